@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Scrolling spectrum view of the signal the processor feeds it.
+class FFTVisualizer : public juce::Component,
+                      private juce::Timer
+{
+public:
+    FFTVisualizer();
+    ~FFTVisualizer() override;
+
+    // Audio thread: one block of input-side and output-side values.
+    void pushSamples (const float* input, const float* output, int count);
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FFTVisualizer)
+};

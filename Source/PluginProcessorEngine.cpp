@@ -1,0 +1,760 @@
+// The gate engine: block frame, input copies, detector, state machine, output chain and
+// the per-sample meters and display feeds.
+
+#include "PluginProcessorEngine.h"
+
+#include "FFTVisualizer.h"
+#include "WaveformComponent.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gate = quillmarsh::gate;
+using quillmarsh::AudioThreadLog;
+
+namespace
+{
+constexpr int maxEngineChannels = 32;
+constexpr int maxHostChannels = 64;
+constexpr int maxInputBusesForKey = 10;
+constexpr double silentBlockPeak = 0.001;
+constexpr double keySignalFloor = 0.000001;
+constexpr float meterDecay = 0.999f;
+constexpr float outputMeterFallDecay = 0.95f;
+constexpr float faderOpenForOutputMeter = 0.001f;
+constexpr int peakHoldSamples = 14400;
+constexpr float peakHoldDecay = 0.9999f;
+constexpr int keyScanPoints = 64;
+
+// Process-wide "already said" flags of the two long-block messages, one pair per precision.
+template <typename T>
+struct LongBlockNotices
+{
+    static inline std::atomic<bool> loggedLargeBuffer { false };
+    static inline std::atomic<bool> loggedLargeCopy { false };
+};
+
+std::atomic<bool> loggedUnpreparedLayout { false };
+
+template <typename T>
+[[nodiscard]] T magnitude (T x) noexcept { return std::abs (x); }
+
+// Largest finite |x * gain| over the channels at one sample; 0 when none is finite.
+template <typename T>
+[[nodiscard]] float largestFiniteScaled (T* const* channels, int numChannels, int index, float gain) noexcept
+{
+    float largest = 0.0f;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float v = std::abs (static_cast<float> (channels[ch][index]) * gain);
+        if (std::isfinite (v) && v > largest)
+            largest = v;
+    }
+    return largest;
+}
+} // namespace
+
+template <typename T>
+PluginProcessor::EngineState<T>::EngineState()
+{
+    for (auto* v : { &traceInput, &traceOutput, &traceFader, &traceKey, &analyzerIn, &analyzerOut, &keyIn, &keyOut })
+        v->assign ((size_t) PluginProcessor::maxSubBlockSize, 0.0f);
+}
+
+template <>
+PluginProcessor::EngineState<float>& PluginProcessor::engineState<float>() noexcept { return *floatEngine; }
+
+template <>
+PluginProcessor::EngineState<double>& PluginProcessor::engineState<double>() noexcept { return *doubleEngine; }
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockImpl (buffer, midi);
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockImpl (buffer, midi);
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockBypassedImpl (buffer, midi);
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockBypassedImpl (buffer, midi);
+}
+
+//==============================================================================
+// Hand-overs from other threads, taken at the start of a block.
+void PluginProcessor::applyPendingAudioThreadRequests()
+{
+    if (auto* set = keyFilterMailbox.take())
+    {
+        selfKeyHpf.coefficients = set->highPass;
+        extKeyHpf.coefficients = set->highPass;
+        selfKeyLpf.coefficients = set->lowPass;
+        extKeyLpf.coefficients = set->lowPass;
+        selfKeyHpfDouble.coefficients = set->highPassDouble;
+        extKeyHpfDouble.coefficients = set->highPassDouble;
+        selfKeyLpfDouble.coefficients = set->lowPassDouble;
+        extKeyLpfDouble.coefficients = set->lowPassDouble;
+    }
+
+    if (auto* reverb = reverbMailbox.take())
+        ambienceReverb.setParameters (*reverb);
+
+    if (gateResetRequested.exchange (false, std::memory_order_acq_rel))
+    {
+        isAttacking.store (false, std::memory_order_relaxed);
+        isReleasing.store (false, std::memory_order_relaxed);
+        isHolding.store (false, std::memory_order_relaxed);
+        rampElapsedMs = 0.0f;
+        holdElapsedMs = 0.0f;
+        currentGain.store (pendingFaderLevel.load (std::memory_order_relaxed), std::memory_order_relaxed);
+        pendingReleaseRescale.store (-1.0f, std::memory_order_relaxed);
+    }
+
+    // A "release" change during a release keeps the release's relative position.
+    const float newRelease = pendingReleaseRescale.exchange (-1.0f, std::memory_order_acq_rel);
+    if (newRelease >= 0.0f && isReleasing.load (std::memory_order_relaxed) && releaseMs > 0.0f)
+        rampElapsedMs = rampElapsedMs / releaseMs * newRelease;
+}
+
+//==============================================================================
+template <typename T>
+void PluginProcessor::processBlockImpl (juce::AudioBuffer<T>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    if (n <= 0)
+        return;
+
+    try
+    {
+        applyPendingAudioThreadRequests();
+
+        if (n > maxSubBlockSize && ! LongBlockNotices<T>::loggedLargeBuffer.exchange (true))
+            audioThreadLog.post (AudioThreadLog::Line (AudioThreadLog::Sink::standardError)
+                                 << "processBlockImpl: buffer exceeds commercial guideline (" << n
+                                 << " samples) - processing in-place");
+
+        auto& es = engineState<T>();
+        const auto display = waveformComponent.use();
+
+        const int totalIn = getTotalNumInputChannels();
+        const int totalOut = getTotalNumOutputChannels();
+        const int bufferChannels = buffer.getNumChannels();
+        const int mainBusChannels = juce::jmin (getChannelCountOfBus (true, 0), bufferChannels);
+        auto* const* channels = buffer.getArrayOfWritePointers();
+
+        // The input as it arrives, before any check can stop the block.
+        if (display)
+        {
+            const float inGain = gate::decibelsToGain (ParameterHandles::read (parameters->inputGain, 0.0f));
+            const bool pointersValid = std::all_of (channels, channels + juce::jmax (0, mainBusChannels),
+                                                    [] (auto* p) { return p != nullptr; });
+            for (int start = 0; start < n && pointersValid; start += maxSubBlockSize)
+            {
+                const int count = juce::jmin (maxSubBlockSize, n - start);
+                for (int i = 0; i < count; ++i)
+                    es.traceInput[(size_t) i] = largestFiniteScaled (channels, mainBusChannels, start + i, inGain);
+                display->pushMainInputSamples (es.traceInput.data(), count);
+            }
+        }
+
+        const auto inRange = [] (int v, int lo, int hi) { return v >= lo && v <= hi; };
+        if (! inRange (totalIn, 1, maxHostChannels) || ! inRange (totalOut, 1, maxHostChannels)
+            || ! inRange (bufferChannels, 1, maxHostChannels))
+            return;
+
+        const bool playing = hostIsPlaying();
+        hostPlaying.store (playing, std::memory_order_relaxed);
+        if (display)
+        {
+            display->setIsPlaying (playing);
+            display->applyEngineWindowLimits();
+        }
+
+        BlockValues<T> bv;
+        bv.bypassed = ParameterHandles::read (parameters->bypass, 0.0f) > 0.5f;
+
+        if (inRange (totalIn, 1, maxEngineChannels) && n > maxSubBlockSize
+            && ! LongBlockNotices<T>::loggedLargeCopy.exchange (true))
+            audioThreadLog.post (AudioThreadLog::Line()
+                                 << "Main buffer copy: buffer exceeds guideline (" << n << " samples) - continuing");
+
+        bv.mainOutputOn = ParameterHandles::read (parameters->mainOutput, 1.0f) > 0.5f;
+        bv.aGainLinear = gate::decibelsToGain (ParameterHandles::read (parameters->actGain, 0.0f));
+        bv.drive = gate::saturationDrive (ParameterHandles::read (parameters->saturation, 0.0f));
+        bv.tanhDrive = std::tanh (bv.drive);
+        bv.inputGainLinear = gate::decibelsToGain (ParameterHandles::read (parameters->inputGain, 0.0f));
+        bv.outputGainLinear = gate::decibelsToGain (ParameterHandles::read (parameters->outputGain, 0.0f));
+        bv.accentDb = ParameterHandles::read (parameters->accent, 0.0f);
+        bv.accentLinear = gate::decibelsToGain (bv.accentDb);
+        bv.accentUsable = std::isfinite (bv.accentLinear) && bv.accentLinear > 0.0f && bv.accentLinear < 10.0f;
+        bv.threshold = ParameterHandles::read (parameters->threshold, -12.0f);
+        bv.range = ParameterHandles::read (parameters->range, 0.0f);
+        bv.hysteresis = ParameterHandles::read (parameters->hysteresis, 0.0f);
+
+        if (! inRange (bufferChannels, 1, maxEngineChannels))
+            return;
+
+        // The main bus and every output channel must be real; a missing key channel only
+        // means that no key bus is connected.
+        for (int ch = 0; ch < juce::jmax (mainBusChannels, juce::jmin (totalOut, bufferChannels)); ++ch)
+            if (channels[ch] == nullptr)
+                return;
+
+        for (int start = 0; start < n; start += maxSubBlockSize)
+            processSubBlock (buffer, start, juce::jmin (maxSubBlockSize, n - start), bv);
+    }
+    catch (...)
+    {
+        buffer.clear();
+    }
+}
+
+//==============================================================================
+template <typename T>
+void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, int startSample, int n, BlockValues<T>& bv)
+{
+    constexpr bool isDouble = std::is_same_v<T, double>;
+    auto& es = engineState<T>();
+    auto& mainCopy = [this]() -> juce::AudioBuffer<T>& {
+        if constexpr (isDouble) return mainInputBufferDouble; else return mainInputBuffer;
+    }();
+    auto& keyCopy = [this]() -> juce::AudioBuffer<T>& {
+        if constexpr (isDouble) return sidechainInputBufferDouble; else return sidechainInputBuffer;
+    }();
+    auto& hpfSelf = [this]() -> juce::dsp::IIR::Filter<T>& { if constexpr (isDouble) return selfKeyHpfDouble; else return selfKeyHpf; }();
+    auto& lpfSelf = [this]() -> juce::dsp::IIR::Filter<T>& { if constexpr (isDouble) return selfKeyLpfDouble; else return selfKeyLpf; }();
+    auto& hpfExt = [this]() -> juce::dsp::IIR::Filter<T>& { if constexpr (isDouble) return extKeyHpfDouble; else return extKeyHpf; }();
+    auto& lpfExt = [this]() -> juce::dsp::IIR::Filter<T>& { if constexpr (isDouble) return extKeyLpfDouble; else return extKeyLpf; }();
+
+    const int totalIn = getTotalNumInputChannels();
+    const int totalOut = getTotalNumOutputChannels();
+    const int bufferChannels = buffer.getNumChannels();
+    const int mainBusChannels = juce::jmin (getChannelCountOfBus (true, 0), bufferChannels);
+
+    T* hostChannels[maxEngineChannels] {};
+    {
+        auto* const* raw = buffer.getArrayOfWritePointers();
+        for (int ch = 0; ch < bufferChannels; ++ch)
+            hostChannels[ch] = raw[ch] != nullptr ? raw[ch] + startSample : nullptr;
+    }
+
+    const auto display = waveformComponent.use();
+
+    //--------------------------------------------------------------------------
+    // Sidechain state.
+    const bool selfKey = selfKeySolo.load (std::memory_order_relaxed);
+    const int numInputBuses = getBusCount (true);
+    int keyChannels = 0;
+    int keyOffset = 0;
+    if (numInputBuses >= 2)
+    {
+        keyOffset = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+        keyChannels = getChannelCountOfBus (true, 1);
+        if (keyOffset < 0 || keyOffset + keyChannels > bufferChannels)
+            keyChannels = 0;
+        for (int ch = 0; ch < keyChannels; ++ch)
+            if (hostChannels[keyOffset + ch] == nullptr)
+                keyChannels = 0; // a disconnected bus: no key
+    }
+    T* const* keyHost = hostChannels + keyOffset;
+
+    busExists = ! selfKey && numInputBuses >= 2 && numInputBuses <= maxInputBusesForKey
+                && keyChannels >= 1 && keyChannels <= maxEngineChannels && n >= 1 && n <= maxSubBlockSize;
+    hasValidBuffer = false;
+    if (busExists)
+    {
+        const int step = juce::jmax (1, n / keyScanPoints);
+        for (int ch = 0; ch < keyChannels && ! hasValidBuffer; ++ch)
+            for (int i = 0; i < n; i += step)
+                if (std::abs ((double) keyHost[ch][i]) > silentBlockPeak)
+                {
+                    hasValidBuffer = true;
+                    break;
+                }
+    }
+
+    if (busExists != lastBusExists || hasValidBuffer != lastHasValidBuffer)
+    {
+        lastBusExists = busExists;
+        lastHasValidBuffer = hasValidBuffer;
+        audioThreadLog.post (AudioThreadLog::Line() << "Sidechain state changed - busExists: " << busExists
+                                                    << ", hasValidBuffer: " << hasValidBuffer << " (waveform continues)");
+        if (display)
+            display->forceRepaint();
+    }
+
+    //--------------------------------------------------------------------------
+    // Input copies, in room prepared beforehand.
+    const int keyCopyChannels = (selfKey || numInputBuses < 2 || keyChannels == 0) ? 0 : keyChannels;
+    if (totalIn > preparedCopyChannels || keyCopyChannels > preparedCopyChannels || n > preparedCopySamples)
+    {
+        if (! loggedUnpreparedLayout.exchange (true))
+            audioThreadLog.post (AudioThreadLog::Line() << "processBlockImpl: block of " << n << " samples with "
+                                                        << totalIn << " input channels arrived without prepareToPlay - left unprocessed");
+        return;
+    }
+
+    if (mainCopy.getNumChannels() != totalIn || mainCopy.getNumSamples() != n)
+        mainCopy.setSize (totalIn, n, false, false, true);
+
+    const int m = juce::jmin (mainBusChannels, totalIn);
+    T blockPeak = 0;
+    for (int ch = 0; ch < m; ++ch)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (hostChannels[ch], n);
+        blockPeak = juce::jmax (blockPeak, std::abs (range.getStart()), std::abs (range.getEnd()));
+    }
+
+    const bool mainAudible = m >= 1 && (double) blockPeak > silentBlockPeak;
+    for (int ch = 0; ch < totalIn; ++ch)
+    {
+        if (mainAudible && ch < m)
+            mainCopy.copyFrom (ch, 0, hostChannels[ch], n);
+        else
+            juce::FloatVectorOperations::clear (mainCopy.getWritePointer (ch), n);
+    }
+
+    if (keyCopyChannels == 0)
+    {
+        if (keyCopy.getNumChannels() != 0)
+            keyCopy.setSize (0, keyCopy.getNumSamples(), false, false, true);
+    }
+    else
+    {
+        if (keyCopy.getNumChannels() != keyCopyChannels || keyCopy.getNumSamples() != n)
+            keyCopy.setSize (keyCopyChannels, n, false, false, true);
+
+        bool keyHasSignal = false;
+        if (extKeySolo.load (std::memory_order_relaxed) || busKeySolo.load (std::memory_order_relaxed))
+            for (int ch = 0; ch < keyCopyChannels && ! keyHasSignal; ++ch)
+                for (int i = 0; i < n; ++i)
+                    if (std::abs ((double) keyHost[ch][i]) > keySignalFloor)
+                    {
+                        keyHasSignal = true;
+                        break;
+                    }
+
+        for (int ch = 0; ch < keyCopyChannels; ++ch)
+        {
+            if (keyHasSignal)
+                keyCopy.copyFrom (ch, 0, keyHost[ch], n);
+            else
+                juce::FloatVectorOperations::clear (keyCopy.getWritePointer (ch), n);
+        }
+    }
+
+    //--------------------------------------------------------------------------
+    // Block constants of the detector and the state machine.
+    const auto settings = gate::GateSettings::from (bv.threshold,
+                                                    ParameterHandles::read (parameters->knee, 0.0f),
+                                                    bv.hysteresis, bv.range,
+                                                    ParameterHandles::read (parameters->attack, 1.0f),
+                                                    ParameterHandles::read (parameters->hold, 50.0f),
+                                                    ParameterHandles::read (parameters->release, 50.0f),
+                                                    ParameterHandles::read (parameters->curve, 0.0f));
+    const float sampleRate = static_cast<float> (getSampleRate() > 0.0 ? getSampleRate() : preparedSampleRate);
+    const float msPerSample = 1000.0f / sampleRate;
+    releaseMs = settings.releaseMs;
+    const auto mode = gate::detectModeFor (ParameterHandles::read (parameters->detect, 1.0f));
+    currentDetectionMode.store (mode.code, std::memory_order_relaxed);
+    const bool rmsMode = mode.mode >= 3;
+
+    gate::GateState st;
+    st.attacking = isAttacking.load (std::memory_order_relaxed);
+    st.holding = isHolding.load (std::memory_order_relaxed);
+    st.releasing = isReleasing.load (std::memory_order_relaxed);
+    st.rampElapsedMs = rampElapsedMs;
+    st.holdElapsedMs = holdElapsedMs;
+    st.previousGainDb = es.previousGainDb;
+
+    float fader = currentGain.load (std::memory_order_relaxed);
+    float inLevel = inputLevel.load (std::memory_order_relaxed);
+    float outLevel = outputLevel.load (std::memory_order_relaxed);
+    float aLevel = aGainLevel.load (std::memory_order_relaxed);
+    float peakHeld = peakHoldLevel.load (std::memory_order_relaxed);
+    float blend = aGainBlend.load (std::memory_order_relaxed);
+
+    const auto analyzer = analyzerFFT.use();
+    const auto popupAnalyzer = popupAnalyzerFFT.use();
+    const auto keyAnalyzer = sidechainFFT.use();
+    const bool feedAnalyzer = analyzer || popupAnalyzer;
+
+    const int satMode = aGainMode.load (std::memory_order_relaxed);
+    const bool saturate = satMode == AGainSaturation || satMode == AGainOverdrive;
+    const bool reverbOn = ambienceMode.load (std::memory_order_relaxed) > 0 && ! bv.bypassed;
+    const T inGain = static_cast<T> (bv.inputGainLinear);
+    const T outGain = static_cast<T> (bv.outputGainLinear);
+    const T accentGain = static_cast<T> (bv.accentLinear);
+    const bool accentPossible = bv.accentDb > gate::accentOnThresholdDb && bv.accentUsable;
+    const T* const copy0 = mainCopy.getReadPointer (0);
+    const int keyLength = keyCopy.getNumChannels() > 0 ? keyCopy.getNumSamples() : 0;
+
+    //--------------------------------------------------------------------------
+    for (int start = 0; start < n; start += mode.chunkLength)
+    {
+        const int end = juce::jmin (n, start + mode.chunkLength);
+        const int len = end - start;
+
+        // Detector: the rectified key of each sample, filtered and scaled, into L.
+        const bool useSelf = selfKeySolo.load (std::memory_order_relaxed);
+        const bool filtersOff = sidechainFilterOff.load (std::memory_order_relaxed);
+        const bool hpfOnly = sidechainHpfOnly.load (std::memory_order_relaxed);
+        const bool lpfOnly = sidechainLpfOnly.load (std::memory_order_relaxed);
+
+        const float levelDbSetting = sidechainLevelDb.load (std::memory_order_relaxed);
+        if (levelDbSetting != es.lastKeyLevelDb)
+        {
+            es.lastKeyLevelDb = levelDbSetting;
+            es.lastKeyGain = gate::keyGainFor (levelDbSetting);
+        }
+        const T keyGain = static_cast<T> (es.lastKeyGain);
+
+        const auto keyPeak = [&] (int i) -> T {
+            T p = 0;
+            if (useSelf)
+            {
+                for (int ch = 0; ch < m; ++ch)
+                    p = juce::jmax (p, std::abs (mainCopy.getReadPointer (ch)[i]));
+            }
+            else if (i < keyLength)
+            {
+                for (int ch = 0; ch < keyCopy.getNumChannels(); ++ch)
+                    p = juce::jmax (p, std::abs (keyCopy.getReadPointer (ch)[i]));
+            }
+            return p;
+        };
+
+        const auto filtered = [&] (T p) -> T {
+            if (filtersOff)
+                return p;
+            if (hpfOnly)
+                return useSelf ? hpfSelf.processSample (p) : T (gate::externalKeySingleFilterMakeup) * hpfExt.processSample (p);
+            if (lpfOnly)
+                return useSelf ? lpfSelf.processSample (p) : T (gate::externalKeySingleFilterMakeup) * lpfExt.processSample (p);
+            return useSelf ? lpfSelf.processSample (hpfSelf.processSample (p))
+                           : T (gate::externalKeyBandPassMakeup) * lpfExt.processSample (hpfExt.processSample (p));
+        };
+
+        T L = 0;
+        if (! rmsMode)
+        {
+            if (filtersOff)
+            {
+                // max(p_i * k) == max(p_i) * k for k >= 0: scaling once gives the same value.
+                T p = 0;
+                for (int i = start; i < end; ++i)
+                    p = juce::jmax (p, keyPeak (i));
+                L = p > 0 ? p * keyGain : T (0);
+            }
+            else
+            {
+                for (int i = start; i < end; ++i)
+                {
+                    const T p = keyPeak (i);
+                    if (p > 0)
+                        L = juce::jmax (L, filtered (p) * keyGain);
+                }
+            }
+        }
+        else
+        {
+            for (int i = start; i < end; ++i)
+            {
+                const T p = keyPeak (i);
+                const T v = p > 0 ? filtered (p) * keyGain : T (0);
+                rmsRing[(size_t) rmsRingIndex] = static_cast<float> (v);
+                rmsRingIndex = (rmsRingIndex + 1) % rmsRingSize;
+            }
+
+            double sum = 0.0;
+            int count = 0;
+            for (const float e : rmsRing)
+            {
+                if (e != 0.0f)
+                {
+                    const float square = e * e;
+                    sum += (double) square;
+                    ++count;
+                }
+            }
+            const T rms = count > 0 ? static_cast<T> (std::sqrt (sum / count)) : T (0);
+
+            const int slot = mode.mode - 3;
+            if (mode.mode == 3)
+            {
+                es.smoothedRms[0] = T (0.85) * es.smoothedRms[0] + (T (1) - T (0.85)) * rms;
+                L = es.smoothedRms[0];
+            }
+            else
+            {
+                const T decay = mode.mode == 4 ? T (0.98) : T (0.99);
+                const T k = mode.mode == 4 ? T (0.9) : T (0.95);
+                auto& held = es.peakHold[(size_t) slot - 1];
+                held = rms > held ? rms : held * decay;
+                es.smoothedRms[(size_t) slot] = k * es.smoothedRms[(size_t) slot] + (T (1) - k) * held;
+                L = es.smoothedRms[(size_t) slot];
+            }
+        }
+
+        const float levelF = static_cast<float> (L);
+        const float levelDb = gate::gainToDecibels (bv.inputGainLinear * levelF);
+        if (L > 0)
+            inLevel = juce::jmax (inLevel, levelF);
+
+        // State machine and fader.
+        const bool reverse = reverseMode.load (std::memory_order_relaxed);
+        const auto step = gate::stepGate (st, settings, levelDb, (float) len * msPerSample, reverse);
+
+        if (step.gainDb != es.lastTargetDb)
+        {
+            es.lastTargetDb = step.gainDb;
+            es.lastTargetGain = gate::decibelsToGain (step.gainDb);
+        }
+        const float G = es.lastTargetGain;
+        fader = gate::nextFaderGain (fader, G);
+        currentGain.store (fader, std::memory_order_relaxed);
+
+        const T effGain = static_cast<T> (gate::effectiveGainFor (fader, bv.aGainLinear));
+        const bool accentActive = step.accentActive && accentPossible;
+
+        // Output chain.
+        const auto shape = [&] (T s) -> T {
+            T y = s * inGain * effGain;
+            if (saturate)
+                y = static_cast<T> (std::tanh (static_cast<float> (y) * bv.drive) / bv.tanhDrive);
+            y = y * outGain;
+            y = gate::limitToFullScale (y);
+            if (accentActive)
+            {
+                y = y * accentGain;
+                if (! (std::abs (y) <= T (1)))
+                    y = std::isfinite (y) ? juce::jlimit (T (-1), T (1), y) : T (0);
+            }
+            return y;
+        };
+
+        if (reverbOn)
+        {
+            // The reverb is one mono instance fed channel by channel, sample by sample.
+            for (int i = start; i < end; ++i)
+                for (int ch = 0; ch < totalOut; ++ch)
+                {
+                    const T y = shape (mainCopy.getReadPointer (ch)[i]);
+                    float wet = static_cast<float> (y);
+                    ambienceReverb.processMono (&wet, 1);
+                    hostChannels[ch][i] = static_cast<T> (wet);
+                    if (ch == 0)
+                        es.traceOutput[(size_t) i] = static_cast<float> (y);
+                }
+        }
+        else
+        {
+            for (int ch = 0; ch < totalOut; ++ch)
+            {
+                const T* src = mainCopy.getReadPointer (ch);
+                T* dst = hostChannels[ch];
+                for (int i = start; i < end; ++i)
+                {
+                    const T y = shape (src[i]);
+                    // The bypass path starts from the host's own input, so quiet passages pass too.
+                    dst[i] = bv.bypassed ? dst[i] * inGain * outGain : y;
+                    if (ch == 0)
+                        es.traceOutput[(size_t) i] = static_cast<float> (y);
+                }
+            }
+        }
+
+        // Meters, sample by sample.
+        const float aGainLinear = bv.aGainLinear;
+        const bool faderAudible = fader > faderOpenForOutputMeter;
+        const bool faderOpen = fader >= 1.0f;
+        for (int i = start; i < end; ++i)
+        {
+            inLevel = juce::jmax (levelF, inLevel * meterDecay);
+
+            if (faderAudible)
+            {
+                float peak = 0.0f;
+                for (int ch = 0; ch < totalIn && ch < bufferChannels; ++ch)
+                    if (hostChannels[ch] != nullptr)
+                        peak = juce::jmax (peak, std::abs (static_cast<float> (hostChannels[ch][i])));
+                outLevel = juce::jmax (peak, outLevel * meterDecay);
+            }
+            else
+            {
+                outLevel = outLevel * outputMeterFallDecay;
+            }
+
+            aLevel = faderOpen ? juce::jmax (std::abs (static_cast<float> (copy0[i]) * aGainLinear), aLevel * meterDecay)
+                               : aLevel * meterDecay;
+
+            if (levelF > peakHeld)
+            {
+                peakHeld = levelF;
+                peakHoldCountdown = peakHoldSamples;
+            }
+            else if (peakHoldCountdown > 0)
+            {
+                --peakHoldCountdown;
+            }
+            else
+            {
+                peakHeld = peakHeld * peakHoldDecay;
+            }
+        }
+
+        blend = gate::hysteresisBlend (levelDb, settings.closeThresholdDb, bv.hysteresis);
+
+        // Above-threshold timer: the level only changes at chunk starts.
+        if (levelDb > settings.openThresholdDb && ! aboveThreshold)
+        {
+            aboveThreshold = true;
+            aboveThresholdStart = meterSampleCount;
+        }
+        else if (levelDb <= settings.openThresholdDb && aboveThreshold)
+        {
+            aboveThreshold = false;
+            lastAboveThresholdMs.store ((float) (meterSampleCount - aboveThresholdStart) * 1000.0f / sampleRate,
+                                        std::memory_order_relaxed);
+        }
+        meterSampleCount += len;
+
+        // Display feeds of this chunk.
+        if (display)
+        {
+            const float faderDb = reverse ? bv.threshold + bv.range - step.gainDb : bv.threshold + step.gainDb;
+            const float traceValue = gate::decibelsToGain (faderDb);
+            const T* key0 = (! useSelf && keyLength > 0) ? keyCopy.getReadPointer (0) : nullptr;
+            for (int i = start; i < end; ++i)
+            {
+                es.traceFader[(size_t) i] = traceValue;
+                es.traceKey[(size_t) i] = (key0 != nullptr && i < keyLength) ? static_cast<float> (key0[i]) : 0.0f;
+            }
+        }
+
+        if (feedAnalyzer)
+        {
+            for (int i = start; i < end; ++i)
+            {
+                float in = 0.0f;
+                for (int ch = 0; ch < totalIn; ++ch)
+                    in = juce::jmax (in, std::abs (static_cast<float> (mainCopy.getReadPointer (ch)[i])) * bv.inputGainLinear);
+                es.analyzerIn[(size_t) i] = in;
+                es.analyzerOut[(size_t) i] = (bv.mainOutputOn && bv.outputGainLinear > 0.0f) ? in * G / bv.outputGainLinear : 0.0f;
+            }
+        }
+
+        if (keyAnalyzer)
+        {
+            for (int i = start; i < end; ++i)
+            {
+                float key = 0.0f;
+                if (useSelf)
+                {
+                    for (int ch = 0; ch < totalIn; ++ch)
+                        key = juce::jmax (key, std::abs (static_cast<float> (mainCopy.getReadPointer (ch)[i])));
+                }
+                else if (hasValidBuffer)
+                {
+                    for (int ch = 0; ch < keyChannels; ++ch)
+                        key = juce::jmax (key, std::abs (static_cast<float> (keyHost[ch][i])));
+                }
+                es.keyIn[(size_t) i] = key;
+                es.keyOut[(size_t) i] = key * G;
+            }
+        }
+    }
+
+    // Hand the gate state and meters back.
+    isAttacking.store (st.attacking, std::memory_order_relaxed);
+    isHolding.store (st.holding, std::memory_order_relaxed);
+    isReleasing.store (st.releasing, std::memory_order_relaxed);
+    rampElapsedMs = st.rampElapsedMs;
+    holdElapsedMs = st.holdElapsedMs;
+    es.previousGainDb = st.previousGainDb;
+    inputLevel.store (inLevel, std::memory_order_relaxed);
+    outputLevel.store (outLevel, std::memory_order_relaxed);
+    aGainLevel.store (aLevel, std::memory_order_relaxed);
+    peakHoldLevel.store (peakHeld, std::memory_order_relaxed);
+    aGainBlend.store (blend, std::memory_order_relaxed);
+
+    if (display)
+        display->pushEngineSamples (es.traceOutput.data(), es.traceFader.data(), es.traceKey.data(), n);
+    if (analyzer)
+        analyzer->pushSamples (es.analyzerIn.data(), es.analyzerOut.data(), n);
+    if (popupAnalyzer)
+        popupAnalyzer->pushSamples (es.analyzerIn.data(), es.analyzerOut.data(), n);
+    if (keyAnalyzer)
+        keyAnalyzer->pushSamples (es.keyIn.data(), es.keyOut.data(), n);
+}
+
+//==============================================================================
+template <typename T>
+void PluginProcessor::processBlockBypassedImpl (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi)
+{
+    midi.clear();
+
+    const int n = buffer.getNumSamples();
+    if (n <= 0)
+        return;
+
+    const T inGain = static_cast<T> (gate::decibelsToGain (ParameterHandles::read (parameters->inputGain, 0.0f)));
+    const T outGain = static_cast<T> (gate::decibelsToGain (ParameterHandles::read (parameters->outputGain, 0.0f)));
+    const int channels = buffer.getNumChannels();
+    const int totalIn = juce::jmin (getTotalNumInputChannels(), channels);
+    const int totalOut = juce::jmin (getTotalNumOutputChannels(), channels);
+    auto* const* data = buffer.getArrayOfWritePointers();
+
+    for (int ch = 0; ch < totalIn; ++ch)
+        if (data[ch] == nullptr)
+            return;
+
+    auto& es = engineState<T>();
+    const auto display = waveformComponent.use();
+
+    for (int start = 0; start < n; start += maxSubBlockSize)
+    {
+        const int count = juce::jmin (maxSubBlockSize, n - start);
+
+        if (display)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                float in = 0.0f, out = 0.0f;
+                for (int ch = 0; ch < totalIn; ++ch)
+                {
+                    const T x = data[ch][start + i];
+                    const float a = std::abs (static_cast<float> (x * inGain));
+                    const float b = std::abs (static_cast<float> (x * inGain * outGain));
+                    if (std::isfinite (a)) in = juce::jmax (in, a);
+                    if (std::isfinite (b)) out = juce::jmax (out, b);
+                }
+                es.traceInput[(size_t) i] = in;
+                es.traceOutput[(size_t) i] = out;
+            }
+            display->pushBypassedSamples (es.traceInput.data(), es.traceOutput.data(), count);
+        }
+
+        for (int ch = 0; ch < juce::jmin (totalIn, totalOut); ++ch)
+            for (int i = start; i < start + count; ++i)
+                data[ch][i] = data[ch][i] * inGain * outGain;
+    }
+
+    for (int ch = totalIn; ch < totalOut; ++ch)
+        if (data[ch] != nullptr)
+            juce::FloatVectorOperations::clear (data[ch], n);
+}
+
+template void PluginProcessor::processBlockImpl<float> (juce::AudioBuffer<float>&, juce::MidiBuffer&);
+template void PluginProcessor::processBlockImpl<double> (juce::AudioBuffer<double>&, juce::MidiBuffer&);
+template struct PluginProcessor::EngineState<float>;
+template struct PluginProcessor::EngineState<double>;

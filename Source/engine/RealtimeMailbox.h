@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace quillmarsh
+{
+// Hands the newest value of something from the message thread to the audio thread.
+//
+// The message thread posts heap-allocated values; the audio thread takes the newest one at
+// the start of a block, and gives the one it stops using back through a fixed queue. Only
+// the message thread allocates and frees, so the audio thread never touches the heap and
+// never waits.
+template <typename Value, int retiredCapacity = 16>
+class RealtimeMailbox
+{
+public:
+    RealtimeMailbox() = default;
+
+    ~RealtimeMailbox()
+    {
+        delete pending.exchange (nullptr);
+        delete current;
+        collectRetired();
+    }
+
+    // Before the audio thread runs: the value in use from the start.
+    void setInitial (std::unique_ptr<Value> value)
+    {
+        delete std::exchange (current, value.release());
+    }
+
+    // Message thread: offers a new value. An older value that the audio thread never took
+    // is freed here.
+    void post (std::unique_ptr<Value> value)
+    {
+        collectRetired();
+        delete pending.exchange (value.release(), std::memory_order_acq_rel);
+    }
+
+    // Audio thread: the newest posted value, or null when nothing new arrived. The value
+    // stays valid until the next successful take.
+    Value* take() noexcept
+    {
+        // Without room to hand the old value back, keep using it until the next block.
+        if (retiredFifo.getFreeSpace() == 0 || pending.load (std::memory_order_relaxed) == nullptr)
+            return nullptr;
+
+        auto* fresh = pending.exchange (nullptr, std::memory_order_acq_rel);
+        if (fresh == nullptr)
+            return nullptr;
+
+        if (current != nullptr)
+        {
+            const auto scope = retiredFifo.write (1);
+            if (scope.blockSize1 > 0)
+                retired[(size_t) scope.startIndex1] = current;
+        }
+
+        current = fresh;
+        return fresh;
+    }
+
+    // Message thread: frees the values that the audio thread has finished with.
+    void collectRetired()
+    {
+        const auto scope = retiredFifo.read (retiredFifo.getNumReady());
+        for (int i = 0; i < scope.blockSize1; ++i)
+            delete std::exchange (retired[(size_t) (scope.startIndex1 + i)], nullptr);
+        for (int i = 0; i < scope.blockSize2; ++i)
+            delete std::exchange (retired[(size_t) (scope.startIndex2 + i)], nullptr);
+    }
+
+private:
+    std::atomic<Value*> pending { nullptr };
+    Value* current = nullptr; // owned by the audio thread once taken
+    juce::AbstractFifo retiredFifo { retiredCapacity + 1 };
+    std::array<Value*, (size_t) retiredCapacity + 1> retired {};
+
+    JUCE_DECLARE_NON_COPYABLE (RealtimeMailbox)
+};
+} // namespace quillmarsh

@@ -1,0 +1,162 @@
+#include "FontPicker.h"
+
+#include <mutex>
+
+namespace quillmarsh
+{
+namespace
+{
+constexpr int koreanIndex = 1;
+constexpr int japaneseIndex = 2;
+constexpr int chineseIndex = 3;
+
+struct FamilyList
+{
+    std::mutex lock;
+    juce::StringArray overrideFamilies;
+    juce::StringArray systemFamilies;
+    bool systemScanned = false;
+
+    bool contains (const juce::String& family)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (! overrideFamilies.isEmpty())
+            return overrideFamilies.contains (family, true);
+
+        if (! systemScanned)
+        {
+            systemFamilies = juce::Font::findAllTypefaceNames();
+            systemScanned = true;
+        }
+        return systemFamilies.contains (family, true);
+    }
+};
+
+FamilyList& families()
+{
+    static FamilyList list;
+    return list;
+}
+
+bool isPlaceholder (const juce::String& family)
+{
+    return family.isEmpty() || family == juce::Font::getDefaultSansSerifFontName()
+           || family == juce::Font::getDefaultSerifFontName() || family == juce::Font::getDefaultMonospacedFontName();
+}
+
+enum class Script { latin, korean, japanese, chinese };
+
+Script scriptOf (const juce::String& text)
+{
+    bool han = false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = (juce::uint32) p.getAndAdvance();
+        if ((c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F))
+            return Script::korean;
+        if (c >= 0x3040 && c <= 0x30FF)
+            return Script::japanese;
+        if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xFF00 && c <= 0xFFEF)
+            || (c >= 0x3000 && c <= 0x303F))
+            han = true;
+    }
+    return han ? Script::chinese : Script::latin;
+}
+
+juce::String notoFamily (Script script)
+{
+    switch (script)
+    {
+        case Script::korean:   return "Noto Sans CJK KR";
+        case Script::japanese: return "Noto Sans CJK JP";
+        case Script::chinese:  return "Noto Sans CJK SC";
+        case Script::latin:    break;
+    }
+    return {};
+}
+
+juce::Font build (const FontOptions& options, const juce::String& face)
+{
+    const bool bold = options.style.containsIgnoreCase ("bold");
+    const bool italic = options.style.containsIgnoreCase ("italic") || options.style.containsIgnoreCase ("oblique");
+    const int flags = (bold ? juce::Font::bold : 0) | (italic ? juce::Font::italic : 0);
+
+    juce::Font font (face, options.height, flags);
+    if (options.horizontalScale != 1.0f)
+        font.setHorizontalScale (options.horizontalScale);
+    return font;
+}
+} // namespace
+
+juce::String FontOptions::styleName (int styleFlags)
+{
+    const bool bold = (styleFlags & juce::Font::bold) != 0;
+    const bool italic = (styleFlags & juce::Font::italic) != 0;
+    if (bold && italic) return "Bold Italic";
+    if (bold) return "Bold";
+    if (italic) return "Italic";
+    return "Regular";
+}
+
+bool FontPicker::isInstalled (const juce::String& family)
+{
+    return family.isNotEmpty() && families().contains (family);
+}
+
+void FontPicker::setInstalledFamiliesForTesting (const juce::StringArray& list)
+{
+    auto& f = families();
+    const std::lock_guard<std::mutex> guard (f.lock);
+    f.overrideFamilies = list;
+}
+
+juce::String FontPicker::cjkFamilyForLanguage (int languageIndex)
+{
+    switch (languageIndex)
+    {
+        case koreanIndex:   return notoFamily (Script::korean);
+        case japaneseIndex: return notoFamily (Script::japanese);
+        case chineseIndex:  return notoFamily (Script::chinese);
+        default:            return {};
+    }
+}
+
+juce::String FontPicker::faceFor (const juce::String& requestedFamily, int languageIndex)
+{
+    // A CJK language needs a face with its glyphs, whatever family was asked for.
+    const auto cjk = cjkFamilyForLanguage (languageIndex);
+    if (cjk.isNotEmpty())
+    {
+        if (isInstalled (cjk))
+            return cjk;
+        if (! isPlaceholder (requestedFamily) && isInstalled (requestedFamily))
+            return requestedFamily;
+        return latinFallback;
+    }
+
+    if (! isPlaceholder (requestedFamily) && isInstalled (requestedFamily))
+        return requestedFamily;
+
+    return isInstalled (latinFallback) ? juce::String (latinFallback) : juce::Font::getDefaultSansSerifFontName();
+}
+
+juce::String FontPicker::faceForText (const juce::String& requestedFamily, const juce::String& text)
+{
+    const auto script = scriptOf (text);
+    if (script == Script::latin)
+        return faceFor (requestedFamily, 0);
+
+    const auto family = notoFamily (script);
+    return isInstalled (family) ? family : faceFor (requestedFamily, 0);
+}
+
+juce::Font makeFont (const FontOptions& options, int languageIndex)
+{
+    return build (options, FontPicker::faceFor (options.name, languageIndex));
+}
+
+juce::Font makeFontForText (const FontOptions& options, const juce::String& text)
+{
+    return build (options, FontPicker::faceForText (options.name, text));
+}
+} // namespace quillmarsh

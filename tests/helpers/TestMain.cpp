@@ -1,0 +1,30 @@
+// Test entry point: a private HOME, the framework initialised, and an X error handler.
+
+#include "helpers/TemporaryHome.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+namespace
+{
+// Without a window manager, Xvfb rejects some window properties; JUCE only installs a
+// forgiving handler in stand-alone apps, so the tests install their own.
+int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // Before anything can look at the user's folders.
+    quillmarsh::test::TemporaryHome::installForProcess();
+
+    ::testing::InitGoogleTest (&argc, argv);
+    XSetErrorHandler (ignoreXErrors);
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    const int result = RUN_ALL_TESTS();
+
+    juce::DeletedAtShutdown::deleteAll();
+    return result;
+}

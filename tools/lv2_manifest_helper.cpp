@@ -1,0 +1,111 @@
+// Build-time helper: asks a JUCE-built LV2 plug-in to write its own Turtle files.
+//
+// It loads the plug-in under a fresh, empty home folder, so that whatever the plug-in
+// does at construction (settings, preset lists, favourites) never touches the files of
+// the person running the build, and the manifest reflects only what is compiled in.
+
+#include <lv2/core/lv2.h>
+
+#include <dlfcn.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace
+{
+// Extension through which JUCE's LV2 client exposes its Turtle writer.
+constexpr const char* turtleWriterExtension = "https://lv2-extensions.juce.com/turtle_recall";
+
+struct TurtleWriter
+{
+    int (*write) (const char* libraryPath);
+};
+
+class ScratchHome
+{
+public:
+    ScratchHome()
+    {
+        char pattern[] = "/tmp/quillmarsh-lv2-manifest-XXXXXX";
+        if (const char* made = ::mkdtemp (pattern))
+            root = made;
+    }
+
+    ~ScratchHome()
+    {
+        if (! root.empty())
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all (root, ignored);
+        }
+    }
+
+    [[nodiscard]] bool isValid() const { return ! root.empty(); }
+
+    void applyToEnvironment() const
+    {
+        const auto sub = [this] (const char* name) {
+            const auto path = std::filesystem::path (root) / name;
+            std::error_code ignored;
+            std::filesystem::create_directories (path, ignored);
+            return path.string();
+        };
+
+        ::setenv ("HOME", root.c_str(), 1);
+        ::setenv ("XDG_CONFIG_HOME", sub (".config").c_str(), 1);
+        ::setenv ("XDG_DATA_HOME", sub (".local/share").c_str(), 1);
+        ::setenv ("XDG_CACHE_HOME", sub (".cache").c_str(), 1);
+        ::setenv ("XDG_DOCUMENTS_DIR", sub ("Documents").c_str(), 1);
+    }
+
+private:
+    std::string root;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: %s <plug-in shared object>\n", argv[0]);
+        return 1;
+    }
+
+    const std::string libraryPath = std::filesystem::absolute (argv[1]).string();
+
+    ScratchHome home;
+    if (! home.isValid())
+    {
+        std::fprintf (stderr, "could not create a temporary home folder\n");
+        return 1;
+    }
+    home.applyToEnvironment();
+
+    void* library = ::dlopen (libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+    {
+        std::fprintf (stderr, "%s\n", ::dlerror());
+        return 1;
+    }
+
+    auto* descriptorFn = reinterpret_cast<LV2_Descriptor_Function> (::dlsym (library, "lv2_descriptor"));
+    const LV2_Descriptor* descriptor = descriptorFn != nullptr ? descriptorFn (0) : nullptr;
+
+    if (descriptor == nullptr || descriptor->extension_data == nullptr)
+    {
+        std::fprintf (stderr, "%s is not an LV2 plug-in\n", libraryPath.c_str());
+        return 1;
+    }
+
+    const auto* writer = static_cast<const TurtleWriter*> (descriptor->extension_data (turtleWriterExtension));
+    if (writer == nullptr || writer->write == nullptr)
+    {
+        std::fprintf (stderr, "%s cannot write its own manifest\n", libraryPath.c_str());
+        return 1;
+    }
+
+    // The library stays loaded until exit: its static objects may still be alive.
+    return writer->write (libraryPath.c_str());
+}
