@@ -3,7 +3,7 @@
 FFTVisualizer::FFTVisualizer() { startTimer (16); }
 FFTVisualizer::~FFTVisualizer() { stopTimer(); }
 
-void FFTVisualizer::pushSamples (const float*, const float*, int) {}
+void FFTVisualizer::pushSamples (const float*, const float*, int, double) {}
 
 void FFTVisualizer::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
 

@@ -10,8 +10,9 @@ public:
     FFTVisualizer();
     ~FFTVisualizer() override;
 
-    // Audio thread: one block of input-side and output-side values.
-    void pushSamples (const float* input, const float* output, int count);
+    // Audio thread: one block of signed input-side and output-side samples, at the rate
+    // they were processed at.
+    void pushSamples (const float* input, const float* output, int count, double sampleRate);
 
     void paint (juce::Graphics& g) override;
 

@@ -645,9 +645,14 @@ void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, int startSa
         {
             for (int i = start; i < end; ++i)
             {
+                // The loudest channel's sample, sign kept, so the spectrum shows the real tone.
                 float in = 0.0f;
                 for (int ch = 0; ch < totalIn; ++ch)
-                    in = juce::jmax (in, std::abs (static_cast<float> (mainCopy.getReadPointer (ch)[i])) * bv.inputGainLinear);
+                {
+                    const float x = static_cast<float> (mainCopy.getReadPointer (ch)[i]) * bv.inputGainLinear;
+                    if (std::abs (x) > std::abs (in))
+                        in = x;
+                }
                 es.analyzerIn[(size_t) i] = in;
                 es.analyzerOut[(size_t) i] = (bv.mainOutputOn && bv.outputGainLinear > 0.0f) ? in * G / bv.outputGainLinear : 0.0f;
             }
@@ -658,15 +663,16 @@ void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, int startSa
             for (int i = start; i < end; ++i)
             {
                 float key = 0.0f;
+                const auto takeLouder = [&key] (float x) { if (std::abs (x) > std::abs (key)) key = x; };
                 if (useSelf)
                 {
                     for (int ch = 0; ch < totalIn; ++ch)
-                        key = juce::jmax (key, std::abs (static_cast<float> (mainCopy.getReadPointer (ch)[i])));
+                        takeLouder (static_cast<float> (mainCopy.getReadPointer (ch)[i]));
                 }
                 else if (hasValidBuffer)
                 {
                     for (int ch = 0; ch < keyChannels; ++ch)
-                        key = juce::jmax (key, std::abs (static_cast<float> (keyHost[ch][i])));
+                        takeLouder (static_cast<float> (keyHost[ch][i]));
                 }
                 es.keyIn[(size_t) i] = key;
                 es.keyOut[(size_t) i] = key * G;
@@ -690,11 +696,11 @@ void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, int startSa
     if (display)
         display->pushEngineSamples (es.traceOutput.data(), es.traceFader.data(), es.traceKey.data(), n);
     if (analyzer)
-        analyzer->pushSamples (es.analyzerIn.data(), es.analyzerOut.data(), n);
+        analyzer->pushSamples (es.analyzerIn.data(), es.analyzerOut.data(), n, sampleRate);
     if (popupAnalyzer)
-        popupAnalyzer->pushSamples (es.analyzerIn.data(), es.analyzerOut.data(), n);
+        popupAnalyzer->pushSamples (es.analyzerIn.data(), es.analyzerOut.data(), n, sampleRate);
     if (keyAnalyzer)
-        keyAnalyzer->pushSamples (es.keyIn.data(), es.keyOut.data(), n);
+        keyAnalyzer->pushSamples (es.keyIn.data(), es.keyOut.data(), n, sampleRate);
 }
 
 //==============================================================================
