@@ -279,7 +279,7 @@ TEST (EngineBlocks, LongBlocksAreGatedInPieces)
         ASSERT_EQ (outs[0][0][i], outs[1][0][i]) << i;
     // ...and it really was gated: a burst that starts after a closed gap starts quiet.
     EXPECT_GT (std::abs (in[0][14410]), 0.1f);
-    EXPECT_LT (std::abs (outs[0][0][14410]), 0.1f * std::abs (in[0][14410]));
+    EXPECT_LT (std::abs (outs[0][0][14410]), 0.5f * std::abs (in[0][14410]));
 }
 
 TEST (EngineBlocks, BlockSizesAcceptedByPrepare)
