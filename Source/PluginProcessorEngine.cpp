@@ -5,6 +5,7 @@
 
 #include "FFTVisualizer.h"
 #include "WaveformComponent.h"
+#include "engine/LevelCompare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,8 +58,12 @@ template <typename T>
 template <typename T>
 PluginProcessor::EngineState<T>::EngineState()
 {
-    for (auto* v : { &traceInput, &traceOutput, &traceFader, &traceKey, &analyzerIn, &analyzerOut, &keyIn, &keyOut })
-        v->assign ((size_t) PluginProcessor::maxSubBlockSize, 0.0f);
+    const auto size = (size_t) PluginProcessor::maxSubBlockSize;
+    for (auto* v : { &traceInput, &traceOutput, &traceFader, &traceKey, &analyzerIn, &analyzerOut, &keyIn, &keyOut,
+                     &levelOf, &faderOf, &targetOf, &outPeak })
+        v->assign (size, 0.0f);
+    for (auto* v : { &keyPeak, &chainGain, &accentMul })
+        v->assign (size, T (0));
 }
 
 template <>
@@ -247,8 +252,6 @@ void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, int startSa
             hostChannels[ch] = raw[ch] != nullptr ? raw[ch] + startSample : nullptr;
     }
 
-    const auto display = waveformComponent.use();
-
     //--------------------------------------------------------------------------
     // Sidechain state.
     const bool selfKey = selfKeySolo.load (std::memory_order_relaxed);
@@ -288,7 +291,7 @@ void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, int startSa
         lastHasValidBuffer = hasValidBuffer;
         audioThreadLog.post (AudioThreadLog::Line() << "Sidechain state changed - busExists: " << busExists
                                                     << ", hasValidBuffer: " << hasValidBuffer << " (waveform continues)");
-        if (display)
+        if (const auto display = waveformComponent.use())
             display->forceRepaint();
     }
 
@@ -361,6 +364,7 @@ void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, int startSa
                                                     ParameterHandles::read (parameters->hold, 50.0f),
                                                     ParameterHandles::read (parameters->release, 50.0f),
                                                     ParameterHandles::read (parameters->curve, 0.0f));
+    const gate::LevelThresholds thresholds (settings);
     const float sampleRate = static_cast<float> (getSampleRate() > 0.0 ? getSampleRate() : preparedSampleRate);
     const float msPerSample = 1000.0f / sampleRate;
     releaseMs = settings.releaseMs;
@@ -368,6 +372,71 @@ void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, int startSa
     currentDetectionMode.store (mode.code, std::memory_order_relaxed);
     const bool rmsMode = mode.mode >= 3;
 
+    const bool useSelf = selfKey;
+    const bool filtersOff = sidechainFilterOff.load (std::memory_order_relaxed);
+    const bool hpfOnly = sidechainHpfOnly.load (std::memory_order_relaxed);
+    const bool lpfOnly = sidechainLpfOnly.load (std::memory_order_relaxed);
+    const bool reverse = reverseMode.load (std::memory_order_relaxed);
+
+    const float keyLevelSetting = sidechainLevelDb.load (std::memory_order_relaxed);
+    if (keyLevelSetting != es.lastKeyLevelDb)
+    {
+        es.lastKeyLevelDb = keyLevelSetting;
+        es.lastKeyGain = gate::keyGainFor (keyLevelSetting);
+    }
+    const T keyGain = static_cast<T> (es.lastKeyGain);
+
+    const auto display = waveformComponent.use();
+    const auto analyzer = analyzerFFT.use();
+    const auto popupAnalyzer = popupAnalyzerFFT.use();
+    const auto keyAnalyzer = sidechainFFT.use();
+
+    const int keyLength = keyCopy.getNumChannels() > 0 ? keyCopy.getNumSamples() : 0;
+
+    //--------------------------------------------------------------------------
+    // The rectified key of every sample: the loudest channel of the main copy or of the key copy.
+    T* keyPeak = es.keyPeak.data();
+    if (useSelf && m > 0)
+    {
+        juce::FloatVectorOperations::abs (keyPeak, mainCopy.getReadPointer (0), n);
+        for (int ch = 1; ch < m; ++ch)
+        {
+            const T* src = mainCopy.getReadPointer (ch);
+            for (int i = 0; i < n; ++i)
+                keyPeak[i] = juce::jmax (keyPeak[i], std::abs (src[i]));
+        }
+    }
+    else if (! useSelf && keyLength > 0)
+    {
+        const int len = juce::jmin (n, keyLength);
+        juce::FloatVectorOperations::abs (keyPeak, keyCopy.getReadPointer (0), len);
+        for (int ch = 1; ch < keyCopy.getNumChannels(); ++ch)
+        {
+            const T* src = keyCopy.getReadPointer (ch);
+            for (int i = 0; i < len; ++i)
+                keyPeak[i] = juce::jmax (keyPeak[i], std::abs (src[i]));
+        }
+        juce::FloatVectorOperations::clear (keyPeak + len, n - len);
+    }
+    else
+    {
+        juce::FloatVectorOperations::clear (keyPeak, n);
+    }
+
+    const auto filtered = [&] (T p) -> T {
+        if (filtersOff)
+            return p;
+        if (hpfOnly)
+            return useSelf ? hpfSelf.processSample (p) : T (gate::externalKeySingleFilterMakeup) * hpfExt.processSample (p);
+        if (lpfOnly)
+            return useSelf ? lpfSelf.processSample (p) : T (gate::externalKeySingleFilterMakeup) * lpfExt.processSample (p);
+        return useSelf ? lpfSelf.processSample (hpfSelf.processSample (p))
+                       : T (gate::externalKeyBandPassMakeup) * lpfExt.processSample (hpfExt.processSample (p));
+    };
+
+    //--------------------------------------------------------------------------
+    // Detector and state machine, one chunk at a time; the chunk results are spread over
+    // per-sample arrays for the output chain and the meters.
     gate::GateState st;
     st.attacking = isAttacking.load (std::memory_order_relaxed);
     st.holding = isHolding.load (std::memory_order_relaxed);
@@ -377,102 +446,49 @@ void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, int startSa
     st.previousGainDb = es.previousGainDb;
 
     float fader = currentGain.load (std::memory_order_relaxed);
-    float inLevel = inputLevel.load (std::memory_order_relaxed);
-    float outLevel = outputLevel.load (std::memory_order_relaxed);
-    float aLevel = aGainLevel.load (std::memory_order_relaxed);
-    float peakHeld = peakHoldLevel.load (std::memory_order_relaxed);
-    float blend = aGainBlend.load (std::memory_order_relaxed);
-
-    const auto analyzer = analyzerFFT.use();
-    const auto popupAnalyzer = popupAnalyzerFFT.use();
-    const auto keyAnalyzer = sidechainFFT.use();
-    const bool feedAnalyzer = analyzer || popupAnalyzer;
-
-    const int satMode = aGainMode.load (std::memory_order_relaxed);
-    const bool saturate = satMode == AGainSaturation || satMode == AGainOverdrive;
-    const bool reverbOn = ambienceMode.load (std::memory_order_relaxed) > 0 && ! bv.bypassed;
-    const T inGain = static_cast<T> (bv.inputGainLinear);
-    const T outGain = static_cast<T> (bv.outputGainLinear);
-    const T accentGain = static_cast<T> (bv.accentLinear);
     const bool accentPossible = bv.accentDb > gate::accentOnThresholdDb && bv.accentUsable;
-    const T* const copy0 = mainCopy.getReadPointer (0);
-    const int keyLength = keyCopy.getNumChannels() > 0 ? keyCopy.getNumSamples() : 0;
+    const T accentGain = static_cast<T> (bv.accentLinear);
+    const bool wantFaderTrace = static_cast<bool> (display);
+    float lastLinearLevel = 0.0f;
 
-    //--------------------------------------------------------------------------
+    T* chainGain = es.chainGain.data();
+    T* accentMul = es.accentMul.data();
+    float* levelOf = es.levelOf.data();
+    float* faderOf = es.faderOf.data();
+    float* targetOf = es.targetOf.data();
+
     for (int start = 0; start < n; start += mode.chunkLength)
     {
         const int end = juce::jmin (n, start + mode.chunkLength);
         const int len = end - start;
-
-        // Detector: the rectified key of each sample, filtered and scaled, into L.
-        const bool useSelf = selfKeySolo.load (std::memory_order_relaxed);
-        const bool filtersOff = sidechainFilterOff.load (std::memory_order_relaxed);
-        const bool hpfOnly = sidechainHpfOnly.load (std::memory_order_relaxed);
-        const bool lpfOnly = sidechainLpfOnly.load (std::memory_order_relaxed);
-
-        const float levelDbSetting = sidechainLevelDb.load (std::memory_order_relaxed);
-        if (levelDbSetting != es.lastKeyLevelDb)
-        {
-            es.lastKeyLevelDb = levelDbSetting;
-            es.lastKeyGain = gate::keyGainFor (levelDbSetting);
-        }
-        const T keyGain = static_cast<T> (es.lastKeyGain);
-
-        const auto keyPeak = [&] (int i) -> T {
-            T p = 0;
-            if (useSelf)
-            {
-                for (int ch = 0; ch < m; ++ch)
-                    p = juce::jmax (p, std::abs (mainCopy.getReadPointer (ch)[i]));
-            }
-            else if (i < keyLength)
-            {
-                for (int ch = 0; ch < keyCopy.getNumChannels(); ++ch)
-                    p = juce::jmax (p, std::abs (keyCopy.getReadPointer (ch)[i]));
-            }
-            return p;
-        };
-
-        const auto filtered = [&] (T p) -> T {
-            if (filtersOff)
-                return p;
-            if (hpfOnly)
-                return useSelf ? hpfSelf.processSample (p) : T (gate::externalKeySingleFilterMakeup) * hpfExt.processSample (p);
-            if (lpfOnly)
-                return useSelf ? lpfSelf.processSample (p) : T (gate::externalKeySingleFilterMakeup) * lpfExt.processSample (p);
-            return useSelf ? lpfSelf.processSample (hpfSelf.processSample (p))
-                           : T (gate::externalKeyBandPassMakeup) * lpfExt.processSample (hpfExt.processSample (p));
-        };
 
         T L = 0;
         if (! rmsMode)
         {
             if (filtersOff)
             {
-                // max(p_i * k) == max(p_i) * k for k >= 0: scaling once gives the same value.
+                // max(p * k) == max(p) * k for k >= 0: scaling once gives the same value.
                 T p = 0;
                 for (int i = start; i < end; ++i)
-                    p = juce::jmax (p, keyPeak (i));
+                    p = juce::jmax (p, keyPeak[i]);
                 L = p > 0 ? p * keyGain : T (0);
             }
             else
             {
                 for (int i = start; i < end; ++i)
-                {
-                    const T p = keyPeak (i);
-                    if (p > 0)
+                    if (const T p = keyPeak[i]; p > 0)
                         L = juce::jmax (L, filtered (p) * keyGain);
-                }
             }
         }
         else
         {
             for (int i = start; i < end; ++i)
             {
-                const T p = keyPeak (i);
+                const T p = keyPeak[i];
                 const T v = p > 0 ? filtered (p) * keyGain : T (0);
                 rmsRing[(size_t) rmsRingIndex] = static_cast<float> (v);
-                rmsRingIndex = (rmsRingIndex + 1) % rmsRingSize;
+                if (++rmsRingIndex == rmsRingSize)
+                    rmsRingIndex = 0;
             }
 
             double sum = 0.0;
@@ -506,13 +522,11 @@ void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, int startSa
         }
 
         const float levelF = static_cast<float> (L);
-        const float levelDb = gate::gainToDecibels (bv.inputGainLinear * levelF);
-        if (L > 0)
-            inLevel = juce::jmax (inLevel, levelF);
+        const float linearLevel = bv.inputGainLinear * levelF;
+        const gate::ChunkLevel level (linearLevel, thresholds);
+        lastLinearLevel = linearLevel;
 
-        // State machine and fader.
-        const bool reverse = reverseMode.load (std::memory_order_relaxed);
-        const auto step = gate::stepGate (st, settings, levelDb, (float) len * msPerSample, reverse);
+        const auto step = gate::stepGate (st, settings, level, (float) len * msPerSample, reverse);
 
         if (step.gainDb != es.lastTargetDb)
         {
@@ -521,90 +535,157 @@ void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, int startSa
         }
         const float G = es.lastTargetGain;
         fader = gate::nextFaderGain (fader, G);
-        currentGain.store (fader, std::memory_order_relaxed);
 
-        const T effGain = static_cast<T> (gate::effectiveGainFor (fader, bv.aGainLinear));
-        const bool accentActive = step.accentActive && accentPossible;
-
-        // Output chain.
-        const auto shape = [&] (T s) -> T {
-            T y = s * inGain * effGain;
-            if (saturate)
-                y = static_cast<T> (std::tanh (static_cast<float> (y) * bv.drive) / bv.tanhDrive);
-            y = y * outGain;
-            y = gate::limitToFullScale (y);
-            if (accentActive)
-            {
-                y = y * accentGain;
-                if (! (std::abs (y) <= T (1)))
-                    y = std::isfinite (y) ? juce::jlimit (T (-1), T (1), y) : T (0);
-            }
-            return y;
-        };
-
-        if (reverbOn)
-        {
-            // The reverb is one mono instance fed channel by channel, sample by sample.
-            for (int i = start; i < end; ++i)
-                for (int ch = 0; ch < totalOut; ++ch)
-                {
-                    const T y = shape (mainCopy.getReadPointer (ch)[i]);
-                    float wet = static_cast<float> (y);
-                    ambienceReverb.processMono (&wet, 1);
-                    hostChannels[ch][i] = static_cast<T> (wet);
-                    if (ch == 0)
-                        es.traceOutput[(size_t) i] = static_cast<float> (y);
-                }
-        }
-        else
-        {
-            for (int ch = 0; ch < totalOut; ++ch)
-            {
-                const T* src = mainCopy.getReadPointer (ch);
-                T* dst = hostChannels[ch];
-                for (int i = start; i < end; ++i)
-                {
-                    const T y = shape (src[i]);
-                    // The bypass path starts from the host's own input, so quiet passages pass too.
-                    dst[i] = bv.bypassed ? dst[i] * inGain * outGain : y;
-                    if (ch == 0)
-                        es.traceOutput[(size_t) i] = static_cast<float> (y);
-                }
-            }
-        }
-
-        // Meters, sample by sample.
-        const float aGainLinear = bv.aGainLinear;
-        const bool faderAudible = fader > faderOpenForOutputMeter;
-        const bool faderOpen = fader >= 1.0f;
+        const T eff = static_cast<T> (gate::effectiveGainFor (fader, bv.aGainLinear));
+        const T accent = (step.accentActive && accentPossible) ? accentGain : T (1);
         for (int i = start; i < end; ++i)
         {
-            inLevel = juce::jmax (levelF, inLevel * meterDecay);
+            chainGain[i] = eff;
+            accentMul[i] = accent;
+            levelOf[i] = levelF;
+            faderOf[i] = fader;
+            targetOf[i] = G;
+        }
 
-            if (faderAudible)
+        if (wantFaderTrace)
+        {
+            const float faderDb = reverse ? bv.threshold + bv.range - step.gainDb : bv.threshold + step.gainDb;
+            const float traceValue = gate::decibelsToGain (faderDb);
+            std::fill (es.traceFader.begin() + start, es.traceFader.begin() + end, traceValue);
+        }
+
+        // Above-threshold timer: the level only changes at chunk starts.
+        const bool above = level.aboveOpen (settings);
+        if (above && ! aboveThreshold)
+        {
+            aboveThreshold = true;
+            aboveThresholdStart = meterSampleCount + start;
+        }
+        else if (! above && aboveThreshold)
+        {
+            aboveThreshold = false;
+            lastAboveThresholdMs.store ((float) (meterSampleCount + start - aboveThresholdStart) * 1000.0f / sampleRate,
+                                        std::memory_order_relaxed);
+        }
+    }
+
+    currentGain.store (fader, std::memory_order_relaxed);
+    {
+        const gate::ChunkLevel last (lastLinearLevel, thresholds);
+        aGainBlend.store (bv.hysteresis < -0.001f && last.db() > settings.closeThresholdDb
+                              ? gate::hysteresisBlend (last.db(), settings.closeThresholdDb, bv.hysteresis)
+                              : 0.0f,
+                          std::memory_order_relaxed);
+    }
+
+    //--------------------------------------------------------------------------
+    // Output chain.
+    const int satMode = aGainMode.load (std::memory_order_relaxed);
+    const bool saturate = satMode == AGainSaturation || satMode == AGainOverdrive;
+    const bool reverbOn = ambienceMode.load (std::memory_order_relaxed) > 0 && ! bv.bypassed;
+    const T inGain = static_cast<T> (bv.inputGainLinear);
+    const T outGain = static_cast<T> (bv.outputGainLinear);
+    const float drive = bv.drive;
+    const float tanhDrive = bv.tanhDrive;
+
+    const auto shape = [=] (T s, T gain, T accent) -> T {
+        T y = s * inGain * gain;
+        if (saturate)
+            y = static_cast<T> (std::tanh (static_cast<float> (y) * drive) / tanhDrive);
+        y = y * outGain;
+        y = gate::limitToFullScale (y);
+        // After the limit |y| <= 1, so one clamp covers the accent's own limit.
+        return juce::jlimit (T (-1), T (1), y * accent);
+    };
+
+    if (reverbOn)
+    {
+        // The reverb is one mono instance fed channel by channel, sample by sample.
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < totalOut; ++ch)
             {
-                float peak = 0.0f;
-                for (int ch = 0; ch < totalIn && ch < bufferChannels; ++ch)
-                    if (hostChannels[ch] != nullptr)
-                        peak = juce::jmax (peak, std::abs (static_cast<float> (hostChannels[ch][i])));
-                outLevel = juce::jmax (peak, outLevel * meterDecay);
+                const T y = shape (mainCopy.getReadPointer (ch)[i], chainGain[i], accentMul[i]);
+                float wet = static_cast<float> (y);
+                ambienceReverb.processMono (&wet, 1);
+                hostChannels[ch][i] = static_cast<T> (wet);
+                if (ch == 0)
+                    es.traceOutput[(size_t) i] = static_cast<float> (y);
+            }
+    }
+    else
+    {
+        for (int ch = 0; ch < totalOut; ++ch)
+        {
+            const T* src = mainCopy.getReadPointer (ch);
+            T* dst = hostChannels[ch];
+
+            if (bv.bypassed)
+            {
+                // The bypass path starts from the host's own input, so quiet passages pass too.
+                if (ch == 0 && display)
+                    for (int i = 0; i < n; ++i)
+                        es.traceOutput[(size_t) i] = static_cast<float> (shape (src[i], chainGain[i], accentMul[i]));
+                for (int i = 0; i < n; ++i)
+                    dst[i] = dst[i] * inGain * outGain;
+            }
+            else if (saturate)
+            {
+                for (int i = 0; i < n; ++i)
+                    dst[i] = shape (src[i], chainGain[i], accentMul[i]);
             }
             else
             {
-                outLevel = outLevel * outputMeterFallDecay;
+                for (int i = 0; i < n; ++i)
+                {
+                    T y = src[i] * inGain * chainGain[i];
+                    y = y * outGain;
+                    y = (std::abs (y) <= std::numeric_limits<T>::max()) ? juce::jlimit (T (-1), T (1), y) : T (0);
+                    dst[i] = juce::jlimit (T (-1), T (1), y * accentMul[i]);
+                }
             }
 
-            aLevel = faderOpen ? juce::jmax (std::abs (static_cast<float> (copy0[i]) * aGainLinear), aLevel * meterDecay)
-                               : aLevel * meterDecay;
+            if (ch == 0 && display && ! bv.bypassed)
+                for (int i = 0; i < n; ++i)
+                    es.traceOutput[(size_t) i] = static_cast<float> (dst[i]);
+        }
+    }
+
+    //--------------------------------------------------------------------------
+    // Meters, sample by sample.
+    {
+        float* outPeak = es.outPeak.data();
+        const int meterChannels = juce::jmin (totalIn, bufferChannels);
+        std::fill (outPeak, outPeak + n, 0.0f);
+        for (int ch = 0; ch < meterChannels; ++ch)
+            if (const T* src = hostChannels[ch])
+                for (int i = 0; i < n; ++i)
+                    outPeak[i] = juce::jmax (outPeak[i], std::abs (static_cast<float> (src[i])));
+
+        float inLevel = inputLevel.load (std::memory_order_relaxed);
+        float outLevel = outputLevel.load (std::memory_order_relaxed);
+        float aLevel = aGainLevel.load (std::memory_order_relaxed);
+        float peakHeld = peakHoldLevel.load (std::memory_order_relaxed);
+        int countdown = peakHoldCountdown;
+        const T* copy0 = mainCopy.getReadPointer (0);
+        const float aGainLinear = bv.aGainLinear;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float levelF = levelOf[i];
+            inLevel = juce::jmax (levelF, inLevel * meterDecay);
+            outLevel = faderOf[i] > faderOpenForOutputMeter ? juce::jmax (outPeak[i], outLevel * meterDecay)
+                                                            : outLevel * outputMeterFallDecay;
+            aLevel = faderOf[i] >= 1.0f ? juce::jmax (std::abs (static_cast<float> (copy0[i]) * aGainLinear), aLevel * meterDecay)
+                                        : aLevel * meterDecay;
 
             if (levelF > peakHeld)
             {
                 peakHeld = levelF;
-                peakHoldCountdown = peakHoldSamples;
+                countdown = peakHoldSamples;
             }
-            else if (peakHoldCountdown > 0)
+            else if (countdown > 0)
             {
-                --peakHoldCountdown;
+                --countdown;
             }
             else
             {
@@ -612,95 +693,74 @@ void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, int startSa
             }
         }
 
-        blend = gate::hysteresisBlend (levelDb, settings.closeThresholdDb, bv.hysteresis);
-
-        // Above-threshold timer: the level only changes at chunk starts.
-        if (levelDb > settings.openThresholdDb && ! aboveThreshold)
-        {
-            aboveThreshold = true;
-            aboveThresholdStart = meterSampleCount;
-        }
-        else if (levelDb <= settings.openThresholdDb && aboveThreshold)
-        {
-            aboveThreshold = false;
-            lastAboveThresholdMs.store ((float) (meterSampleCount - aboveThresholdStart) * 1000.0f / sampleRate,
-                                        std::memory_order_relaxed);
-        }
-        meterSampleCount += len;
-
-        // Display feeds of this chunk.
-        if (display)
-        {
-            const float faderDb = reverse ? bv.threshold + bv.range - step.gainDb : bv.threshold + step.gainDb;
-            const float traceValue = gate::decibelsToGain (faderDb);
-            const T* key0 = (! useSelf && keyLength > 0) ? keyCopy.getReadPointer (0) : nullptr;
-            for (int i = start; i < end; ++i)
-            {
-                es.traceFader[(size_t) i] = traceValue;
-                es.traceKey[(size_t) i] = (key0 != nullptr && i < keyLength) ? static_cast<float> (key0[i]) : 0.0f;
-            }
-        }
-
-        if (feedAnalyzer)
-        {
-            for (int i = start; i < end; ++i)
-            {
-                // The loudest channel's sample, sign kept, so the spectrum shows the real tone.
-                float in = 0.0f;
-                for (int ch = 0; ch < totalIn; ++ch)
-                {
-                    const float x = static_cast<float> (mainCopy.getReadPointer (ch)[i]) * bv.inputGainLinear;
-                    if (std::abs (x) > std::abs (in))
-                        in = x;
-                }
-                es.analyzerIn[(size_t) i] = in;
-                es.analyzerOut[(size_t) i] = (bv.mainOutputOn && bv.outputGainLinear > 0.0f) ? in * G / bv.outputGainLinear : 0.0f;
-            }
-        }
-
-        if (keyAnalyzer)
-        {
-            for (int i = start; i < end; ++i)
-            {
-                float key = 0.0f;
-                const auto takeLouder = [&key] (float x) { if (std::abs (x) > std::abs (key)) key = x; };
-                if (useSelf)
-                {
-                    for (int ch = 0; ch < totalIn; ++ch)
-                        takeLouder (static_cast<float> (mainCopy.getReadPointer (ch)[i]));
-                }
-                else if (hasValidBuffer)
-                {
-                    for (int ch = 0; ch < keyChannels; ++ch)
-                        takeLouder (static_cast<float> (keyHost[ch][i]));
-                }
-                es.keyIn[(size_t) i] = key;
-                es.keyOut[(size_t) i] = key * G;
-            }
-        }
+        inputLevel.store (inLevel, std::memory_order_relaxed);
+        outputLevel.store (outLevel, std::memory_order_relaxed);
+        aGainLevel.store (aLevel, std::memory_order_relaxed);
+        peakHoldLevel.store (peakHeld, std::memory_order_relaxed);
+        peakHoldCountdown = countdown;
+        meterSampleCount += n;
     }
 
-    // Hand the gate state and meters back.
+    // Hand the gate state back.
     isAttacking.store (st.attacking, std::memory_order_relaxed);
     isHolding.store (st.holding, std::memory_order_relaxed);
     isReleasing.store (st.releasing, std::memory_order_relaxed);
     rampElapsedMs = st.rampElapsedMs;
     holdElapsedMs = st.holdElapsedMs;
     es.previousGainDb = st.previousGainDb;
-    inputLevel.store (inLevel, std::memory_order_relaxed);
-    outputLevel.store (outLevel, std::memory_order_relaxed);
-    aGainLevel.store (aLevel, std::memory_order_relaxed);
-    peakHoldLevel.store (peakHeld, std::memory_order_relaxed);
-    aGainBlend.store (blend, std::memory_order_relaxed);
 
+    //--------------------------------------------------------------------------
+    // Display feeds.
     if (display)
+    {
+        const T* key0 = (! useSelf && keyLength > 0) ? keyCopy.getReadPointer (0) : nullptr;
+        for (int i = 0; i < n; ++i)
+            es.traceKey[(size_t) i] = (key0 != nullptr && i < keyLength) ? static_cast<float> (key0[i]) : 0.0f;
         display->pushEngineSamples (es.traceOutput.data(), es.traceFader.data(), es.traceKey.data(), n);
-    if (analyzer)
-        analyzer->pushSamples (es.analyzerIn.data(), es.analyzerOut.data(), n, sampleRate);
-    if (popupAnalyzer)
-        popupAnalyzer->pushSamples (es.analyzerIn.data(), es.analyzerOut.data(), n, sampleRate);
+    }
+
+    if (analyzer || popupAnalyzer)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            // The loudest channel's sample, sign kept, so the spectrum shows the real tone.
+            float in = 0.0f;
+            for (int ch = 0; ch < totalIn; ++ch)
+            {
+                const float x = static_cast<float> (mainCopy.getReadPointer (ch)[i]) * bv.inputGainLinear;
+                if (std::abs (x) > std::abs (in))
+                    in = x;
+            }
+            es.analyzerIn[(size_t) i] = in;
+            es.analyzerOut[(size_t) i] = (bv.mainOutputOn && bv.outputGainLinear > 0.0f) ? in * targetOf[i] / bv.outputGainLinear : 0.0f;
+        }
+        if (analyzer)
+            analyzer->pushSamples (es.analyzerIn.data(), es.analyzerOut.data(), n, sampleRate);
+        if (popupAnalyzer)
+            popupAnalyzer->pushSamples (es.analyzerIn.data(), es.analyzerOut.data(), n, sampleRate);
+    }
+
     if (keyAnalyzer)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float key = 0.0f;
+            const auto takeLouder = [&key] (float x) { if (std::abs (x) > std::abs (key)) key = x; };
+            if (useSelf)
+            {
+                for (int ch = 0; ch < totalIn; ++ch)
+                    takeLouder (static_cast<float> (mainCopy.getReadPointer (ch)[i]));
+            }
+            else if (hasValidBuffer)
+            {
+                for (int ch = 0; ch < keyChannels; ++ch)
+                    takeLouder (static_cast<float> (keyHost[ch][i]));
+            }
+            es.keyIn[(size_t) i] = key;
+            es.keyOut[(size_t) i] = key * targetOf[i];
+        }
         keyAnalyzer->pushSamples (es.keyIn.data(), es.keyOut.data(), n, sampleRate);
+    }
 }
 
 //==============================================================================

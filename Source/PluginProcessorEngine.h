@@ -82,6 +82,10 @@ struct PluginProcessor::EngineState
     float lastKeyLevelDb = std::numeric_limits<float>::quiet_NaN();
     float lastKeyGain = 1.0f;
 
+    // Per-sample working values of one piece of a block.
+    std::vector<T> keyPeak, chainGain, accentMul;
+    std::vector<float> levelOf, faderOf, targetOf, outPeak;
+
     // Per-sample values for the displays, filled during a sub-block and handed over once.
     std::vector<float> traceInput, traceOutput, traceFader, traceKey;
     std::vector<float> analyzerIn, analyzerOut, keyIn, keyOut;

@@ -225,3 +225,43 @@ TEST (KeyFilterDesign, CutoffsStayBelowNyquist)
     EXPECT_LT (std::abs (a2), 1.0);
     EXPECT_LT (std::abs (a1), 1.0 + a2);
 }
+
+//==============================================================================
+#include "engine/LevelCompare.h"
+
+TEST (LevelCompare, CertifiedDecisionsMatchTheExactLevel)
+{
+    // Sweep every float in a band around several thresholds: the shortcut's answer must be
+    // the one the exact dB value gives.
+    for (float thresholdDb : { -80.0f, -60.0f, -23.456f, -6.0f, 0.0f, 2.5f })
+    {
+        const auto s = GateSettings::from (thresholdDb, 0.0f, -7.25f, -40.0f, 1.0f, 0.0f, 10.0f, 0.0f);
+        const LevelThresholds t (s);
+        for (float centreDb : { s.openThresholdDb, s.closeThresholdDb, s.openThresholdDb + 20.0f })
+        {
+            const float centre = std::pow (10.0f, centreDb / 20.0f);
+            float x = centre * 0.997f;
+            for (int i = 0; i < 200000 && x < centre * 1.003f; ++i, x = std::nextafter (x, 2.0f * x + 1.0f))
+            {
+                const ChunkLevel level (x, t);
+                const ExactLevel exact { gainToDecibels (x) };
+                ASSERT_EQ (level.aboveOpen (s), exact.aboveOpen (s)) << x;
+                ASSERT_EQ (level.atOrBelowClose (s), exact.atOrBelowClose (s)) << x;
+                ASSERT_EQ (level.holdBoost (s), exact.holdBoost (s)) << x;
+            }
+        }
+    }
+}
+
+TEST (LevelCompare, SilenceAndTheFloor)
+{
+    const auto s = GateSettings::from (-60.0f, -20.0f, -20.0f, -40.0f, 1.0f, 0.0f, 10.0f, 0.0f); // close at -100
+    const LevelThresholds t (s);
+    for (float x : { 0.0f, 1.0e-9f, 9.9e-6f, 1.0e-5f, 1.01e-5f })
+    {
+        const ChunkLevel level (x, t);
+        const ExactLevel exact { gainToDecibels (x) };
+        EXPECT_EQ (level.atOrBelowClose (s), exact.atOrBelowClose (s)) << x;
+        EXPECT_EQ (level.aboveOpen (s), exact.aboveOpen (s)) << x;
+    }
+}

@@ -135,14 +135,28 @@ struct GateStep
     bool accentActive; // attacking after the attack start, before a completion in this chunk
 };
 
+// A chunk level given directly in dB.
+struct ExactLevel
+{
+    float levelDb;
+
+    [[nodiscard]] float db() const noexcept { return levelDb; }
+    [[nodiscard]] bool aboveOpen (const GateSettings& s) const noexcept { return levelDb > s.openThresholdDb; }
+    [[nodiscard]] bool atOrBelowClose (const GateSettings& s) const noexcept { return levelDb <= s.closeThresholdDb; }
+    [[nodiscard]] float holdBoost (const GateSettings& s) const noexcept
+    {
+        return aboveOpen (s) ? std::min ((levelDb - s.openThresholdDb) * holdBoostSlope, holdBoostMaxDb) : 0.0f;
+    }
+};
+
 // One detector chunk of the state machine: attack start, hold, then the chunk's target.
-[[nodiscard]] inline GateStep stepGate (GateState& st, const GateSettings& gs, float levelDb,
+template <typename Level>
+[[nodiscard]] inline GateStep stepGate (GateState& st, const GateSettings& gs, const Level& level,
                                         float deltaMs, bool reverse) noexcept
 {
-    const bool aboveOpen = levelDb > gs.openThresholdDb;
-
     // Attack start: from rest, or interrupting a release (which restarts the ramp).
-    if (aboveOpen && (st.releasing || (! st.attacking && ! st.holding && ! st.releasing)))
+    const bool mayStart = st.releasing || (! st.attacking && ! st.holding);
+    if (mayStart && level.aboveOpen (gs))
     {
         st.attacking = true;
         st.releasing = false;
@@ -155,7 +169,7 @@ struct GateStep
     {
         st.holdElapsedMs += deltaMs;
         const bool holdOver = gs.holdMs > 0.0f ? st.holdElapsedMs >= gs.holdMs
-                                               : levelDb <= gs.closeThresholdDb;
+                                               : level.atOrBelowClose (gs);
         if (holdOver)
         {
             st.holding = false;
@@ -184,8 +198,7 @@ struct GateStep
     }
     else if (st.holding)
     {
-        const float boost = aboveOpen ? std::min ((levelDb - gs.openThresholdDb) * holdBoostSlope, holdBoostMaxDb)
-                                      : 0.0f;
+        const float boost = level.holdBoost (gs);
         out.gainDb = reverse ? range + boost : boost;
     }
     else if (st.releasing)
@@ -209,6 +222,12 @@ struct GateStep
     }
 
     return out;
+}
+
+[[nodiscard]] inline GateStep stepGate (GateState& st, const GateSettings& gs, float levelDb,
+                                        float deltaMs, bool reverse) noexcept
+{
+    return stepGate (st, gs, ExactLevel { levelDb }, deltaMs, reverse);
 }
 
 // The fader: jumps to a target within 0.05, otherwise moves 2 % of the way per chunk.
