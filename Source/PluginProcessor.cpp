@@ -525,6 +525,9 @@ void PluginProcessor::runMessageThreadWork()
 
     if (pendingHostDisplayUpdate.exchange (false))
         updateHostDisplay();
+
+    if (pendingThemeCallback.exchange (false) && themeManager.onThemeChanged)
+        themeManager.onThemeChanged (themeManager.currentTheme);
 }
 
 void PluginProcessor::refreshWaveformWindow()

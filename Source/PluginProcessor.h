@@ -207,6 +207,8 @@ private:
     void applyKeySourceFromParameter();
     void resetDSPStateSafely();
     void runMessageThreadWork();
+    void requestHostDisplayUpdate();
+    const juce::StringArray& programNames();
     void refreshWaveformWindow();
     [[nodiscard]] bool hostIsPlaying() const;
 
@@ -231,10 +233,14 @@ private:
     std::atomic<int> pendingBypassUpdate { -1 };
     std::atomic<bool> pendingWindowRefresh { false };
     std::atomic<bool> pendingHostDisplayUpdate { false };
+    std::atomic<bool> pendingThemeCallback { false };
 
     // Room prepared for the input copies; a block that needs more is not processed.
     int preparedCopyChannels = 0;
     int preparedCopySamples = 0;
+
+    // The host's program list, fixed for the life of the instance once known.
+    juce::StringArray programList;
 
     quillmarsh::AudioThreadLog audioThreadLog;
     std::unique_ptr<juce::Timer> messageThreadPump;
