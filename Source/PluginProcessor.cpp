@@ -107,7 +107,7 @@ PluginProcessor::PluginProcessor()
             f->reset();
         }
         designedKeyFilters = std::make_unique<KeyFilterSet> (*initial);
-        keyFilterMailbox.setInitial (std::move (initial));
+        keyFilterMailbox.replaceWhileStopped (std::move (initial));
     }
 
     ambienceReverb.setSampleRate (44100.0);
@@ -465,17 +465,20 @@ void PluginProcessor::designKeyFilters (bool highPass, bool lowPass, bool applyN
 
     *designedKeyFilters = *set;
 
-    // Between blocks (activation) the filters can take the design at once; the posted set
-    // still goes through the mailbox so that an older pending design cannot replace it.
+    // During activation the audio thread is stopped: the filters take the design at once,
+    // and the mailbox keeps the set alive as the one in use.
     if (applyNow)
     {
         selfKeyHpf.coefficients = extKeyHpf.coefficients = set->highPass;
         selfKeyLpf.coefficients = extKeyLpf.coefficients = set->lowPass;
         selfKeyHpfDouble.coefficients = extKeyHpfDouble.coefficients = set->highPassDouble;
         selfKeyLpfDouble.coefficients = extKeyLpfDouble.coefficients = set->lowPassDouble;
+        keyFilterMailbox.replaceWhileStopped (std::move (set));
     }
-
-    keyFilterMailbox.post (std::move (set));
+    else
+    {
+        keyFilterMailbox.post (std::move (set));
+    }
 }
 
 void PluginProcessor::setAmbienceParameters (const juce::Reverb::Parameters& p)
@@ -512,7 +515,10 @@ void PluginProcessor::flushAudioThreadLog()
 void PluginProcessor::runMessageThreadWork()
 {
     audioThreadLog.flush();
-    keyFilterMailbox.collectRetired();
+    {
+        const juce::ScopedLock sl (keyFilterDesignLock);
+        keyFilterMailbox.collectRetired();
+    }
     reverbMailbox.collectRetired();
 
     const int bypassUpdate = pendingBypassUpdate.exchange (-1);

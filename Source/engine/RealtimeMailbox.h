@@ -27,9 +27,12 @@ public:
         collectRetired();
     }
 
-    // Before the audio thread runs: the value in use from the start.
-    void setInitial (std::unique_ptr<Value> value)
+    // Only while the audio thread is not running (construction, activation): makes the
+    // value the one in use and drops anything still on its way.
+    void replaceWhileStopped (std::unique_ptr<Value> value)
     {
+        delete pending.exchange (nullptr);
+        collectRetired();
         delete std::exchange (current, value.release());
     }
 

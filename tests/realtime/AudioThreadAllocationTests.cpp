@@ -1,0 +1,116 @@
+// The audio thread never touches the heap: every case runs its blocks on a thread of its
+// own with heap counting switched on from the first block.
+
+#include "AllocationCounter.h"
+#include "helpers/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace quillmarsh::test;
+
+namespace
+{
+struct Case
+{
+    const char* name;
+    int blockSize;
+    int sidechainChannels; // 0: bus disabled
+    bool keyConnected;     // false: the host passes null pointers for the key channels
+    bool bypass = false;
+    int ambience = 0;
+    bool changeDetectBetweenBlocks = false;
+    bool writerThread = false; // cutoffs and reverb settings changed concurrently
+    bool doublePrecision = false;
+};
+
+template <typename T>
+long countDuringProcessing (const Case& c)
+{
+    ProcessorHarness h { 2, c.sidechainChannels };
+    h.set ("threshold", -30.0f);
+    h.set ("range", -40.0f);
+    h.set ("bypass", c.bypass ? 1.0f : 0.0f);
+    h.set ("sidechainSource", c.sidechainChannels > 0 ? 1.0f : 0.0f);
+    auto& p = h.processor();
+    p.ambienceMode = c.ambience;
+    p.setProcessingPrecision (c.doublePrecision ? juce::AudioProcessor::doublePrecision : juce::AudioProcessor::singlePrecision);
+    h.prepare (48000.0, c.blockSize);
+
+    const int channels = juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+    juce::AudioBuffer<T> storage (channels, c.blockSize);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < c.blockSize; ++i)
+            storage.setSample (ch, i, (T) (0.6 * std::sin (0.05 * i + ch) * ((i / 300) % 2)));
+
+    T* pointers[8] {};
+    for (int ch = 0; ch < channels; ++ch)
+        pointers[ch] = (ch >= 2 && ! c.keyConnected) ? nullptr : storage.getWritePointer (ch);
+
+    std::atomic<bool> running { true };
+    std::thread writer;
+    if (c.writerThread)
+        writer = std::thread ([&] {
+            int step = 0;
+            while (running)
+            {
+                p.setSidechainHpfFreq (20.0f + (float) (step % 50) * 30.0f);
+                p.setSidechainLpfFreq (20000.0f - (float) (step % 50) * 200.0f);
+                auto params = p.getAmbienceParameters();
+                params.wetLevel = (float) (step % 10) / 10.0f;
+                p.setAmbienceParameters (params);
+                p.sidechainFilterOff = step % 4 == 0;
+                p.sidechainHpfOnly = step % 4 == 1;
+                ++step;
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
+
+    AllocationCounter::reset();
+    std::thread audio ([&] {
+        const AllocationCounter::ScopedCounting counting;
+        juce::MidiBuffer midi;
+        auto* detect = p.apvts.getRawParameterValue ("detect");
+        for (int block = 0; block < 200; ++block)
+        {
+            if (c.changeDetectBetweenBlocks)
+                detect->store ((float) (1 + block % 5));
+            juce::AudioBuffer<T> buffer (pointers, channels, c.blockSize);
+            p.processBlock (buffer, midi);
+        }
+    });
+    audio.join();
+    running = false;
+    if (writer.joinable())
+        writer.join();
+
+    return AllocationCounter::operations();
+}
+} // namespace
+
+TEST (AudioThreadAllocations, NoneInAnyCase)
+{
+    const Case cases[] = {
+        { "one-sample blocks", 1, 0, true },
+        { "odd blocks", 7, 0, true },
+        { "512", 512, 0, true },
+        { "8192", 8192, 0, true },
+        { "longer than a piece", 10000, 0, true },
+        { "sidechain connected", 512, 2, true },
+        { "sidechain disconnected (null pointers)", 512, 2, false },
+        { "mono sidechain", 256, 1, true },
+        { "detect mode changes", 512, 0, true, false, 0, true },
+        { "bypass", 512, 0, true, true },
+        { "reverb", 512, 0, true, false, 2 },
+        { "cutoffs and reverb from another thread", 256, 2, true, false, 1, false, true },
+        { "double", 512, 2, true, false, 0, true, false, true },
+        { "double, other thread", 64, 0, true, false, 2, false, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const long operations = c.doublePrecision ? countDuringProcessing<double> (c) : countDuringProcessing<float> (c);
+        EXPECT_EQ (operations, 0) << c.name;
+    }
+}
