@@ -50,8 +50,9 @@ public:
     //==============================================================================
     // Message thread.
 
-    // Recomputes windowSamples from sampleRate and timeWindowMs and resizes the traces.
-    // Callers hold bufferLock; it never allocates, so the audio thread's caps may call it too.
+    // Recomputes windowSamples from sampleRate and timeWindowMs and resizes the traces. Callers
+    // hold bufferLock around their own changes; it never allocates, so the audio thread's cap
+    // may run it too.
     void updateWindowSize();
 
     // Installs a simulated fader trace (in focus mode flattened to its last value).
@@ -63,7 +64,7 @@ public:
     void clearSidechainBuffer();
 
     // Fills both delay lines and the pending fader values with the current alignment delay in
-    // zeros, so the three delayed traces line up from their first value. Caller holds bufferLock.
+    // zeros, so the three delayed traces line up from their first value.
     void primeDelayLines();
 
     // The traces as the drawing uses them, copied under bufferLock, oldest first.
@@ -127,7 +128,7 @@ protected:
 private:
 
     [[nodiscard]] bool feedsClosed() const noexcept { return suspended.load() || beingDestroyed.load(); }
-    [[nodiscard]] bool keyFeedsPaused() const noexcept { return windowSamples < 1 || focusMode.load(); }
+    [[nodiscard]] bool faderAndKeyFeedsPaused() const noexcept { return windowSamples < 1 || focusMode.load(); }
     [[nodiscard]] int currentAlignmentDelay() const noexcept;
 
     // One value through its delay line into its trace (caller holds bufferLock).
@@ -136,6 +137,8 @@ private:
     void feedSidechain (float value) noexcept;
     void appendToWindow (quillmarsh::TraceBuffer& trace, float value) noexcept;
 
+    // The entry rule shared by every feed, then each kind given (nullptr for kinds not fed).
+    void feedBlock (const float* input, const float* output, const float* fader, const float* key, int count);
     void feedOutputs (const float* values, int count, int delay) noexcept;
     void feedFaderValues (const float* values, int count, int delay) noexcept;
     void feedKeyValues (const float* values, int count) noexcept;

@@ -64,7 +64,7 @@ void WaveformComponent::feedOutputs (const float* values, int count, int delay) 
 
 void WaveformComponent::feedFaderValues (const float* values, int count, int delay) noexcept
 {
-    if (keyFeedsPaused())
+    if (faderAndKeyFeedsPaused())
         return;
 
     for (int i = 0; i < count; ++i)
@@ -75,7 +75,7 @@ void WaveformComponent::feedFaderValues (const float* values, int count, int del
 void WaveformComponent::feedKeyValues (const float* values, int count) noexcept
 {
     // With the self key the key is the main input itself: the key trace keeps what it has.
-    if (keyFeedsPaused() || processor.selfKeySolo.load (std::memory_order_relaxed))
+    if (faderAndKeyFeedsPaused() || processor.selfKeySolo.load (std::memory_order_relaxed))
         return;
 
     for (int i = 0; i < count; ++i)
@@ -83,21 +83,7 @@ void WaveformComponent::feedKeyValues (const float* values, int count) noexcept
 }
 
 //==============================================================================
-void WaveformComponent::pushMainInputSamples (const float* values, int count)
-{
-    if (values == nullptr || count <= 0 || feedsClosed())
-        return;
-
-    const int delay = currentAlignmentDelay();
-    const juce::ScopedLock sl (bufferLock);
-    if (! isPlaying)
-        return;
-
-    for (int i = 0; i < count; ++i)
-        feedDelayed (inputDelayLine, inputBuffer, values[i], delay);
-}
-
-void WaveformComponent::pushEngineSamples (const float* output, const float* fader, const float* key, int count)
+void WaveformComponent::feedBlock (const float* input, const float* output, const float* fader, const float* key, int count)
 {
     if (count <= 0 || feedsClosed())
         return;
@@ -107,7 +93,10 @@ void WaveformComponent::pushEngineSamples (const float* output, const float* fad
     if (! isPlaying)
         return;
 
-    // The three kinds are independent series, so each block is fed kind by kind.
+    // The kinds are independent series, so a block is fed kind by kind.
+    if (input != nullptr)
+        for (int i = 0; i < count; ++i)
+            feedDelayed (inputDelayLine, inputBuffer, input[i], delay);
     if (output != nullptr)
         feedOutputs (output, count, delay);
     if (fader != nullptr)
@@ -116,21 +105,19 @@ void WaveformComponent::pushEngineSamples (const float* output, const float* fad
         feedKeyValues (key, count);
 }
 
+void WaveformComponent::pushMainInputSamples (const float* values, int count)
+{
+    feedBlock (values, nullptr, nullptr, nullptr, count);
+}
+
+void WaveformComponent::pushEngineSamples (const float* output, const float* fader, const float* key, int count)
+{
+    feedBlock (nullptr, output, fader, key, count);
+}
+
 void WaveformComponent::pushBypassedSamples (const float* input, const float* output, int count)
 {
-    if (count <= 0 || feedsClosed())
-        return;
-
-    const int delay = currentAlignmentDelay();
-    const juce::ScopedLock sl (bufferLock);
-    if (! isPlaying)
-        return;
-
-    if (input != nullptr)
-        for (int i = 0; i < count; ++i)
-            feedDelayed (inputDelayLine, inputBuffer, input[i], delay);
-    if (output != nullptr)
-        feedOutputs (output, count, delay);
+    feedBlock (input, output, nullptr, nullptr, count);
 }
 
 void WaveformComponent::pushNextMainInputSampleIntoFifo (float value) { pushMainInputSamples (&value, 1); }
