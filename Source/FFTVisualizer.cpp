@@ -1,10 +1,195 @@
 #include "FFTVisualizer.h"
 
-FFTVisualizer::FFTVisualizer() { startTimer (16); }
-FFTVisualizer::~FFTVisualizer() { stopTimer(); }
+#include "platform/FontPicker.h"
 
-void FFTVisualizer::pushSamples (const float*, const float*, int, double) {}
+namespace sp = quillmarsh::spectrum;
 
-void FFTVisualizer::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
+namespace
+{
+constexpr int timerIntervalMs = 16;
+constexpr int margin = 10;
+constexpr int imageBottomGap = 8;
+constexpr int gridLines = 4;
+constexpr float labelFontHeight = 12.0f;
+const juce::Colour gridColour = juce::Colours::white.withAlpha ((juce::uint8) 0x33);
+const juce::Colour labelColour = juce::Colours::lightgrey;
+} // namespace
 
-void FFTVisualizer::timerCallback() {}
+FFTVisualizer::FFTVisualizer()
+{
+    ensureImageForHistory();
+    startTimer (timerIntervalMs);
+}
+
+FFTVisualizer::~FFTVisualizer()
+{
+    stopTimer();
+}
+
+//==============================================================================
+void FFTVisualizer::pushSamples (const float* input, const float* output, int count, double rate)
+{
+    if (std::isfinite (rate) && rate > 0.0)
+        sampleRate.store (rate, std::memory_order_relaxed);
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (input != nullptr)
+            pushInputSample (input[i]);
+        if (output != nullptr)
+            pushOutputSample (output[i]);
+    }
+}
+
+void FFTVisualizer::pushInputSample (float value) noexcept
+{
+    pushIntoSide (value, inputFifo, inputFifoIndex, inputFftData, inputBlockReady);
+}
+
+void FFTVisualizer::pushOutputSample (float value) noexcept
+{
+    pushIntoSide (value, outputFifo, outputFifoIndex, outputFftData, outputBlockReady);
+}
+
+void FFTVisualizer::pushIntoSide (float value, std::array<float, fftSize>& fifo, int& index,
+                                  std::array<float, 2 * fftSize>& fftData, std::atomic<bool>& ready) noexcept
+{
+    if (index >= fftSize)
+        return;
+
+    fifo[(size_t) index++] = value;
+    if (index < fftSize)
+        return;
+
+    // The message thread still reads the previous frame: this block is dropped.
+    if (ready.load (std::memory_order_acquire))
+    {
+        index = 0;
+        return;
+    }
+
+    std::copy (fifo.begin(), fifo.end(), fftData.begin());
+    window.multiplyWithWindowingTable (fftData.data(), (size_t) fftSize);
+    forwardFFT.performFrequencyOnlyForwardTransform (fftData.data());
+
+    sp::weightByFrequency (fftData.data(), sampleRate.load (std::memory_order_relaxed));
+    flattenToOctaveBands (fftData.data());
+
+    ready.store (true, std::memory_order_release);
+    index = 0;
+}
+
+void FFTVisualizer::flattenToOctaveBands (float* magnitudes) const noexcept
+{
+    sp::flattenToSixthOctaveBands (magnitudes, sampleRate.load (std::memory_order_relaxed));
+}
+
+//==============================================================================
+void FFTVisualizer::ensureImageForHistory()
+{
+    const int height = sp::imageHeightFor (historyMs);
+    if (spectrogramImage.isValid() && spectrogramImage.getHeight() == height)
+        return;
+
+    spectrogramImage = juce::Image (juce::Image::ARGB, sp::imageWidth, height, false);
+    spectrogramImage.clear (spectrogramImage.getBounds(), juce::Colours::black);
+}
+
+void FFTVisualizer::timerCallback()
+{
+    const bool inputReady = inputBlockReady.load (std::memory_order_acquire);
+    const bool outputReady = outputBlockReady.load (std::memory_order_acquire);
+    if (! inputReady && ! outputReady)
+        return;
+
+    if (displayMode == 1 && outputReady)
+        updateSpectrogramWithTimeSync();
+
+    repaint();
+
+    if (inputReady)
+        inputBlockReady.store (false, std::memory_order_release);
+    if (outputReady)
+        outputBlockReady.store (false, std::memory_order_release);
+}
+
+void FFTVisualizer::updateSpectrogramWithTimeSync()
+{
+    if (! spectrogramImage.isValid())
+        return;
+
+    const double now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    if (now - lastUpdateTime < sp::updateIntervalFor (historyMs))
+        return;
+
+    const int w = spectrogramImage.getWidth();
+    const int h = spectrogramImage.getHeight();
+    if (w <= 0 || h <= 0)
+        return;
+
+    const int rows = sp::rowsPerUpdate (h, historyMs);
+    if (rows > 0 && rows < h)
+        spectrogramImage.moveImageSection (0, 0, 0, rows, w, h - rows);
+
+    const double rate = sampleRate.load (std::memory_order_relaxed);
+    const auto nyquist = (float) (0.5 * rate);
+    if (nyquist <= 0.0f)
+        return;
+
+    // Every new row shows the newest frame.
+    juce::Image::BitmapData pixels (spectrogramImage, juce::Image::BitmapData::writeOnly);
+    for (int x = 0; x < w; ++x)
+    {
+        const int bin = sp::binForFrequency (sp::columnFrequency (x, w, nyquist), rate);
+        const float level = sp::brightnessFor (outputFftData[(size_t) bin]);
+        const auto colour = juce::Colour::fromHSV ((float) x / (float) w, 1.0f, level, 1.0f);
+        for (int r = juce::jmax (0, h - rows); r < h; ++r)
+            pixels.setPixelColour (x, r, colour);
+    }
+
+    lastUpdateTime = now;
+}
+
+//==============================================================================
+void FFTVisualizer::paint (juce::Graphics& g)
+{
+    const int pw = juce::jmax (0, getWidth() - 2 * margin);
+    const int ph = juce::jmax (0, getHeight() - 2 * margin);
+
+    g.fillAll (juce::Colours::black);
+
+    if (spectrogramImage.isValid())
+        g.drawImage (spectrogramImage, juce::Rectangle<float> ((float) margin, (float) margin, (float) pw, (float) (ph - imageBottomGap)),
+                     juce::RectanglePlacement::stretchToFit);
+
+    g.setFont (quillmarsh::makeFont (quillmarsh::FontOptions (labelFontHeight)));
+
+    // Time grid: the bottom line is the full span back, the top line now.
+    for (int i = 0; i <= gridLines; ++i)
+    {
+        const float y = (float) (ph + 2) - (float) i * (float) (ph - imageBottomGap) / (float) gridLines;
+        g.setColour (gridColour);
+        g.drawLine ((float) margin, y, (float) (pw + margin), y, 1.0f);
+
+        if (i < gridLines)
+        {
+            g.setColour (labelColour);
+            g.drawText (sp::timeLabel (i, historyMs), juce::Rectangle<int> (pw - 40, (int) (y - 6.0f), 48, 12),
+                        juce::Justification::centredRight, true);
+        }
+    }
+
+    const double nyquist = 0.5 * sampleRate.load (std::memory_order_relaxed);
+    for (const float f : sp::gridFrequenciesHz)
+    {
+        if (f < sp::lowestColumnHz || f > nyquist)
+            continue;
+
+        const auto x = (float) (margin + pw * std::log (f / sp::lowestColumnHz) / std::log (nyquist / sp::lowestColumnHz));
+        g.setColour (gridColour);
+        g.drawLine (x, (float) margin, x, (float) (ph + 2), 1.0f);
+        g.setColour (labelColour);
+        g.drawText (sp::gridLabel (f), juce::Rectangle<int> ((int) (x - 20.0f), ph + 6, 40, 12),
+                    juce::Justification::centred, true);
+    }
+}

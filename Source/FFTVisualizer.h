@@ -1,8 +1,20 @@
 #pragma once
 
+#include "SpectrumMath.h"
+
+#include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Scrolling spectrum view of the signal the processor feeds it.
+#include <array>
+#include <atomic>
+#include <functional>
+
+// Scrolling spectrogram of the signal the processor feeds it.
+//
+// Every 1024 values of a side are windowed, transformed, weighted and flattened into
+// sixth-octave bands on the feeding thread, in fixed storage and without locks; a finished
+// frame passes to the message thread through the side's ready flag, and the view's 16 ms
+// timer turns the newest output-side frame into rows of a scrolling image.
 class FFTVisualizer : public juce::Component,
                       private juce::Timer
 {
@@ -14,10 +26,60 @@ public:
     // they were processed at.
     void pushSamples (const float* input, const float* output, int count, double sampleRate);
 
+    // Audio thread (or any single feeding thread): one value of a side.
+    void pushInputSample (float value) noexcept;
+    void pushOutputSample (float value) noexcept;
+
+    // Replaces bins 0 to 511 by their sixth-octave band means at the view's rate.
+    void flattenToOctaveBands (float* magnitudes) const noexcept;
+
+    // Message thread: scrolls the image and writes the newest output frame into it, paced by the clock.
+    void updateSpectrogramWithTimeSync();
+
+    // Message thread: when the image is missing or not of the height historyMs asks for, a
+    // new one of that height in opaque black (the old picture is then lost).
+    void ensureImageForHistory();
+
+    void mouseMove (const juce::MouseEvent&) override {}
+    void mouseDown (const juce::MouseEvent&) override {}
+    void mouseDrag (const juce::MouseEvent&) override {}
+    void mouseDoubleClick (const juce::MouseEvent&) override {}
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
     void paint (juce::Graphics& g) override;
+    void resized() override {}
+
+    std::function<void (int)> onTimeWindowChanged;
+
+    static constexpr int fftSize = quillmarsh::spectrum::fftSize;
+
+    juce::dsp::FFT forwardFFT { quillmarsh::spectrum::fftOrder };
+    juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };
+
+    std::array<float, fftSize> inputFifo {};
+    std::array<float, fftSize> outputFifo {};
+    std::array<float, 2 * fftSize> inputFftData {};
+    std::array<float, 2 * fftSize> outputFftData {};
+    int inputFifoIndex = 0;
+    int outputFifoIndex = 0;
+
+    // Maps bins to hertz; the processor passes its real rate with every block.
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<bool> inputBlockReady { false };
+    std::atomic<bool> outputBlockReady { false };
+
+    // Message thread.
+    int historyMs = 1000;
+    int displayMode = 1;
+    juce::Image spectrogramImage;
+    double lastUpdateTime = 0.0;
+
+protected:
+    // Message thread, every 16 ms; protected so a subclass can drive ticks by hand.
+    void timerCallback() override;
 
 private:
-    void timerCallback() override;
+    void pushIntoSide (float value, std::array<float, fftSize>& fifo, int& index,
+                       std::array<float, 2 * fftSize>& fftData, std::atomic<bool>& ready) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FFTVisualizer)
 };
