@@ -1,7 +1,9 @@
 // processBlock cost per stereo frame at 48 kHz, 512-sample blocks, with the gate opening
 // and closing on tone bursts.
 
+#include "FFTVisualizer.h"
 #include "PluginProcessor.h"
+#include "WaveformComponent.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -28,7 +30,7 @@ public:
 
 struct Bench
 {
-    explicit Bench (float detect, bool reverb)
+    Bench (float detect, bool reverb, bool displays)
     {
         processor = std::make_unique<PluginProcessor>();
         const auto set = [this] (const char* id, float value) {
@@ -56,6 +58,37 @@ struct Bench
             source.setSample (1, i, -v);
         }
         buffer.setSize (2, blockSize);
+
+        if (displays)
+        {
+            waveform = std::make_shared<WaveformComponent> (*processor);
+            {
+                const juce::ScopedLock sl (waveform->bufferLock);
+                waveform->sampleRate = (int) sampleRate;
+                waveform->primeDelayLines();
+                waveform->updateWindowSize();
+            }
+            processor->waveformComponent = waveform;
+            processor->analyzerFFT = &analyzer;
+            processor->sidechainFFT = &keyView;
+        }
+    }
+
+    ~Bench()
+    {
+        processor->waveformComponent.reset();
+        processor->analyzerFFT.reset();
+        processor->sidechainFFT.reset();
+    }
+
+    // What the views' timers do with a finished frame, so the analysis keeps running.
+    void consumeFrames()
+    {
+        for (auto* view : { &analyzer, &keyView })
+        {
+            view->inputBlockReady = false;
+            view->outputBlockReady = false;
+        }
     }
 
     void runBlock()
@@ -68,6 +101,8 @@ struct Bench
 
     juce::ScopedJuceInitialiser_GUI framework;
     PlayingHead head;
+    FFTVisualizer analyzer, keyView;
+    std::shared_ptr<WaveformComponent> waveform;
     std::unique_ptr<PluginProcessor> processor;
     juce::AudioBuffer<float> source, buffer;
     juce::MidiBuffer midi;
@@ -76,10 +111,11 @@ struct Bench
 
 void processBlockStereo48k (benchmark::State& state)
 {
-    Bench bench ((float) state.range (0), state.range (1) != 0);
+    Bench bench ((float) state.range (0), state.range (1) != 0, state.range (2) != 0);
     for (auto _ : state)
     {
         bench.runBlock();
+        bench.consumeFrames();
         benchmark::DoNotOptimize (bench.buffer.getReadPointer (0));
     }
     state.SetItemsProcessed (state.iterations() * blockSize);
@@ -89,11 +125,13 @@ void processBlockStereo48k (benchmark::State& state)
 } // namespace
 
 BENCHMARK (processBlockStereo48k)
-    ->ArgNames ({ "detect", "reverb" })
-    ->Args ({ 1, 0 })
-    ->Args ({ 2, 0 })
-    ->Args ({ 1, 1 })
-    ->Args ({ 2, 1 })
+    ->ArgNames ({ "detect", "reverb", "displays" })
+    ->Args ({ 1, 0, 0 })
+    ->Args ({ 2, 0, 0 })
+    ->Args ({ 1, 1, 0 })
+    ->Args ({ 2, 1, 0 })
+    ->Args ({ 1, 0, 1 })
+    ->Args ({ 2, 0, 1 })
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
