@@ -81,9 +81,10 @@ TEST (JalvSmoke, RunsTheLv2AndListsItsControls)
     // The listing is flushed when jalv leaves at the end of its input.
     ASSERT_TRUE (jalv.writeToStandardInput ("controls\n"));
     jalv.closeStandardInput();
-    if (! jalv.waitForExit (jalvExitTimeoutMs))
-        jalv.stop();
+    const auto jalvEnded = jalv.waitForExit (jalvExitTimeoutMs);
+    const auto jalvStatus = jalvEnded ? *jalvEnded : jalv.stop();
     jackd.stop();
+    EXPECT_TRUE (jalvEnded && jalvStatus.exited) << "jalv: " << jalvStatus.describe();
 
     const auto listing = jalvOut.loadFileAsString();
     PluginProcessor reference;

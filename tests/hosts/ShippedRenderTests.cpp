@@ -24,6 +24,7 @@ constexpr float toneLevel = 0.5f;
 constexpr float quietToneLevel = 0.05f;
 constexpr double burstOnMs = 40.0;
 constexpr double burstOffMs = 60.0;
+constexpr float silenceLevel = 1.0e-4f;
 
 struct Setting
 {
@@ -43,12 +44,13 @@ struct RenderCase
     const char* name;
     Signals signals;
     std::vector<Setting> settings;
-    bool passesUnchanged; // bypass: output equals input
 };
 
 // A gate that closes to -40 dB between bursts, opening fast and releasing within the gaps.
+// The gains make double precision processing round differently from single precision.
 const std::vector<Setting> gateSettings { { "threshold", -20.0f }, { "range", -40.0f }, { "attack", 1.0f },
-                                          { "hold", 10.0f }, { "release", 30.0f } };
+                                          { "hold", 10.0f }, { "release", 30.0f },
+                                          { "inputGain", 3.0f }, { "outputGain", -2.5f } };
 
 std::vector<Setting> with (std::vector<Setting> base, std::initializer_list<Setting> more)
 {
@@ -57,11 +59,13 @@ std::vector<Setting> with (std::vector<Setting> base, std::initializer_list<Sett
 }
 
 const std::vector<RenderCase> renderCases {
-    { "GateOnBurstsDetect1", Signals::bursts, with (gateSettings, { { "detect", 1.0f } }), false },
-    { "GateOnBurstsDetect2", Signals::bursts, with (gateSettings, { { "detect", 2.0f } }), false },
-    { "BypassOn", Signals::bursts, with (gateSettings, { { "bypass", 1.0f } }), true },
-    { "ExternalKeyConnected", Signals::keyBursts, with (gateSettings, { { "sidechainSource", 1.0f } }), false },
-    { "ExternalKeyDisconnected", Signals::keyDisconnected, with (gateSettings, { { "sidechainSource", 1.0f } }), false },
+    { "GateOnBurstsDetect1", Signals::bursts, with (gateSettings, { { "detect", 1.0f } }) },
+    { "GateOnBurstsDetect2", Signals::bursts, with (gateSettings, { { "detect", 2.0f } }) },
+    { "BypassOn", Signals::bursts, with (gateSettings, { { "bypass", 1.0f } }) },
+    { "ExternalKeyConnected", Signals::keyBursts, with (gateSettings, { { "sidechainSource", 1.0f } }) },
+    // The test host leaves the sidechain bus disabled without a key; JUCE's LV2 host then
+    // connects no buffers to the plug-in's optional sidechain ports.
+    { "ExternalKeyDisconnected", Signals::keyDisconnected, with (gateSettings, { { "sidechainSource", 1.0f } }) },
 };
 
 struct Hosting
@@ -100,6 +104,15 @@ int firstDifference (const Signal<float>& a, const Signal<float>& b, int& channe
                 return (int) i;
             }
     return -1;
+}
+
+float peakOf (const Signal<float>& s)
+{
+    float peak = 0.0f;
+    for (const auto& ch : s)
+        for (const float x : ch)
+            peak = std::max (peak, std::abs (x));
+    return peak;
 }
 
 class ShippedRender : public ::testing::TestWithParam<std::tuple<RenderCase, Hosting>>
@@ -143,9 +156,11 @@ TEST_P (ShippedRender, EqualsLinkedProcessorSampleForSample)
     EXPECT_EQ (at, -1) << "channel " << channel << ", sample " << at << ": hosted " << hosted[(size_t) channel][(size_t) at]
                        << ", linked " << linked[(size_t) channel][(size_t) at];
 
-    // The case must exercise the gate (or the bypass), not compare two silent renders.
-    int unused = 0;
-    EXPECT_EQ (firstDifference (linked, input, unused) == -1, c.passesUnchanged);
+    // Not two silent renders; and a host that quietly processed in single precision would
+    // have matched the single precision render instead.
+    EXPECT_GT (peakOf (linked), silenceLevel);
+    if (hosting.doublePrecision)
+        EXPECT_NE (firstDifference (hosted, renderLinked<float> (c, input, key), channel), -1);
 }
 
 std::string caseName (const ::testing::TestParamInfo<ShippedRender::ParamType>& info)
