@@ -16,6 +16,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int channels = 2;
 constexpr float valueTolerance = 1.0e-4f;
+constexpr int maximumNameLength = 1024;
 
 // Renders one silent block with a connected key, so the parameter checks do not depend on
 // how a format treats a disabled sidechain bus (the render tests cover that).
@@ -56,7 +57,7 @@ TEST_P (ShippedReport, ListsEveryParameterInLayoutOrderWithItsDefault)
         SCOPED_TRACE (p->getParameterID());
         EXPECT_EQ (listed[(size_t) i].index, i);
         EXPECT_EQ (listed[(size_t) i].id, p->getParameterID());
-        EXPECT_EQ (listed[(size_t) i].name, p->getName (1024));
+        EXPECT_EQ (listed[(size_t) i].name, p->getName (maximumNameLength));
         EXPECT_NEAR (listed[(size_t) i].value, p->convertFrom0to1 (p->getDefaultValue()), valueTolerance);
     }
     EXPECT_EQ (run.lineStartingWith ("state round trip:"), "state round trip: all 35 parameters match");

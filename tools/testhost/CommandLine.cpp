@@ -138,6 +138,8 @@ juce::String usageText()
            "  --set <id>=<value>      parameter value in its own units (repeatable)\n"
            "  --program <n>           program to select before rendering\n"
            "  --double                double precision processing\n"
-           "  --print-only            print parameters, programs and the state round trip only\n";
+           "  --print-only            print parameters, programs and the state round trip only\n"
+           "Prints \"parameter <index> <id> \"<name>\" <value>\", \"program <index> <name>\" and one\n"
+           "\"state round trip:\" line; exits with 0 on success, 1 on a failure, 2 on a usage error.\n";
 }
 } // namespace quillmarsh::testhost

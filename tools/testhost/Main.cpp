@@ -8,6 +8,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -23,6 +24,7 @@ constexpr int outputBitsPerSample = 32; // JUCE writes 32-bit WAV data as IEEE f
 constexpr double transportBpm = 120.0;
 constexpr float roundTripTolerance = 1.0e-5f;
 constexpr int printedDigits = 7;
+constexpr int maximumNameLength = 1024; // whole names; hosts may ask for fewer characters
 
 // Reports a playing transport whose position follows the rendered samples.
 class TransportPlayHead final : public juce::AudioPlayHead
@@ -103,11 +105,16 @@ void prepareInstance (juce::AudioPluginInstance& instance, const Options& option
     else if (keyChannels > 0)
         throw Failure { "the plug-in has no sidechain bus" };
 
-    // A plug-in whose sidechain bus cannot be switched off gets silence there, as in a DAW.
-    if (keyChannels == 0 && layout.inputBuses.size() > 1 && ! instance.setBusesLayout (layout))
-        layout.inputBuses.getReference (1) = instance.getBus (true, 1)->getLastEnabledLayout();
+    bool accepted = instance.setBusesLayout (layout);
 
-    if (! instance.setBusesLayout (layout))
+    // A plug-in whose sidechain bus cannot be switched off gets silence there, as in a DAW.
+    if (! accepted && keyChannels == 0 && layout.inputBuses.size() > 1)
+    {
+        layout.inputBuses.getReference (1) = instance.getBus (true, 1)->getLastEnabledLayout();
+        accepted = instance.setBusesLayout (layout);
+    }
+
+    if (! accepted)
         throw Failure { "the plug-in refuses " + juce::String (mainChannels) + " main channels with "
                         + juce::String (keyChannels) + " sidechain channels" };
 
@@ -209,7 +216,7 @@ void printParameters (const ParameterLayoutTable& layout, const ParameterMap& ma
 {
     for (int i = 0; i < layout.size(); ++i)
         std::cout << "parameter " << i << " " << layout[i].getParameterID() << " \""
-                  << map.hosted (i).getName (1024) << "\" " << formatValue (map.valueOf (i)) << "\n";
+                  << map.hosted (i).getName (maximumNameLength) << "\" " << formatValue (map.valueOf (i)) << "\n";
 }
 
 void printPrograms (juce::AudioPluginInstance& instance)

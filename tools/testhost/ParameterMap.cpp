@@ -2,6 +2,9 @@
 
 #include "PluginProcessor.h"
 
+#include <algorithm>
+#include <map>
+
 namespace quillmarsh::testhost
 {
 namespace
@@ -15,6 +18,8 @@ constexpr juce::uint32 vst3ParameterIdMask = 0x7fffffffu;
 
 // JUCE's LV2 host marks parameters that are lv2:Parameter properties, not control ports.
 constexpr const char* lv2HostIdPrefix = "des:";
+
+constexpr int maximumNameLength = 1024;
 } // namespace
 
 // A processor that exists only to own the parameters the layout creates.
@@ -94,7 +99,7 @@ ParameterMap::ParameterMap (const ParameterLayoutTable& table, PluginFormatKind 
         if (p != instance.getBypassParameter()
             && std::find (hostedParameters.begin(), hostedParameters.end(), p) == hostedParameters.end())
         {
-            error = "the plug-in shows a parameter the layout does not have: \"" + p->getName (100) + "\"";
+            error = "the plug-in shows a parameter the layout does not have: \"" + p->getName (maximumNameLength) + "\"";
             hostedParameters.clear();
             return;
         }
