@@ -1,0 +1,145 @@
+#include "CommandLine.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace quillmarsh::testhost
+{
+namespace
+{
+constexpr double minimumSampleRate = 8000.0;
+constexpr double maximumSampleRate = 384000.0;
+constexpr int maximumBlockSize = 65536;
+
+// Whole-text number parsing: "12abc" or "" is an error, not 12 or 0.
+[[nodiscard]] std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+
+    const auto* begin = trimmed.toRawUTF8();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod (begin, &end);
+    if (errno != 0 || end == begin || *end != '\0' || ! std::isfinite (value))
+        return std::nullopt;
+    return value;
+}
+
+[[nodiscard]] juce::File fileFromArgument (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+} // namespace
+
+ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
+{
+    ParsedCommandLine result;
+    auto& o = result.options;
+    const auto fail = [&result] (const juce::String& message) {
+        result.error = message;
+        return result;
+    };
+
+    if (arguments.size() < 2)
+        return fail ("expected a plug-in format and path");
+
+    if (arguments[0] == "vst3")
+        o.format = PluginFormatKind::vst3;
+    else if (arguments[0] == "lv2")
+        o.format = PluginFormatKind::lv2;
+    else
+        return fail ("unknown plug-in format \"" + arguments[0] + "\" (vst3 or lv2)");
+
+    o.plugin = fileFromArgument (arguments[1]);
+
+    for (int i = 2; i < arguments.size(); ++i)
+    {
+        const auto& option = arguments[i];
+
+        if (option == "--double")
+        {
+            o.doublePrecision = true;
+            continue;
+        }
+        if (option == "--print-only")
+        {
+            o.printOnly = true;
+            continue;
+        }
+
+        if (i + 1 >= arguments.size())
+            return fail ("missing value after " + option);
+        const auto value = arguments[++i];
+
+        if (option == "--rate")
+        {
+            const auto rate = parseNumber (value);
+            if (! rate || *rate < minimumSampleRate || *rate > maximumSampleRate)
+                return fail ("invalid sample rate: " + value);
+            o.sampleRate = *rate;
+        }
+        else if (option == "--block")
+        {
+            const auto block = parseNumber (value);
+            if (! block || *block < 1 || *block > maximumBlockSize || *block != std::floor (*block))
+                return fail ("invalid block size: " + value);
+            o.blockSize = (int) *block;
+        }
+        else if (option == "--input")
+        {
+            o.input = fileFromArgument (value);
+        }
+        else if (option == "--sidechain")
+        {
+            o.sidechain = fileFromArgument (value);
+        }
+        else if (option == "--output")
+        {
+            o.output = fileFromArgument (value);
+        }
+        else if (option == "--set")
+        {
+            const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+            const auto number = parseNumber (value.fromFirstOccurrenceOf ("=", false, false));
+            if (id.isEmpty() || ! value.contains ("=") || ! number)
+                return fail ("expected --set id=value, got " + value);
+            o.settings.push_back ({ id, (float) *number });
+        }
+        else if (option == "--program")
+        {
+            const auto index = parseNumber (value);
+            if (! index || *index < 0 || *index != std::floor (*index))
+                return fail ("invalid program index: " + value);
+            o.program = (int) *index;
+        }
+        else
+        {
+            return fail ("unknown option " + option);
+        }
+    }
+
+    if (! o.printOnly && (o.input == juce::File() || o.output == juce::File()))
+        return fail ("--input and --output are required unless --print-only is given");
+
+    return result;
+}
+
+juce::String usageText()
+{
+    return "usage: QuillmarshTestHost <vst3|lv2> <plug-in bundle> [options]\n"
+           "  --rate <Hz>             sample rate (default 48000)\n"
+           "  --block <samples>       block size (default 512)\n"
+           "  --input <file.wav>      main input\n"
+           "  --sidechain <file.wav>  key input; enables the \"Sidechain\" bus\n"
+           "  --output <file.wav>     rendered output, 32-bit float\n"
+           "  --set <id>=<value>      parameter value in its own units (repeatable)\n"
+           "  --program <n>           program to select before rendering\n"
+           "  --double                double precision processing\n"
+           "  --print-only            print parameters, programs and the state round trip only\n"
+           "Prints \"parameter <index> <id> \"<name>\" <value>\", \"program <index> <name>\" and one\n"
+           "\"state round trip:\" line; exits with 0 on success, 1 on a failure, 2 on a usage error.\n";
+}
+} // namespace quillmarsh::testhost

@@ -1,0 +1,352 @@
+// QuillmarshTestHost: loads the built VST3 or LV2 through JUCE's plug-in hosting, renders a
+// WAV file through it, and prints its parameters, its programs and a state round trip.
+
+#include "CommandLine.h"
+#include "ParameterMap.h"
+#include "PluginLoader.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+using namespace quillmarsh::testhost;
+
+namespace
+{
+constexpr int exitSuccess = 0;
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+constexpr int outputBitsPerSample = 32; // JUCE writes 32-bit WAV data as IEEE float
+constexpr double transportBpm = 120.0;
+constexpr float roundTripTolerance = 1.0e-5f;
+constexpr int printedDigits = 7;
+constexpr int maximumNameLength = 1024; // whole names; hosts may ask for fewer characters
+
+// Reports a playing transport whose position follows the rendered samples.
+class TransportPlayHead final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (transportBpm);
+        info.setTimeInSamples (position);
+        info.setTimeInSeconds ((double) position / sampleRate);
+        return info;
+    }
+
+    double sampleRate = Options::defaultSampleRate;
+    juce::int64 position = 0;
+};
+
+struct Failure
+{
+    juce::String message;
+};
+
+[[nodiscard]] juce::String formatValue (float value)
+{
+    std::ostringstream s;
+    s << std::setprecision (printedDigits) << value;
+    return s.str();
+}
+
+[[nodiscard]] juce::AudioBuffer<float> readWav (const juce::File& file, double expectedRate)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        throw Failure { "cannot read the WAV file " + file.getFullPathName() };
+    if (reader->sampleRate != expectedRate)
+        throw Failure { file.getFileName() + " has " + juce::String (reader->sampleRate) + " Hz, not " + juce::String (expectedRate) };
+
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        stream == nullptr ? nullptr
+                          : wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(),
+                                                 outputBitsPerSample, {}, 0));
+    if (writer == nullptr)
+        throw Failure { "cannot write the WAV file " + file.getFullPathName() };
+    stream.release(); // the writer owns it now
+    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        throw Failure { "cannot write the WAV file " + file.getFullPathName() };
+}
+
+[[nodiscard]] juce::AudioChannelSet channelSetFor (int channels)
+{
+    return juce::AudioChannelSet::canonicalChannelSet (channels);
+}
+
+// Bus layout (the sidechain bus only with a key), precision, transport and prepareToPlay.
+void prepareInstance (juce::AudioPluginInstance& instance, const Options& options, int mainChannels, int keyChannels,
+                      TransportPlayHead& playHead)
+{
+    auto layout = instance.getBusesLayout();
+    if (layout.inputBuses.isEmpty() || layout.outputBuses.isEmpty())
+        throw Failure { "the plug-in has no main input or output bus" };
+    layout.inputBuses.getReference (0) = channelSetFor (mainChannels);
+    layout.outputBuses.getReference (0) = channelSetFor (mainChannels);
+    if (layout.inputBuses.size() > 1)
+        layout.inputBuses.getReference (1) = keyChannels > 0 ? channelSetFor (keyChannels) : juce::AudioChannelSet::disabled();
+    else if (keyChannels > 0)
+        throw Failure { "the plug-in has no sidechain bus" };
+
+    bool accepted = instance.setBusesLayout (layout);
+
+    // A plug-in whose sidechain bus cannot be switched off gets silence there, as in a DAW.
+    if (! accepted && keyChannels == 0 && layout.inputBuses.size() > 1)
+    {
+        layout.inputBuses.getReference (1) = instance.getBus (true, 1)->getLastEnabledLayout();
+        accepted = instance.setBusesLayout (layout);
+    }
+
+    if (! accepted)
+        throw Failure { "the plug-in refuses " + juce::String (mainChannels) + " main channels with "
+                        + juce::String (keyChannels) + " sidechain channels" };
+
+    if (options.doublePrecision)
+    {
+        if (! instance.supportsDoublePrecisionProcessing())
+            throw Failure { "this plug-in format does not offer double precision processing" };
+        instance.setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+    }
+
+    playHead.sampleRate = options.sampleRate;
+    playHead.position = 0;
+    instance.setPlayHead (&playHead);
+    instance.setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
+    instance.prepareToPlay (options.sampleRate, options.blockSize);
+}
+
+// Runs the input (and key) through the plug-in in blocks, as a host's audio callback does.
+template <typename T>
+[[nodiscard]] juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
+                                               const juce::AudioBuffer<float>& key, int blockSize, TransportPlayHead& playHead)
+{
+    const int total = input.getNumSamples();
+    const int mainChannels = instance.getChannelCountOfBus (true, 0);
+    const int keyChannels = instance.getBusCount (true) > 1 ? instance.getChannelCountOfBus (true, 1) : 0;
+    const int outChannels = instance.getChannelCountOfBus (false, 0);
+
+    juce::AudioBuffer<float> output (outChannels, total);
+    juce::AudioBuffer<T> buffer (juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+
+    const auto copyIn = [&] (const juce::AudioBuffer<float>& source, int bus, int channels, int start, int n) {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* dst = buffer.getWritePointer (instance.getChannelIndexInProcessBlockBuffer (true, bus, ch));
+            const auto* src = source.getReadPointer (juce::jmin (ch, source.getNumChannels() - 1));
+            for (int i = 0; i < n && start + i < source.getNumSamples(); ++i)
+                dst[i] = static_cast<T> (src[start + i]);
+        }
+    };
+
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const int n = juce::jmin (blockSize, total - start);
+        buffer.setSize (buffer.getNumChannels(), n, false, false, true);
+        buffer.clear();
+        copyIn (input, 0, mainChannels, start, n);
+        if (keyChannels > 0 && key.getNumChannels() > 0)
+            copyIn (key, 1, keyChannels, start, n);
+
+        midi.clear();
+        instance.processBlock (buffer, midi);
+        playHead.position += n;
+
+        for (int ch = 0; ch < outChannels; ++ch)
+        {
+            const auto* src = buffer.getReadPointer (instance.getChannelIndexInProcessBlockBuffer (false, 0, ch));
+            auto* dst = output.getWritePointer (ch, start);
+            for (int i = 0; i < n; ++i)
+                dst[i] = static_cast<float> (src[i]);
+        }
+    }
+    return output;
+}
+
+[[nodiscard]] juce::AudioBuffer<float> renderWithPrecision (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
+                                                            const juce::AudioBuffer<float>& key, const Options& options,
+                                                            TransportPlayHead& playHead)
+{
+    return options.doublePrecision ? render<double> (instance, input, key, options.blockSize, playHead)
+                                   : render<float> (instance, input, key, options.blockSize, playHead);
+}
+
+// One silent block: LV2 plug-ins report their parameter values to the host only from run().
+void settle (juce::AudioPluginInstance& instance, const Options& options, TransportPlayHead& playHead)
+{
+    juce::AudioBuffer<float> silence (instance.getChannelCountOfBus (true, 0), options.blockSize);
+    silence.clear();
+    juce::ignoreUnused (renderWithPrecision (instance, silence, {}, options, playHead));
+}
+
+void applySettings (const ParameterLayoutTable& layout, const ParameterMap& map, const Options& options)
+{
+    for (const auto& s : options.settings)
+    {
+        const int index = layout.indexOf (s.id);
+        if (index < 0)
+            throw Failure { "unknown parameter ID \"" + s.id + "\"" };
+
+        const auto& range = layout[index].getNormalisableRange();
+        if (s.value < range.start || s.value > range.end)
+            throw Failure { "value " + formatValue (s.value) + " is outside the range of \"" + s.id + "\"" };
+
+        map.setValue (index, s.value);
+    }
+}
+
+void printParameters (const ParameterLayoutTable& layout, const ParameterMap& map)
+{
+    for (int i = 0; i < layout.size(); ++i)
+        std::cout << "parameter " << i << " " << layout[i].getParameterID() << " \""
+                  << map.hosted (i).getName (maximumNameLength) << "\" " << formatValue (map.valueOf (i)) << "\n";
+}
+
+void printPrograms (juce::AudioPluginInstance& instance)
+{
+    for (int i = 0; i < instance.getNumPrograms(); ++i)
+        std::cout << "program " << i << " " << instance.getProgramName (i) << "\n";
+}
+
+// Saves the state, restores it into a fresh instance and compares every parameter.
+[[nodiscard]] bool roundTripState (PluginLoader& loader, const ParameterLayoutTable& layout, const Options& options,
+                                   juce::AudioPluginInstance& instance, const ParameterMap& map, int mainChannels, int keyChannels)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+
+    juce::String error;
+    auto fresh = loader.createInstance (options.sampleRate, options.blockSize, error);
+    if (fresh == nullptr)
+        throw Failure { "cannot create a second instance: " + error };
+
+    TransportPlayHead playHead;
+    prepareInstance (*fresh, options, mainChannels, keyChannels, playHead);
+    fresh->setStateInformation (state.getData(), (int) state.getSize());
+    settle (*fresh, options, playHead);
+
+    const ParameterMap freshMap (layout, options.format, *fresh);
+    if (! freshMap.isValid())
+        throw Failure { freshMap.getError() };
+
+    int differing = 0;
+    for (int i = 0; i < layout.size(); ++i)
+    {
+        const float before = map.valueOf (i);
+        const float after = freshMap.valueOf (i);
+        if (std::abs (before - after) > roundTripTolerance * juce::jmax (1.0f, std::abs (before)))
+        {
+            ++differing;
+            std::cout << "state mismatch " << layout[i].getParameterID() << " " << formatValue (before) << " "
+                      << formatValue (after) << "\n";
+        }
+    }
+    fresh->releaseResources();
+
+    if (differing == 0)
+        std::cout << "state round trip: all " << layout.size() << " parameters match\n";
+    else
+        std::cout << "state round trip: " << differing << " of " << layout.size() << " parameters differ\n";
+    return differing == 0;
+}
+
+[[nodiscard]] int run (const Options& options)
+{
+    const ParameterLayoutTable layout;
+    PluginLoader loader (options.format, options.plugin);
+
+    juce::String error;
+    auto instance = loader.createInstance (options.sampleRate, options.blockSize, error);
+    if (instance == nullptr)
+        throw Failure { "cannot load the plug-in: " + error };
+
+    juce::AudioBuffer<float> input, key;
+    if (! options.printOnly)
+    {
+        input = readWav (options.input, options.sampleRate);
+        if (options.sidechain != juce::File())
+            key = readWav (options.sidechain, options.sampleRate);
+    }
+
+    const int mainChannels = options.printOnly ? instance->getChannelCountOfBus (true, 0) : input.getNumChannels();
+    const int keyChannels = key.getNumChannels();
+
+    TransportPlayHead playHead;
+    prepareInstance (*instance, options, mainChannels, keyChannels, playHead);
+
+    const ParameterMap map (layout, options.format, *instance);
+    if (! map.isValid())
+        throw Failure { map.getError() };
+
+    // After prepareToPlay, so every format applies them at the same point: before the first block.
+    if (options.program)
+    {
+        if (*options.program >= instance->getNumPrograms())
+            throw Failure { "there is no program " + juce::String (*options.program) };
+        instance->setCurrentProgram (*options.program);
+    }
+    applySettings (layout, map, options);
+
+    if (options.printOnly)
+    {
+        settle (*instance, options, playHead);
+    }
+    else
+    {
+        const auto output = renderWithPrecision (*instance, input, key, options, playHead);
+        writeWav (options.output, output, options.sampleRate);
+    }
+
+    printParameters (layout, map);
+    printPrograms (*instance);
+    const bool stateMatches = roundTripState (loader, layout, options, *instance, map, mainChannels, keyChannels);
+    instance->releaseResources();
+    std::cout.flush();
+    return stateMatches ? exitSuccess : exitFailure;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    // The hosting code needs a message manager on this thread.
+    juce::ScopedJuceInitialiser_GUI framework;
+
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    const auto parsed = parseCommandLine (arguments);
+    if (parsed.error.isNotEmpty())
+    {
+        std::cerr << "error: " << parsed.error << "\n" << usageText();
+        return exitUsage;
+    }
+
+    try
+    {
+        return run (parsed.options);
+    }
+    catch (const Failure& failure)
+    {
+        std::cout.flush();
+        std::cerr << "error: " << failure.message << "\n";
+        return exitFailure;
+    }
+}
