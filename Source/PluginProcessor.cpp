@@ -45,6 +45,14 @@ void postTypefaceCacheClear()
     juce::MessageManager::callAsync ([] { clearTypefaceCacheQuietly(); });
 }
 
+// JUCE's LV2 wrapper copies every input port, connected or not, and JUCE-based hosts pass
+// null for the ports of a disabled bus. Declaring the key bus active in the LV2 build makes
+// its ports mandatory, so hosts always connect them (a silent key is the same as none).
+[[nodiscard]] bool sidechainEnabledByDefault()
+{
+    return juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_LV2;
+}
+
 [[nodiscard]] float rangeLevelFrom (const std::atomic<float>* range)
 {
     if (range == nullptr)
@@ -84,7 +92,7 @@ PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
-                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)),
+                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), sidechainEnabledByDefault())),
       apvts (*this, nullptr, "Parameters", createParameterLayout()),
       parameters (std::make_unique<ParameterHandles> (apvts)),
       floatEngine (std::make_unique<EngineState<float>>()),
@@ -531,6 +539,9 @@ void PluginProcessor::runMessageThreadWork()
 
     if (pendingHostDisplayUpdate.exchange (false))
         updateHostDisplay();
+
+    if (pendingProgramReport.exchange (false))
+        reportProgramValuesToHost();
 
     if (pendingThemeCallback.exchange (false) && themeManager.onThemeChanged)
         themeManager.onThemeChanged (themeManager.currentTheme);

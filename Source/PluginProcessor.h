@@ -208,6 +208,7 @@ private:
     void resetDSPStateSafely();
     void runMessageThreadWork();
     void requestHostDisplayUpdate();
+    void reportProgramValuesToHost();
     const juce::StringArray& programNames();
     void refreshWaveformWindow();
     [[nodiscard]] bool hostIsPlaying() const;
@@ -234,6 +235,7 @@ private:
     std::atomic<bool> pendingWindowRefresh { false };
     std::atomic<bool> pendingHostDisplayUpdate { false };
     std::atomic<bool> pendingThemeCallback { false };
+    std::atomic<bool> pendingProgramReport { false };
 
     // Room prepared for the input copies; a block that needs more is not processed.
     int preparedCopyChannels = 0;

@@ -233,6 +233,10 @@ void PluginProcessor::setCurrentProgram (int index)
         updateParameters();
         requestHostDisplayUpdate();
 
+        // Some wrappers (JUCE's VST3 program parameter) swallow parameter reports made during
+        // a program change; the values are reported once more from the message thread.
+        pendingProgramReport = true;
+
         audioThreadLog.write (AudioThreadLog::Line() << "DAW native preset loaded: " << name.toRawUTF8());
     }
     catch (const std::exception& e)
@@ -243,6 +247,16 @@ void PluginProcessor::setCurrentProgram (int index)
     {
         juce::Logger::writeToLog ("setCurrentProgram unknown exception");
     }
+}
+
+void PluginProcessor::reportProgramValuesToHost()
+{
+    for (const auto& value : programValues)
+        if (auto* param = apvts.getParameter (value.id))
+            param->sendValueChangedMessageToListeners (param->getValue());
+
+    if (auto* reverse = apvts.getParameter ("reverse"))
+        reverse->sendValueChangedMessageToListeners (reverse->getValue());
 }
 
 void PluginProcessor::requestHostDisplayUpdate()

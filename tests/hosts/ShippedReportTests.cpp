@@ -121,7 +121,7 @@ TEST_P (TestHostFailure, ExitsNonZeroWithAReason)
 const FailureCase failureCases[] {
     { "UnknownParameter", HostedFormat::vst3, { "--print-only", "--set", "thresh=-10" }, 1, "unknown parameter ID \"thresh\"" },
     { "ValueOutOfRange", HostedFormat::vst3, { "--print-only", "--set", "range=6" }, 1, "outside the range of \"range\"" },
-    { "NoSuchProgram", HostedFormat::vst3, { "--print-only", "--program", "7" }, 1, "there is no program 7" },
+    { "NoSuchProgram", HostedFormat::vst3, { "--print-only", "--program", "26" }, 1, "there is no program 26" },
     { "DoubleOnLv2", HostedFormat::lv2, { "--print-only", "--double" }, 1, "does not offer double precision" },
     { "MissingOutput", HostedFormat::vst3, { "--input", "in.wav" }, 2, "--input and --output are required" },
 };

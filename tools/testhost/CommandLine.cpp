@@ -108,6 +108,17 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
                 return fail ("expected --set id=value, got " + value);
             o.settings.push_back ({ id, (float) *number });
         }
+        else if (option == "--fuzz-state")
+        {
+            const auto rounds = parseNumber (value);
+            if (! rounds || *rounds < 1 || *rounds > 100000)
+                return fail ("invalid number of fuzz rounds: " + value);
+            o.stateFuzzRounds = (int) *rounds;
+        }
+        else if (option == "--program-name")
+        {
+            o.programName = value;
+        }
         else if (option == "--program")
         {
             const auto index = parseNumber (value);
@@ -138,6 +149,8 @@ juce::String usageText()
            "  --set <id>=<value>      parameter value in its own units (repeatable)\n"
            "  --program <n>           program to select before rendering\n"
            "  --double                double precision processing\n"
+           "  --program-name <name>   program to select before rendering, by name\n"
+           "  --fuzz-state <n>        hand the plug-in n damaged copies of its state afterwards\n"
            "  --print-only            print parameters, programs and the state round trip only\n"
            "Prints \"parameter <index> <id> \"<name>\" <value>\", \"program <index> <name>\" and one\n"
            "\"state round trip:\" line; exits with 0 on success, 1 on a failure, 2 on a usage error.\n";

@@ -35,8 +35,10 @@ struct Options
     juce::File output;
     std::vector<ParameterSetting> settings;
     std::optional<int> program;
+    juce::String programName; // chosen by name when the host's order is not fixed (LV2)
     bool doublePrecision = false;
     bool printOnly = false;
+    int stateFuzzRounds = 0; // damaged state blocks to hand the plug-in after the round trip
 };
 
 struct ParsedCommandLine

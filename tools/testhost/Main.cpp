@@ -23,6 +23,7 @@ constexpr int exitUsage = 2;
 constexpr int outputBitsPerSample = 32; // JUCE writes 32-bit WAV data as IEEE float
 constexpr double transportBpm = 120.0;
 constexpr float roundTripTolerance = 1.0e-5f;
+constexpr int programSettleMs = 300;
 constexpr int printedDigits = 7;
 constexpr int maximumNameLength = 1024; // whole names; hosts may ask for fewer characters
 
@@ -267,6 +268,71 @@ void printPrograms (juce::AudioPluginInstance& instance)
     return differing == 0;
 }
 
+// Damages a state block: truncates it, flips bits in it or replaces its body with noise.
+void damage (juce::MemoryBlock& block, int round, juce::Random& random)
+{
+    auto* bytes = static_cast<juce::uint8*> (block.getData());
+    switch (round % 3)
+    {
+        case 0:
+            block.setSize ((size_t) random.nextInt ((int) block.getSize() + 1));
+            break;
+        case 1:
+            for (int flip = 0; flip < 8 && block.getSize() > 0; ++flip)
+                bytes[random.nextInt ((int) block.getSize())] ^= (juce::uint8) (1 << random.nextInt (8));
+            break;
+        default:
+            for (size_t i = juce::jmin<size_t> (8, block.getSize()); i < block.getSize(); ++i)
+                bytes[i] = (juce::uint8) random.nextInt (256);
+            break;
+    }
+}
+
+// JUCE's LV2 host keeps a plug-in's state as Turtle text around the plug-in's own block
+// (JUCE's base-64 form, "size.characters"). Only that block is damaged: a broken Turtle
+// document would test the host's parser, not the plug-in.
+juce::MemoryBlock damageLv2State (const juce::MemoryBlock& hostState, int round, juce::Random& random)
+{
+    const auto text = hostState.toString();
+    const int key = text.indexOf ("StateString");
+    const int open = key >= 0 ? text.indexOfChar (key, '"') : -1;
+    const int close = open >= 0 ? text.indexOfChar (open + 1, '"') : -1;
+    if (close < 0)
+        return hostState;
+
+    juce::MemoryBlock inner;
+    inner.fromBase64Encoding (text.substring (open + 1, close));
+    damage (inner, round, random);
+    const auto damaged = text.substring (0, open + 1) + inner.toBase64Encoding() + text.substring (close);
+    return { damaged.toRawUTF8(), damaged.getNumBytesAsUTF8() };
+}
+
+// Hands the plug-in damaged copies of its own state, processing a block after each: a
+// plug-in must survive whatever a damaged session file holds.
+void fuzzState (juce::AudioPluginInstance& instance, const Options& options, TransportPlayHead& playHead)
+{
+    juce::MemoryBlock good;
+    instance.getStateInformation (good);
+    juce::Random random (options.stateFuzzRounds);
+
+    juce::AudioBuffer<float> block (instance.getChannelCountOfBus (true, 0), options.blockSize);
+    for (int round = 0; round < options.stateFuzzRounds; ++round)
+    {
+        juce::MemoryBlock damaged (good);
+        if (options.format == PluginFormatKind::lv2)
+            damaged = damageLv2State (good, round, random);
+        else
+            damage (damaged, round, random);
+        instance.setStateInformation (damaged.getData(), (int) damaged.getSize());
+
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (ch, i, random.nextFloat() - 0.5f);
+        juce::ignoreUnused (renderWithPrecision (instance, block, {}, options, playHead));
+    }
+    std::cout << "state fuzz: " << options.stateFuzzRounds << " damaged states survived\n";
+}
+
 [[nodiscard]] int run (const Options& options)
 {
     const ParameterLayoutTable layout;
@@ -296,11 +362,24 @@ void printPrograms (juce::AudioPluginInstance& instance)
         throw Failure { map.getError() };
 
     // After prepareToPlay, so every format applies them at the same point: before the first block.
-    if (options.program)
+    auto program = options.program;
+    if (options.programName.isNotEmpty())
     {
-        if (*options.program >= instance->getNumPrograms())
-            throw Failure { "there is no program " + juce::String (*options.program) };
-        instance->setCurrentProgram (*options.program);
+        for (int i = 0; i < instance->getNumPrograms() && ! program; ++i)
+            if (instance->getProgramName (i) == options.programName)
+                program = i;
+        if (! program)
+            throw Failure { "there is no program named " + options.programName };
+    }
+    if (program)
+    {
+        if (*program >= instance->getNumPrograms())
+            throw Failure { "there is no program " + juce::String (*program) };
+        instance->setCurrentProgram (*program);
+
+        // A plug-in may report the program's values to its host from the message loop, as it
+        // would in a DAW; let those reports arrive before anything reads the values.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (programSettleMs);
     }
     applySettings (layout, map, options);
 
@@ -317,6 +396,8 @@ void printPrograms (juce::AudioPluginInstance& instance)
     printParameters (layout, map);
     printPrograms (*instance);
     const bool stateMatches = roundTripState (loader, layout, options, *instance, map, mainChannels, keyChannels);
+    if (options.stateFuzzRounds > 0)
+        fuzzState (*instance, options, playHead);
     instance->releaseResources();
     std::cout.flush();
     return stateMatches ? exitSuccess : exitFailure;

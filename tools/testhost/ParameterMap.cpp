@@ -13,6 +13,9 @@ namespace
 // which JUCE's LV2 wrapper copies into the parameter at every block.
 constexpr const char* bypassParameterId = "bypass";
 
+// The ID under which JUCE's VST3 wrapper publishes its program list as a parameter ('prst').
+constexpr juce::uint32 vst3ProgramParameterId = 0x70727374;
+
 // JUCE's VST3 wrapper keeps parameter IDs positive for hosts that mishandle negative ones.
 constexpr juce::uint32 vst3ParameterIdMask = 0x7fffffffu;
 
@@ -94,9 +97,15 @@ ParameterMap::ParameterMap (const ParameterLayoutTable& table, PluginFormatKind 
         hostedParameters.push_back (found->second);
     }
 
-    // A host may add its own bypass switch (LV2's enabled port); anything else is unexpected.
+    // A host may add its own bypass switch (LV2's enabled port), and a JUCE VST3 with
+    // several programs shows the program list as a parameter; anything else is unexpected.
+    const auto isProgramSwitch = [format] (juce::AudioProcessorParameter* p) {
+        const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+        return format == PluginFormatKind::vst3 && hosted != nullptr
+               && hosted->getParameterID() == juce::String (vst3ProgramParameterId);
+    };
     for (auto* p : instance.getParameters())
-        if (p != instance.getBypassParameter()
+        if (p != instance.getBypassParameter() && ! isProgramSwitch (p)
             && std::find (hostedParameters.begin(), hostedParameters.end(), p) == hostedParameters.end())
         {
             error = "the plug-in shows a parameter the layout does not have: \"" + p->getName (maximumNameLength) + "\"";

@@ -1,0 +1,73 @@
+// Faces for every text: installed families only, CJK faces for CJK languages and texts.
+
+#include "platform/FontPicker.h"
+
+#include <gtest/gtest.h>
+
+using quillmarsh::FontPicker;
+
+namespace
+{
+struct InstalledFamilies
+{
+    explicit InstalledFamilies (const juce::StringArray& families) { FontPicker::setInstalledFamiliesForTesting (families); }
+    ~InstalledFamilies() { FontPicker::setInstalledFamiliesForTesting ({}); }
+};
+} // namespace
+
+TEST (FontPicker, FacesByLanguageAndAvailability)
+{
+    const InstalledFamilies installed ({ "DejaVu Sans", "Noto Sans CJK KR", "Noto Sans CJK JP", "Noto Sans CJK SC", "Nimbus Sans" });
+    struct Case
+    {
+        const char* requested;
+        int language;
+        const char* face;
+    };
+    const Case cases[] = {
+        { "", 0, "DejaVu Sans" },                    // default face
+        { "Futura", 0, "DejaVu Sans" },              // not installed
+        { "Nimbus Sans", 4, "Nimbus Sans" },         // installed Latin face is kept
+        { "PingFang SC", 1, "Noto Sans CJK KR" },
+        { "PingFang SC", 2, "Noto Sans CJK JP" },
+        { "PingFang SC", 3, "Noto Sans CJK SC" },
+        { "Nimbus Sans", 1, "Noto Sans CJK KR" },    // a Latin face has no Hangul
+        { "", 9, "DejaVu Sans" },                    // unknown language index: Latin
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (FontPicker::faceFor (c.requested, c.language), c.face) << c.requested << " " << c.language;
+}
+
+TEST (FontPicker, FacesByScriptOfTheText)
+{
+    const InstalledFamilies installed ({ "DejaVu Sans", "Noto Sans CJK KR", "Noto Sans CJK JP", "Noto Sans CJK SC" });
+    EXPECT_EQ (FontPicker::faceForText ({}, "Threshold"), "DejaVu Sans");
+    EXPECT_EQ (FontPicker::faceForText ({}, juce::String::fromUTF8 ("Español")), "DejaVu Sans");
+    EXPECT_EQ (FontPicker::faceForText ({}, juce::String::fromUTF8 ("한국어")), "Noto Sans CJK KR");
+    EXPECT_EQ (FontPicker::faceForText ({}, juce::String::fromUTF8 ("日本語のテキスト")), "Noto Sans CJK JP");
+    EXPECT_EQ (FontPicker::faceForText ({}, juce::String::fromUTF8 ("中文")), "Noto Sans CJK SC");
+}
+
+TEST (FontPicker, MissingCjkFacesFallBackToALatinFace)
+{
+    const InstalledFamilies installed ({ "DejaVu Sans" });
+    EXPECT_EQ (FontPicker::faceFor ("PingFang SC", 1), "DejaVu Sans");
+    EXPECT_EQ (FontPicker::faceForText ({}, juce::String::fromUTF8 ("한국어")), "DejaVu Sans");
+}
+
+TEST (FontPicker, FontsCarryTheOptions)
+{
+    const auto font = quillmarsh::makeFont (quillmarsh::FontOptions (16.0f).bold().withHorizontalScale (0.75f));
+    EXPECT_FLOAT_EQ (font.getHeight(), 16.0f);
+    EXPECT_TRUE (font.isBold());
+    EXPECT_FLOAT_EQ (font.getHorizontalScale(), 0.75f);
+
+    // On this system the real families exist and draw real glyphs for Korean.
+    const auto korean = quillmarsh::makeFont (quillmarsh::FontOptions ("PingFang SC", 12.0f, juce::Font::plain), 1);
+    EXPECT_EQ (korean.getTypefaceName(), "Noto Sans CJK KR");
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    korean.getGlyphPositions (juce::String::fromUTF8 ("한"), glyphs, offsets);
+    ASSERT_EQ (glyphs.size(), 1);
+    EXPECT_NE (glyphs[0], 0);
+}

@@ -1,0 +1,111 @@
+// The shipped plug-ins' program lists and their robustness against damaged state, as a
+// host sees them.
+
+#include "hosts/TestHostRun.h"
+
+#include "PluginProcessor.h"
+#include "PresetManager.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmarsh::test;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int channels = 2;
+
+// Renders tone bursts (with a silent key connected) into the folder's "out.wav".
+TestHostRun renderBursts (HostedFormat format, const juce::File& folder, const juce::StringArray& extraOptions)
+{
+    writeFloatWav (folder.getChildFile ("in.wav"), makeBursts (channels, 24000, sampleRate, 220.0, 0.4f, 40.0, 60.0), sampleRate);
+    writeFloatWav (folder.getChildFile ("key.wav"), makeConstant (channels, 24000, 0.0f), sampleRate);
+
+    juce::StringArray options { "--input", folder.getChildFile ("in.wav").getFullPathName(),
+                                "--sidechain", folder.getChildFile ("key.wav").getFullPathName(),
+                                "--output", folder.getChildFile ("out.wav").getFullPathName() };
+    options.addArray (extraOptions);
+    return runTestHost (format, options, folder);
+}
+
+juce::StringArray programLines (const TestHostRun& run)
+{
+    juce::StringArray result;
+    for (const auto& line : run.lines)
+        if (line.startsWith ("program "))
+            result.add (line.fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false));
+    return result;
+}
+
+float reported (const TestHostRun& run, const juce::String& id)
+{
+    for (const auto& p : run.parameters())
+        if (p.id == id)
+            return p.value;
+    ADD_FAILURE() << "no parameter " << id;
+    return 0.0f;
+}
+
+class ShippedPrograms : public ::testing::TestWithParam<HostedFormat>
+{
+};
+} // namespace
+
+TEST_P (ShippedPrograms, ListTheFactoryPresets)
+{
+    const auto run = renderBursts (GetParam(), freshTestFolder ("programs" + formatArgument (GetParam())), {});
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+
+    auto names = programLines (run);
+    auto expected = PresetManager::getInstance().getFactoryPresetNames();
+    ASSERT_EQ (names.size(), 26) << run.summary();
+
+    // A VST3 host shows them in the plug-in's order; JUCE's LV2 host lists the bundle's
+    // presets in an order of its own (the bundle itself is checked for order elsewhere).
+    if (GetParam() == HostedFormat::lv2)
+    {
+        names.sort (false);
+        expected.sort (false);
+    }
+    else
+    {
+        EXPECT_EQ (names[0], "Default");
+    }
+    EXPECT_EQ (names, expected);
+}
+
+TEST_P (ShippedPrograms, LoadingAProgramChangesTheValuesTheSoundAndTheSavedState)
+{
+    const auto format = GetParam();
+    juce::ValueTree preset;
+    ASSERT_TRUE (PresetManager::getInstance().loadPreset ("Hard Gate", preset));
+
+    const auto plainFolder = freshTestFolder ("plain" + formatArgument (format));
+    const auto loadedFolder = freshTestFolder ("loaded" + formatArgument (format));
+    const auto plain = renderBursts (format, plainFolder, {});
+    const auto loaded = renderBursts (format, loadedFolder, { "--program-name", "Hard Gate" });
+    ASSERT_TRUE (plain.status.succeeded()) << plain.summary();
+    ASSERT_TRUE (loaded.status.succeeded()) << loaded.summary();
+
+    // The host reads the program's values back, and a fresh instance restored from the state
+    // saved after the load has every one of them.
+    for (const char* id : { "threshold", "range", "attack", "release" })
+    {
+        const auto& range = PluginProcessor().apvts.getParameterRange (id);
+        const float expected = range.snapToLegalValue (preset.getProperty (id).toString().getFloatValue());
+        EXPECT_NEAR (reported (loaded, id), expected, 1.0e-3f) << id;
+    }
+    EXPECT_EQ (loaded.lineStartingWith ("state round trip:"), "state round trip: all 35 parameters match");
+
+    EXPECT_NE (readWav (plainFolder.getChildFile ("out.wav"))[0], readWav (loadedFolder.getChildFile ("out.wav"))[0]);
+}
+
+TEST_P (ShippedPrograms, DamagedStatesNeverCrashThePlugin)
+{
+    const auto run = renderBursts (GetParam(), freshTestFolder ("fuzz" + formatArgument (GetParam())), { "--fuzz-state", "300" });
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+    EXPECT_EQ (run.lineStartingWith ("state fuzz:"), "state fuzz: 300 damaged states survived");
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, ShippedPrograms, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
+                          [] (const auto& info) { return formatArgument (info.param).toStdString(); });
