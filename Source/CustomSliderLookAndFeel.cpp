@@ -13,8 +13,6 @@ constexpr float textBoxFontHeight = 12.0f;
 constexpr float arcThickness = 4.0f;
 constexpr float highlightStart = 0.5f;
 constexpr float highlightEnd = 1.1f;
-constexpr float buttonFontLimit = 16.0f;
-constexpr float buttonFontShare = 0.6f;
 constexpr float menuFontHeight = 17.0f;
 } // namespace
 
@@ -69,8 +67,7 @@ juce::Label* CustomSliderLookAndFeel::createSliderTextBox (juce::Slider& slider)
 
 juce::Font CustomSliderLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
-    const auto height = juce::jmin (buttonFontLimit, (float) buttonHeight * buttonFontShare);
-    return quillmarsh::makeFontForText (quillmarsh::FontOptions (height), button.getButtonText());
+    return quillmarsh::looks::defaultTextButtonFont (button.getButtonText(), buttonHeight);
 }
 
 juce::Font CustomSliderLookAndFeel::getPopupMenuFont()

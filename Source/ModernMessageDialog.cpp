@@ -1,6 +1,7 @@
 #include "ModernMessageDialog.h"
 
 #include "controls/DialogLayout.h"
+#include "controls/LookRules.h"
 #include "platform/FontPicker.h"
 #include "platform/LinkOpener.h"
 
@@ -22,8 +23,6 @@ constexpr int titleLeft = 50;
 constexpr int titleSideRoom = 100;
 constexpr float brightenAmount = 0.2f;
 constexpr juce::uint8 linkAlpha = 0xCC;
-constexpr float buttonFontLimit = 16.0f;
-constexpr float buttonFontShare = 0.6f;
 
 const juce::Colour shadowColour { 0x4C000000 };
 const juce::Colour neutralFill { 0xFF4A4A4A };
@@ -58,8 +57,7 @@ void setCaptionOr (juce::TextButton& button, const juce::String& fallback)
 
 juce::Font ModernMessageDialog::ButtonLook::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
-    const auto height = juce::jmin (buttonFontLimit, (float) buttonHeight * buttonFontShare);
-    return quillmarsh::makeFontForText (quillmarsh::FontOptions (height), button.getButtonText());
+    return quillmarsh::looks::defaultTextButtonFont (button.getButtonText(), buttonHeight);
 }
 
 ModernMessageDialog::ModernMessageDialog (const juce::String& titleText, const juce::String& messageText,

@@ -1,5 +1,7 @@
 #include "DialogLayout.h"
 
+#include "TextMatching.h"
+
 namespace quillmarsh::dialog
 {
 namespace
@@ -15,14 +17,6 @@ constexpr int textRightMargin = 20;
 constexpr int messageTop = 70;
 constexpr int linkTop = 80;
 constexpr int linkHeight = 40;
-
-bool containsAny (const juce::String& text, std::initializer_list<const char*> parts)
-{
-    for (auto* part : parts)
-        if (text.contains (part))
-            return true;
-    return false;
-}
 } // namespace
 
 juce::StringArray splitLines (const juce::String& text)

@@ -1,5 +1,7 @@
 #include "KnobFace.h"
 
+#include "TextMatching.h"
+
 #include <cmath>
 
 namespace quillmarsh::knob
@@ -20,14 +22,6 @@ constexpr int valueTextHeight = 16;
 constexpr int unitTextDrop = 6;
 constexpr int meteredUnitHeight = 12;
 constexpr int plainUnitHeight = 16;
-
-bool containsAny (const juce::String& text, std::initializer_list<const char*> parts)
-{
-    for (auto* part : parts)
-        if (text.contains (part))
-            return true;
-    return false;
-}
 } // namespace
 
 Geometry geometryFor (int width, int height) noexcept
@@ -73,13 +67,13 @@ float sliderPosition (double value, double minimum, double maximum) noexcept
     return (float) ((double) (float) (value - minimum) / span);
 }
 
-float previewPosition (double previewValue, double minimum, double maximum) noexcept
+float limitedProportion (double value, double minimum, double maximum) noexcept
 {
     const auto span = maximum - minimum;
     if (! (span > 0.0))
         return 0.0f;
 
-    const auto p = (float) ((previewValue - minimum) / span);
+    const auto p = (float) ((value - minimum) / span);
     return std::isnan (p) ? 0.0f : juce::jlimit (0.0f, 1.0f, p);
 }
 

@@ -55,8 +55,14 @@ struct Geometry
 
 [[nodiscard]] inline float pointerAngle (float sliderPos) noexcept { return scaleStart + sliderPos * scaleSweep; }
 
+// A value's position in its range, limited to 0..1; 0 for an empty range.
+[[nodiscard]] float limitedProportion (double value, double minimum, double maximum) noexcept;
+
 // The preview tick's position along the travel, limited to the scale.
-[[nodiscard]] float previewPosition (double previewValue, double minimum, double maximum) noexcept;
+[[nodiscard]] inline float previewPosition (double previewValue, double minimum, double maximum) noexcept
+{
+    return limitedProportion (previewValue, minimum, maximum);
+}
 
 // How a knob's value arc runs, decided by its component name (case-sensitive).
 enum class ScaleKind { upperRange, centreOut, other };

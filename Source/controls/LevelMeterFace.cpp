@@ -1,5 +1,7 @@
 #include "LevelMeterFace.h"
 
+#include "KnobFace.h"
+
 #include <cmath>
 
 namespace quillmarsh::levelmeter
@@ -60,11 +62,6 @@ RingSpan ringSpan (float level, bool reversed) noexcept
 
 float valueProportion (double value, double minimum, double maximum) noexcept
 {
-    const auto span = maximum - minimum;
-    if (! (span > 0.0))
-        return 0.0f;
-
-    const auto p = (float) ((value - minimum) / span);
-    return std::isnan (p) ? 0.0f : juce::jlimit (0.0f, 1.0f, p);
+    return knob::limitedProportion (value, minimum, maximum);
 }
 } // namespace quillmarsh::levelmeter

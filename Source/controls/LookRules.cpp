@@ -1,7 +1,15 @@
 #include "LookRules.h"
 
+#include "platform/FontPicker.h"
+
 namespace quillmarsh::looks
 {
+juce::Font defaultTextButtonFont (const juce::String& caption, int buttonHeight)
+{
+    constexpr float largest = 16.0f, shareOfHeight = 0.6f;
+    return makeFontForText (FontOptions (juce::jmin (largest, (float) buttonHeight * shareOfHeight)), caption);
+}
+
 bool isAGainModeCaption (const juce::String& text)
 {
     return text == "L" || text == "S" || text == "O";

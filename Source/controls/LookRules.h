@@ -5,6 +5,9 @@
 // The arithmetic of the button, combo-box and side-panel slider looks, apart from drawing.
 namespace quillmarsh::looks
 {
+// The framework's default text-button font for a caption, in a face that can draw it.
+[[nodiscard]] juce::Font defaultTextButtonFont (const juce::String& caption, int buttonHeight);
+
 // The A-Gain mode button shows exactly "L", "S" or "O" and is drawn flat and red.
 [[nodiscard]] bool isAGainModeCaption (const juce::String& text);
 
