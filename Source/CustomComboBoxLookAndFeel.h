@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A look for combo boxes and their pop-up menus: a dark translucent field with a peach
+// outline and arrow, and dark rounded menu rows.
+class CustomComboBoxLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    CustomComboBoxLookAndFeel() = default;
+    ~CustomComboBoxLookAndFeel() override = default;
+
+    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+
+    juce::Font getPopupMenuFont() override;
+
+    void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox& box) override;
+
+    juce::Font getComboBoxFont (juce::ComboBox& box) override;
+
+    void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
+
+    // The box's text keeps its size and style, in a face that can draw it.
+    juce::Font getLabelFont (juce::Label& label) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomComboBoxLookAndFeel)
+};

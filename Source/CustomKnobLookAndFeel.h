@@ -1,0 +1,84 @@
+#pragma once
+
+#include "controls/KnobType.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The look every editor knob owns: it paints the metered knob face, and in the dark knob
+// style any slider that paints through the framework.
+class CustomKnobLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    CustomKnobLookAndFeel() = default;
+    ~CustomKnobLookAndFeel() override = default;
+
+    // The face of a knob whose kind is not Plain: body, arcs, meter ring, pointer, preview
+    // marks and texts, in the knob's own area (0, 0, width, height).
+    void drawSpecialKnob (juce::Graphics& g, int width, int height, float sliderPos, juce::Slider& slider,
+                          float meterLevel, KnobType knobType, bool previewActive, juce::Colour previewColour,
+                          double previewValue, bool previewTickVisible);
+
+    // The face of a Plain knob: the same layers without the meter.
+    void drawPlainKnob (juce::Graphics& g, int width, int height, float sliderPos, juce::Slider& slider,
+                        bool previewActive, juce::Colour previewColour, double previewValue, bool previewTickVisible);
+
+    void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                           juce::Slider& slider) override;
+
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+
+    // Read by a level meter that draws its disc in this look's body colour.
+    juce::Colour knobColour { 0xFF2A2A2A };
+    juce::Colour accentColour { juce::Colours::orange };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomKnobLookAndFeel)
+};
+
+// The editor's rotary knob. It paints its whole face itself from its own value and the
+// display fields that the editor writes, and takes a typed-in value on a double click.
+class KnobWithMeter : public juce::Slider
+{
+public:
+    explicit KnobWithMeter (const juce::String& name = {});
+    ~KnobWithMeter() override;
+
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // Opens the typed-in value editor over the knob's centre.
+    void showValueEditor();
+
+    [[nodiscard]] bool isEditingValue() const noexcept { return editing; }
+    [[nodiscard]] juce::TextEditor& getValueEditor() noexcept { return valueEditor; }
+
+    // Display fields, written by the editor window on the message thread before a repaint.
+    float meterLevel = 0.0f;
+    KnobType knobType = KnobType::Plain;
+    bool previewActive = false;
+    juce::Colour previewColour { juce::Colours::transparentBlack };
+    double previewValue = 0.0;
+    bool previewTickVisible = false;
+    bool showPreviewValue = false;
+
+    static constexpr int valueEditorWidth = 60;
+    static constexpr int valueEditorHeight = 20;
+
+    // Where the value editor sits on a knob of the given size.
+    [[nodiscard]] static juce::Rectangle<int> valueEditorBounds (int knobWidth, int knobHeight) noexcept;
+
+private:
+    void commitValueEditor();
+    void closeValueEditor();
+
+    std::unique_ptr<CustomKnobLookAndFeel> customLookAndFeel;
+    juce::TextEditor valueEditor;
+    bool editing = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobWithMeter)
+};

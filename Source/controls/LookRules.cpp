@@ -1,0 +1,76 @@
+#include "LookRules.h"
+
+#include "platform/FontPicker.h"
+
+namespace quillmarsh::looks
+{
+juce::Font defaultTextButtonFont (const juce::String& caption, int buttonHeight)
+{
+    constexpr float largest = 16.0f, shareOfHeight = 0.6f;
+    return makeFontForText (FontOptions (juce::jmin (largest, (float) buttonHeight * shareOfHeight)), caption);
+}
+
+bool isAGainModeCaption (const juce::String& text)
+{
+    return text == "L" || text == "S" || text == "O";
+}
+
+juce::Colour raisedBaseColour (juce::Colour background, bool hasFocus, bool enabled, bool highlighted, bool down) noexcept
+{
+    constexpr float focusedSaturation = 1.3f, unfocusedSaturation = 0.9f, disabledAlpha = 0.5f;
+    constexpr float downContrast = 0.05f, hoverContrast = 0.1f;
+
+    auto base = background.withMultipliedSaturation (hasFocus ? focusedSaturation : unfocusedSaturation)
+                    .withMultipliedAlpha (enabled ? 1.0f : disabledAlpha);
+
+    if (highlighted || down)
+        base = base.contrasting (down ? downContrast : hoverContrast);
+
+    return base;
+}
+
+float raisedShadeAmount (bool down) noexcept
+{
+    return down ? 0.05f : 0.15f;
+}
+
+juce::Rectangle<float> halfPixelInset (int width, int height) noexcept
+{
+    return { 0.5f, 0.5f, juce::jmax ((float) width - 1.0f, 0.0f), juce::jmax ((float) height - 1.0f, 0.0f) };
+}
+
+juce::Rectangle<int> comboLabelBounds (int width, int height) noexcept
+{
+    constexpr int textIndent = 8, arrowRoom = 28;
+    return { textIndent, 0, juce::jmax (width - arrowRoom, 0), juce::jmax (height, 0) };
+}
+
+juce::Path comboArrow (int width, int height)
+{
+    constexpr float fromRight = 9.6f, halfWidth = 6.0f, halfHeight = 3.5f;
+    const auto cx = (float) width - fromRight;
+    const auto cy = (float) height * 0.5f;
+
+    juce::Path arrow;
+    arrow.addTriangle (cx - halfWidth, cy - halfHeight, cx + halfWidth, cy - halfHeight, cx, cy + halfHeight);
+    return arrow;
+}
+
+SideKnobLayout sideKnobLayout (int x, int y, int width, int height) noexcept
+{
+    constexpr float shadowGrow = 2.0f, shadowDrop = 5.0f, arcInset = 3.0f;
+    constexpr float valueRise = 14.0f, unitDrop = 4.0f;
+    constexpr int valueRowHeight = 20, unitRowHeight = 14;
+
+    SideKnobLayout k;
+    k.size = (float) juce::jmin (width, height);
+    k.radius = k.size / 2.0f;
+    k.centre = { (float) x + k.radius, (float) y + k.radius };
+    k.disc = { (float) x, (float) y, k.size, k.size };
+    k.shadow = { (float) x - shadowGrow, (float) y - shadowGrow + shadowDrop, k.size + 2.0f * shadowGrow, k.size + 2.0f * shadowGrow };
+    k.valueRow = { x, (int) (k.centre.y - valueRise), width, valueRowHeight };
+    k.unitRow = { x, (int) (k.centre.y + unitDrop), width, unitRowHeight };
+    k.arcRadius = k.radius - arcInset;
+    return k;
+}
+} // namespace quillmarsh::looks

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// The arithmetic of the button, combo-box and side-panel slider looks, apart from drawing.
+namespace quillmarsh::looks
+{
+// The framework's default text-button font for a caption, in a face that can draw it.
+[[nodiscard]] juce::Font defaultTextButtonFont (const juce::String& caption, int buttonHeight);
+
+// The A-Gain mode button shows exactly "L", "S" or "O" and is drawn flat and red.
+[[nodiscard]] bool isAGainModeCaption (const juce::String& text);
+
+// The raised button's body colour before shading: more saturated with keyboard focus, half
+// transparent when disabled, contrasted while hovered or held down.
+[[nodiscard]] juce::Colour raisedBaseColour (juce::Colour background, bool hasFocus, bool enabled,
+                                             bool highlighted, bool down) noexcept;
+
+// How far the raised body's top is lightened and its bottom darkened: flatter while held down.
+[[nodiscard]] float raisedShadeAmount (bool down) noexcept;
+
+// A button's bounds inset by half a pixel, never of negative size.
+[[nodiscard]] juce::Rectangle<float> halfPixelInset (int width, int height) noexcept;
+
+// Where a combo box shows its text: 8 pixels in, leaving room for the arrow.
+[[nodiscard]] juce::Rectangle<int> comboLabelBounds (int width, int height) noexcept;
+
+// The combo box's downward arrow, 12 by 7 pixels near its right end.
+[[nodiscard]] juce::Path comboArrow (int width, int height);
+
+// The side panel's rotary slider: the disc sits at the area's top-left corner, the texts
+// span the whole area width.
+struct SideKnobLayout
+{
+    float size = 0, radius = 0;
+    juce::Point<float> centre;
+    juce::Rectangle<float> disc, shadow;
+    juce::Rectangle<int> valueRow, unitRow;
+    float arcRadius = 0;
+};
+
+[[nodiscard]] SideKnobLayout sideKnobLayout (int x, int y, int width, int height) noexcept;
+} // namespace quillmarsh::looks
