@@ -1,5 +1,7 @@
 #include "FontPicker.h"
 
+#include "CollectionTypeface.h"
+
 #include <mutex>
 
 namespace quillmarsh
@@ -19,10 +21,18 @@ struct FamilyList
 
     bool contains (const juce::String& family)
     {
-        const std::lock_guard<std::mutex> guard (lock);
-        if (! overrideFamilies.isEmpty())
-            return overrideFamilies.contains (family, true);
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            if (! overrideFamilies.isEmpty())
+                return overrideFamilies.contains (family, true);
+        }
+        return listedByJuce (family) || CollectionFaces::hasFamily (family);
+    }
 
+    // Families JUCE finds itself (it skips font collection files).
+    bool listedByJuce (const juce::String& family)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
         if (! systemScanned)
         {
             systemFamilies = juce::Font::findAllTypefaceNames();
@@ -80,6 +90,17 @@ juce::Font build (const FontOptions& options, const juce::String& face)
     const bool bold = options.style.containsIgnoreCase ("bold");
     const bool italic = options.style.containsIgnoreCase ("italic") || options.style.containsIgnoreCase ("oblique");
     const int flags = (bold ? juce::Font::bold : 0) | (italic ? juce::Font::italic : 0);
+
+    // Faces JUCE cannot list itself (font collections) are handed over as typefaces.
+    if (! families().listedByJuce (face))
+        if (auto typeface = CollectionFaces::typefaceFor (face, bold))
+        {
+            juce::Font font (typeface);
+            font.setHeight (options.height);
+            if (options.horizontalScale != 1.0f)
+                font.setHorizontalScale (options.horizontalScale);
+            return font;
+        }
 
     juce::Font font (face, options.height, flags);
     if (options.horizontalScale != 1.0f)
