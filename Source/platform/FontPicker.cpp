@@ -1,5 +1,7 @@
 #include "FontPicker.h"
 
+#include "FontCollections.h"
+
 #include <mutex>
 
 namespace quillmarsh
@@ -25,6 +27,7 @@ struct FamilyList
 
         if (! systemScanned)
         {
+            FontCollections::registerWithFramework();
             systemFamilies = juce::Font::findAllTypefaceNames();
             systemScanned = true;
         }
