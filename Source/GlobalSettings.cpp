@@ -57,6 +57,25 @@ void callGuarded (const Callback& callback, const char* exceptionText, const cha
 }
 } // namespace
 
+// The host shuts the framework down, timer thread included, when it closes its last instance
+// of the plug-in, while this store lives on. A delayed save still pending then would leave the
+// file's save timer registered with a timer thread that is gone, and the next instance's
+// changes would never be written; so a pending save is written at the shutdown instead.
+// Created and deleted on the message thread.
+class GlobalSettings::ShutdownFlush : private juce::DeletedAtShutdown
+{
+public:
+    explicit ShutdownFlush (GlobalSettings& s) : owner (&s) {}
+
+    ~ShutdownFlush() override
+    {
+        if (owner != nullptr)
+            owner->flushAtShutdown();
+    }
+
+    GlobalSettings* owner;
+};
+
 GlobalSettings& GlobalSettings::getInstance()
 {
     // Construction is thread-safe; a constructor that throws leaves the next call to retry.
@@ -97,7 +116,27 @@ GlobalSettings::GlobalSettings()
     loadValues();
 }
 
-GlobalSettings::~GlobalSettings() = default;
+GlobalSettings::~GlobalSettings()
+{
+    if (shutdownFlush != nullptr)
+    {
+        shutdownFlush->owner = nullptr;
+        delete shutdownFlush;
+    }
+}
+
+void GlobalSettings::armShutdownFlush()
+{
+    if (shutdownFlush == nullptr && propertiesFile->needsToBeSaved())
+        shutdownFlush = new ShutdownFlush (*this);
+}
+
+void GlobalSettings::flushAtShutdown()
+{
+    shutdownFlush = nullptr;
+    // Saving stops the file's timer, so no stale timer is left for the next timer thread.
+    propertiesFile->saveIfNeeded();
+}
 
 void GlobalSettings::loadValues()
 {
@@ -144,6 +183,7 @@ void GlobalSettings::setGlobalLanguageIndex (int index)
 
     globalLanguageIndex = index;
     propertiesFile->setValue (Keys::languageIndex, index);
+    armShutdownFlush();
 
     languageCallbacks.callEach (logFailureWith ("GlobalSettings Language callback exception: ",
                                                 "GlobalSettings Language callback unknown exception"),
@@ -159,6 +199,7 @@ void GlobalSettings::setGlobalAdvancedOnly (bool shouldBeAdvancedOnly)
 
     advancedOnly = shouldBeAdvancedOnly;
     propertiesFile->setValue (Keys::advancedOnly, shouldBeAdvancedOnly);
+    armShutdownFlush();
 
     advancedOnlyCallbacks.callEach (logFailureWith ("GlobalSettings AdvancedOnly callback exception: ",
                                                     "GlobalSettings AdvancedOnly callback unknown exception"),
@@ -177,6 +218,7 @@ void GlobalSettings::setGlobalTheme (ThemeType theme)
 
     globalTheme = (int) theme;
     propertiesFile->setValue (Keys::theme, globalTheme);
+    armShutdownFlush();
 
     callGuarded (onThemeChanged,
                  "GlobalSettings Theme callback exception: ",

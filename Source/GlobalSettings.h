@@ -158,8 +158,14 @@ public:
     std::unique_ptr<juce::PropertiesFile> propertiesFile;
 
 private:
+    class ShutdownFlush;
+
     void loadValues();
     void loadLanguageIndex();
+    void armShutdownFlush();
+    void flushAtShutdown();
+
+    ShutdownFlush* shutdownFlush = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalSettings)
 };

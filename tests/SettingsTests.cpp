@@ -60,6 +60,49 @@ FileStamp stampOf (const juce::File& file)
     return { true, info.st_ino, info.st_mtim };
 }
 
+struct ChildResult
+{
+    bool finished = false;
+    juce::uint32 exitCode = 1;
+    juce::String output;
+};
+
+// Runs one test of this program in a second process, in the given home folder.
+ChildResult runChildTest (const juce::String& testName, const juce::File& home)
+{
+    ::setenv (childHomeVariable, home.getFullPathName().toRawUTF8(), 1);
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::ChildProcess child;
+    const bool started = child.start (juce::StringArray { self.getFullPathName(), "--gtest_filter=" + testName },
+                                      juce::ChildProcess::wantStdOut);
+    ::unsetenv (childHomeVariable);
+
+    ChildResult result;
+    if (started)
+    {
+        result.output = child.readAllProcessOutput();
+        result.finished = child.waitForProcessToFinish (60000);
+        result.exitCode = child.getExitCode();
+    }
+    return result;
+}
+
+// The home folder a child test runs in, or null when the test runs on its own.
+const char* childHome()
+{
+    return std::getenv (childHomeVariable);
+}
+
+juce::String storedValue (const juce::String& key)
+{
+    const auto file = GlobalSettings::makeOptions().getDefaultFile();
+    if (auto xml = juce::parseXML (file))
+        for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
+            if (e->getStringAttribute ("name") == key)
+                return e->getStringAttribute ("val");
+    return {};
+}
+
 // Each test gets its own home folder inside the process's temporary one, so the store a
 // test builds never meets the process-wide store or another test's file.
 class SettingsStore : public ::testing::Test
@@ -400,32 +443,51 @@ TEST_F (SettingsStore, SecondProcessReadsWhatTheFirstSaved)
         settings.setGlobalAdvancedOnly (true);
     }
 
-    ::setenv (childHomeVariable, home.getFullPathName().toRawUTF8(), 1);
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    juce::ChildProcess child;
-    const bool started = child.start (juce::StringArray { self.getFullPathName(),
-                                                          "--gtest_filter=SettingsSecondProcess.ReportsStoredValues" },
-                                      juce::ChildProcess::wantStdOut);
-    ::unsetenv (childHomeVariable);
-    ASSERT_TRUE (started);
-
-    const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (30000));
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("stored: theme=7 language=4 advancedOnly=1")) << output;
+    const auto child = runChildTest ("SettingsSecondProcess.ReportsStoredValues", home);
+    ASSERT_TRUE (child.finished);
+    EXPECT_EQ (child.exitCode, 0u) << child.output;
+    EXPECT_TRUE (child.output.contains ("stored: theme=7 language=4 advancedOnly=1")) << child.output;
 }
 
 // Runs only as the child of the test above, in the first process's home folder.
 TEST (SettingsSecondProcess, ReportsStoredValues)
 {
-    const auto* sharedHome = std::getenv (childHomeVariable);
-    if (sharedHome == nullptr)
+    if (childHome() == nullptr)
         GTEST_SKIP() << "started by SettingsStore.SecondProcessReadsWhatTheFirstSaved";
 
-    ::setenv ("HOME", sharedHome, 1);
+    ::setenv ("HOME", childHome(), 1);
     GlobalSettings settings;
     std::cout << "stored: theme=" << settings.globalTheme << " language=" << settings.globalLanguageIndex
               << " advancedOnly=" << (int) settings.advancedOnly << std::endl;
+}
+
+// A host that closes its last instance of the plug-in shuts the framework down, timer thread
+// included, while the store lives on; a later instance starts the framework again.
+TEST_F (SettingsStore, DelayedSaveSurvivesTheFrameworkShuttingDownAndStartingAgain)
+{
+    const auto child = runChildTest ("SettingsFrameworkRestart.SavesAcrossTheRestart", home);
+    ASSERT_TRUE (child.finished) << child.output;
+    EXPECT_EQ (child.exitCode, 0u) << child.output;
+    EXPECT_TRUE (child.output.contains ("at shutdown: theme=3")) << child.output;
+    EXPECT_TRUE (child.output.contains ("after restart: theme=6")) << child.output;
+}
+
+// Runs only as the child of the test above: it shuts the framework down as a host would.
+TEST (SettingsFrameworkRestart, SavesAcrossTheRestart)
+{
+    if (childHome() == nullptr)
+        GTEST_SKIP() << "started by SettingsStore.DelayedSaveSurvivesTheFrameworkShuttingDownAndStartingAgain";
+
+    ::setenv ("HOME", childHome(), 1);
+    GlobalSettings settings;
+
+    settings.setGlobalTheme (Theme3);
+    juce::DeletedAtShutdown::deleteAll();
+    std::cout << "at shutdown: theme=" << storedValue ("GlobalTheme") << std::endl;
+
+    settings.setGlobalTheme (Theme6);
+    pumpUntil ([] { return storedValue ("GlobalTheme") == "6"; }, GlobalSettings::saveDelayMs + 1000);
+    std::cout << "after restart: theme=" << storedValue ("GlobalTheme") << std::endl;
 }
 
 TEST (SettingsCallbackList, EntriesMayLeaveOrJoinWhileTheListIsCalled)
