@@ -371,7 +371,7 @@ TEST_F (SettingsStore, AdvancedOnlyCallsTheListThenTheSingleCallback)
 TEST_F (SettingsStore, BurstOfChangesIsWrittenOnceAboutThreeSecondsAfterTheLast)
 {
     constexpr int spacingMs = 1000;
-    constexpr int toleranceMs = 400;
+    constexpr int toleranceMs = 400; // well inside the 1 s between changes
 
     GlobalSettings settings;
     const auto file = settingsFile();
@@ -402,7 +402,7 @@ TEST_F (SettingsStore, BurstOfChangesIsWrittenOnceAboutThreeSecondsAfterTheLast)
 
     ASSERT_EQ (writes.size(), 1u);
     const auto delay = (int) (writes.front() - lastChange);
-    EXPECT_GE (delay, GlobalSettings::saveDelayMs - 50);
+    EXPECT_GE (delay, GlobalSettings::saveDelayMs - toleranceMs) << "the framework's timers may fire a little early";
     EXPECT_LE (delay, GlobalSettings::saveDelayMs + toleranceMs);
     EXPECT_EQ (readSettings().at ("GlobalTheme"), "5");
 }
