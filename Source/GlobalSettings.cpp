@@ -36,25 +36,6 @@ auto logFailureWith (const char* exceptionText, const char* unknownText)
     };
 }
 
-template <typename Callback, typename... Args>
-void callGuarded (const Callback& callback, const char* exceptionText, const char* unknownText, Args... args)
-{
-    if (callback == nullptr)
-        return;
-
-    try
-    {
-        callback (args...);
-    }
-    catch (const std::exception& e)
-    {
-        logFailureWith (exceptionText, unknownText) (&e);
-    }
-    catch (...)
-    {
-        logFailureWith (exceptionText, unknownText) (nullptr);
-    }
-}
 } // namespace
 
 // The host shuts the framework down, timer thread included, when it closes its last instance
@@ -205,10 +186,11 @@ void GlobalSettings::setGlobalAdvancedOnly (bool shouldBeAdvancedOnly)
                                                     "GlobalSettings AdvancedOnly callback unknown exception"),
                                     shouldBeAdvancedOnly);
 
-    callGuarded (onAdvancedOnlyChanged,
-                 "GlobalSettings AdvancedOnly legacy callback exception: ",
-                 "GlobalSettings AdvancedOnly legacy callback unknown exception",
-                 shouldBeAdvancedOnly);
+    // Called through a copy: a callback may reassign its own slot while it runs.
+    if (auto callback = onAdvancedOnlyChanged)
+        callGuarded ([&] { callback (shouldBeAdvancedOnly); },
+                     logFailureWith ("GlobalSettings AdvancedOnly legacy callback exception: ",
+                                     "GlobalSettings AdvancedOnly legacy callback unknown exception"));
 }
 
 void GlobalSettings::setGlobalTheme (ThemeType theme)
@@ -220,8 +202,8 @@ void GlobalSettings::setGlobalTheme (ThemeType theme)
     propertiesFile->setValue (Keys::theme, globalTheme);
     armShutdownFlush();
 
-    callGuarded (onThemeChanged,
-                 "GlobalSettings Theme callback exception: ",
-                 "GlobalSettings Theme callback unknown exception",
-                 theme);
+    if (auto callback = onThemeChanged)
+        callGuarded ([&] { callback (theme); },
+                     logFailureWith ("GlobalSettings Theme callback exception: ",
+                                     "GlobalSettings Theme callback unknown exception"));
 }

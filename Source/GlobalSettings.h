@@ -10,6 +10,25 @@
 #include <utility>
 #include <vector>
 
+// Runs a callback and hands whatever it throws to onError: the exception, or null for
+// anything that is not a standard exception. Nothing reaches the caller.
+template <typename Function, typename OnError>
+void callGuarded (Function&& function, OnError&& onError)
+{
+    try
+    {
+        function();
+    }
+    catch (const std::exception& e)
+    {
+        onError (&e);
+    }
+    catch (...)
+    {
+        onError (nullptr);
+    }
+}
+
 // An ordered list of change callbacks whose clients each remove exactly the entry they
 // added. Entries may be added or removed while the list is being called: a removed entry is
 // not called any more, and an entry added during a call waits for the next one.
@@ -64,21 +83,8 @@ public:
         {
             // Copied, so that an entry removing itself cannot destroy the function it runs in.
             auto callback = entries[i].callback;
-            if (callback == nullptr)
-                continue;
-
-            try
-            {
-                callback (args...);
-            }
-            catch (const std::exception& e)
-            {
-                onError (&e);
-            }
-            catch (...)
-            {
-                onError (nullptr);
-            }
+            if (callback != nullptr)
+                callGuarded ([&] { callback (args...); }, onError);
         }
 
         if (--walkDepth == 0)
