@@ -25,20 +25,24 @@ juce::String prepareText (const juce::String& text)
     return prepared.trim();
 }
 
-juce::StringArray wrapByCharacter (const juce::String& paragraph, int wrapLimit, const WidthFunction& widthOf)
+namespace
 {
-    juce::StringArray lines;
-    juce::String current;
+// Fills lines up to a width limit: a piece joins the current line unless that makes the line
+// too wide, in which case the piece starts the next one.
+class LineFiller
+{
+public:
+    LineFiller (int limit, const WidthFunction& measure) : wrapLimit (limit), widthOf (measure) {}
 
-    for (auto p = paragraph.getCharPointer(); ! p.isEmpty();)
+    [[nodiscard]] bool isLineEmpty() const noexcept { return current.isEmpty(); }
+    [[nodiscard]] const juce::String& line() const noexcept { return current; }
+
+    void add (const juce::String& piece, const juce::String& candidate)
     {
-        const auto character = juce::String::charToString (p.getAndAdvance());
-        const auto candidate = current + character;
-
         if (widthOf (candidate) > wrapLimit && current.isNotEmpty())
         {
             lines.add (current);
-            current = character;
+            current = piece;
         }
         else
         {
@@ -46,10 +50,44 @@ juce::StringArray wrapByCharacter (const juce::String& paragraph, int wrapLimit,
         }
     }
 
-    if (current.isNotEmpty())
-        lines.add (current);
+    void addLineOfItsOwn (const juce::String& piece)
+    {
+        finishLine();
+        lines.add (piece);
+    }
 
-    return lines;
+    [[nodiscard]] juce::StringArray finish()
+    {
+        finishLine();
+        return lines;
+    }
+
+private:
+    void finishLine()
+    {
+        if (current.isNotEmpty())
+            lines.add (current);
+        current.clear();
+    }
+
+    const int wrapLimit;
+    const WidthFunction& widthOf;
+    juce::StringArray lines;
+    juce::String current;
+};
+} // namespace
+
+juce::StringArray wrapByCharacter (const juce::String& paragraph, int wrapLimit, const WidthFunction& widthOf)
+{
+    LineFiller filler (wrapLimit, widthOf);
+
+    for (auto p = paragraph.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto character = juce::String::charToString (p.getAndAdvance());
+        filler.add (character, filler.line() + character);
+    }
+
+    return filler.finish();
 }
 
 juce::StringArray wrapByWord (const juce::String& paragraph, int wrapLimit, WrapPurpose purpose,
@@ -58,38 +96,17 @@ juce::StringArray wrapByWord (const juce::String& paragraph, int wrapLimit, Wrap
     juce::StringArray words;
     words.addTokens (paragraph, " ", {});
 
-    juce::StringArray lines;
-    juce::String current;
+    LineFiller filler (wrapLimit, widthOf);
 
     for (const auto& word : words)
     {
         if (purpose == WrapPurpose::measuring && widthOf (word) > wrapLimit)
-        {
-            if (current.isNotEmpty())
-                lines.add (current);
-
-            lines.add (word);
-            current.clear();
-            continue;
-        }
-
-        const auto candidate = current.isEmpty() ? word : current + " " + word;
-
-        if (widthOf (candidate) > wrapLimit && current.isNotEmpty())
-        {
-            lines.add (current);
-            current = word;
-        }
+            filler.addLineOfItsOwn (word);
         else
-        {
-            current = candidate;
-        }
+            filler.add (word, filler.isLineEmpty() ? word : filler.line() + " " + word);
     }
 
-    if (current.isNotEmpty())
-        lines.add (current);
-
-    return lines;
+    return filler.finish();
 }
 
 juce::StringArray layOutLines (const juce::String& text, int languageIndex, int wrapLimit, WrapPurpose purpose,
