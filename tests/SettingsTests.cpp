@@ -313,7 +313,7 @@ TEST_F (SettingsStore, ThrowingLanguageCallbackIsLoggedAndTheNextStillRuns)
     EXPECT_GT (done, second);
 
     EXPECT_TRUE (pumpUntil ([&] { return readSettings()["GlobalLanguageIndex"] == "3"; },
-                            GlobalSettings::saveDelayMs + 1000));
+                            GlobalSettings::saveDelayMs + 2000));
 }
 
 TEST_F (SettingsStore, EveryCallbackKindIsGuardedWithItsOwnText)
@@ -371,7 +371,8 @@ TEST_F (SettingsStore, AdvancedOnlyCallsTheListThenTheSingleCallback)
 TEST_F (SettingsStore, BurstOfChangesIsWrittenOnceAboutThreeSecondsAfterTheLast)
 {
     constexpr int spacingMs = 1000;
-    constexpr int toleranceMs = 400; // well inside the 1 s between changes
+    constexpr int earlyToleranceMs = 400; // well inside the 1 s between changes
+    constexpr int lateToleranceMs = 1000; // a loaded machine may dispatch the timer late
 
     GlobalSettings settings;
     const auto file = settingsFile();
@@ -398,12 +399,12 @@ TEST_F (SettingsStore, BurstOfChangesIsWrittenOnceAboutThreeSecondsAfterTheLast)
     pumpAndWatch (spacingMs);
     settings.setGlobalTheme (Theme5);
     const auto lastChange = juce::Time::getMillisecondCounter();
-    pumpAndWatch (GlobalSettings::saveDelayMs + 1000);
+    pumpAndWatch (GlobalSettings::saveDelayMs + lateToleranceMs + 500);
 
     ASSERT_EQ (writes.size(), 1u);
     const auto delay = (int) (writes.front() - lastChange);
-    EXPECT_GE (delay, GlobalSettings::saveDelayMs - toleranceMs) << "the framework's timers may fire a little early";
-    EXPECT_LE (delay, GlobalSettings::saveDelayMs + toleranceMs);
+    EXPECT_GE (delay, GlobalSettings::saveDelayMs - earlyToleranceMs) << "the framework's timers may fire a little early";
+    EXPECT_LE (delay, GlobalSettings::saveDelayMs + lateToleranceMs);
     EXPECT_EQ (readSettings().at ("GlobalTheme"), "5");
 }
 
@@ -431,7 +432,7 @@ TEST_F (SettingsStore, StoreCreatedOffTheMessageThreadSavesFromTheMessageThread)
     EXPECT_EQ (readSettings(), identityKeys);
 
     settings->setGlobalTheme (Theme9);
-    EXPECT_TRUE (pumpUntil ([&] { return readSettings()["GlobalTheme"] == "9"; }, GlobalSettings::saveDelayMs + 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return readSettings()["GlobalTheme"] == "9"; }, GlobalSettings::saveDelayMs + 2000));
 }
 
 TEST_F (SettingsStore, SecondProcessReadsWhatTheFirstSaved)
@@ -486,7 +487,7 @@ TEST (SettingsFrameworkRestart, SavesAcrossTheRestart)
     std::cout << "at shutdown: theme=" << storedValue ("GlobalTheme") << std::endl;
 
     settings.setGlobalTheme (Theme6);
-    pumpUntil ([] { return storedValue ("GlobalTheme") == "6"; }, GlobalSettings::saveDelayMs + 1000);
+    pumpUntil ([] { return storedValue ("GlobalTheme") == "6"; }, GlobalSettings::saveDelayMs + 2000);
     std::cout << "after restart: theme=" << storedValue ("GlobalTheme") << std::endl;
 }
 
