@@ -131,7 +131,8 @@ public:
     void setGlobalAdvancedOnly (bool shouldBeAdvancedOnly);
     void setGlobalTheme (ThemeType theme);
 
-    // The file's location for the store's options on this system.
+    // The settings file's options; the framework derives the file's place from them
+    // (on Linux ~/.Quillmarsh/Quillmarsh.quillmarsh_settings).
     [[nodiscard]] static juce::PropertiesFile::Options makeOptions();
 
     SettingsCallbackList<bool> advancedOnlyCallbacks;
