@@ -1,5 +1,7 @@
 #include "NewPresetManagerFormat.h"
 
+#include <charconv>
+
 namespace quillmarsh::newpresets
 {
 namespace
@@ -66,6 +68,13 @@ std::optional<double> parseNumber (const juce::String& text)
     return number;
 }
 
+juce::String formatNumber (double value)
+{
+    char text[32] = {};
+    const auto written = std::to_chars (std::begin (text), std::end (text) - 1, value);
+    return juce::String (text, (size_t) (written.ptr - text));
+}
+
 std::optional<double> numberFromVar (const juce::var& value)
 {
     if (value.isDouble() || value.isInt() || value.isInt64() || value.isBool())
@@ -101,7 +110,9 @@ std::unique_ptr<juce::XmlElement> writePresets (const juce::ValueTree& presets)
         {
             auto* entryElement = parameters->createNewChildElement (entryType);
             entryElement->setAttribute (idProperty, entry[idProperty].toString());
-            entryElement->setAttribute (valueProperty, entry[valueProperty].toString());
+            // The framework's own double text keeps only 15 to 16 digits.
+            const auto& value = entry[valueProperty];
+            entryElement->setAttribute (valueProperty, value.isDouble() ? formatNumber (value) : value.toString());
         }
     }
 

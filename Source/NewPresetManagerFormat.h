@@ -23,6 +23,9 @@ inline const juce::Identifier valueProperty { "value" };
 // ("inf" and "nan" included, so that they can be refused as not finite).
 [[nodiscard]] std::optional<double> parseNumber (const juce::String& text);
 
+// The shortest text from which the framework's parser reads back exactly the same double.
+[[nodiscard]] juce::String formatNumber (double value);
+
 // A preset value in its parameter's own units: numbers as they are, numeric text parsed;
 // nothing for anything else.
 [[nodiscard]] std::optional<double> numberFromVar (const juce::var& value);
