@@ -480,9 +480,11 @@ TEST (WaveformTimer, RepaintsReachTheScreenOnlyWhenAskedFor)
     ASSERT_TRUE (pumpUntil ([&d] { return d.contentDraws > 0; }, 3000)) << "the first picture";
     pumpMessages (200);
 
+    // Nothing is marked dirty: a timer that repainted anyway would draw about nine times in
+    // 300 ms. Other test processes sharing the X display may cause an expose or two.
     const int settled = d.contentDraws;
     pumpMessages (300);
-    EXPECT_EQ (d.contentDraws, settled) << "nothing was marked dirty";
+    EXPECT_LE (d.contentDraws - settled, 2) << "nothing was marked dirty";
 
     std::thread ([&d] { d.forceRepaint(); }).join();
     EXPECT_TRUE (pumpUntil ([&d, settled] { return d.contentDraws > settled; }, 2000));
