@@ -134,7 +134,7 @@ bool PresetManager::savePresetsToFile()
         juce::String error;
         if (xml == nullptr || ! quillmarsh::AtomicFile::writeText (file, xml->toString(), error))
         {
-            log ("Failed to write preset file: " + file.getFullPathName() + (error.isNotEmpty() ? " - " + error : juce::String()));
+            log ("Failed to write preset file: " + file.getFullPathName());
             return false;
         }
 

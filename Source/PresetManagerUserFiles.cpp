@@ -167,7 +167,7 @@ bool writePresetFile (const juce::ValueTree& tree, const juce::File& target)
     if (xml != nullptr && AtomicFile::writeText (target, xml->toString(), error))
         return true;
 
-    log ("Failed to write preset file: " + target.getFullPathName() + (error.isNotEmpty() ? " - " + error : juce::String()));
+    log ("Failed to write preset file: " + target.getFullPathName());
     return false;
 }
 } // namespace
@@ -205,7 +205,11 @@ juce::File PresetManager::getPresetFile (const juce::String& name, const juce::S
     if (category.isNotEmpty() && ! isUsableCategory (category))
         return {};
 
+    // A category folder that is a link could lead anywhere.
     const auto folder = category.isEmpty() ? root : root.getChildFile (category);
+    if (folder.isSymbolicLink())
+        return {};
+
     const auto file = fileForPresetIn (folder, name);
 
     // Whatever the name, the file stays inside the user presets folder.

@@ -42,6 +42,7 @@ class PresetFiles : public ::testing::Test
 {
 protected:
     void SetUp() override { TemporaryHome::wipe(); }
+    void TearDown() override { TemporaryHome::wipe(); }
 
     [[nodiscard]] static juce::File userFolder() { return UserFolders::userPresetsFolder(); }
 
@@ -253,6 +254,13 @@ TEST_F (PresetFiles, HostileNamesAndCategoriesNeverLeaveTheUserPresetsFolder)
         { "p", "~", false },         { "p", "~root", false },      { "p", "tab\tcat", false },
         { "", {}, false },
     };
+
+    // A category folder that links elsewhere is refused as well.
+    const auto outside = TemporaryHome::root().getChildFile ("outside");
+    ASSERT_TRUE (outside.createDirectory());
+    ASSERT_TRUE (outside.createSymbolicLink (root.getChildFile ("Linked"), true));
+    EXPECT_FALSE (library.savePresetToFile ("p", stateWithThreshold (-1.0), "Linked"));
+    EXPECT_FALSE (library.getPresetCategories().contains ("Linked"));
 
     LogCapture log;
     for (const auto& c : cases)
