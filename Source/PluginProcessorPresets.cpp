@@ -61,6 +61,8 @@ enum KeySource : int
     KeyBus = 2
 };
 
+// Writes values into one processor: parameters through their objects, members limited to
+// the range of the parameter they mirror.
 class PresetApplier
 {
 public:
