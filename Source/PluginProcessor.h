@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "ABSlotStore.h"
 #include "ThemeManager.h"
 #include "engine/AudioThreadLog.h"
 #include "engine/GateMath.h"
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -182,6 +184,29 @@ public:
     SlotExtras slotBExtras;
     std::atomic<int> activationCounter { 0 };
     juce::Reverb ambienceReverb;
+
+    //==============================================================================
+    // Presets and A/B slots (PluginProcessorPresets.cpp). Message thread only.
+
+    // Applies a preset of the library, chosen by name, to the parameters (through the
+    // parameter objects, so host, engine and saved state agree) and the editor's settings.
+    void loadPreset (const juce::String& presetName);
+
+    // Capture the current core values and settings into slot A or B of this instance.
+    void saveCurrentStateToSlotA();
+    void saveCurrentStateToSlotB();
+
+    // Apply slot A or B back; an empty slot changes nothing.
+    void loadStateFromSlotA();
+    void loadStateFromSlotB();
+
+    // This instance's two slot trees; slotAExtras and slotBExtras hold the settings beside them.
+    ABSlotStore abSlots;
+
+    // Brings the open editor's detection switch into line with "detect" during a slot
+    // recall; the editor installs it. Called only while an editor is open.
+    std::function<void (juce::AudioProcessorEditor&)> onSyncDetectionSwitch;
+    //==============================================================================
 
     // Largest number of samples the engine processes in one go; longer host blocks are
     // processed in pieces of this size.

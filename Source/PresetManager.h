@@ -29,17 +29,30 @@ namespace quillmarsh::presets
 
 // The factory preset XML compiled into the plug-in, as text.
 [[nodiscard]] juce::String compiledFactoryPresetXml();
+
+// A preset name as a file name (without extension): path separators, the characters that
+// file systems or shells treat specially, control characters and spaces become "_", and so
+// does a leading "~" (which the framework would read as a home folder).
+[[nodiscard]] juce::String fileNameFor (const juce::String& presetName);
+
+// A category names one folder directly inside the user presets folder: it must be a single
+// path component that cannot lead anywhere else.
+[[nodiscard]] bool isUsableCategory (const juce::String& category);
+
+// The file name tried for the n-th preset (n from 1) whose names map to the same base name.
+[[nodiscard]] juce::String numberedFileName (const juce::String& baseName, int n);
 } // namespace quillmarsh::presets
 
 // The process-wide preset library, shared by every plug-in instance in the host: the
-// factory presets compiled into the plug-in, the user's presets, the favourites and the
-// two A/B comparison slots. It hands out copies of stored trees and never applies a
-// preset to a processor itself.
+// factory presets compiled into the plug-in, the user's presets with their list file and
+// preset files, and the favourites. It hands out copies of stored trees and never applies a
+// preset to a processor itself. The A/B comparison slots belong to each processor
+// (ABSlotStore), so that instances never see each other's slots.
 class PresetManager
 {
 public:
-    // Guards the list, the slots and the change callbacks. The processor's A/B recall takes
-    // it while it copies a slot; callers never hold it when they call into the library.
+    // Guards the list and the change callbacks; callers never hold it when they call into
+    // the library.
     static inline std::mutex presetMutex;
 
     // Created by the first caller, on whatever thread, and kept until the process ends.
@@ -69,9 +82,60 @@ public:
     // Adds a callback that notifyPresetChanged runs.
     void addChangeListener (std::function<void()> callback);
 
-    // Stored by the A/B capture, copied by the recall under presetMutex; invalid until stored.
-    juce::ValueTree slotA;
-    juce::ValueTree slotB;
+    //==============================================================================
+    // The preset list file ("presets.xml"), which keeps the whole list across restarts.
+
+    // The list file, its folder created when missing.
+    [[nodiscard]] juce::File getPresetFile() const;
+
+    // Stores the preset's values under that name (replacing the first entry of that name, in
+    // its place) and rewrites the list file; true only when the file was written.
+    bool savePreset (const juce::String& name, const juce::ValueTree& state);
+
+    //==============================================================================
+    // User preset files (".qmp"), one per preset, optionally in category folders. None of
+    // these touches the in-memory list. They run on the message thread.
+
+    // The user presets folder, created when missing.
+    [[nodiscard]] juce::File getUserPresetsDirectory() const;
+
+    // True when the folder exists or could be made; logs a failure.
+    [[nodiscard]] bool ensureDirectoryExists (const juce::File& folder) const;
+
+    [[nodiscard]] juce::String sanitizeFileName (const juce::String& name) const;
+
+    // The file of the preset stored under exactly that name in the category's folder (the
+    // top folder when the category is empty); when there is none, a free file name for it,
+    // so that names mapping to the same file name never share a file. An invalid file when
+    // the category is not usable or the path would leave the user presets folder.
+    [[nodiscard]] juce::File getPresetFile (const juce::String& name, const juce::String& category) const;
+
+    // Writes the preset's file (name, category, version, creation time, then the state's
+    // values); true only when the file was written whole.
+    bool savePresetToFile (const juce::String& name, const juce::ValueTree& state, const juce::String& category);
+
+    // Names stored in the folder's preset files, those of its sub-folders after its own when
+    // recursive. Files that cannot be read as presets are skipped.
+    [[nodiscard]] juce::StringArray scanPresetFiles (const juce::File& folder, bool recursive) const;
+
+    // Names of every preset file, then the in-memory user presets not already named.
+    [[nodiscard]] juce::StringArray getUserPresetNames() const;
+
+    // The category folders directly inside the user presets folder.
+    [[nodiscard]] juce::StringArray getPresetCategories() const;
+
+    // Names of the preset files of one category folder (the top folder for an empty one).
+    [[nodiscard]] juce::StringArray getPresetsInCategoryFileBased (const juce::String& category) const;
+
+    // Deletes the preset's own file; false when it has none or it could not be deleted.
+    bool deletePresetFile (const juce::String& name, const juce::String& category);
+
+    // Writes the compiled-in factory presets as preset files into the factory export
+    // folder; true when at least one file was written.
+    bool restoreFactoryPresets();
+
+    // Shows the user presets folder in the system's file browser.
+    void openPresetsFolder();
 
     // Favourite preset names, read once at construction and read without the lock afterwards.
     juce::StringArray favorites;
@@ -91,7 +155,8 @@ protected:
                               float curve, float knee, float hysteresis, float accent, float actGain,
                               float detect, bool reverse);
 
-    // The preset list file and the favourites file (PresetManagerFiles.cpp).
+    // The preset list file and the favourites file (PresetManagerListFile.cpp). The merge and
+    // the favourites run during construction; savePresetsToFile runs under presetMutex.
     void mergePresetListFile();
     void readFavorites();
     bool savePresetsToFile();

@@ -105,8 +105,10 @@ TEST (FactoryPresets, ResourceLoadsTheTwentySixInResourceOrderThenSortsThem)
     EXPECT_EQ (library.getFactoryPresetNames(), programOrder);
     EXPECT_TRUE (std::is_sorted (programOrder.begin(), programOrder.end(), comesBeforeInFactoryOrder));
 
+    // The factory lines come first; the preset list file's lines follow them.
     const auto lines = log.lines();
-    ASSERT_EQ (lines.size(), 29);
+    ASSERT_GT (lines.size(), 29);
+    EXPECT_TRUE (lines[29].startsWith ("Preset directory: "));
     EXPECT_EQ (lines[0], "Factory presets loaded from BinaryData");
     for (size_t i = 0; i < factoryPresetTable.size(); ++i)
         EXPECT_EQ (lines[(int) i + 1], juce::String ("Loaded factory preset: ") + factoryPresetTable[i].name
