@@ -1,5 +1,7 @@
 #include "NewPresetManager.h"
 
+#include "platform/UserFolders.h"
+
 #include "NewPresetManagerFormat.h"
 #include "util/SafeXml.h"
 
@@ -11,13 +13,6 @@ namespace
 {
 const char* const factoryFileName = "Quillmarsh_FactoryPresets.xml";
 const char* const userFileName = "UserPresets.xml";
-
-// The one place that names the user's documents folder for this store; the shared
-// user-folders module is to serve it.
-juce::File quillmarshDocumentsFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Quillmarsh");
-}
 
 // Inside a plug-in bundle this is the folder of the plug-in's own binary.
 juce::File executableFolder()
@@ -64,7 +59,7 @@ juce::String fileSignature (const juce::File& file, const juce::String& error)
 
 NewPresetManager::Locations NewPresetManager::defaultLocations()
 {
-    return { executableFolder().getChildFile (factoryFileName), quillmarshDocumentsFolder().getChildFile (userFileName) };
+    return { executableFolder().getChildFile (factoryFileName), quillmarsh::UserFolders::documentsFolder().getChildFile (userFileName) };
 }
 
 NewPresetManager::NewPresetManager() : NewPresetManager (defaultLocations()) {}

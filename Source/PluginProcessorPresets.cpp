@@ -274,11 +274,14 @@ void quillmarsh::presets::applyPresetState (PluginProcessor& p, const juce::Valu
 
     p.sidechainSoloMode = flagFrom (read ("sidechainSoloMode", false));
 
-    // The three source flags are one choice, held by the "sidechainSource" parameter.
+    // The three source flags are one choice, held by the "sidechainSource" parameter. A preset
+    // that names no source (every factory preset) keeps the session's routing: clearing all
+    // three flags would leave the detector without a key.
     const bool self = flagFrom (read ("selfKeySolo", false));
     const bool external = flagFrom (read ("extKeySolo", false));
     const bool bus = flagFrom (read ("busKeySolo", false));
-    apply.setKeySource (external && ! self ? KeyExternal : (bus && ! self && ! external ? KeyBus : KeySelf));
+    if (self || external || bus)
+        apply.setKeySource (self ? KeySelf : (external ? KeyExternal : KeyBus));
 
     const auto reverseValue = read (reverseId, false);
     const bool reverse = reverseFlagFrom (reverseValue);

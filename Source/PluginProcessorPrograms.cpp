@@ -3,6 +3,7 @@
 #include "PluginProcessorEngine.h"
 
 #include "PresetManager.h"
+#include "PresetValues.h"
 
 using quillmarsh::AudioThreadLog;
 
@@ -35,44 +36,12 @@ float programNumber (const juce::var& v, float fallback)
     return std::isfinite (result) ? result : fallback;
 }
 
-// "reverse" as stored in presets: a bool, a 32-bit int, or the texts "true" / "1".
-bool programReverse (const juce::var& v)
-{
-    if (v.isBool())
-        return (bool) v;
-    if (v.isInt())
-        return (int) v != 0;
-    if (v.isString())
-    {
-        const auto text = v.toString().toLowerCase();
-        return text == "true" || text == "1";
-    }
-    return false;
-}
-
 // Program names as hosts show them: without characters that menus and file names reject.
 juce::String displayNameOf (const juce::String& name)
 {
     return name.removeCharacters ("<>:\"/\\|?*").trim();
 }
 
-// Writes one parameter the way a host would: inside a gesture, notifying host and listeners.
-struct ParameterSetter
-{
-    juce::AudioProcessorValueTreeState& tree;
-
-    void setParam (const juce::String& id, float value) const
-    {
-        auto* param = tree.getParameter (id);
-        if (param == nullptr)
-            return;
-
-        const float normalised = juce::jlimit (0.0f, 1.0f, param->convertTo0to1 (value));
-        param->beginChangeGesture();
-        param->setValueNotifyingHost (normalised);
-        param->endChangeGesture();
-    }
-};
 } // namespace
 
 const juce::StringArray& PluginProcessor::programNames()
@@ -221,12 +190,16 @@ void PluginProcessor::setCurrentProgram (int index)
             return;
         }
 
-        const ParameterSetter setter { apvts };
+        // Each value goes to the host inside its own change gesture, limited to its range.
+        const auto setParam = [this] (const char* id, float value) {
+            if (auto* param = apvts.getParameter (id))
+                quillmarsh::presets::setParameterNotifyingHost (*param, value, value);
+        };
         for (const auto& value : programValues)
-            setter.setParam (value.id, programNumber (state.getProperty (value.id), value.fallback));
+            setParam (value.id, programNumber (state.getProperty (value.id), value.fallback));
 
-        const bool reverse = programReverse (state.getProperty ("reverse", false));
-        setter.setParam ("reverse", reverse ? 1.0f : 0.0f);
+        const bool reverse = quillmarsh::presets::reverseFlagFrom (state.getProperty ("reverse", false));
+        setParam ("reverse", reverse ? 1.0f : 0.0f);
         reverseMode.exchange (reverse);
 
         // Both steps are safe from any thread; the host notification waits for the message thread.

@@ -226,7 +226,7 @@ TEST (NamedPreset, MissingKeysTakeTheirDefaultsAndValuesStayLegal)
         { "threshold", -60.0f }, { "range", 0.0f }, { "attack", 0.1f }, { "hold", 50.0f }, { "release", 50.0f },
         { "detect", 5.0f }, { "inputGain", 0.0f }, { "outputGain", 0.0f }, { "bypass", 0.0f },
         { "sidechainHPFFreq", 20.0f }, { "sidechainLPFFreq", 20000.0f }, { "timeWindow", 1200.0f },
-        { "sidechainSource", 0.0f }, { "reverse", 0.0f },
+        { "sidechainSource", 2.0f }, { "reverse", 0.0f },
     };
     for (const auto& [id, value] : expected)
     {
@@ -240,8 +240,9 @@ TEST (NamedPreset, MissingKeysTakeTheirDefaultsAndValuesStayLegal)
     EXPECT_TRUE (p.envButtonState);
     EXPECT_FALSE (p.faderButtonState);
     EXPECT_FALSE (p.sidechainSoloMode.load());
-    EXPECT_TRUE (p.selfKeySolo.load()); // a preset that names no key source listens to the input
-    EXPECT_FALSE (p.busKeySolo.load());
+    // A preset that names no key source keeps the session's routing (here "Bus").
+    EXPECT_FALSE (p.selfKeySolo.load());
+    EXPECT_TRUE (p.busKeySolo.load());
 }
 
 TEST (NamedPreset, LoadsByNameFromTheLibraryAndRefusesBadNames)
