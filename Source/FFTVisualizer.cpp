@@ -32,51 +32,62 @@ void FFTVisualizer::pushSamples (const float* input, const float* output, int co
     if (std::isfinite (rate) && rate > 0.0)
         sampleRate.store (rate, std::memory_order_relaxed);
 
-    for (int i = 0; i < count; ++i)
-    {
-        if (input != nullptr)
-            pushInputSample (input[i]);
-        if (output != nullptr)
-            pushOutputSample (output[i]);
-    }
+    // The sides are independent series, so a block is collected side by side.
+    if (input != nullptr)
+        collect (input, count, inputFifo, inputFifoIndex, inputBlock, inputBlockReady);
+    if (output != nullptr)
+        collect (output, count, outputFifo, outputFifoIndex, outputBlock, outputBlockReady);
 }
 
 void FFTVisualizer::pushInputSample (float value) noexcept
 {
-    pushIntoSide (value, inputFifo, inputFifoIndex, inputFftData, inputBlockReady);
+    collect (&value, 1, inputFifo, inputFifoIndex, inputBlock, inputBlockReady);
 }
 
 void FFTVisualizer::pushOutputSample (float value) noexcept
 {
-    pushIntoSide (value, outputFifo, outputFifoIndex, outputFftData, outputBlockReady);
+    collect (&value, 1, outputFifo, outputFifoIndex, outputBlock, outputBlockReady);
 }
 
-void FFTVisualizer::pushIntoSide (float value, std::array<float, fftSize>& fifo, int& index,
-                                  std::array<float, 2 * fftSize>& fftData, std::atomic<bool>& ready) noexcept
+void FFTVisualizer::collect (const float* values, int count, std::array<float, fftSize>& fifo, int& index,
+                             HandedOverBlock& block, std::atomic<bool>& ready) noexcept
 {
-    if (index >= fftSize)
-        return;
-
-    fifo[(size_t) index++] = value;
-    if (index < fftSize)
-        return;
-
-    // The message thread still reads the previous frame: this block is dropped.
-    if (ready.load (std::memory_order_acquire))
+    for (int i = 0; i < count && index < fftSize;)
     {
-        index = 0;
-        return;
-    }
+        const int n = juce::jmin (count - i, fftSize - index);
+        std::copy (values + i, values + i + n, fifo.begin() + index);
+        index += n;
+        i += n;
+        if (index < fftSize)
+            return;
 
-    std::copy (fifo.begin(), fifo.end(), fftData.begin());
+        index = 0;
+        // The timer still holds the previous block: this one is dropped.
+        if (ready.load (std::memory_order_acquire))
+            continue;
+
+        block.values = fifo;
+        block.sampleRate = sampleRate.load (std::memory_order_relaxed);
+        ready.store (true, std::memory_order_release);
+    }
+}
+
+void FFTVisualizer::analyseReadyBlocks() noexcept
+{
+    if (inputBlockReady.load (std::memory_order_acquire))
+        analyse (inputBlock, inputFftData);
+    if (outputBlockReady.load (std::memory_order_acquire))
+        analyse (outputBlock, outputFftData);
+}
+
+void FFTVisualizer::analyse (const HandedOverBlock& block, std::array<float, 2 * fftSize>& fftData) noexcept
+{
+    std::copy (block.values.begin(), block.values.end(), fftData.begin());
     window.multiplyWithWindowingTable (fftData.data(), (size_t) fftSize);
     forwardFFT.performFrequencyOnlyForwardTransform (fftData.data());
 
-    sp::weightByFrequency (fftData.data(), sampleRate.load (std::memory_order_relaxed));
-    flattenToOctaveBands (fftData.data());
-
-    ready.store (true, std::memory_order_release);
-    index = 0;
+    sp::weightByFrequency (fftData.data(), block.sampleRate);
+    sp::flattenToSixthOctaveBands (fftData.data(), block.sampleRate);
 }
 
 void FFTVisualizer::flattenToOctaveBands (float* magnitudes) const noexcept
@@ -101,6 +112,12 @@ void FFTVisualizer::timerCallback()
     const bool outputReady = outputBlockReady.load (std::memory_order_acquire);
     if (! inputReady && ! outputReady)
         return;
+
+    // Only the sides found ready: a block handed over since belongs to the next tick.
+    if (inputReady)
+        analyse (inputBlock, inputFftData);
+    if (outputReady)
+        analyse (outputBlock, outputFftData);
 
     if (displayMode == 1 && outputReady)
         updateSpectrogramWithTimeSync();

@@ -11,10 +11,11 @@
 
 // Scrolling spectrogram of the signal the processor feeds it.
 //
-// Every 1024 values of a side are windowed, transformed, weighted and flattened into
-// sixth-octave bands on the feeding thread, in fixed storage and without locks; a finished
-// frame passes to the message thread through the side's ready flag, and the view's 16 ms
-// timer turns the newest output-side frame into rows of a scrolling image.
+// The feeding thread only collects each side's values into blocks of 1024 and hands a finished
+// block over through the side's ready flag, in fixed storage and without locks; a block that
+// completes while the previous one is still unconsumed is dropped. The view's 16 ms timer
+// windows, transforms, weights and flattens the handed-over blocks into frames and turns the
+// newest output-side frame into rows of a scrolling image.
 class FFTVisualizer : public juce::Component,
                       private juce::Timer
 {
@@ -32,6 +33,10 @@ public:
 
     // Replaces bins 0 to 511 by their sixth-octave band means at the view's rate.
     void flattenToOctaveBands (float* magnitudes) const noexcept;
+
+    // Message thread: turns the blocks waiting behind a set ready flag into the sides' frames
+    // (inputFftData, outputFftData); the timer does this before it uses them.
+    void analyseReadyBlocks() noexcept;
 
     // Message thread: scrolls the image and writes the newest output frame into it, paced by the clock.
     void updateSpectrogramWithTimeSync();
@@ -55,8 +60,10 @@ public:
     juce::dsp::FFT forwardFFT { quillmarsh::spectrum::fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };
 
+    // Feeding thread: values collected since the last full block.
     std::array<float, fftSize> inputFifo {};
     std::array<float, fftSize> outputFifo {};
+    // Message thread: the frames; after analysis entries 0 to 511 hold the finished magnitudes.
     std::array<float, 2 * fftSize> inputFftData {};
     std::array<float, 2 * fftSize> outputFftData {};
     int inputFifoIndex = 0;
@@ -64,6 +71,9 @@ public:
 
     // Maps bins to hertz; the processor passes its real rate with every block.
     std::atomic<double> sampleRate { 44100.0 };
+    // Set (release) by the feeding thread when it hands over a block, cleared (release) by the
+    // timer once the frame made from it is used; each side's block belongs to the thread the
+    // flag names.
     std::atomic<bool> inputBlockReady { false };
     std::atomic<bool> outputBlockReady { false };
 
@@ -78,8 +88,18 @@ protected:
     void timerCallback() override;
 
 private:
-    void pushIntoSide (float value, std::array<float, fftSize>& fifo, int& index,
-                       std::array<float, 2 * fftSize>& fftData, std::atomic<bool>& ready) noexcept;
+    // A finished block handed from the feeding thread to the timer, with the rate it came at.
+    struct HandedOverBlock
+    {
+        std::array<float, fftSize> values {};
+        double sampleRate = 44100.0;
+    };
+
+    void collect (const float* values, int count, std::array<float, fftSize>& fifo, int& index,
+                  HandedOverBlock& block, std::atomic<bool>& ready) noexcept;
+    void analyse (const HandedOverBlock& block, std::array<float, 2 * fftSize>& fftData) noexcept;
+
+    HandedOverBlock inputBlock, outputBlock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FFTVisualizer)
 };

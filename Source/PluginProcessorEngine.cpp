@@ -710,56 +710,73 @@ void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, int startSa
     es.previousGainDb = st.previousGainDb;
 
     //--------------------------------------------------------------------------
-    // Display feeds.
+    // Display feeds. Channel by channel over the piece, so the loops vectorise; every value is
+    // formed exactly as it would be sample by sample.
     if (display)
     {
-        const T* key0 = (! useSelf && keyLength > 0) ? keyCopy.getReadPointer (0) : nullptr;
-        for (int i = 0; i < n; ++i)
-            es.traceKey[(size_t) i] = (key0 != nullptr && i < keyLength) ? static_cast<float> (key0[i]) : 0.0f;
-        display->pushEngineSamples (es.traceOutput.data(), es.traceFader.data(), es.traceKey.data(), n);
+        float* traceKey = es.traceKey.data();
+        const int fromKey = (! useSelf && keyLength > 0) ? juce::jmin (n, keyLength) : 0;
+        if (fromKey > 0)
+        {
+            const T* key0 = keyCopy.getReadPointer (0);
+            for (int i = 0; i < fromKey; ++i)
+                traceKey[i] = static_cast<float> (key0[i]);
+        }
+        std::fill (traceKey + fromKey, traceKey + n, 0.0f);
+        display->pushEngineSamples (es.traceOutput.data(), es.traceFader.data(), traceKey, n);
     }
+
+    // The loudest channel's sample, sign kept, so the spectrum shows the real tone.
+    const auto keepLoudest = [n] (float* loudest, const T* src, auto scaled) {
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = scaled (static_cast<float> (src[i]));
+            loudest[i] = std::abs (x) > std::abs (loudest[i]) ? x : loudest[i];
+        }
+    };
 
     if (analyzer || popupAnalyzer)
     {
-        for (int i = 0; i < n; ++i)
+        float* in = es.analyzerIn.data();
+        float* out = es.analyzerOut.data();
+        std::fill (in, in + n, 0.0f);
+        const float inputGain = bv.inputGainLinear;
+        for (int ch = 0; ch < totalIn; ++ch)
+            keepLoudest (in, mainCopy.getReadPointer (ch), [inputGain] (float x) { return x * inputGain; });
+
+        if (bv.mainOutputOn && bv.outputGainLinear > 0.0f)
         {
-            // The loudest channel's sample, sign kept, so the spectrum shows the real tone.
-            float in = 0.0f;
-            for (int ch = 0; ch < totalIn; ++ch)
-            {
-                const float x = static_cast<float> (mainCopy.getReadPointer (ch)[i]) * bv.inputGainLinear;
-                if (std::abs (x) > std::abs (in))
-                    in = x;
-            }
-            es.analyzerIn[(size_t) i] = in;
-            es.analyzerOut[(size_t) i] = (bv.mainOutputOn && bv.outputGainLinear > 0.0f) ? in * targetOf[i] / bv.outputGainLinear : 0.0f;
+            const float outputGain = bv.outputGainLinear;
+            for (int i = 0; i < n; ++i)
+                out[i] = in[i] * targetOf[i] / outputGain;
         }
+        else
+        {
+            std::fill (out, out + n, 0.0f);
+        }
+
         if (analyzer)
-            analyzer->pushSamples (es.analyzerIn.data(), es.analyzerOut.data(), n, sampleRate);
+            analyzer->pushSamples (in, out, n, sampleRate);
         if (popupAnalyzer)
-            popupAnalyzer->pushSamples (es.analyzerIn.data(), es.analyzerOut.data(), n, sampleRate);
+            popupAnalyzer->pushSamples (in, out, n, sampleRate);
     }
 
     if (keyAnalyzer)
     {
+        float* keyIn = es.keyIn.data();
+        float* keyOut = es.keyOut.data();
+        std::fill (keyIn, keyIn + n, 0.0f);
+        const auto unscaled = [] (float x) { return x; };
+        if (useSelf)
+            for (int ch = 0; ch < totalIn; ++ch)
+                keepLoudest (keyIn, mainCopy.getReadPointer (ch), unscaled);
+        else if (hasValidBuffer)
+            for (int ch = 0; ch < keyChannels; ++ch)
+                keepLoudest (keyIn, keyHost[ch], unscaled);
+
         for (int i = 0; i < n; ++i)
-        {
-            float key = 0.0f;
-            const auto takeLouder = [&key] (float x) { if (std::abs (x) > std::abs (key)) key = x; };
-            if (useSelf)
-            {
-                for (int ch = 0; ch < totalIn; ++ch)
-                    takeLouder (static_cast<float> (mainCopy.getReadPointer (ch)[i]));
-            }
-            else if (hasValidBuffer)
-            {
-                for (int ch = 0; ch < keyChannels; ++ch)
-                    takeLouder (static_cast<float> (keyHost[ch][i]));
-            }
-            es.keyIn[(size_t) i] = key;
-            es.keyOut[(size_t) i] = key * targetOf[i];
-        }
-        keyAnalyzer->pushSamples (es.keyIn.data(), es.keyOut.data(), n, sampleRate);
+            keyOut[i] = keyIn[i] * targetOf[i];
+        keyAnalyzer->pushSamples (keyIn, keyOut, n, sampleRate);
     }
 }
 

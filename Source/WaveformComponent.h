@@ -41,7 +41,7 @@ public:
     // Marks the display dirty and asks its timer for a repaint.
     void forceRepaint();
 
-    // Single values, through the same code as the block feeds.
+    // Single values, fed value by value under the same entry rule as the block feeds.
     void pushNextMainInputSampleIntoFifo (float value);
     void pushNextOutputSampleIntoFifo (float value);
     void pushNextFaderTraceSampleIntoFifo (float value);
@@ -131,17 +131,30 @@ private:
     [[nodiscard]] bool faderAndKeyFeedsPaused() const noexcept { return windowSamples < 1 || focusMode.load(); }
     [[nodiscard]] int currentAlignmentDelay() const noexcept;
 
+    // Block feeds take whole runs at once; the single-value entries go one value at a time, in
+    // the plain form of each rule, and the two must give the same traces.
+    enum class FeedPath { bulk, valueByValue };
+
     // One value through its delay line into its trace (caller holds bufferLock).
     void feedDelayed (quillmarsh::TraceBuffer& line, quillmarsh::TraceBuffer& trace, float value, int delay) noexcept;
     void feedFaderTrace (float value, int delay) noexcept;
     void feedSidechain (float value) noexcept;
     void appendToWindow (quillmarsh::TraceBuffer& trace, float value) noexcept;
 
+    // A run through a line that holds exactly `delay` values, as one shift.
+    void shiftThroughDelay (quillmarsh::TraceBuffer& line, quillmarsh::TraceBuffer& trace,
+                            const float* values, int count, int delay) noexcept;
+    template <typename FeedOne>
+    void feedDelayedRun (quillmarsh::TraceBuffer& line, quillmarsh::TraceBuffer& trace,
+                         const float* values, int count, int delay, FeedPath path, FeedOne&& feedOne) noexcept;
+    void appendKeyRun (const float* values, int count) noexcept;
+
     // The entry rule shared by every feed, then each kind given (nullptr for kinds not fed).
-    void feedBlock (const float* input, const float* output, const float* fader, const float* key, int count);
-    void feedOutputs (const float* values, int count, int delay) noexcept;
-    void feedFaderValues (const float* values, int count, int delay) noexcept;
-    void feedKeyValues (const float* values, int count) noexcept;
+    void feedBlock (const float* input, const float* output, const float* fader, const float* key, int count, FeedPath path);
+    void feedInputs (const float* values, int count, int delay, FeedPath path) noexcept;
+    void feedOutputs (const float* values, int count, int delay, FeedPath path) noexcept;
+    void feedFaderValues (const float* values, int count, int delay, FeedPath path) noexcept;
+    void feedKeyValues (const float* values, int count, FeedPath path) noexcept;
 
     // Message thread: a repaint through the message queue, dropped once the display is gone.
     void postRepaint();

@@ -44,6 +44,29 @@ inline constexpr int maximumAlignmentDelay = alignmentDelayFor (highestPreparedS
     return (int) std::max (capped, (std::int64_t) minimumWindowSamples);
 }
 
+// Length of a trace after `appended` values, each appended and then, when the trace holds more
+// than `window`, its oldest dropped. A trace already over its window keeps its length; one that
+// fills its storage loses one value more.
+[[nodiscard]] constexpr int windowedSizeAfter (int size, int appended, int window, int capacity) noexcept
+{
+    if (appended <= 0 || capacity <= 0)
+        return size;
+    if (size >= window)
+        return size == capacity && capacity > window ? capacity - 1 : size;
+    return std::min ({ size + appended, window, capacity });
+}
+
+// Length of the key trace after `appended` values, each appended after the oldest was dropped
+// when the trace already held `limit` or more.
+[[nodiscard]] constexpr int keyTraceSizeAfter (int size, int appended, int limit, int capacity) noexcept
+{
+    if (appended <= 0 || capacity <= 0)
+        return size;
+    if (size > 0 && size >= limit)
+        return size;
+    return std::min ({ size + appended, std::max (limit, 1), capacity });
+}
+
 [[nodiscard]] inline int timerIntervalFor (bool playing) noexcept
 {
     return playing ? playingTimerIntervalMs : stoppedTimerIntervalMs;

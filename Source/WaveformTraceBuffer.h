@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -52,6 +54,42 @@ public:
             popFront();
         storage[(size_t) slot (count)] = value;
         ++count;
+    }
+
+    // The same as pushBack for each value in turn, then dropping the oldest until at most
+    // `limit` remain: one drop at the front and at most two copies.
+    void append (const float* values, int numValues, int limit = INT_MAX) noexcept
+    {
+        if (numValues <= 0 || slots == 0)
+            return;
+
+        const int finalCount = std::min ({ count + numValues, slots, std::max (0, limit) });
+        const int fromValues = std::min (numValues, finalCount);
+        const int kept = finalCount - fromValues;
+
+        head = slot (count - kept);
+        count = kept;
+
+        const float* source = values + (numValues - fromValues);
+        const int start = slot (count);
+        const int firstPiece = std::min (fromValues, slots - start);
+        std::memcpy (storage.get() + start, source, sizeof (float) * (size_t) firstPiece);
+        std::memcpy (storage.get(), source + firstPiece, sizeof (float) * (size_t) (fromValues - firstPiece));
+        count = finalCount;
+    }
+
+    // Calls fn (pointer, length) for the contiguous pieces of the values first .. first + num - 1,
+    // oldest first (at most two pieces).
+    template <typename Fn>
+    void forEachPiece (int first, int num, Fn&& fn) const
+    {
+        if (num <= 0)
+            return;
+        const int start = slot (first);
+        const int firstPiece = std::min (num, slots - start);
+        fn (storage.get() + start, firstPiece);
+        if (num > firstPiece)
+            fn (storage.get(), num - firstPiece);
     }
 
     void popFront() noexcept

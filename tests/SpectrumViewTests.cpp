@@ -2,6 +2,7 @@
 
 #include "FFTVisualizer.h"
 #include "SpectrumMath.h"
+#include "helpers/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,52 @@ float nearestBandCentre (float hz)
 }
 
 float brightness (juce::Colour c) { return c.getBrightness(); }
+
+using Frame = std::vector<float>;
+
+// The frame of one 1024-value block, analysed apart from any view.
+Frame referenceFrame (const float* block, double rate)
+{
+    static juce::dsp::FFT fft (sp::fftOrder);
+    static juce::dsp::WindowingFunction<float> hann ((size_t) sp::fftSize, juce::dsp::WindowingFunction<float>::hann, true);
+    std::array<float, 2 * sp::fftSize> data {};
+    std::copy (block, block + sp::fftSize, data.begin());
+    hann.multiplyWithWindowingTable (data.data(), (size_t) sp::fftSize);
+    fft.performFrequencyOnlyForwardTransform (data.data());
+    sp::weightByFrequency (data.data(), rate);
+    sp::flattenToSixthOctaveBands (data.data(), rate);
+    return Frame (data.begin(), data.begin() + sp::numBins);
+}
+
+Frame frameOf (const std::array<float, 2 * sp::fftSize>& data) { return Frame (data.begin(), data.begin() + sp::numBins); }
+
+std::vector<float> noise (int length, juce::int64 seed)
+{
+    juce::Random rng (seed);
+    std::vector<float> v ((size_t) length);
+    for (auto& x : v)
+        x = rng.nextFloat() * 2.0f - 1.0f;
+    return v;
+}
+
+// Records the frames its timer takes.
+class RecordingView : public FFTVisualizer
+{
+public:
+    std::vector<Frame> inputFrames, outputFrames;
+
+private:
+    void timerCallback() override
+    {
+        const bool inputReady = inputBlockReady.load();
+        const bool outputReady = outputBlockReady.load();
+        FFTVisualizer::timerCallback();
+        if (inputReady)
+            inputFrames.push_back (frameOf (inputFftData));
+        if (outputReady)
+            outputFrames.push_back (frameOf (outputFftData));
+    }
+};
 } // namespace
 
 //==============================================================================
@@ -159,6 +206,7 @@ TEST (SpectrumView, SinePeaksInItsBandAtEveryRate)
 
             ASSERT_TRUE (view.outputBlockReady.load()) << rate;
             ASSERT_TRUE (view.inputBlockReady.load()) << rate;
+            view.analyseReadyBlocks();
             const auto band = sp::bandBins (nearestBandCentre (hz), rate);
             const int peak = loudestBin (view.outputFftData);
             EXPECT_GE (peak, band.first) << rate << " Hz, sine " << hz;
@@ -187,16 +235,100 @@ TEST (SpectrumView, BlockCompletingBeforeTheFrameIsTakenIsDropped)
     TickedView view;
     const double rate = 48000.0;
     view.pushSamples (sine (1024, rate, 1002.0).data(), sine (1024, rate, 1002.0).data(), 1024, rate);
+    view.analyseReadyBlocks();
     const int first = loudestBin (view.outputFftData);
 
     const auto other = sine (1024, rate, 5027.0);
     view.pushSamples (other.data(), other.data(), 1024, rate);
+    view.analyseReadyBlocks();
     EXPECT_EQ (loudestBin (view.outputFftData), first) << "the unconsumed frame stays";
     EXPECT_EQ (view.outputFifoIndex, 0) << "the dropped block still ends a block";
 
     view.tickNow();
     view.pushSamples (other.data(), other.data(), 1024, rate);
+    view.analyseReadyBlocks();
     EXPECT_NE (loudestBin (view.outputFftData), first);
+}
+
+// Each tick shows the first block completed since the previous tick; the blocks are the
+// stream's consecutive 1024 values, and the blocks completed in between are dropped.
+TEST (SpectrumView, EachTickShowsTheFirstBlockCompletedSinceTheLastOne)
+{
+    const double rate = 48000.0;
+    const auto input = noise (100 * sp::fftSize, 1), output = noise (100 * sp::fftSize, 2);
+    TickedView view;
+    juce::Random rng (3);
+
+    size_t fed = 0;
+    int waiting = -1; // the block handed over and not yet taken
+    int framesChecked = 0;
+    while (fed + 3000 < input.size())
+    {
+        const auto length = (size_t) (rng.nextInt (5) == 0 ? 1 + rng.nextInt (4) : 1 + rng.nextInt (3000));
+        view.pushSamples (input.data() + fed, output.data() + fed, (int) length, rate);
+        for (auto done = fed / sp::fftSize; done < (fed + length) / sp::fftSize; ++done)
+            if (waiting < 0)
+                waiting = (int) done;
+        fed += length;
+
+        if (rng.nextInt (3) != 0)
+            continue;
+        view.tickNow();
+        if (waiting >= 0)
+        {
+            const auto at = (size_t) waiting * sp::fftSize;
+            ASSERT_EQ (frameOf (view.inputFftData), referenceFrame (input.data() + at, rate)) << "block " << waiting;
+            ASSERT_EQ (frameOf (view.outputFftData), referenceFrame (output.data() + at, rate)) << "block " << waiting;
+            ++framesChecked;
+        }
+        EXPECT_FALSE (view.outputBlockReady.load());
+        waiting = -1;
+    }
+    EXPECT_GT (framesChecked, 20);
+}
+
+// Fed from another thread while the view's own timer runs: every frame is one whole block of
+// the stream, analysed as a block, and later frames come from later blocks.
+TEST (SpectrumView, FramesFromAConcurrentFeedAreWholeBlocksInOrder)
+{
+    const double rate = 48000.0;
+    constexpr int blocks = 400;
+    const auto input = noise (blocks * sp::fftSize, 4), output = noise (blocks * sp::fftSize, 5);
+    std::vector<Frame> inputReference, outputReference;
+    for (int b = 0; b < blocks; ++b)
+    {
+        inputReference.push_back (referenceFrame (input.data() + b * sp::fftSize, rate));
+        outputReference.push_back (referenceFrame (output.data() + b * sp::fftSize, rate));
+    }
+
+    RecordingView view;
+    std::atomic<bool> done { false };
+    std::thread audio ([&] {
+        juce::Random rng (6);
+        for (size_t fed = 0; fed < input.size();)
+        {
+            const auto length = std::min ((size_t) (1 + rng.nextInt (2000)), input.size() - fed);
+            view.pushSamples (input.data() + fed, output.data() + fed, (int) length, rate);
+            fed += length;
+            std::this_thread::sleep_for (std::chrono::microseconds (1500));
+        }
+        done = true;
+    });
+    quillmarsh::test::pumpUntil ([&] { return done.load(); }, 20000);
+    audio.join();
+
+    const auto checkInOrder = [] (const std::vector<Frame>& frames, const std::vector<Frame>& reference, const char* side) {
+        int previous = -1;
+        for (const auto& frame : frames)
+        {
+            const auto found = std::find (reference.begin() + previous + 1, reference.end(), frame);
+            ASSERT_NE (found, reference.end()) << side << ": a frame that is no later block of the stream";
+            previous = (int) (found - reference.begin());
+        }
+    };
+    EXPECT_GT (view.outputFrames.size(), 20u);
+    checkInOrder (view.inputFrames, inputReference, "input");
+    checkInOrder (view.outputFrames, outputReference, "output");
 }
 
 TEST (SpectrumView, DcStaysAtTheBottomBins)
@@ -204,6 +336,7 @@ TEST (SpectrumView, DcStaysAtTheBottomBins)
     TickedView view;
     const std::vector<float> dc (1024, 0.5f);
     view.pushSamples (dc.data(), dc.data(), 1024, 44100.0);
+    view.analyseReadyBlocks();
 
     // Bin 0 keeps the most; bands that share a bin with the band below pass a fading share upwards.
     EXPECT_EQ (loudestBin (view.outputFftData), 0);

@@ -131,6 +131,204 @@ TEST (WaveformTraceBuffer, KeepsOrderAcrossWrapAndResizesAtTheNewestEnd)
     EXPECT_TRUE (none.empty());
 }
 
+// Every start position, fill, run length and limit of small rings.
+TEST (WaveformTraceBuffer, BulkAppendMatchesValueByValue)
+{
+    for (int capacity = 1; capacity <= 6; ++capacity)
+        for (int rotation = 0; rotation < capacity; ++rotation)
+            for (int size = 0; size <= capacity; ++size)
+                for (int n = 0; n <= 2 * capacity + 1; ++n)
+                    for (int limit = 0; limit <= capacity + 1; ++limit)
+                    {
+                        quillmarsh::TraceBuffer bulk, single;
+                        for (auto* b : { &bulk, &single })
+                        {
+                            b->reserve (capacity);
+                            for (int i = 0; i < rotation; ++i)
+                                b->pushBack (-1.0f);
+                            b->clear();
+                            for (int i = 0; i < rotation; ++i) // the same head position without clear()
+                                b->pushBack (-1.0f);
+                            b->trimTo (0);
+                            for (int i = 0; i < size; ++i)
+                                b->pushBack ((float) (i + 1));
+                        }
+
+                        std::vector<float> values ((size_t) n);
+                        for (int i = 0; i < n; ++i)
+                            values[(size_t) i] = (float) (100 + i);
+                        bulk.append (values.data(), n, limit);
+                        if (n > 0)
+                        {
+                            for (const float v : values)
+                                single.pushBack (v);
+                            single.trimTo (limit);
+                        }
+                        ASSERT_EQ (bulk.toVector(), single.toVector()) << capacity << " " << rotation << " " << size << " " << n << " " << limit;
+
+                        std::vector<float> pieces;
+                        bulk.forEachPiece (1, bulk.size() - 1, [&pieces] (const float* p, int length) { pieces.insert (pieces.end(), p, p + length); });
+                        const auto all = bulk.toVector();
+                        ASSERT_EQ (pieces, std::vector<float> (all.begin() + std::min<size_t> (1, all.size()), all.end()));
+                    }
+}
+
+// The length rules of the bulk feeds against the rules applied value by value.
+TEST (WaveformMath, TraceLengthRulesMatchValueByValue)
+{
+    for (int capacity = 0; capacity <= 6; ++capacity)
+        for (int window = 0; window <= capacity + 1; ++window)
+            for (int size = 0; size <= capacity; ++size)
+                for (int n = 0; n <= 2 * capacity + 2; ++n)
+                {
+                    quillmarsh::TraceBuffer windowed, key;
+                    for (auto* b : { &windowed, &key })
+                    {
+                        b->reserve (capacity);
+                        b->resize (size);
+                    }
+                    for (int i = 0; i < n; ++i)
+                    {
+                        windowed.pushBack (0.0f);
+                        if (windowed.size() > window)
+                            windowed.popFront();
+
+                        if (! key.empty() && key.size() >= window)
+                            key.popFront();
+                        key.pushBack (0.0f);
+                    }
+                    ASSERT_EQ (wf::windowedSizeAfter (size, n, window, capacity), windowed.size()) << capacity << " " << window << " " << size << " " << n;
+                    ASSERT_EQ (wf::keyTraceSizeAfter (size, n, window, capacity), key.size()) << capacity << " " << window << " " << size << " " << n;
+                }
+}
+
+//==============================================================================
+// Random blocks of random lengths through the block feeds and, value by value, through the
+// single-value entries give the same traces, through every state that changes the rules.
+TEST (WaveformFeeds, BlocksGiveTheSameTracesAsValueByValue)
+{
+    ProcessorHarness harness;
+    harness.prepare (48000.0, 512);
+    auto& processor = harness.processor();
+    processor.selfKeySolo = false;
+
+    CountingDisplay bulk (processor), single (processor);
+    const auto both = [&] (auto&& change) { change (bulk); change (single); };
+    both ([] (WaveformComponent& d) {
+        const juce::ScopedLock sl (d.bufferLock);
+        d.sampleRate = 48000;
+        d.primeDelayLines();
+        d.updateWindowSize();
+        d.isPlaying = true;
+    });
+
+    const auto traces = [] (WaveformComponent& d) {
+        const juce::ScopedLock sl (d.bufferLock);
+        return std::vector<std::vector<float>> { d.inputDelayLine.toVector(), d.outputDelayLine.toVector(), d.pendingFaderTrace.toVector(),
+                                                 d.inputBuffer.toVector(), d.outputBuffer.toVector(), d.faderTraceBuffer.toVector(),
+                                                 d.sidechainBuffer.toVector() };
+    };
+
+    juce::Random rng (20261213);
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    const auto randomBlock = [&] {
+        const int length = rng.nextInt (4) == 0 ? 1 + rng.nextInt (8) : 1 + rng.nextInt (9000);
+        std::vector<float> v ((size_t) length);
+        for (auto& x : v)
+            x = rng.nextInt (300) == 0 ? specials[rng.nextInt (3)] : rng.nextFloat() * 2.0f - 1.0f;
+        return v;
+    };
+
+    for (int step = 0; step < 300; ++step)
+    {
+        std::string what;
+        switch (rng.nextInt (16))
+        {
+            case 0:
+                what = "focus mode";
+                both ([on = rng.nextBool()] (WaveformComponent& d) { d.focusMode = on; });
+                break;
+            case 1:
+                what = "self key";
+                processor.selfKeySolo = rng.nextInt (3) == 0;
+                break;
+            case 2:
+            {
+                what = "time window";
+                both ([ms = 50 + rng.nextInt (2500)] (WaveformComponent& d) { const juce::ScopedLock sl (d.bufferLock); d.timeWindowMs = ms; d.updateWindowSize(); });
+                break;
+            }
+            case 3:
+            {
+                what = "preview trace";
+                std::vector<float> trace ((size_t) rng.nextInt (40000), 0.5f);
+                both ([&trace] (WaveformComponent& d) { d.setPreviewFaderTrace (trace); });
+                break;
+            }
+            case 4:
+            {
+                what = "host rate";
+                const double rates[] = { 8000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 };
+                harness.prepare (rates[rng.nextInt (6)], 512);
+                break;
+            }
+            case 5:
+                what = "no window";
+                both ([] (WaveformComponent& d) { const juce::ScopedLock sl (d.bufferLock); d.windowSamples = 0; });
+                break;
+            case 6:
+                what = "empty delay lines";
+                both ([] (WaveformComponent& d) { const juce::ScopedLock sl (d.bufferLock); d.inputDelayLine.clear(); d.outputDelayLine.clear(); d.pendingFaderTrace.clear(); });
+                break;
+            case 7:
+                what = "play state";
+                both ([on = rng.nextInt (4) != 0] (WaveformComponent& d) { d.setIsPlaying (on); });
+                break;
+            default:
+            {
+                const auto values = randomBlock();
+                const int n = (int) values.size();
+                const auto* v = values.data();
+                // The processor passes only finite input levels.
+                auto finiteValues = values;
+                for (auto& x : finiteValues)
+                    x = std::isfinite (x) ? x : 0.0f;
+                const auto* in = finiteValues.data();
+                const int kinds = 1 + rng.nextInt (15);
+                what = "block of " + std::to_string (n) + ", kinds " + std::to_string (kinds);
+                if (kinds == 15)
+                {
+                    bulk.pushBypassedSamples (in, v, n);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        single.pushNextMainInputSampleIntoFifo (in[i]);
+                        single.pushNextOutputSampleIntoFifo (v[i]);
+                    }
+                    break;
+                }
+                if ((kinds & 1) != 0)
+                    bulk.pushMainInputSamples (in, n);
+                bulk.pushEngineSamples ((kinds & 2) != 0 ? v : nullptr, (kinds & 4) != 0 ? v : nullptr, (kinds & 8) != 0 ? v : nullptr, n);
+                for (int i = 0; i < n; ++i)
+                {
+                    if ((kinds & 1) != 0)
+                        single.pushNextMainInputSampleIntoFifo (in[i]);
+                    if ((kinds & 2) != 0)
+                        single.pushNextOutputSampleIntoFifo (v[i]);
+                    if ((kinds & 4) != 0)
+                        single.pushNextFaderTraceSampleIntoFifo (v[i]);
+                    if ((kinds & 8) != 0)
+                        single.pushNextSidechainSampleIntoFifo (v[i]);
+                }
+                break;
+            }
+        }
+
+        // No NaN is stored, so the traces compare exactly.
+        ASSERT_EQ (traces (bulk), traces (single)) << "step " << step << ": " << what;
+    }
+}
+
 //==============================================================================
 // An impulse comes out of each delayed feed delay - 1 pushes after it went in, at every rate.
 TEST (WaveformFeeds, ImpulseLinesUpAfterTheAlignmentDelay)

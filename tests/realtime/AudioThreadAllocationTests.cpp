@@ -2,6 +2,9 @@
 // own with heap counting switched on from the first block.
 
 #include "AllocationCounter.h"
+#include "FFTVisualizer.h"
+#include "WaveformComponent.h"
+#include "helpers/MessagePump.h"
 #include "helpers/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -112,5 +115,99 @@ TEST (AudioThreadAllocations, NoneInAnyCase)
     {
         const long operations = c.doublePrecision ? countDuringProcessing<double> (c) : countDuringProcessing<float> (c);
         EXPECT_EQ (operations, 0) << c.name;
+    }
+}
+
+// With the waveform display and both spectrum views linked, their timers take the frames on
+// the message thread while the audio thread processes.
+TEST (AudioThreadAllocations, NoneWithDisplaysLinkedAndTheirTimersRunning)
+{
+    struct DisplayCase
+    {
+        const char* name;
+        int blockSize;
+        int sidechainChannels;
+        bool bypass = false;
+        bool hostBypass = false; // the host calls processBlockBypassed
+    };
+    const DisplayCase cases[] = {
+        { "512", 512, 0 },
+        { "one-sample blocks", 1, 0 },
+        { "odd blocks", 7, 0 },
+        { "longer than a piece", 10000, 0 },
+        { "sidechain connected", 256, 2 },
+        { "bypass", 512, 0, true },
+        { "host bypass", 512, 0, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        constexpr double rate = 48000.0;
+        ProcessorHarness h { 2, c.sidechainChannels };
+        h.set ("threshold", -30.0f);
+        h.set ("range", -40.0f);
+        h.set ("bypass", c.bypass ? 1.0f : 0.0f);
+        h.set ("sidechainSource", c.sidechainChannels > 0 ? 1.0f : 0.0f);
+        h.playHead.playing = true;
+        auto& p = h.processor();
+        h.prepare (rate, c.blockSize);
+
+        auto display = std::make_shared<WaveformComponent> (p);
+        {
+            const juce::ScopedLock sl (display->bufferLock);
+            display->sampleRate = (int) rate;
+            display->primeDelayLines();
+            display->updateWindowSize();
+        }
+        FFTVisualizer view, keyView;
+        p.waveformComponent = display;
+        p.analyzerFFT = &view;
+        p.sidechainFFT = &keyView;
+
+        const int channels = juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+        juce::AudioBuffer<float> storage (channels, c.blockSize);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < c.blockSize; ++i)
+                storage.setSample (ch, i, (float) (0.6 * std::sin (0.05 * i + ch) * ((i / 300) % 2)));
+
+        std::atomic<bool> running { true };
+        std::atomic<int> blocks { 0 };
+        AllocationCounter::reset();
+        std::thread audio ([&] {
+            const AllocationCounter::ScopedCounting counting;
+            juce::MidiBuffer midi;
+            int samplesSincePause = 0;
+            while (running)
+            {
+                // Host bypass after one played block, which set the display playing.
+                if (c.hostBypass && blocks > 0)
+                    p.processBlockBypassed (storage, midi);
+                else
+                    p.processBlock (storage, midi);
+                ++blocks;
+                // About ten times real time, so the views' timers take frames between blocks.
+                if ((samplesSincePause += c.blockSize) >= 480)
+                {
+                    samplesSincePause = 0;
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+            }
+        });
+
+        // While the host bypasses the plug-in the spectrum views are not fed.
+        const bool framesTaken = pumpUntil ([&] {
+            return blocks > 50 && display->getTimerIntervalMs() == 16
+                   && (c.hostBypass || (view.lastUpdateTime > 0.0 && keyView.lastUpdateTime > 0.0));
+        });
+        pumpMessages (100);
+        running = false;
+        audio.join();
+
+        EXPECT_TRUE (framesTaken) << c.name;
+        EXPECT_EQ (AllocationCounter::operations(), 0) << c.name;
+
+        p.waveformComponent.reset();
+        p.analyzerFFT.reset();
+        p.sidechainFFT.reset();
     }
 }
