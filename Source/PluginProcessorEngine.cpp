@@ -96,20 +96,18 @@ void PluginProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, j
 // Hand-overs from other threads, taken at the start of a block.
 void PluginProcessor::applyPendingAudioThreadRequests()
 {
-    if (auto* set = keyFilterMailbox.take())
-    {
-        selfKeyHpf.coefficients = set->highPass;
-        extKeyHpf.coefficients = set->highPass;
-        selfKeyLpf.coefficients = set->lowPass;
-        extKeyLpf.coefficients = set->lowPass;
-        selfKeyHpfDouble.coefficients = set->highPassDouble;
-        extKeyHpfDouble.coefficients = set->highPassDouble;
-        selfKeyLpfDouble.coefficients = set->lowPassDouble;
-        extKeyLpfDouble.coefficients = set->lowPassDouble;
-    }
+    keyFilterMailbox.takeNewest ([this] (const KeyFilterSet& set) {
+        selfKeyHpf.coefficients = set.highPass;
+        extKeyHpf.coefficients = set.highPass;
+        selfKeyLpf.coefficients = set.lowPass;
+        extKeyLpf.coefficients = set.lowPass;
+        selfKeyHpfDouble.coefficients = set.highPassDouble;
+        extKeyHpfDouble.coefficients = set.highPassDouble;
+        selfKeyLpfDouble.coefficients = set.lowPassDouble;
+        extKeyLpfDouble.coefficients = set.lowPassDouble;
+    });
 
-    if (auto* reverb = reverbMailbox.take())
-        ambienceReverb.setParameters (*reverb);
+    reverbMailbox.takeNewest ([this] (const juce::Reverb::Parameters& p) { ambienceReverb.setParameters (p); });
 
     if (gateResetRequested.exchange (false, std::memory_order_acq_rel))
     {

@@ -81,7 +81,7 @@ struct Bench
         processor->sidechainFFT.reset();
     }
 
-    // What the views' timers do with a finished frame, so the analysis keeps running.
+    // What the views' timers do with a finished block, so the views keep taking blocks.
     void consumeFrames()
     {
         for (auto* view : { &analyzer, &keyView })

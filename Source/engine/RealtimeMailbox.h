@@ -44,17 +44,21 @@ public:
         delete pending.exchange (value.release(), std::memory_order_acq_rel);
     }
 
-    // Audio thread: the newest posted value, or null when nothing new arrived. The value
-    // stays valid until the next successful take.
-    Value* take() noexcept
+    // Audio thread: when a newer value was posted, hands it to `use` and only then gives the
+    // previous one back, so whatever `use` stops referring to stays alive until the message
+    // thread frees it. Returns whether a new value arrived.
+    template <typename Use>
+    bool takeNewest (Use&& use) noexcept
     {
         // Without room to hand the old value back, keep using it until the next block.
         if (retiredFifo.getFreeSpace() == 0 || pending.load (std::memory_order_relaxed) == nullptr)
-            return nullptr;
+            return false;
 
         auto* fresh = pending.exchange (nullptr, std::memory_order_acq_rel);
         if (fresh == nullptr)
-            return nullptr;
+            return false;
+
+        use (*fresh);
 
         if (current != nullptr)
         {
@@ -64,7 +68,7 @@ public:
         }
 
         current = fresh;
-        return fresh;
+        return true;
     }
 
     // Message thread: frees the values that the audio thread has finished with.
