@@ -40,18 +40,21 @@ std::atomic<bool> loggedUnpreparedLayout { false };
 template <typename T>
 [[nodiscard]] T magnitude (T x) noexcept { return std::abs (x); }
 
-// Largest finite |x * gain| over the channels at one sample; 0 when none is finite.
+// Per sample, the largest finite |x * gain| over the channels (0 when none is finite). A
+// product that is not finite is left out, which is the same as counting it as 0.
 template <typename T>
-[[nodiscard]] float largestFiniteScaled (T* const* channels, int numChannels, int index, float gain) noexcept
+void largestFiniteScaled (T* const* channels, int numChannels, int start, int count, float gain, float* out) noexcept
 {
-    float largest = 0.0f;
+    std::fill (out, out + count, 0.0f);
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        const float v = std::abs (static_cast<float> (channels[ch][index]) * gain);
-        if (std::isfinite (v) && v > largest)
-            largest = v;
+        const T* src = channels[ch] + start;
+        for (int i = 0; i < count; ++i)
+        {
+            const float v = std::abs (static_cast<float> (src[i]) * gain);
+            out[i] = juce::jmax (out[i], v <= std::numeric_limits<float>::max() ? v : 0.0f);
+        }
     }
-    return largest;
 }
 } // namespace
 
@@ -163,8 +166,7 @@ void PluginProcessor::processBlockImpl (juce::AudioBuffer<T>& buffer, juce::Midi
             for (int start = 0; start < n && pointersValid; start += maxSubBlockSize)
             {
                 const int count = juce::jmin (maxSubBlockSize, n - start);
-                for (int i = 0; i < count; ++i)
-                    es.traceInput[(size_t) i] = largestFiniteScaled (channels, mainBusChannels, start + i, inGain);
+                largestFiniteScaled (channels, mainBusChannels, start, count, inGain, es.traceInput.data());
                 display->pushMainInputSamples (es.traceInput.data(), count);
             }
         }
@@ -548,8 +550,12 @@ void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, int startSa
         if (wantFaderTrace)
         {
             const float faderDb = reverse ? bv.threshold + bv.range - step.gainDb : bv.threshold + step.gainDb;
-            const float traceValue = gate::decibelsToGain (faderDb);
-            std::fill (es.traceFader.begin() + start, es.traceFader.begin() + end, traceValue);
+            if (faderDb != es.lastTraceDb)
+            {
+                es.lastTraceDb = faderDb;
+                es.lastTraceValue = gate::decibelsToGain (faderDb);
+            }
+            std::fill (es.traceFader.begin() + start, es.traceFader.begin() + end, es.lastTraceValue);
         }
 
         // Above-threshold timer: the level only changes at chunk starts.

@@ -81,6 +81,8 @@ struct PluginProcessor::EngineState
     float lastTargetGain = 0.0f;
     float lastKeyLevelDb = std::numeric_limits<float>::quiet_NaN();
     float lastKeyGain = 1.0f;
+    float lastTraceDb = std::numeric_limits<float>::quiet_NaN();
+    float lastTraceValue = 0.0f;
 
     // Per-sample working values of one piece of a block.
     std::vector<T> keyPeak, chainGain, accentMul;
