@@ -133,20 +133,25 @@ bool PresetManager::loadFactoryPreset (const juce::String& name, juce::ValueTree
     return false;
 }
 
-void PresetManager::deletePreset (const juce::String& name)
+bool PresetManager::deletePreset (const juce::String& name)
 {
     try
     {
         const std::scoped_lock lock (presetMutex);
 
-        std::erase_if (presets, [&name] (const Preset& p) { return p.name == name; });
+        const auto removed = std::erase_if (presets, [&name] (const Preset& p) { return p.name == name; });
 
-        // Rewritten even when nothing matched; the write reports its own failures.
-        try { savePresetsToFile(); } catch (...) {}
+        // Rewritten even when nothing matched; the write logs its own failures.
+        bool written = false;
+        try { written = savePresetsToFile(); } catch (...) {}
+
+        return removed > 0 && written;
     }
     catch (...)
     {
     }
+
+    return false;
 }
 
 juce::StringArray PresetManager::getPresetNames() const

@@ -64,8 +64,9 @@ public:
     // As loadPreset, but entries of category "User" are passed over.
     bool loadFactoryPreset (const juce::String& name, juce::ValueTree& state);
 
-    // Removes every entry of that name and rewrites the preset list file.
-    void deletePreset (const juce::String& name);
+    // Removes every entry of that name and rewrites the preset list file; true only when an
+    // entry was removed and the file was written.
+    bool deletePreset (const juce::String& name);
 
     // "Default" first, then every other name sorted without regard to case.
     [[nodiscard]] juce::StringArray getPresetNames() const;

@@ -338,12 +338,13 @@ TEST (PresetLibrary, DeletePresetRemovesEveryEntryOfThatName)
     TestLibrary library;
     library.add ("Piano", juce::String ("User"));
 
-    library.deletePreset ("Piano");
+    EXPECT_TRUE (library.deletePreset ("Piano"));
     auto expected = programOrder;
     expected.removeString ("Piano");
     EXPECT_EQ (library.listNames(), expected);
 
-    library.deletePreset ("No such preset");
+    // Nothing of that name: the list file is still rewritten, but nothing was deleted.
+    EXPECT_FALSE (library.deletePreset ("No such preset"));
     EXPECT_EQ (library.listNames(), expected);
 }
 
