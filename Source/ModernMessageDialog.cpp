@@ -55,11 +55,6 @@ void setCaptionOr (juce::TextButton& button, const juce::String& fallback)
 }
 } // namespace
 
-juce::Font ModernMessageDialog::ButtonLook::getTextButtonFont (juce::TextButton& button, int buttonHeight)
-{
-    return quillmarsh::looks::defaultTextButtonFont (button.getButtonText(), buttonHeight);
-}
-
 ModernMessageDialog::ModernMessageDialog (const juce::String& titleText, const juce::String& messageText,
                                           const juce::String& linkText)
     : title (titleText), message (messageText), link (linkText)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/InstalledFontLook.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -55,17 +57,12 @@ public:
 
 private:
     // The framework's default look, with button captions in a face that can draw them.
-    struct ButtonLook : public juce::LookAndFeel_V4
-    {
-        juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
-    };
-
     void finish (bool reportsResult, bool result);
     void openLink();
     [[nodiscard]] bool linkCanBeOpened() const;
     juce::TextButton& buttonFor (ButtonKind kind);
 
-    ButtonLook buttonLook;
+    quillmarsh::looks::InstalledFontLook buttonLook; // button captions in installed faces
 
     juce::String title;
     juce::String message;

@@ -62,28 +62,9 @@ constexpr juce::uint32 outlineColour = 0xFF555555;
 constexpr float outlineThickness = 1.0f;
 
 // The framework's own default font sizes, in installed faces.
-constexpr float comboFontMaxHeight = 16.0f;
-constexpr float comboFontShareOfHeight = 0.85f;
-constexpr float popupMenuFontHeight = 17.0f;
 
 const juce::StringArray fixedPresetNames { "Default", "Vocal Gate", "Drum Gate", "Bass Gate", "Guitar Gate" };
 } // namespace
-
-juce::Font NewPresetUI::FontLook::getTextButtonFont (juce::TextButton& button, int buttonHeight)
-{
-    return quillmarsh::looks::defaultTextButtonFont (button.getButtonText(), buttonHeight);
-}
-
-juce::Font NewPresetUI::FontLook::getComboBoxFont (juce::ComboBox& box)
-{
-    const auto height = juce::jmin (comboFontMaxHeight, (float) box.getHeight() * comboFontShareOfHeight);
-    return quillmarsh::makeFontForText (quillmarsh::FontOptions (height), box.getText());
-}
-
-juce::Font NewPresetUI::FontLook::getPopupMenuFont()
-{
-    return quillmarsh::makeFont (quillmarsh::FontOptions (popupMenuFontHeight));
-}
 
 NewPresetUI::NewPresetUI()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/InstalledFontLook.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -26,14 +28,7 @@ class NewPresetUI : public juce::Component
 {
     // Gives the panel's texts installed faces; colours and shapes stay the framework's.
     // Declared first so that it outlives the children that draw with it.
-    struct FontLook : juce::LookAndFeel_V4
-    {
-        juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
-        juce::Font getComboBoxFont (juce::ComboBox& box) override;
-        juce::Font getPopupMenuFont() override;
-    };
-
-    FontLook fontLook;
+    quillmarsh::looks::InstalledFontLook fontLook;
 
 public:
     // The list's first row: a prompt, never a preset name.
