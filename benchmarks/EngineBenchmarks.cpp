@@ -1,9 +1,9 @@
 // processBlock cost per stereo frame at 48 kHz, 512-sample blocks, with the gate opening
 // and closing on tone bursts.
 
-#include "FFTVisualizer.h"
-#include "PluginProcessor.h"
-#include "WaveformComponent.h"
+#include "displays/FFTVisualizer.h"
+#include "processor/PluginProcessor.h"
+#include "displays/WaveformComponent.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

@@ -1,6 +1,6 @@
-#include "DialogLayout.h"
+#include "controls/DialogLayout.h"
 
-#include "TextMatching.h"
+#include "controls/TextMatching.h"
 
 namespace quillmarsh::dialog
 {

@@ -1,6 +1,6 @@
-#include "InstalledFontLook.h"
+#include "controls/InstalledFontLook.h"
 
-#include "LookRules.h"
+#include "controls/LookRules.h"
 #include "platform/FontPicker.h"
 
 namespace quillmarsh::looks

@@ -1,6 +1,6 @@
-#include "KnobFace.h"
+#include "controls/KnobFace.h"
 
-#include "TextMatching.h"
+#include "controls/TextMatching.h"
 
 #include <cmath>
 

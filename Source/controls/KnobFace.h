@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KnobType.h"
+#include "controls/KnobType.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,4 +1,4 @@
-#include "KnobPainting.h"
+#include "controls/KnobPainting.h"
 
 namespace quillmarsh::knob
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KnobFace.h"
+#include "controls/KnobFace.h"
 
 #include <juce_graphics/juce_graphics.h>
 

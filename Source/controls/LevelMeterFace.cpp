@@ -1,6 +1,6 @@
-#include "LevelMeterFace.h"
+#include "controls/LevelMeterFace.h"
 
-#include "KnobFace.h"
+#include "controls/KnobFace.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "LookRules.h"
+#include "controls/LookRules.h"
 
 #include "platform/FontPicker.h"
 

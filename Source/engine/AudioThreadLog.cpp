@@ -1,4 +1,4 @@
-#include "AudioThreadLog.h"
+#include "engine/AudioThreadLog.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GateMath.h"
+#include "engine/GateMath.h"
 
 #include <cmath>
 

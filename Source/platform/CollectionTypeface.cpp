@@ -1,4 +1,4 @@
-#include "CollectionTypeface.h"
+#include "platform/CollectionTypeface.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

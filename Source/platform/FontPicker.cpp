@@ -1,6 +1,6 @@
-#include "FontPicker.h"
+#include "platform/FontPicker.h"
 
-#include "CollectionTypeface.h"
+#include "platform/CollectionTypeface.h"
 
 #include <mutex>
 

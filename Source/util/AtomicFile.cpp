@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "util/AtomicFile.h"
 
 #include <filesystem>
 #include <mutex>

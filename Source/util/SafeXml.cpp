@@ -1,4 +1,4 @@
-#include "SafeXml.h"
+#include "util/SafeXml.h"
 
 namespace quillmarsh
 {

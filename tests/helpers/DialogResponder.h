@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModernMessageDialog.h"
+#include "controls/ModernMessageDialog.h"
 
 namespace quillmarsh::test
 {

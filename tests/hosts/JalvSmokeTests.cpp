@@ -3,7 +3,7 @@
 
 #include "hosts/TestHostRun.h"
 
-#include "PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

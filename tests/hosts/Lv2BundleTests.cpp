@@ -5,7 +5,7 @@
 #include "hosts/SpawnedProcess.h"
 #include "hosts/TestHostRun.h"
 
-#include "PresetManager.h"
+#include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "hosts/TestHostRun.h"
 
-#include "PluginProcessor.h"
-#include "PresetManager.h"
+#include "processor/PluginProcessor.h"
+#include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>
 

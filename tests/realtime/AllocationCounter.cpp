@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "realtime/AllocationCounter.h"
 
 #include <cerrno>
 #include <cstdlib>

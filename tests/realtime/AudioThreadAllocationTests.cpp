@@ -1,9 +1,9 @@
 // The audio thread never touches the heap: every case runs its blocks on a thread of its
 // own with heap counting switched on from the first block.
 
-#include "AllocationCounter.h"
-#include "FFTVisualizer.h"
-#include "WaveformComponent.h"
+#include "realtime/AllocationCounter.h"
+#include "displays/FFTVisualizer.h"
+#include "displays/WaveformComponent.h"
 #include "helpers/MessagePump.h"
 #include "helpers/ProcessorHarness.h"
 

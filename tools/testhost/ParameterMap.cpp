@@ -1,6 +1,6 @@
 #include "ParameterMap.h"
 
-#include "PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <map>

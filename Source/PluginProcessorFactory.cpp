@@ -1,7 +1,0 @@
-#include "PluginProcessor.h"
-
-// Entry point of every plug-in format.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new PluginProcessor();
-}

@@ -1,0 +1,118 @@
+#include "controls/CustomKnobLookAndFeel.h"
+
+#include "controls/KnobFace.h"
+#include "platform/FontPicker.h"
+
+namespace
+{
+constexpr int textBoxWidth = 60;
+constexpr int textBoxHeight = 15;
+constexpr float valueEditorFontHeight = 12.0f;
+constexpr int valueEditorDecimals = 2;
+} // namespace
+
+KnobWithMeter::KnobWithMeter (const juce::String& name)
+    : juce::Slider (name),
+      customLookAndFeel (std::make_unique<CustomKnobLookAndFeel>())
+{
+    setLookAndFeel (customLookAndFeel.get());
+    setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, textBoxHeight);
+}
+
+KnobWithMeter::~KnobWithMeter()
+{
+    // The look may only go once nothing refers to it any more.
+    setLookAndFeel (nullptr);
+}
+
+juce::Rectangle<int> KnobWithMeter::valueEditorBounds (int knobWidth, int knobHeight) noexcept
+{
+    return { (knobWidth - valueEditorWidth) / 2, (knobHeight - valueEditorHeight) / 2, valueEditorWidth, valueEditorHeight };
+}
+
+void KnobWithMeter::paint (juce::Graphics& g)
+{
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    const auto sliderPos = quillmarsh::knob::sliderPosition (getValue(), getMinimum(), getMaximum());
+    if (knobType != KnobType::Plain)
+    {
+        customLookAndFeel->drawSpecialKnob (g, getWidth(), getHeight(), sliderPos, *this, meterLevel, knobType,
+                                            previewActive, previewColour, previewValue, previewTickVisible);
+        return;
+    }
+
+    customLookAndFeel->drawPlainKnob (g, getWidth(), getHeight(), sliderPos, *this, previewActive, previewColour,
+                                      previewValue, previewTickVisible);
+}
+
+void KnobWithMeter::resized()
+{
+    // The face is painted whole by paint(): the slider's own text box stays unplaced and unseen.
+}
+
+void KnobWithMeter::mouseDoubleClick (const juce::MouseEvent&)
+{
+    showValueEditor();
+    juce::Logger::writeToLog ("Knob double-clicked: entering value input mode");
+}
+
+void KnobWithMeter::showValueEditor()
+{
+    if (editing)
+        return;
+
+    valueEditor.setFont (quillmarsh::makeFont (quillmarsh::FontOptions (valueEditorFontHeight)));
+    valueEditor.setText (juce::String (getValue(), valueEditorDecimals), true);
+    valueEditor.setSelectAllWhenFocused (true);
+    valueEditor.setJustification (juce::Justification::centred);
+
+    valueEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFF2A2A2A));
+    valueEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    valueEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xFF4A90E2));
+
+    valueEditor.onReturnKey = [this] { commitValueEditor(); };
+    valueEditor.onEscapeKey = [this] { closeValueEditor(); };
+    valueEditor.onFocusLost = [this] { closeValueEditor(); };
+
+    valueEditor.setBounds (valueEditorBounds (getWidth(), getHeight()));
+    valueEditor.setVisible (true);
+    addAndMakeVisible (valueEditor);
+
+    valueEditor.grabKeyboardFocus();
+    valueEditor.selectAll();
+    editing = true;
+    repaint();
+}
+
+void KnobWithMeter::commitValueEditor()
+{
+    const auto value = valueEditor.getText().getDoubleValue();
+    const auto minimum = getMinimum();
+    const auto maximum = getMaximum();
+
+    if (minimum <= value && value <= maximum)
+    {
+        setValue (value, juce::sendNotificationSync);
+        juce::Logger::writeToLog ("Knob value set to: " + juce::String (value));
+    }
+    else
+    {
+        juce::Logger::writeToLog ("Invalid value: " + juce::String (value) + " (range: " + juce::String (minimum)
+                                  + " - " + juce::String (maximum) + ")");
+    }
+
+    closeValueEditor();
+}
+
+void KnobWithMeter::closeValueEditor()
+{
+    if (! editing)
+        return;
+
+    valueEditor.setVisible (false);
+    removeChildComponent (&valueEditor);
+    editing = false;
+    repaint();
+}

@@ -1,0 +1,212 @@
+#include "displays/FFTVisualizer.h"
+
+#include "platform/FontPicker.h"
+
+namespace sp = quillmarsh::spectrum;
+
+namespace
+{
+constexpr int timerIntervalMs = 16;
+constexpr int margin = 10;
+constexpr int imageBottomGap = 8;
+constexpr int gridLines = 4;
+constexpr float labelFontHeight = 12.0f;
+const juce::Colour gridColour = juce::Colours::white.withAlpha ((juce::uint8) 0x33);
+const juce::Colour labelColour = juce::Colours::lightgrey;
+} // namespace
+
+FFTVisualizer::FFTVisualizer()
+{
+    ensureImageForHistory();
+    startTimer (timerIntervalMs);
+}
+
+FFTVisualizer::~FFTVisualizer()
+{
+    stopTimer();
+}
+
+//==============================================================================
+void FFTVisualizer::pushSamples (const float* input, const float* output, int count, double rate)
+{
+    if (std::isfinite (rate) && rate > 0.0)
+        sampleRate.store (rate, std::memory_order_relaxed);
+
+    // The sides are independent series, so a block is collected side by side.
+    if (input != nullptr)
+        collect (input, count, inputFifo, inputFifoIndex, inputBlock, inputBlockReady);
+    if (output != nullptr)
+        collect (output, count, outputFifo, outputFifoIndex, outputBlock, outputBlockReady);
+}
+
+void FFTVisualizer::pushInputSample (float value) noexcept
+{
+    collect (&value, 1, inputFifo, inputFifoIndex, inputBlock, inputBlockReady);
+}
+
+void FFTVisualizer::pushOutputSample (float value) noexcept
+{
+    collect (&value, 1, outputFifo, outputFifoIndex, outputBlock, outputBlockReady);
+}
+
+void FFTVisualizer::collect (const float* values, int count, std::array<float, fftSize>& fifo, int& index,
+                             HandedOverBlock& block, std::atomic<bool>& ready) noexcept
+{
+    for (int i = 0; i < count && index < fftSize;)
+    {
+        const int n = juce::jmin (count - i, fftSize - index);
+        std::copy (values + i, values + i + n, fifo.begin() + index);
+        index += n;
+        i += n;
+        if (index < fftSize)
+            return;
+
+        index = 0;
+        // The timer still holds the previous block: this one is dropped.
+        if (ready.load (std::memory_order_acquire))
+            continue;
+
+        block.values = fifo;
+        block.sampleRate = sampleRate.load (std::memory_order_relaxed);
+        ready.store (true, std::memory_order_release);
+    }
+}
+
+void FFTVisualizer::analyseReadyBlocks() noexcept
+{
+    if (inputBlockReady.load (std::memory_order_acquire))
+        analyse (inputBlock, inputFftData);
+    if (outputBlockReady.load (std::memory_order_acquire))
+        analyse (outputBlock, outputFftData);
+}
+
+void FFTVisualizer::analyse (const HandedOverBlock& block, std::array<float, 2 * fftSize>& fftData) noexcept
+{
+    std::copy (block.values.begin(), block.values.end(), fftData.begin());
+    window.multiplyWithWindowingTable (fftData.data(), (size_t) fftSize);
+    forwardFFT.performFrequencyOnlyForwardTransform (fftData.data());
+
+    sp::weightByFrequency (fftData.data(), block.sampleRate);
+    sp::flattenToSixthOctaveBands (fftData.data(), block.sampleRate);
+}
+
+void FFTVisualizer::flattenToOctaveBands (float* magnitudes) const noexcept
+{
+    sp::flattenToSixthOctaveBands (magnitudes, sampleRate.load (std::memory_order_relaxed));
+}
+
+//==============================================================================
+void FFTVisualizer::ensureImageForHistory()
+{
+    const int height = sp::imageHeightFor (historyMs);
+    if (spectrogramImage.isValid() && spectrogramImage.getHeight() == height)
+        return;
+
+    spectrogramImage = juce::Image (juce::Image::ARGB, sp::imageWidth, height, false);
+    spectrogramImage.clear (spectrogramImage.getBounds(), juce::Colours::black);
+}
+
+void FFTVisualizer::timerCallback()
+{
+    const bool inputReady = inputBlockReady.load (std::memory_order_acquire);
+    const bool outputReady = outputBlockReady.load (std::memory_order_acquire);
+    if (! inputReady && ! outputReady)
+        return;
+
+    // Only the sides found ready: a block handed over since belongs to the next tick.
+    if (inputReady)
+        analyse (inputBlock, inputFftData);
+    if (outputReady)
+        analyse (outputBlock, outputFftData);
+
+    if (displayMode == 1 && outputReady)
+        updateSpectrogramWithTimeSync();
+
+    repaint();
+
+    if (inputReady)
+        inputBlockReady.store (false, std::memory_order_release);
+    if (outputReady)
+        outputBlockReady.store (false, std::memory_order_release);
+}
+
+void FFTVisualizer::updateSpectrogramWithTimeSync()
+{
+    if (! spectrogramImage.isValid())
+        return;
+
+    const double now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    if (now - lastUpdateTime < sp::updateIntervalFor (historyMs))
+        return;
+
+    const int w = spectrogramImage.getWidth();
+    const int h = spectrogramImage.getHeight();
+    if (w <= 0 || h <= 0)
+        return;
+
+    const int rows = sp::rowsPerUpdate (h, historyMs);
+    if (rows > 0 && rows < h)
+        spectrogramImage.moveImageSection (0, 0, 0, rows, w, h - rows);
+
+    const double rate = sampleRate.load (std::memory_order_relaxed);
+    const auto nyquist = (float) (0.5 * rate);
+    if (nyquist <= 0.0f)
+        return;
+
+    // Every new row shows the newest frame.
+    juce::Image::BitmapData pixels (spectrogramImage, juce::Image::BitmapData::writeOnly);
+    for (int x = 0; x < w; ++x)
+    {
+        const int bin = sp::binForFrequency (sp::columnFrequency (x, w, nyquist), rate);
+        const float level = sp::brightnessFor (outputFftData[(size_t) bin]);
+        const auto colour = juce::Colour::fromHSV ((float) x / (float) w, 1.0f, level, 1.0f);
+        for (int r = juce::jmax (0, h - rows); r < h; ++r)
+            pixels.setPixelColour (x, r, colour);
+    }
+
+    lastUpdateTime = now;
+}
+
+//==============================================================================
+void FFTVisualizer::paint (juce::Graphics& g)
+{
+    const int pw = juce::jmax (0, getWidth() - 2 * margin);
+    const int ph = juce::jmax (0, getHeight() - 2 * margin);
+
+    g.fillAll (juce::Colours::black);
+
+    if (spectrogramImage.isValid())
+        g.drawImage (spectrogramImage, juce::Rectangle<float> ((float) margin, (float) margin, (float) pw, (float) (ph - imageBottomGap)),
+                     juce::RectanglePlacement::stretchToFit);
+
+    g.setFont (quillmarsh::makeFont (quillmarsh::FontOptions (labelFontHeight)));
+
+    // Time grid: the bottom line is the full span back, the top line now.
+    for (int i = 0; i <= gridLines; ++i)
+    {
+        const float y = (float) (ph + 2) - (float) i * (float) (ph - imageBottomGap) / (float) gridLines;
+        g.setColour (gridColour);
+        g.drawLine ((float) margin, y, (float) (pw + margin), y, 1.0f);
+
+        if (i < gridLines)
+        {
+            g.setColour (labelColour);
+            g.drawText (sp::timeLabel (i, historyMs), juce::Rectangle<int> (pw - 40, (int) (y - 6.0f), 48, 12),
+                        juce::Justification::centredRight, true);
+        }
+    }
+
+    const double nyquist = 0.5 * sampleRate.load (std::memory_order_relaxed);
+    for (const float f : sp::gridFrequenciesHz)
+    {
+        if (f < sp::lowestColumnHz || f > nyquist)
+            continue;
+
+        const auto x = (float) (margin + pw * std::log (f / sp::lowestColumnHz) / std::log (nyquist / sp::lowestColumnHz));
+        g.setColour (gridColour);
+        g.drawLine (x, (float) margin, x, (float) (ph + 2), 1.0f);
+        g.setColour (labelColour);
+        g.drawText (sp::gridLabel (f), juce::Rectangle<int> ((int) (x - 20.0f), ph + 6, 40, 12),
+                    juce::Justification::centred, true);
+    }
+}

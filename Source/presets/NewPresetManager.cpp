@@ -1,0 +1,253 @@
+#include "presets/NewPresetManager.h"
+
+#include "platform/UserFolders.h"
+
+#include "presets/NewPresetManagerFormat.h"
+#include "util/SafeXml.h"
+
+#include <exception>
+
+using namespace quillmarsh::newpresets;
+
+namespace
+{
+const char* const factoryFileName = "Quillmarsh_FactoryPresets.xml";
+const char* const userFileName = "UserPresets.xml";
+
+// Inside a plug-in bundle this is the folder of the plug-in's own binary.
+juce::File executableFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+}
+
+juce::ValueTree makeDefaultPreset()
+{
+    juce::ValueTree preset (presetType);
+    preset.setProperty (nameProperty, "Default", nullptr);
+    preset.setProperty (categoryProperty, "Factory", nullptr);
+    preset.setProperty (timestampProperty, juce::Time::currentTimeMillis(), nullptr);
+
+    juce::ValueTree values (parametersType);
+    for (const auto& [id, value] : { std::pair { "gateThreshold", 0.5 }, { "gateAttack", 0.1 }, { "gateRelease", 0.1 } })
+    {
+        juce::ValueTree entry (entryType);
+        entry.setProperty (idProperty, id, nullptr);
+        entry.setProperty (valueProperty, value, nullptr);
+        values.appendChild (entry, nullptr);
+    }
+
+    preset.appendChild (values, nullptr);
+    return preset;
+}
+
+void replaceChildren (juce::ValueTree& target, const juce::ValueTree& source)
+{
+    for (int i = target.getNumChildren(); --i >= 0;)
+        target.removeChild (i, nullptr);
+
+    for (const auto& child : source)
+        target.appendChild (child.createCopy(), nullptr);
+}
+
+// What makes a file "the same" for the purpose of not repeating its log line.
+juce::String fileSignature (const juce::File& file, const juce::String& error)
+{
+    return juce::String (file.getLastModificationTime().toMilliseconds()) + ":" + juce::String (file.getSize()) + ":"
+         + error;
+}
+} // namespace
+
+NewPresetManager::Locations NewPresetManager::defaultLocations()
+{
+    return { executableFolder().getChildFile (factoryFileName), quillmarsh::UserFolders::documentsFolder().getChildFile (userFileName) };
+}
+
+NewPresetManager::NewPresetManager() : NewPresetManager (defaultLocations()) {}
+
+NewPresetManager::NewPresetManager (Locations where) : locations (std::move (where))
+{
+    createDefaultPresets();
+    loadFactoryPresets();
+    loadUserPresets();
+}
+
+void NewPresetManager::createDefaultPresets()
+{
+    factoryPresets.appendChild (makeDefaultPreset(), nullptr);
+    juce::Logger::writeToLog ("Default factory presets created");
+}
+
+void NewPresetManager::loadFactoryPresets()
+{
+    try
+    {
+        const auto& file = locations.factoryFile;
+        if (file != juce::File() && file.exists())
+        {
+            loadPresetsFromFile (factoryPresets, file);
+        }
+        else
+        {
+            factoryPresets.removeAllChildren (nullptr);
+            createDefaultPresets();
+        }
+
+        juce::Logger::writeToLog ("Factory presets loaded: " + juce::String (factoryPresets.getNumChildren()));
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("Failed to load factory presets: " + juce::String (e.what()));
+    }
+}
+
+void NewPresetManager::loadUserPresets()
+{
+    try
+    {
+        const auto file = getUserPresetsFile();
+        if (file.exists())
+            loadPresetsFromFile (userPresets, file);
+
+        juce::Logger::writeToLog ("User presets loaded: " + juce::String (userPresets.getNumChildren()));
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("Failed to load user presets: " + juce::String (e.what()));
+    }
+}
+
+juce::File NewPresetManager::getUserPresetsFile() const
+{
+    return locations.userFile;
+}
+
+juce::ValueTree NewPresetManager::readPresetsFile (const juce::File& file, juce::String& error) const
+{
+    const auto root = quillmarsh::SafeXml::parseFile (file, error);
+    if (root == nullptr)
+        return {};
+
+    juce::ValueTree presets ("PRESETS");
+    readPresets (*root, presets);
+    return presets;
+}
+
+void NewPresetManager::reportUnreadable (const juce::File& file, const juce::String& error)
+{
+    auto& reported = reportedUnreadableFiles[file.getFullPathName()];
+    const auto signature = fileSignature (file, error);
+    if (reported == signature)
+        return;
+
+    reported = signature;
+    juce::Logger::writeToLog ("Failed to parse XML file: " + file.getFullPathName());
+}
+
+void NewPresetManager::loadPresetsFromFile (juce::ValueTree& target, const juce::File& file)
+{
+    try
+    {
+        juce::String error;
+        const auto presets = readPresetsFile (file, error);
+        if (! presets.isValid())
+            return reportUnreadable (file, error);
+
+        reportedUnreadableFiles.erase (file.getFullPathName());
+        replaceChildren (target, presets);
+        juce::Logger::writeToLog ("Presets loaded from file: " + file.getFullPathName());
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("Failed to load presets from file: " + juce::String (e.what()));
+    }
+}
+
+bool NewPresetManager::saveUserPreset (const juce::ValueTree& preset)
+{
+    try
+    {
+        if (! preset.isValid())
+        {
+            juce::Logger::writeToLog ("Invalid preset data");
+            return false;
+        }
+
+        const auto name = preset[nameProperty].toString();
+        if (name.isEmpty())
+        {
+            juce::Logger::writeToLog ("Preset name is empty");
+            return false;
+        }
+
+        // Another editor may have written the file since this one read it: start from what
+        // the file holds now. A file that cannot be read is left alone rather than replaced.
+        const auto file = getUserPresetsFile();
+        juce::ValueTree merged ("PRESETS");
+        if (file.exists())
+        {
+            juce::String error;
+            merged = readPresetsFile (file, error);
+            if (! merged.isValid())
+            {
+                juce::Logger::writeToLog ("Failed to save preset: " + file.getFullPathName() + " cannot be read (" + error
+                                          + ")");
+                return false;
+            }
+        }
+
+        replacePreset (merged, preset);
+        if (! savePresetsToFile (merged, file))
+            return false;
+
+        replaceChildren (userPresets, merged);
+        juce::Logger::writeToLog ("Preset saved: " + name);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("Failed to save preset: " + juce::String (e.what()));
+        return false;
+    }
+}
+
+bool NewPresetManager::savePresetsToFile (const juce::ValueTree& presets, const juce::File& file)
+{
+    const auto fail = [&file] (const juce::String& why) {
+        juce::Logger::writeToLog ("Failed to save presets to file: " + why + ": " + file.getFullPathName());
+        return false;
+    };
+
+    try
+    {
+        // Never write what the reader would then refuse.
+        const auto text = writePresets (presets)->toString();
+        if (text.getNumBytesAsUTF8() > quillmarsh::SafeXml::defaultMaxBytes)
+            return fail ("too large");
+
+        if (const auto made = file.getParentDirectory().createDirectory(); made.failed())
+            return fail (made.getErrorMessage().isNotEmpty() ? made.getErrorMessage() : juce::String ("no folder"));
+
+        // Written to a temporary file and moved into place: the file is whole or unchanged.
+        juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+        {
+            juce::FileOutputStream out (temporary.getFile());
+            if (! out.openedOk())
+                return fail (out.getStatus().getErrorMessage());
+
+            const auto* bytes = text.toRawUTF8();
+            const bool written = out.write (bytes, text.getNumBytesAsUTF8());
+            out.flush();
+            if (! written || out.getStatus().failed())
+                return fail ("could not write");
+        }
+
+        if (! temporary.overwriteTargetFileWithTemporary())
+            return fail ("could not replace");
+
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        return fail (e.what());
+    }
+}

@@ -1,0 +1,246 @@
+// The preset library: the one object, its list rules and its list operations.
+
+#include "presets/PresetManager.h"
+
+#include "presets/FactoryPresetTable.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace quillmarsh::presets
+{
+namespace
+{
+constexpr const char* userCategory = "User";
+constexpr const char* defaultPresetName = "Default";
+} // namespace
+
+juce::String categoryOf (const juce::ValueTree& state)
+{
+    return state.getProperty ("category", userCategory).toString();
+}
+
+bool isFactoryEntry (const juce::ValueTree& state)
+{
+    return categoryOf (state) != userCategory;
+}
+
+bool comesBeforeInFactoryOrder (const juce::String& a, const juce::String& b)
+{
+    const bool aIsDefault = a == defaultPresetName;
+    const bool bIsDefault = b == defaultPresetName;
+
+    if (aIsDefault || bIsDefault)
+        return aIsDefault && ! bIsDefault;
+
+    return a.toLowerCase().compare (b.toLowerCase()) < 0;
+}
+} // namespace quillmarsh::presets
+
+using namespace quillmarsh::presets;
+
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+template <typename Presets>
+auto findFirst (Presets& presets, const juce::String& name)
+{
+    return std::find_if (presets.begin(), presets.end(),
+                         [&name] (const Preset& p) { return p.name == name; });
+}
+} // namespace
+
+PresetManager& PresetManager::getInstance()
+{
+    // A second thread asking while the first builds the library waits for it.
+    static PresetManager instance { compiledFactoryPresetXml() };
+    return instance;
+}
+
+PresetManager::PresetManager (juce::String factoryPresetXmlText)
+    : factoryPresetXml (std::move (factoryPresetXmlText))
+{
+    try
+    {
+        loadFactoryPresets();
+
+        // Whatever the list file holds that could be merged stays merged.
+        try { mergePresetListFile(); } catch (...) {}
+
+        readFavorites();
+    }
+    catch (...)
+    {
+        // The factory presets alone are a usable library.
+        favorites.clear();
+        try { loadFactoryPresets(); } catch (...) {}
+    }
+}
+
+bool PresetManager::loadPreset (const juce::String& name, juce::ValueTree& state)
+{
+    try
+    {
+        bool found = false;
+        {
+            const std::scoped_lock lock (presetMutex);
+
+            if (const auto entry = findFirst (presets, name); entry != presets.end())
+            {
+                state = entry->state.createCopy();
+                found = true;
+            }
+        }
+
+        log ((found ? "Loaded preset: " : "Preset not found: ") + name);
+        return found;
+    }
+    catch (const std::exception& e)
+    {
+        log ("Preset load exception: " + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        log ("Preset load unknown exception");
+    }
+
+    return false;
+}
+
+bool PresetManager::loadFactoryPreset (const juce::String& name, juce::ValueTree& state)
+{
+    try
+    {
+        const std::scoped_lock lock (presetMutex);
+
+        for (const auto& entry : presets)
+        {
+            if (entry.name == name && isFactoryEntry (entry.state))
+            {
+                state = entry.state.createCopy();
+                return true;
+            }
+        }
+    }
+    catch (...)
+    {
+    }
+
+    return false;
+}
+
+bool PresetManager::deletePreset (const juce::String& name)
+{
+    try
+    {
+        const std::scoped_lock lock (presetMutex);
+
+        const auto removed = std::erase_if (presets, [&name] (const Preset& p) { return p.name == name; });
+
+        // Rewritten even when nothing matched; the write logs its own failures.
+        bool written = false;
+        try { written = savePresetsToFile(); } catch (...) {}
+
+        return removed > 0 && written;
+    }
+    catch (...)
+    {
+    }
+
+    return false;
+}
+
+juce::StringArray PresetManager::getPresetNames() const
+{
+    juce::StringArray others;
+    {
+        const std::scoped_lock lock (presetMutex);
+
+        for (const auto& entry : presets)
+            if (entry.name != defaultPresetName)
+                others.add (entry.name);
+    }
+
+    others.sort (true);
+    others.insert (0, defaultPresetName);
+    return others;
+}
+
+juce::StringArray PresetManager::getFactoryPresetNames() const
+{
+    juce::StringArray names;
+    const std::scoped_lock lock (presetMutex);
+
+    for (const auto& entry : presets)
+        if (isFactoryEntry (entry.state))
+            names.add (entry.name);
+
+    return names;
+}
+
+void PresetManager::reloadFactoryPresets()
+{
+    bool reloaded = false;
+
+    try
+    {
+        const std::scoped_lock lock (presetMutex);
+
+        std::erase_if (presets, [] (const Preset& p) { return isFactoryPresetName (p.name); });
+        reloaded = loadFactoryPresetsFromXML();
+
+        log (reloaded ? "Factory presets reloaded from XML"
+                      : "Failed to reload factory presets from XML");
+    }
+    catch (const std::exception& e)
+    {
+        log ("Factory presets reload exception: " + juce::String (e.what()));
+        return;
+    }
+    catch (...)
+    {
+        log ("Factory presets reload unknown exception");
+        return;
+    }
+
+    if (reloaded)
+        notifyPresetChanged();
+}
+
+void PresetManager::notifyPresetChanged()
+{
+    try
+    {
+        // Copied under the lock and run without it, so a callback may use the library.
+        std::vector<std::function<void()>> callbacks;
+        {
+            const std::scoped_lock lock (presetMutex);
+            callbacks = changeListeners;
+        }
+
+        for (const auto& callback : callbacks)
+        {
+            try
+            {
+                if (callback)
+                    callback();
+            }
+            catch (...)
+            {
+            }
+        }
+    }
+    catch (...)
+    {
+    }
+}
+
+void PresetManager::addChangeListener (std::function<void()> callback)
+{
+    const std::scoped_lock lock (presetMutex);
+    changeListeners.push_back (std::move (callback));
+}

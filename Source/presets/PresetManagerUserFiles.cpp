@@ -1,0 +1,412 @@
+// User preset files: one ".qmp" file per preset in the user presets folder or one of its
+// category folders, the factory export and revealing the folder.
+
+#include "presets/PresetManager.h"
+
+#include "platform/LinkOpener.h"
+#include "platform/UserFolders.h"
+#include "util/AtomicFile.h"
+#include "util/SafeXml.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace quillmarsh::presets
+{
+namespace
+{
+constexpr const char* replacedCharacters = "/\\:*?\"<>|";
+
+[[nodiscard]] bool isControlCharacter (juce::juce_wchar c) noexcept
+{
+    return c < 0x20 || c == 0x7F;
+}
+} // namespace
+
+juce::String fileNameFor (const juce::String& presetName)
+{
+    juce::String result;
+    result.preallocateBytes (presetName.getNumBytesAsUTF8());
+
+    for (auto p = presetName.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const bool replaced = c == ' ' || isControlCharacter (c) || juce::String (replacedCharacters).containsChar (c)
+                              || (c == '~' && result.isEmpty());
+        result += replaced ? juce::juce_wchar ('_') : c;
+    }
+
+    return result;
+}
+
+bool isUsableCategory (const juce::String& category)
+{
+    if (category.isEmpty() || category == "." || category == ".." || category.startsWithChar ('~'))
+        return false;
+
+    for (auto p = category.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c == '/' || c == '\\' || isControlCharacter (c))
+            return false;
+    }
+
+    return true;
+}
+
+juce::String numberedFileName (const juce::String& baseName, int n)
+{
+    return n <= 1 ? baseName : baseName + "_" + juce::String (n);
+}
+} // namespace quillmarsh::presets
+
+using namespace quillmarsh;
+using namespace quillmarsh::presets;
+
+namespace
+{
+constexpr const char* presetExtension = ".qmp";
+constexpr const char* presetWildcard = "*.qmp";
+constexpr const char* presetType = "PRESET";
+constexpr const char* userCategory = "User";
+constexpr const char* factoryCategory = "Factory";
+constexpr const char* fileVersion = "1.0";
+
+// A preset file holds one small element; a larger file is not one of ours.
+constexpr size_t maximumPresetFileBytes = 256 * 1024;
+
+// Beyond any real folder tree; guards against folder loops the file system allows.
+constexpr int maximumCategoryDepth = 16;
+
+// Enough for every name that could share a base file name in practice.
+constexpr int maximumNumberedFiles = 10000;
+
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+// One preset file that could be read: the file and the name stored in it.
+struct PresetFileEntry
+{
+    juce::File file;
+    juce::String name;
+};
+
+// The readable preset files directly in the folder, in file-name order. A file that does
+// not parse, or whose root has no name, is skipped (with one line when it does not parse).
+std::vector<PresetFileEntry> readPresetFilesIn (const juce::File& folder)
+{
+    std::vector<PresetFileEntry> entries;
+    if (! folder.isDirectory())
+        return entries;
+
+    auto files = folder.findChildFiles (juce::File::findFiles, false, presetWildcard, juce::File::FollowSymlinks::no);
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
+
+    for (const auto& file : files)
+    {
+        juce::String error;
+        const auto xml = SafeXml::parseFile (file, error, maximumPresetFileBytes);
+        if (xml == nullptr)
+        {
+            log ("Preset file skipped: " + file.getFullPathName() + " - " + error);
+            continue;
+        }
+
+        if (const auto name = xml->getStringAttribute ("name"); name.isNotEmpty())
+            entries.push_back ({ file, name });
+    }
+
+    return entries;
+}
+
+// The direct sub-folders that are real folders (not links), in name order.
+juce::Array<juce::File> subFoldersOf (const juce::File& folder)
+{
+    auto folders = folder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no);
+    folders.removeIf ([] (const juce::File& f) { return f.isSymbolicLink(); });
+    std::sort (folders.begin(), folders.end(),
+               [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
+    return folders;
+}
+
+void scanInto (juce::StringArray& names, const juce::File& folder, bool recursive, int depth)
+{
+    for (const auto& entry : readPresetFilesIn (folder))
+        names.add (entry.name);
+
+    if (recursive && depth < maximumCategoryDepth)
+        for (const auto& sub : subFoldersOf (folder))
+            scanInto (names, sub, true, depth + 1);
+}
+
+// The file for a preset in the folder: the file that stores exactly this name, or the first
+// free numbered file name, so that a file holding another preset is never taken over.
+juce::File fileForPresetIn (const juce::File& folder, const juce::String& name)
+{
+    for (const auto& entry : readPresetFilesIn (folder))
+        if (entry.name == name)
+            return entry.file;
+
+    const auto base = fileNameFor (name);
+    for (int n = 1; n <= maximumNumberedFiles; ++n)
+        if (const auto candidate = folder.getChildFile (numberedFileName (base, n) + presetExtension); ! candidate.exists())
+            return candidate;
+
+    return {};
+}
+
+// Writes the tree as a preset file, whole or not at all.
+bool writePresetFile (const juce::ValueTree& tree, const juce::File& target)
+{
+    const auto xml = tree.createXml();
+    juce::String error;
+    if (xml != nullptr && AtomicFile::writeText (target, xml->toString(), error))
+        return true;
+
+    log ("Failed to write preset file: " + target.getFullPathName());
+    return false;
+}
+} // namespace
+
+juce::File PresetManager::getUserPresetsDirectory() const
+{
+    const auto folder = UserFolders::userPresetsFolder();
+    [[maybe_unused]] const bool exists = ensureDirectoryExists (folder);
+    return folder;
+}
+
+bool PresetManager::ensureDirectoryExists (const juce::File& folder) const
+{
+    if (folder.getFullPathName().isNotEmpty() && folder.isDirectory())
+        return true;
+
+    if (const auto created = folder.createDirectory(); created.failed())
+    {
+        log ("Failed to create directory: " + folder.getFullPathName() + " - " + created.getErrorMessage());
+        return false;
+    }
+
+    return true;
+}
+
+juce::String PresetManager::sanitizeFileName (const juce::String& name) const
+{
+    return fileNameFor (name);
+}
+
+juce::File PresetManager::getPresetFile (const juce::String& name, const juce::String& category) const
+{
+    const auto root = getUserPresetsDirectory();
+
+    if (category.isNotEmpty() && ! isUsableCategory (category))
+        return {};
+
+    // A category folder that is a link could lead anywhere.
+    const auto folder = category.isEmpty() ? root : root.getChildFile (category);
+    if (folder.isSymbolicLink())
+        return {};
+
+    const auto file = fileForPresetIn (folder, name);
+
+    // Whatever the name, the file stays inside the user presets folder.
+    if (! file.isAChildOf (root))
+        return {};
+
+    return file;
+}
+
+bool PresetManager::savePresetToFile (const juce::String& name, const juce::ValueTree& state, const juce::String& category)
+{
+    try
+    {
+        if (name.isEmpty())
+        {
+            log ("Preset not saved: the name is empty");
+            return false;
+        }
+
+        if (category.isNotEmpty())
+        {
+            if (! isUsableCategory (category))
+            {
+                log ("Preset not saved: unusable category: " + category);
+                return false;
+            }
+
+            if (! ensureDirectoryExists (getUserPresetsDirectory().getChildFile (category)))
+                return false;
+        }
+
+        const auto target = getPresetFile (name, category);
+        if (target == juce::File())
+        {
+            log ("Preset not saved: no file inside the user presets folder for: " + name);
+            return false;
+        }
+
+        juce::ValueTree tree (presetType);
+        tree.setProperty ("name", name, nullptr);
+        tree.setProperty ("category", category.isNotEmpty() ? category : juce::String (userCategory), nullptr);
+        tree.setProperty ("version", fileVersion, nullptr);
+        tree.setProperty ("created", juce::Time::getCurrentTime().toISO8601 (true), nullptr);
+
+        for (int i = 0; i < state.getNumProperties(); ++i)
+        {
+            const auto property = state.getPropertyName (i);
+            tree.setProperty (property, state.getProperty (property), nullptr);
+        }
+
+        if (! writePresetFile (tree, target))
+            return false;
+
+        log ("Preset saved to file: " + target.getFullPathName());
+        notifyPresetChanged();
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        log ("Exception in savePresetToFile: " + juce::String (e.what()));
+    }
+
+    return false;
+}
+
+juce::StringArray PresetManager::scanPresetFiles (const juce::File& folder, bool recursive) const
+{
+    juce::StringArray names;
+    scanInto (names, folder, recursive, 0);
+    return names;
+}
+
+juce::StringArray PresetManager::getUserPresetNames() const
+{
+    auto names = scanPresetFiles (getUserPresetsDirectory(), true);
+
+    const std::scoped_lock lock (presetMutex);
+    for (const auto& entry : presets)
+        if (categoryOf (entry.state) == userCategory && ! names.contains (entry.name))
+            names.add (entry.name);
+
+    return names;
+}
+
+juce::StringArray PresetManager::getPresetCategories() const
+{
+    juce::StringArray categories;
+
+    // Only folders a preset can be saved into are offered.
+    for (const auto& folder : subFoldersOf (getUserPresetsDirectory()))
+        if (isUsableCategory (folder.getFileName()))
+            categories.add (folder.getFileName());
+
+    return categories;
+}
+
+juce::StringArray PresetManager::getPresetsInCategoryFileBased (const juce::String& category) const
+{
+    const auto root = getUserPresetsDirectory();
+
+    if (category.isEmpty())
+        return scanPresetFiles (root, false);
+
+    if (! isUsableCategory (category))
+        return {};
+
+    return scanPresetFiles (root.getChildFile (category), false);
+}
+
+bool PresetManager::deletePresetFile (const juce::String& name, const juce::String& category)
+{
+    try
+    {
+        // Only a file that stores exactly this name is the preset's own file.
+        const auto file = getPresetFile (name, category);
+        if (file == juce::File() || ! file.existsAsFile())
+            return false;
+
+        if (! file.deleteFile())
+        {
+            log ("Failed to delete preset file: " + file.getFullPathName());
+            return false;
+        }
+
+        log ("Preset file deleted: " + file.getFullPathName());
+        notifyPresetChanged();
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        log ("Exception in deletePresetFile: " + juce::String (e.what()));
+    }
+
+    return false;
+}
+
+bool PresetManager::restoreFactoryPresets()
+{
+    try
+    {
+        const auto folder = UserFolders::factoryExportFolder();
+        [[maybe_unused]] const bool exists = ensureDirectoryExists (folder);
+
+        juce::String error;
+        const auto xml = SafeXml::parse (factoryPresetXml, error);
+        if (xml == nullptr)
+        {
+            log ("Failed to parse factory presets XML");
+            return false;
+        }
+
+        int written = 0;
+        const auto source = juce::ValueTree::fromXml (*xml);
+
+        for (const auto& child : source)
+        {
+            const auto name = child.getProperty ("name").toString();
+            if (name.isEmpty())
+                continue;
+
+            juce::ValueTree tree (presetType);
+            tree.setProperty ("name", name, nullptr);
+            tree.setProperty ("category", factoryCategory, nullptr);
+            tree.setProperty ("version", fileVersion, nullptr);
+
+            for (int i = 0; i < child.getNumProperties(); ++i)
+            {
+                const auto property = child.getPropertyName (i);
+                tree.setProperty (property, child.getProperty (property), nullptr);
+            }
+
+            // Only files that were written count.
+            if (const auto target = fileForPresetIn (folder, name); target != juce::File() && writePresetFile (tree, target))
+                ++written;
+        }
+
+        log ("Restored " + juce::String (written) + " factory presets");
+
+        if (written == 0)
+            return false;
+
+        notifyPresetChanged();
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        log ("Exception in restoreFactoryPresets: " + juce::String (e.what()));
+    }
+
+    return false;
+}
+
+void PresetManager::openPresetsFolder()
+{
+    const auto folder = UserFolders::userPresetsFolder();
+    if (! folder.isDirectory() && ! ensureDirectoryExists (folder))
+        return;
+
+    LinkOpener::revealFolder (folder);
+}

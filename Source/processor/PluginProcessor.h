@@ -1,0 +1,280 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "presets/ABSlotStore.h"
+#include "settings/ThemeManager.h"
+#include "engine/AudioThreadLog.h"
+#include "engine/GateMath.h"
+#include "engine/RealtimeMailbox.h"
+#include "engine/RealtimeViewLink.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class WaveformComponent;
+class FFTVisualizer;
+
+// How the A-Gain stage shapes the signal once the fader is open ("L", "S", "O").
+enum AGainMode : int
+{
+    AGainLinear = 0,
+    AGainSaturation = 1,
+    AGainOverdrive = 2
+};
+
+// The ambience reverb setting ("OFF", "S", "M").
+enum AmbienceMode : int
+{
+    AmbienceOff = 0,
+    AmbienceSmall = 1,
+    AmbienceMedium = 2
+};
+
+// Processor settings kept beside each A/B comparison slot.
+struct SlotExtras
+{
+    std::atomic<int> waveformTimeWindow { 500 };
+    bool bypass = false;
+    bool reverse = false;
+    bool envButtonState = true;
+    bool faderButtonState = false;
+    bool faderIsAdvanced = false;
+};
+
+namespace CommercialOptimization
+{
+// Drops the framework's cached typefaces once the message thread is free to do so.
+void enableMemoryOptimization();
+}
+
+// The plug-in's audio processor: parameters, the gate engine, its feeds to the displays,
+// the sidechain key, saved state and the host's program list.
+class PluginProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    PluginProcessor();
+    ~PluginProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    [[nodiscard]] static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Sidechain key source and filters.
+    void applySidechainSelection (int source);
+    void updateSidechainParameterFromSelection (int source);
+    void setSidechainHpfFreq (float hz);
+    void setSidechainLpfFreq (float hz);
+
+    // Puts the gate back to rest with the fader at the "range" level, from the next block on.
+    void updateParameters();
+
+    // Host programs.
+    void registerFactoryPresetsAsNativePresets();
+
+    // Ambience reverb settings, applied by the audio thread at the start of its next block.
+    void setAmbienceParameters (const juce::Reverb::Parameters& parameters);
+    [[nodiscard]] juce::Reverb::Parameters getAmbienceParameters() const { return ambienceParameters; }
+
+    // Writes out log lines that the audio thread queued (message thread).
+    void flushAudioThreadLog();
+
+    // The parameter tree: 35 host parameters addressed by ID.
+    juce::AudioProcessorValueTreeState apvts;
+
+    std::atomic<float> currentGain { 1.0f };
+    std::atomic<bool> isAttacking { false };
+    std::atomic<bool> isReleasing { false };
+    double preparedSampleRate = 44100.0;
+    int lastSidePanelMode = 0;
+    bool faderIsAdvanced = false;
+    bool envButtonState = false;
+    bool faderButtonState = false;
+    std::atomic<int> waveformTimeWindow { 500 };
+    std::atomic<bool> reverseMode { false };
+    std::atomic<bool> sidechainSoloMode { false };
+    std::atomic<bool> selfKeySolo { true };
+    std::atomic<bool> extKeySolo { false };
+    std::atomic<bool> busKeySolo { false };
+    juce::AudioBuffer<float> mainInputBuffer;
+    juce::AudioBuffer<double> mainInputBufferDouble;
+    juce::AudioBuffer<float> sidechainInputBuffer;
+    juce::AudioBuffer<double> sidechainInputBufferDouble;
+    quillmarsh::RealtimeViewLink<WaveformComponent> waveformComponent;
+    std::atomic<int> currentDetectionMode { 1 };
+    std::atomic<int> currentSidechainSource { 0 };
+    juce::dsp::IIR::Filter<float> selfKeyHpf, selfKeyLpf;
+    juce::dsp::IIR::Filter<double> selfKeyHpfDouble, selfKeyLpfDouble;
+    juce::dsp::IIR::Filter<float> extKeyHpf, extKeyLpf;
+    juce::dsp::IIR::Filter<double> extKeyHpfDouble, extKeyLpfDouble;
+    std::atomic<float> sidechainLevelDb { 0.0f };
+    std::atomic<float> sidechainHpfCutoff { 20.0f };
+    std::atomic<float> sidechainLpfCutoff { 20000.0f };
+    std::atomic<bool> sidechainHpfOnly { false };
+    std::atomic<bool> sidechainLpfOnly { false };
+    std::atomic<bool> sidechainFilterOff { true };
+    std::vector<float> rmsRing;
+    int rmsRingIndex = 0;
+    int rmsRingSize = quillmarsh::gate::rmsRingLength;
+    bool autoBufferEnabled = true;
+    bool autoDensityEnabled = true;
+    int currentBufferSize = 256;
+    bool advancedOnlyFlag = false;
+    ThemeManager themeManager;
+    int currentDensity = 1;
+    std::map<juce::String, juce::ValueTree> presetCache;
+    juce::CriticalSection nativePresetMutex;
+    std::atomic<int> currentProgram { 0 };
+    int oversamplingFactor = 1;
+    std::atomic<int> aGainMode { AGainLinear };
+    std::atomic<int> ambienceMode { AmbienceOff };
+    std::atomic<bool> isHolding { false };
+    float rampElapsedMs = 0.0f;
+    float holdElapsedMs = 0.0f;
+    float releaseMs = 0.0f;
+    std::atomic<float> inputLevel { 0.0f };
+    std::atomic<float> outputLevel { 0.0f };
+    std::atomic<float> aGainLevel { 0.0f };
+    std::atomic<float> aGainBlend { 0.0f };
+    bool aboveThreshold = false;
+    std::int64_t aboveThresholdStart = 0;
+    std::int64_t meterSampleCount = 0;
+    std::atomic<float> lastAboveThresholdMs { 0.0f };
+    std::atomic<float> peakHoldLevel { 0.0f };
+    int peakHoldCountdown = 0;
+    quillmarsh::RealtimeViewLink<FFTVisualizer> analyzerFFT;
+    quillmarsh::RealtimeViewLink<FFTVisualizer> sidechainFFT;
+    quillmarsh::RealtimeViewLink<FFTVisualizer> popupAnalyzerFFT;
+    quillmarsh::RealtimeViewLink<FFTVisualizer> popupSidechainFFT;
+    bool busExists = false;
+    bool lastBusExists = false;
+    bool lastHasValidBuffer = false;
+    bool hasValidBuffer = false;
+    bool updatingSidechainParameter = false;
+    SlotExtras slotAExtras;
+    SlotExtras slotBExtras;
+    std::atomic<int> activationCounter { 0 };
+    juce::Reverb ambienceReverb;
+
+    //==============================================================================
+    // Presets and A/B slots (PluginProcessorPresets.cpp). Message thread only.
+
+    // Applies a preset of the library, chosen by name, to the parameters (through the
+    // parameter objects, so host, engine and saved state agree) and the editor's settings.
+    void loadPreset (const juce::String& presetName);
+
+    // Capture the current core values and settings into slot A or B of this instance.
+    void saveCurrentStateToSlotA();
+    void saveCurrentStateToSlotB();
+
+    // Apply slot A or B back; an empty slot changes nothing.
+    void loadStateFromSlotA();
+    void loadStateFromSlotB();
+
+    // This instance's two slot trees; slotAExtras and slotBExtras hold the settings beside them.
+    ABSlotStore abSlots;
+
+    // Brings the open editor's detection switch into line with "detect" during a slot
+    // recall; the editor installs it. Called only while an editor is open.
+    std::function<void (juce::AudioProcessorEditor&)> onSyncDetectionSwitch;
+    //==============================================================================
+
+    // Largest number of samples the engine processes in one go; longer host blocks are
+    // processed in pieces of this size.
+    static constexpr int maxSubBlockSize = 8192;
+
+private:
+    template <typename T> struct EngineState;
+    template <typename T> struct BlockValues;
+    struct ParameterHandles;
+    struct KeyFilterSet;
+
+    template <typename T>
+    void processBlockImpl (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi);
+    template <typename T>
+    void processSubBlock (juce::AudioBuffer<T>& buffer, int startSample, int numSamples, BlockValues<T>& values);
+    template <typename T>
+    void processBlockBypassedImpl (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi);
+    template <typename T>
+    EngineState<T>& engineState() noexcept;
+
+    void applyPendingAudioThreadRequests();
+    void designKeyFilters (bool highPass, bool lowPass, bool applyNow);
+    void applyKeySourceFromParameter();
+    void resetDSPStateSafely();
+    void runMessageThreadWork();
+    // Shows a bypass change on the open editor's BYPASS button; defined beside createEditor
+    // so the processor's own files never include the editor.
+    void handBypassToEditor (bool on);
+    void requestHostDisplayUpdate();
+    void reportProgramValuesToHost();
+    const juce::StringArray& programNames();
+    void refreshWaveformWindow();
+    [[nodiscard]] bool hostIsPlaying() const;
+
+    std::unique_ptr<ParameterHandles> parameters;
+    std::unique_ptr<EngineState<float>> floatEngine;
+    std::unique_ptr<EngineState<double>> doubleEngine;
+
+    // Coefficient sets and reverb settings on their way to the audio thread.
+    juce::CriticalSection keyFilterDesignLock;
+    std::unique_ptr<KeyFilterSet> designedKeyFilters; // the newest design, message side
+    quillmarsh::RealtimeMailbox<KeyFilterSet> keyFilterMailbox;
+    quillmarsh::RealtimeMailbox<juce::Reverb::Parameters> reverbMailbox;
+    juce::Reverb::Parameters ambienceParameters;
+
+    // Requests from other threads that the engine applies at the start of its next block.
+    std::atomic<bool> gateResetRequested { false };
+    std::atomic<float> pendingFaderLevel { 1.0f };
+    std::atomic<float> pendingReleaseRescale { -1.0f };
+
+    // What threads other than the message thread leave for the message-thread pump.
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<int> pendingBypassUpdate { -1 };
+    std::atomic<bool> pendingWindowRefresh { false };
+    std::atomic<bool> pendingHostDisplayUpdate { false };
+    std::atomic<bool> pendingThemeCallback { false };
+    std::atomic<bool> pendingProgramReport { false };
+
+    // Room prepared for the input copies; a block that needs more is not processed.
+    int preparedCopyChannels = 0;
+    int preparedCopySamples = 0;
+
+    // The host's program list, fixed for the life of the instance once known.
+    juce::StringArray programList;
+
+    quillmarsh::AudioThreadLog audioThreadLog;
+    std::unique_ptr<juce::Timer> messageThreadPump;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};

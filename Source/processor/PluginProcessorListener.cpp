@@ -1,0 +1,93 @@
+// Reactions to parameter changes outside the engine's own per-block reading.
+//
+// The listener runs on whichever thread changed the parameter, often the host's audio
+// thread. It therefore only stores atomics or flags; anything that must touch the editor or
+// resize display buffers is left to the message-thread pump.
+
+#include "processor/PluginProcessorEngine.h"
+
+#include "displays/WaveformComponent.h"
+
+using quillmarsh::AudioThreadLog;
+
+namespace
+{
+constexpr float onThreshold = 0.5f;
+
+[[nodiscard]] float opacityForSetting (int setting) noexcept
+{
+    switch (setting)
+    {
+        case 0:  return 1.0f;
+        case 1:  return 0.8f;
+        case 2:  return 0.6f;
+        case 3:  return 0.4f;
+        case 4:  return 0.2f;
+        default: return 0.8f;
+    }
+}
+} // namespace
+
+void PluginProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    // The audio thread records the transport state every block; asking the play head from
+    // another thread is not safe in every host.
+    const bool playing = hostPlaying.load (std::memory_order_relaxed);
+    const int whole = (int) newValue;
+    const bool on = newValue > onThreshold;
+
+    if (parameterID == "bypass")
+    {
+        try
+        {
+            audioThreadLog.write (AudioThreadLog::Line()
+                                  << (playing ? "parameterChanged: BYPASS changed to " : "parameterChanged (stopped): BYPASS changed to ")
+                                  << (on ? "ON" : "OFF"));
+            pendingBypassUpdate.store (on ? 1 : 0);
+        }
+        catch (...)
+        {
+        }
+    }
+    else if (parameterID == "reverse")
+    {
+        // The engine's reverse flag always follows the parameter.
+        reverseMode.store (on);
+    }
+    else if (parameterID == "faderOpacity")
+    {
+        if (! playing)
+            if (const auto display = waveformComponent.use())
+            {
+                display->traceOpacity.store (juce::jlimit (0.0f, 1.0f, opacityForSetting (whole)));
+                display->forceRepaint();
+            }
+    }
+    else if (parameterID == "sidechainSource")
+    {
+        try
+        {
+            if (! updatingSidechainParameter)
+                applySidechainSelection (whole);
+        }
+        catch (...)
+        {
+        }
+    }
+    else if (parameterID == "release")
+    {
+        if (playing)
+            pendingReleaseRescale.store (newValue);
+    }
+    else if (parameterID == "timeWindow")
+    {
+        if (whole != waveformTimeWindow.load())
+        {
+            waveformTimeWindow.store (whole);
+            if (juce::MessageManager::existsAndIsCurrentThread())
+                refreshWaveformWindow();
+            else
+                pendingWindowRefresh.store (true);
+        }
+    }
+}

@@ -1,0 +1,241 @@
+// The host's program list: the factory presets, loaded by index.
+
+#include "processor/PluginProcessorEngine.h"
+
+#include "presets/PresetManager.h"
+#include "presets/PresetValues.h"
+
+using quillmarsh::AudioThreadLog;
+
+namespace
+{
+// The values a program writes, in order, with the value used where a preset lacks one.
+struct ProgramValue
+{
+    const char* id;
+    float fallback;
+};
+
+constexpr ProgramValue programValues[] = {
+    { "threshold", -12.0f }, { "range", -75.0f }, { "attack", 1.0f }, { "hold", 50.0f }, { "release", 100.0f },
+    { "curve", 0.0f },       { "knee", 0.0f },    { "hysteresis", 0.0f }, { "accent", 0.0f }, { "actGain", 0.0f },
+    { "detect", 0.0f },      { "inputGain", 0.0f }, { "outputGain", 0.0f },
+};
+
+// A preset property as a number: numbers as they are, texts read as decimals, bools as 1/0.
+float programNumber (const juce::var& v, float fallback)
+{
+    float result = fallback;
+    if (v.isDouble() || v.isInt() || v.isInt64())
+        result = (float) (double) v;
+    else if (v.isString())
+        result = v.toString().getFloatValue();
+    else if (v.isBool())
+        result = (bool) v ? 1.0f : 0.0f;
+
+    return std::isfinite (result) ? result : fallback;
+}
+
+// Program names as hosts show them: without characters that menus and file names reject.
+juce::String displayNameOf (const juce::String& name)
+{
+    return name.removeCharacters ("<>:\"/\\|?*").trim();
+}
+
+} // namespace
+
+const juce::StringArray& PluginProcessor::programNames()
+{
+    if (programList.isEmpty())
+    {
+        auto& library = PresetManager::getInstance();
+        auto names = library.getFactoryPresetNames();
+        if (names.isEmpty())
+        {
+            library.reloadFactoryPresets();
+            names = library.getFactoryPresetNames();
+        }
+        // The list is fixed once known: a program number always means the same preset.
+        programList = names;
+    }
+    return programList;
+}
+
+void PluginProcessor::registerFactoryPresetsAsNativePresets()
+{
+    try
+    {
+        const auto names = programNames();
+        juce::Logger::writeToLog ("Registering " + juce::String (names.size()) + " factory presets as DAW native presets");
+
+        {
+            const juce::ScopedLock sl (nativePresetMutex);
+            presetCache.clear();
+            for (const auto& name : names)
+            {
+                juce::ValueTree state;
+                if (PresetManager::getInstance().loadPreset (name, state))
+                {
+                    presetCache[name] = state;
+                    juce::Logger::writeToLog ("Registered DAW native preset: " + name);
+                }
+            }
+        }
+
+        juce::Logger::writeToLog ("Successfully registered " + juce::String (names.size()) + " factory presets as DAW native presets");
+        requestHostDisplayUpdate();
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("Failed to register factory presets as native presets: " + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("Failed to register factory presets as native presets: Unknown exception");
+    }
+}
+
+int PluginProcessor::getNumPrograms()
+{
+    const auto& names = programNames();
+
+    bool cacheEmpty = false;
+    {
+        const juce::ScopedLock sl (nativePresetMutex);
+        cacheEmpty = presetCache.empty();
+    }
+    if (cacheEmpty && ! names.isEmpty())
+        registerFactoryPresetsAsNativePresets();
+
+    return juce::jmax (1, names.size());
+}
+
+int PluginProcessor::getCurrentProgram()
+{
+    return currentProgram.load();
+}
+
+const juce::String PluginProcessor::getProgramName (int index)
+{
+    const auto& names = programNames();
+    if (juce::isPositiveAndBelow (index, names.size()))
+    {
+        const auto shown = displayNameOf (names[index]);
+        audioThreadLog.write (AudioThreadLog::Line() << "getProgramName(" << index << ") = " << shown.toRawUTF8());
+        return shown;
+    }
+
+    audioThreadLog.write (AudioThreadLog::Line() << "getProgramName(" << index << ") = Default (out of range)");
+    return "Default";
+}
+
+void PluginProcessor::setCurrentProgram (int index)
+{
+    audioThreadLog.write (AudioThreadLog::Line() << "setCurrentProgram called with index: " << index);
+
+    try
+    {
+        if (index < 0 || index >= getNumPrograms())
+        {
+            audioThreadLog.write (AudioThreadLog::Line() << "Invalid program index: " << index);
+            return;
+        }
+
+        currentProgram = index;
+
+        const auto& names = programNames();
+        if (index >= names.size())
+        {
+            audioThreadLog.write (AudioThreadLog::Line() << "Index out of range for preset names");
+            return;
+        }
+
+        const auto name = names[index];
+        audioThreadLog.write (AudioThreadLog::Line() << "Loading preset: " << name.toRawUTF8());
+
+        juce::ValueTree state;
+        try
+        {
+            {
+                const juce::ScopedLock sl (nativePresetMutex);
+                if (const auto it = presetCache.find (name); it != presetCache.end() && it->second.isValid())
+                    state = it->second;
+            }
+
+            if (! state.isValid())
+            {
+                juce::ValueTree loaded;
+                if (PresetManager::getInstance().loadPreset (name, loaded) && loaded.isValid())
+                {
+                    const juce::ScopedLock sl (nativePresetMutex);
+                    presetCache[name] = loaded;
+                    state = loaded;
+                }
+            }
+        }
+        catch (const std::exception& e)
+        {
+            juce::Logger::writeToLog ("setCurrentProgram: Exception loading preset: " + juce::String (e.what()));
+            state = {};
+        }
+        catch (...)
+        {
+            juce::Logger::writeToLog ("setCurrentProgram: Unknown exception loading preset");
+            state = {};
+        }
+
+        if (! state.isValid())
+        {
+            audioThreadLog.write (AudioThreadLog::Line() << "Preset state is invalid for: " << name.toRawUTF8());
+            return;
+        }
+
+        // Each value goes to the host inside its own change gesture, limited to its range.
+        const auto setParam = [this] (const char* id, float value) {
+            if (auto* param = apvts.getParameter (id))
+                quillmarsh::presets::setParameterNotifyingHost (*param, value, value);
+        };
+        for (const auto& value : programValues)
+            setParam (value.id, programNumber (state.getProperty (value.id), value.fallback));
+
+        const bool reverse = quillmarsh::presets::reverseFlagFrom (state.getProperty ("reverse", false));
+        setParam ("reverse", reverse ? 1.0f : 0.0f);
+        reverseMode.exchange (reverse);
+
+        // Both steps are safe from any thread; the host notification waits for the message thread.
+        updateParameters();
+        requestHostDisplayUpdate();
+
+        // Some wrappers (JUCE's VST3 program parameter) swallow parameter reports made during
+        // a program change; the values are reported once more from the message thread.
+        pendingProgramReport = true;
+
+        audioThreadLog.write (AudioThreadLog::Line() << "DAW native preset loaded: " << name.toRawUTF8());
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("setCurrentProgram exception: " + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("setCurrentProgram unknown exception");
+    }
+}
+
+void PluginProcessor::reportProgramValuesToHost()
+{
+    for (const auto& value : programValues)
+        if (auto* param = apvts.getParameter (value.id))
+            param->sendValueChangedMessageToListeners (param->getValue());
+
+    if (auto* reverse = apvts.getParameter ("reverse"))
+        reverse->sendValueChangedMessageToListeners (reverse->getValue());
+}
+
+void PluginProcessor::requestHostDisplayUpdate()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        updateHostDisplay();
+    else
+        pendingHostDisplayUpdate = true;
+}

@@ -1,0 +1,135 @@
+// Saved state: the parameter tree plus the processor settings that are not parameters, in
+// JUCE's binary XML form (magic, length, UTF-8 text, zero byte).
+
+#include "processor/PluginProcessorEngine.h"
+
+#include "engine/KeyFilterDesign.h"
+#include "util/SafeXml.h"
+
+namespace
+{
+constexpr juce::uint32 stateMagic = 0x21324356;
+constexpr int stateHeaderBytes = 8;
+
+// Buffer sizes the display can use; the restored value is held to the nearest of them.
+constexpr int legalBufferSizes[] = { 256, 512, 1024, 2048 };
+constexpr int legalDetectionCodes[] = { 1, 40, 3, 4, 5 };
+constexpr int lowestDensity = 0;
+constexpr int highestDensity = 3;
+
+bool readBool (const juce::XmlElement& root, const char* name, bool absent)
+{
+    if (! root.hasAttribute (name))
+        return absent;
+    const auto text = root.getStringAttribute (name).trimStart();
+    return text.isNotEmpty() && juce::String ("1tTyY").containsChar (text[0]);
+}
+
+int readInt (const juce::XmlElement& root, const char* name, int absent)
+{
+    return root.hasAttribute (name) ? root.getStringAttribute (name).getIntValue() : absent;
+}
+
+int nearestLegalBufferSize (int size)
+{
+    int best = legalBufferSizes[0];
+    for (const int legal : legalBufferSizes)
+        if (std::abs ((juce::int64) legal - size) < std::abs ((juce::int64) best - size))
+            best = legal;
+    return best;
+}
+
+void logRefused (const juce::String& why)
+{
+    juce::Logger::writeToLog ("PluginProcessor::setStateInformation - state ignored: " + why);
+}
+} // namespace
+
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState();
+    state.setProperty ("autoBufferEnabled", autoBufferEnabled, nullptr);
+    state.setProperty ("autoDensityEnabled", autoDensityEnabled, nullptr);
+    state.setProperty ("currentBufferSize", currentBufferSize, nullptr);
+    state.setProperty ("currentDensity", currentDensity, nullptr);
+    state.setProperty ("currentDetectionMode", currentDetectionMode.load(), nullptr);
+    state.setProperty ("currentTheme", (int) themeManager.currentTheme, nullptr);
+
+    // The key filters belong to the sound of a session, so they travel with it.
+    state.setProperty ("sidechainFilterOff", sidechainFilterOff.load(), nullptr);
+    state.setProperty ("sidechainHpfOnly", sidechainHpfOnly.load(), nullptr);
+    state.setProperty ("sidechainLpfOnly", sidechainLpfOnly.load(), nullptr);
+    state.setProperty ("sidechainHpfCutoff", sidechainHpfCutoff.load(), nullptr);
+    state.setProperty ("sidechainLpfCutoff", sidechainLpfCutoff.load(), nullptr);
+
+    destData.reset();
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < stateHeaderBytes + 1)
+        return logRefused ("block too short");
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
+        return logRefused ("not a saved state of this plug-in");
+
+    const auto storedLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (storedLength <= 0)
+        return logRefused ("empty state");
+
+    const int textLength = juce::jmin (storedLength, sizeInBytes - stateHeaderBytes);
+    if (! juce::CharPointer_UTF8::isValidString (bytes + stateHeaderBytes, textLength))
+        return logRefused ("text is not valid UTF-8");
+
+    juce::String error;
+    const auto xml = quillmarsh::SafeXml::parse (juce::String::fromUTF8 (bytes + stateHeaderBytes, textLength), error);
+    if (xml == nullptr)
+        return logRefused (error);
+
+    if (! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return logRefused ("root element is " + xml->getTagName());
+
+    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+
+    autoBufferEnabled = readBool (*xml, "autoBufferEnabled", true);
+    autoDensityEnabled = readBool (*xml, "autoDensityEnabled", true);
+    currentBufferSize = nearestLegalBufferSize (readInt (*xml, "currentBufferSize", 512));
+    currentDensity = juce::jlimit (lowestDensity, highestDensity, readInt (*xml, "currentDensity", 1));
+
+    const int code = readInt (*xml, "currentDetectionMode", 2);
+    const bool legalCode = std::find (std::begin (legalDetectionCodes), std::end (legalDetectionCodes), code)
+                           != std::end (legalDetectionCodes);
+    currentDetectionMode.exchange (legalCode || ! xml->hasAttribute ("currentDetectionMode") ? code : 1);
+
+    const int theme = readInt (*xml, "currentTheme", defaultThemeIndex);
+    themeManager.currentTheme = (ThemeType) (juce::isPositiveAndBelow (theme, numberOfThemes) ? theme : defaultThemeIndex);
+
+    // Older states carry no key filter settings: they get the settings of a new instance.
+    sidechainFilterOff = readBool (*xml, "sidechainFilterOff", true);
+    sidechainHpfOnly = xml->hasAttribute ("sidechainHpfOnly") && readBool (*xml, "sidechainHpfOnly", false);
+    sidechainLpfOnly = xml->hasAttribute ("sidechainLpfOnly") && readBool (*xml, "sidechainLpfOnly", false);
+    const auto cutoff = [&xml] (const char* name, float absent) {
+        const double v = xml->getDoubleAttribute (name, absent);
+        return std::isfinite (v) ? (float) juce::jlimit (20.0, 20000.0, v) : absent;
+    };
+    sidechainHpfCutoff = cutoff ("sidechainHpfCutoff", quillmarsh::keyfilter::defaultHighPassHz);
+    sidechainLpfCutoff = cutoff ("sidechainLpfCutoff", quillmarsh::keyfilter::defaultLowPassHz);
+    designKeyFilters (true, true, false);
+
+    if (auto* reverse = apvts.getRawParameterValue ("reverse"))
+        reverseMode = reverse->load() > 0.5f;
+
+    // The editor's theme update touches components: it runs on the message thread only.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (themeManager.onThemeChanged)
+            themeManager.onThemeChanged (themeManager.currentTheme);
+    }
+    else
+    {
+        pendingThemeCallback = true;
+    }
+}

@@ -1,0 +1,43 @@
+# Keeps the source layout's direction of dependencies: run as `cmake -P` with SOURCE_DIR set.
+# - engine/, platform/ and util/ sit below every subsystem and include none of them;
+# - processor/ and engine/ never include the user interface (editor/, sidepanel/, notices/);
+# - every include of a product header names its folder from Source/.
+cmake_minimum_required(VERSION 3.22)
+
+set(subsystems processor presets settings controls displays editor sidepanel notices)
+set(lower engine platform util)
+set(interface editor sidepanel notices)
+set(generated BinaryData.h JuceHeader.h)
+
+file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}/Source" "${SOURCE_DIR}/Source/*.h" "${SOURCE_DIR}/Source/*.cpp")
+set(faults "")
+foreach(file IN LISTS files)
+    string(REGEX MATCH "^[^/]+" folder "${file}")
+    if(folder STREQUAL file)
+        list(APPEND faults "${file}: product files live in a subsystem folder")
+    endif()
+    file(STRINGS "${SOURCE_DIR}/Source/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" target "${line}")
+        string(REGEX MATCH "^[^/]+" target_folder "${target}")
+        if(target_folder STREQUAL target)
+            if(NOT target IN_LIST generated)
+                list(APPEND faults "${file}: include \"${target}\" does not name its folder")
+            endif()
+            continue()
+        endif()
+        if(folder IN_LIST lower AND target_folder IN_LIST subsystems)
+            list(APPEND faults "${file}: ${folder}/ includes upward into ${target}")
+        endif()
+        if((folder STREQUAL "processor" OR folder STREQUAL "engine") AND target_folder IN_LIST interface)
+            list(APPEND faults "${file}: ${folder}/ includes the user interface (${target})")
+        endif()
+    endforeach()
+endforeach()
+
+if(faults)
+    list(JOIN faults "\n  " text)
+    message(FATAL_ERROR "Source layering broken:\n  ${text}")
+endif()
+list(LENGTH files count)
+message(STATUS "Source layering kept in ${count} files")

@@ -1,0 +1,106 @@
+// The host's program list on the linked processor.
+
+#include "presets/PresetManager.h"
+#include "helpers/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmarsh::test;
+
+TEST (HostPrograms, TheFactoryPresetsInLibraryOrder)
+{
+    PluginProcessor p;
+    const auto names = PresetManager::getInstance().getFactoryPresetNames();
+    ASSERT_EQ (names.size(), 26);
+    ASSERT_EQ (p.getNumPrograms(), 26);
+    EXPECT_EQ (p.getProgramName (0), "Default");
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ (p.getProgramName (i), names[i].removeCharacters ("<>:\"/\\|?*").trim());
+    EXPECT_EQ (p.getProgramName (26), "Default");
+    EXPECT_EQ (p.getProgramName (-1), "Default");
+}
+
+TEST (HostPrograms, InvalidIndexChangesNothing)
+{
+    PluginProcessor p;
+    p.setCurrentProgram (3);
+    p.setCurrentProgram (26);
+    p.setCurrentProgram (-1);
+    EXPECT_EQ (p.getCurrentProgram(), 3);
+}
+
+TEST (HostPrograms, LoadWritesParametersThroughTheHostPath)
+{
+    ProcessorHarness h { 2 };
+    auto& p = h.processor();
+    const auto names = PresetManager::getInstance().getFactoryPresetNames();
+    const int index = names.indexOf ("Vocal Reverse");
+    ASSERT_GE (index, 0);
+
+    // A host-listener records what the host is told.
+    struct Recorder : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+        int changes = 0, gestures = 0;
+    } recorder;
+    p.addListener (&recorder);
+
+    p.setCurrentProgram (index);
+    p.removeListener (&recorder);
+
+    EXPECT_EQ (p.getCurrentProgram(), index);
+    EXPECT_FLOAT_EQ (h.get ("threshold"), -20.0f);
+    EXPECT_FLOAT_EQ (h.get ("range"), -30.0f);
+    EXPECT_FLOAT_EQ (h.get ("hysteresis"), 0.0f); // 4.0 in the preset, held to the range
+    EXPECT_FLOAT_EQ (h.get ("reverse"), 1.0f);
+    EXPECT_TRUE (p.reverseMode.load());
+    EXPECT_EQ (recorder.gestures, 14);
+    EXPECT_GE (recorder.changes, 5);
+
+    // A state saved right after the load holds the program's values.
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    ProcessorHarness fresh { 2 };
+    fresh.processor().setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (fresh.get ("threshold"), -20.0f);
+    EXPECT_FLOAT_EQ (fresh.get ("reverse"), 1.0f);
+
+    // The gate starts from rest at the program's range level.
+    EXPECT_NEAR (p.currentGain.load(), std::pow (10.0f, -30.0f / 20.0f), 1.0e-6f);
+}
+
+TEST (HostPrograms, ProgramChangesTheSound)
+{
+    const auto in = makeBursts (2, 48000, 48000.0, 200.0, 0.3f, 50.0, 150.0);
+    ProcessorHarness plain { 2 }, programmed { 2 };
+    programmed.processor().setCurrentProgram (PresetManager::getInstance().getFactoryPresetNames().indexOf ("Hard Gate"));
+    plain.prepare (48000.0, 512);
+    programmed.prepare (48000.0, 512);
+    EXPECT_NE (plain.render (in)[0], programmed.render (in)[0]);
+}
+
+TEST (HostPrograms, ListStaysFixedWhileTheLibraryChanges)
+{
+    PluginProcessor p;
+    const auto before = p.getProgramName (5);
+    auto& library = PresetManager::getInstance();
+    library.deletePreset (library.getFactoryPresetNames()[2]);
+    EXPECT_EQ (p.getNumPrograms(), 26);
+    EXPECT_EQ (p.getProgramName (5), before);
+    library.reloadFactoryPresets();
+}
+
+TEST (HostPrograms, LoadFromAnotherThreadResetsTheGateForTheNextBlock)
+{
+    ProcessorHarness h { 1 };
+    h.prepare (48000.0, 256);
+    h.render (makeConstant (1, 4800, 0.5f)); // open the gate
+    ASSERT_TRUE (h.processor().isHolding.load() || h.processor().isAttacking.load() || h.processor().isReleasing.load());
+
+    std::thread host ([&] { h.processor().setCurrentProgram (1); });
+    host.join();
+    EXPECT_FALSE (h.processor().isHolding.load());
+    EXPECT_FALSE (h.processor().isAttacking.load());
+}
