@@ -140,6 +140,7 @@ set(QUILLMARSH_PLATFORM_SOURCES
     Source/platform/LinkOpener.h
     Source/platform/UserFolders.cpp
     Source/platform/UserFolders.h
+    Source/platform/WebAddresses.h
 )
 
 # util/: whole-file writes, safe XML reader

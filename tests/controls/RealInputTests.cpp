@@ -1,0 +1,73 @@
+// The XTest helper that the editor tests rely on: real clicks, drags, wheel steps and keys reach
+// a window on the display as a person's would.
+
+#include "helpers/MessagePump.h"
+#include "helpers/XTestInput.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+namespace
+{
+using quillmarsh::test::XTestInput;
+
+struct Recorder : juce::Component
+{
+    int clicks = 0, doubleClicks = 0, wheelUp = 0, wheelDown = 0, ctrlWheel = 0;
+    juce::Point<int> dragEnd;
+    juce::String keys;
+
+    Recorder() { setWantsKeyboardFocus (true); }
+    void mouseUp (const juce::MouseEvent&) override { ++clicks; }
+    void mouseDoubleClick (const juce::MouseEvent&) override { ++doubleClicks; }
+    void mouseDrag (const juce::MouseEvent& e) override { dragEnd = e.getPosition(); }
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override
+    {
+        (w.deltaY > 0 ? wheelUp : wheelDown)++;
+        if (e.mods.isCtrlDown())
+            ++ctrlWheel;
+    }
+    bool keyPressed (const juce::KeyPress& k) override
+    {
+        keys << k.getTextDescription() << ";";
+        return true;
+    }
+};
+
+TEST (RealInput, ClicksDragsWheelAndKeysReachAWindow)
+{
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable()) << "needs an X display with XTest";
+
+    Recorder window;
+    window.setBounds (100, 100, 300, 200);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    quillmarsh::test::pumpUntil ([&] { return window.isShowing(); });
+    quillmarsh::test::pumpMessages (50);
+
+    input.click (window, { 20, 20 });
+    EXPECT_EQ (window.clicks, 1);
+
+    input.press (window, { 30, 30 });
+    input.dragTo (window, { 130, 80 });
+    input.release();
+    EXPECT_EQ (window.dragEnd, juce::Point<int> (130, 80));
+
+    input.doubleClick (window, { 50, 50 });
+    EXPECT_EQ (window.doubleClicks, 1);
+
+    input.wheel (window, { 60, 60 }, 2, { XK_Control_L });
+    input.wheel (window, { 60, 60 }, -1);
+    EXPECT_EQ (window.wheelUp, 2);
+    EXPECT_EQ (window.wheelDown, 1);
+    EXPECT_EQ (window.ctrlWheel, 2);
+
+    input.focus (window);
+    window.grabKeyboardFocus();
+    input.key (XK_z, { XK_Control_L });
+    input.key (XK_r);
+    EXPECT_EQ (window.keys, "ctrl + Z;R;");
+}
+} // namespace

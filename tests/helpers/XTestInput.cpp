@@ -1,0 +1,175 @@
+#include "helpers/XTestInput.h"
+
+#include "helpers/MessagePump.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace quillmarsh::test
+{
+namespace
+{
+Display* asDisplay (void* d) { return static_cast<Display*> (d); }
+
+juce::Point<int> screenPoint (juce::Component& component, juce::Point<int> position)
+{
+    return component.localPointToGlobal (position);
+}
+} // namespace
+
+XTestInput::XTestInput()
+{
+    if (auto* d = XOpenDisplay (nullptr))
+    {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        if (XTestQueryExtension (d, &eventBase, &errorBase, &major, &minor))
+            display = d;
+        else
+            XCloseDisplay (d);
+    }
+}
+
+XTestInput::~XTestInput()
+{
+    if (display != nullptr)
+        XCloseDisplay (asDisplay (display));
+}
+
+void XTestInput::flush()
+{
+    XSync (asDisplay (display), False);
+}
+
+void XTestInput::settle (int milliseconds)
+{
+    pumpMessages (milliseconds);
+}
+
+void XTestInput::moveTo (juce::Component& component, juce::Point<int> position)
+{
+    if (display == nullptr)
+        return;
+    const auto p = screenPoint (component, position);
+    XTestFakeMotionEvent (asDisplay (display), -1, p.x, p.y, CurrentTime);
+    flush();
+    settle();
+}
+
+void XTestInput::sendButton (int button, bool down)
+{
+    XTestFakeButtonEvent (asDisplay (display), (unsigned int) button, down ? True : False, CurrentTime);
+    flush();
+}
+
+void XTestInput::sendKey (unsigned long keysym, bool down)
+{
+    const auto code = XKeysymToKeycode (asDisplay (display), (KeySym) keysym);
+    XTestFakeKeyEvent (asDisplay (display), code, down ? True : False, CurrentTime);
+    flush();
+}
+
+void XTestInput::press (juce::Component& component, juce::Point<int> position, int button)
+{
+    if (display == nullptr)
+        return;
+    moveTo (component, position);
+    sendButton (button, true);
+    settle();
+}
+
+void XTestInput::release (int button)
+{
+    if (display == nullptr)
+        return;
+    sendButton (button, false);
+    settle();
+}
+
+void XTestInput::click (juce::Component& component, juce::Point<int> position, int button)
+{
+    press (component, position, button);
+    release (button);
+}
+
+void XTestInput::doubleClick (juce::Component& component, juce::Point<int> position)
+{
+    if (display == nullptr)
+        return;
+    moveTo (component, position);
+    for (int i = 0; i < 2; ++i)
+    {
+        sendButton (1, true);
+        sendButton (1, false);
+        settle (10);
+    }
+    settle();
+}
+
+void XTestInput::dragTo (juce::Component& component, juce::Point<int> position, int steps)
+{
+    if (display == nullptr)
+        return;
+    const auto target = screenPoint (component, position);
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned int mask = 0;
+    XQueryPointer (asDisplay (display), DefaultRootWindow (asDisplay (display)), &root, &child,
+                   &rootX, &rootY, &winX, &winY, &mask);
+    const juce::Point<int> start (rootX, rootY);
+    steps = juce::jmax (1, steps);
+    for (int i = 1; i <= steps; ++i)
+    {
+        const auto p = start + (target - start) * i / steps;
+        XTestFakeMotionEvent (asDisplay (display), -1, p.x, p.y, CurrentTime);
+        flush();
+        settle (10);
+    }
+    settle();
+}
+
+void XTestInput::wheel (juce::Component& component, juce::Point<int> position, int notches,
+                        std::initializer_list<unsigned long> heldKeysyms)
+{
+    if (display == nullptr)
+        return;
+    moveTo (component, position);
+    for (auto k : heldKeysyms)
+        sendKey (k, true);
+    const int button = notches > 0 ? 4 : 5;
+    for (int i = 0; i < std::abs (notches); ++i)
+    {
+        sendButton (button, true);
+        sendButton (button, false);
+        settle (10);
+    }
+    for (auto k : heldKeysyms)
+        sendKey (k, false);
+    settle();
+}
+
+void XTestInput::key (unsigned long keysym, std::initializer_list<unsigned long> heldKeysyms)
+{
+    if (display == nullptr)
+        return;
+    for (auto k : heldKeysyms)
+        sendKey (k, true);
+    sendKey (keysym, true);
+    sendKey (keysym, false);
+    for (auto it = std::rbegin (heldKeysyms); it != std::rend (heldKeysyms); ++it)
+        sendKey (*it, false);
+    settle();
+}
+
+void XTestInput::focus (juce::Component& topLevel)
+{
+    if (display == nullptr)
+        return;
+    if (auto* peer = topLevel.getPeer())
+    {
+        XSetInputFocus (asDisplay (display), (Window) (juce::pointer_sized_uint) peer->getNativeHandle(),
+                        RevertToParent, CurrentTime);
+        flush();
+        settle();
+    }
+}
+} // namespace quillmarsh::test

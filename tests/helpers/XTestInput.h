@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <initializer_list>
+
+namespace quillmarsh::test
+{
+// Real pointer and key events through the X server's XTest extension: they reach a window
+// exactly as a person's do (JUCE's own peer, hit testing, focus and modifiers). Positions are
+// in the component's own coordinates; each call pumps the message loop afterwards so JUCE has
+// read the events before the test looks.
+class XTestInput
+{
+public:
+    XTestInput();
+    ~XTestInput();
+
+    // False without a display or without the XTest extension.
+    [[nodiscard]] bool isAvailable() const noexcept { return display != nullptr; }
+
+    void moveTo (juce::Component& component, juce::Point<int> position);
+    void click (juce::Component& component, juce::Point<int> position, int button = 1);
+    void doubleClick (juce::Component& component, juce::Point<int> position);
+    void press (juce::Component& component, juce::Point<int> position, int button = 1);
+    // Moves in steps while the button is held (JUCE sees a drag), then stays pressed.
+    void dragTo (juce::Component& component, juce::Point<int> position, int steps = 8);
+    void release (int button = 1);
+    // One wheel notch up (positive) or down (negative) per step, with the given modifier keys held.
+    void wheel (juce::Component& component, juce::Point<int> position, int notches,
+                std::initializer_list<unsigned long> heldKeysyms = {});
+    // Presses and releases a key (an X keysym such as XK_z) with modifier keysyms held.
+    void key (unsigned long keysym, std::initializer_list<unsigned long> heldKeysyms = {});
+    // Gives a window the X keyboard focus (Xvfb runs without a window manager to do it).
+    void focus (juce::Component& topLevel);
+
+    // Runs the message loop long enough for sent events to arrive.
+    void settle (int milliseconds = 30);
+
+private:
+    void sendButton (int button, bool down);
+    void sendKey (unsigned long keysym, bool down);
+    void flush();
+
+    void* display = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (XTestInput)
+};
+} // namespace quillmarsh::test
