@@ -119,6 +119,8 @@ set(QUILLMARSH_DISPLAYS_SOURCES
 set(QUILLMARSH_EDITOR_SOURCES
     Source/editor/AccordionDropdown.cpp
     Source/editor/AccordionDropdown.h
+    Source/editor/EditorAlerts.cpp
+    Source/editor/EditorAlerts.h
     Source/editor/LevelMeterComponent.cpp
     Source/editor/LevelMeterComponent.h
     Source/editor/PluginEditor.cpp
