@@ -168,9 +168,11 @@ TEST (DropdownMarks, PictureOfTheOpenDropdownWithItsMarks)
 
     window.addAndMakeVisible (box);
     box.setBounds (20, 20, 240, 28);
-    window.setBounds (1300, 60, 300, 80);
+    // In a place of its own (tests run in parallel on one display), with room for the menu below.
+    window.setBounds (1350, 0, 300, 80);
     window.addToDesktop (0);
     window.setVisible (true);
+    window.toFront (false);
     ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
     pumpMessages (50);
 

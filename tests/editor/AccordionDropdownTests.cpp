@@ -34,7 +34,7 @@ struct ListHost : juce::Component
         button.setLookAndFeel (&look);
         button.onClick = [this] { list->toggleAbove (*this, button.getBounds()); };
         addAndMakeVisible (button);
-        button.setBounds (120, 250, 110, 22);
+        button.setBounds (60, 170, 110, 22);
         setOpaque (true);
     }
 
@@ -42,12 +42,14 @@ struct ListHost : juce::Component
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF2C2C2C)); }
 
-    // On the display, clear of the places other GUI tests use.
-    void show()
+    // On the display, in a place of its own: tests run in parallel on one display, and a
+    // window of another test over this one would take its clicks.
+    void show (int slot)
     {
-        setBounds (1250, 520, 360, 300);
+        setBounds (1650, 210 * slot, 260, 200);
         addToDesktop (0);
         setVisible (true);
+        toFront (false);
         pumpUntil ([this] { return isShowing(); });
         pumpMessages (50);
     }
@@ -122,7 +124,7 @@ TEST (ShellAccordion, RealClicksOpenUpwardAndChooseByRowOrMargin)
     ListHost host (ambienceRows);
     std::vector<int> chosen;
     host.list->onSelect = [&] (int row) { chosen.push_back (row); };
-    host.show();
+    host.show (0);
 
     // Each case: the button opens the list, one press at a height inside it.
     struct Case { const char* where; int y; std::optional<int> row; };
@@ -145,7 +147,7 @@ TEST (ShellAccordion, RealClicksOpenUpwardAndChooseByRowOrMargin)
         auto& list = *host.list;
         EXPECT_EQ (list.getParentComponent(), &host);
         EXPECT_TRUE (list.isVisible());
-        EXPECT_EQ (list.getBounds(), juce::Rectangle<int> (120, 250 - 85, 120, 85)) << "bottom edge on the button's top";
+        EXPECT_EQ (list.getBounds(), juce::Rectangle<int> (60, 170 - 85, 120, 85)) << "bottom edge on the button's top";
         EXPECT_FALSE (list.hasKeyboardFocus (true));
 
         input.click (list, { 60, c.y });
@@ -175,7 +177,7 @@ TEST (ShellAccordion, RealClicksOpenUpwardAndChooseByRowOrMargin)
     // The list stays open while the user clicks elsewhere in the window.
     input.click (host, host.button.getBounds().getCentre());
     ASSERT_TRUE (pumpUntil ([&] { return host.list->isOpen; }));
-    input.click (host, { 330, 280 });
+    input.click (host, { 240, 190 });
     EXPECT_TRUE (host.list->isOpen);
     host.list->close();
 }
@@ -186,7 +188,7 @@ TEST (ShellAccordion, HighlightFollowsTheMouseOnlyAfterItMovesIn)
     ASSERT_TRUE (input.isAvailable()) << "needs an X display with XTest";
 
     ListHost host (ambienceRows);
-    host.show();
+    host.show (1);
 
     // Opened by a click, with the pointer still on the button: no row is lit.
     input.click (host, host.button.getBounds().getCentre());
@@ -206,7 +208,7 @@ TEST (ShellAccordion, HighlightFollowsTheMouseOnlyAfterItMovesIn)
     EXPECT_TRUE (pumpUntil ([&] { return hoverRowsLit (list) == 0; }, 3000));
     input.moveTo (list, { 60, 40 });
     EXPECT_TRUE (pumpUntil ([&] { return litRow (list) == 1; }, 3000));
-    input.moveTo (host, { 330, 280 });
+    input.moveTo (host, { 240, 190 });
     EXPECT_TRUE (pumpUntil ([&] { return hoverRowsLit (list) == 0; }, 3000));
     EXPECT_EQ (list.hoverPosition, juce::Point<int> (-1, -1));
 
@@ -227,7 +229,7 @@ TEST (ShellAccordion, AListWithoutAChoiceCallbackStillFolds)
     ASSERT_TRUE (input.isAvailable()) << "needs an X display with XTest";
 
     ListHost host (languageRows, "EN");
-    host.show();
+    host.show (2);
 
     input.click (host, host.button.getBounds().getCentre());
     ASSERT_TRUE (pumpUntil ([&] { return host.list->isOpen; }));
@@ -258,7 +260,7 @@ TEST (ShellAccordion, PictureOfAnOpenListWithAHighlightedRow)
     ASSERT_TRUE (input.isAvailable()) << "needs an X display with XTest";
 
     ListHost host (ambienceRows);
-    host.show();
+    host.show (3);
     input.click (host, host.button.getBounds().getCentre());
     ASSERT_TRUE (pumpUntil ([&] { return host.list->isOpen; }));
     input.moveTo (*host.list, { 60, 40 });

@@ -21,16 +21,18 @@ namespace
 // An owner window standing in for the editor, placed clear of other GUI tests' windows.
 struct Owner : juce::Component
 {
+    // In a place of its own: tests run in parallel on one display.
     Owner()
     {
         setOpaque (true);
-        setBounds (1200, 80, 600, 400);
+        setBounds (1030, 560, 560, 400);
     }
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF2C2C2C)); }
     void show()
     {
         addToDesktop (0);
         setVisible (true);
+        toFront (false);
         pumpUntil ([this] { return isShowing(); });
         pumpMessages (50);
     }

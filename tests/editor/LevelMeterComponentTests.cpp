@@ -221,7 +221,7 @@ TEST (ShellLevelMeters, TimersRunAndRenewThePeakWhenTheHoldRunsOut)
 
     // The running timer counts the hold down by itself and repaints when the peak is renewed.
     CountingMeter shown;
-    shown.setBounds (40, 40, verticalWidth, verticalHeight);
+    shown.setBounds (1600, 620, verticalWidth, verticalHeight); // clear of the other GUI tests' windows
     shown.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     shown.setVisible (true);
     ASSERT_TRUE (pumpUntil ([&] { return shown.paints > 0; }));
