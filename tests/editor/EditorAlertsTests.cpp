@@ -69,6 +69,8 @@ TEST (EditorAlerts, TestsReadEachBoxAndAnswerIt)
 
         ASSERT_TRUE (pumpUntil ([&] { return responder.titles.size() == 2; }));
         EXPECT_EQ (responder.kinds, (std::vector<Kind> { Kind::okCancel, Kind::message }));
+        EXPECT_EQ (responder.icons, (std::vector<juce::MessageBoxIconType> { juce::MessageBoxIconType::QuestionIcon,
+                                                                             juce::MessageBoxIconType::WarningIcon }));
         EXPECT_EQ (responder.titles, juce::StringArray ({ "Preset Exists", "Invalid Name" }));
         EXPECT_EQ (responder.messages[0], overwriteQuestion);
         EXPECT_EQ (responder.messages[1], "Preset name cannot be empty.");
@@ -95,6 +97,7 @@ TEST (EditorAlerts, TestsReadEachBoxAndAnswerIt)
                                             });
         ASSERT_TRUE (pumpUntil ([&] { return answers.names.size() == 1; }));
         EXPECT_EQ (responder.kinds, std::vector<Kind> { Kind::nameInput });
+        EXPECT_EQ (responder.icons, std::vector<juce::MessageBoxIconType> { juce::MessageBoxIconType::QuestionIcon });
         EXPECT_EQ (responder.titles[0], "Save Preset As");
         EXPECT_EQ (responder.messages[0], "Enter preset name:");
         EXPECT_EQ (responder.buttons[0], "OK|Cancel");

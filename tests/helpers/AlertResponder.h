@@ -18,6 +18,7 @@ public:
         EditorAlerts::setResponderForTesting ([this] (EditorAlerts::Window& window)
                                               {
                                                   kinds.push_back (window.getKind());
+                                                  icons.push_back (window.getAlertType());
                                                   titles.add (window.getTitle());
                                                   messages.add (window.getMessage());
                                                   buttons.add (window.getButtonTexts().joinIntoString ("|"));
@@ -35,6 +36,7 @@ public:
     std::optional<juce::String> typed;
 
     std::vector<EditorAlerts::Kind> kinds;
+    std::vector<juce::MessageBoxIconType> icons;
     juce::StringArray titles, messages, buttons, fields;
 
     AlertResponder (const AlertResponder&) = delete;
