@@ -73,6 +73,7 @@ SideKnobLayout sideKnobLayout (int x, int y, int width, int height) noexcept
     k.arcRadius = k.radius - arcInset;
     return k;
 }
+
 LeadingMark splitLeadingMark (const juce::String& text)
 {
     // The factory and folder pictographs; the star and the check mark are in the text faces.
