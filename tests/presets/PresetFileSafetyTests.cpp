@@ -99,6 +99,33 @@ TEST_F (PresetFileSafety, AnUnreadableListFileIsKeptWholeBeforeTheFirstWrite)
     }
 }
 
+TEST_F (PresetFileSafety, AnUnreadableListFileThatCannotBeKeptAsideIsNotReplaced)
+{
+    const auto listFile = listFolder().getChildFile ("presets.xml");
+    const auto bytes = bytesOf ("<PRESETS><PRESET name=\"Mine\"><PRESET threshold=\"-1\"/></PRESET>");
+    writeBytes (listFile, bytes);
+    TestLibrary library;
+
+    // Every name it could be kept under in the next seconds is taken.
+    const auto now = juce::Time::getCurrentTime();
+    for (int second = 0; second < 3; ++second)
+    {
+        const auto stamp = (now + juce::RelativeTime::seconds (second)).formatted ("%Y%m%d-%H%M%S");
+        const auto base = "presets.xml.unreadable-" + stamp;
+        ASSERT_TRUE (listFolder().getChildFile (base).createDirectory().wasOk());
+        for (int n = 2; n <= 1000; ++n)
+            ASSERT_TRUE (listFolder().getChildFile (base + "-" + juce::String (n)).createDirectory().wasOk());
+    }
+
+    LogCapture log;
+    EXPECT_FALSE (library.savePreset ("Fresh", juce::ValueTree ("STATE")));
+    juce::MemoryBlock onDisk;
+    ASSERT_TRUE (listFile.loadFileAsData (onDisk));
+    EXPECT_TRUE (onDisk == bytes);
+    EXPECT_TRUE (log.contains ("Preset list file not written: the unreadable list file could not be kept aside: "
+                               + listFile.getFullPathName()));
+}
+
 TEST_F (PresetFileSafety, AReadableListFileIsRewrittenInPlace)
 {
     const auto listFile = listFolder().getChildFile ("presets.xml");
