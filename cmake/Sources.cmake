@@ -117,6 +117,12 @@ set(QUILLMARSH_DISPLAYS_SOURCES
 
 # editor/: the editor window and the small components only it uses
 set(QUILLMARSH_EDITOR_SOURCES
+    Source/editor/AccordionDropdown.cpp
+    Source/editor/AccordionDropdown.h
+    Source/editor/EditorAlerts.cpp
+    Source/editor/EditorAlerts.h
+    Source/editor/LevelMeterComponent.cpp
+    Source/editor/LevelMeterComponent.h
     Source/editor/PluginEditor.cpp
     Source/editor/PluginEditor.h
     Source/editor/PluginEditorFactory.cpp

@@ -5,6 +5,11 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace quillmarsh::test
 {
 namespace
@@ -15,6 +20,18 @@ juce::Point<int> screenPoint (juce::Component& component, juce::Point<int> posit
 {
     return component.localPointToGlobal (position);
 }
+
+// The display has one pointer and one keyboard focus: test processes that run in parallel on
+// the same display take turns, each holding this lock while its XTestInput lives.
+int lockDisplayForInput (Display* d)
+{
+    const auto name = juce::String (DisplayString (d)).retainCharacters ("0123456789.");
+    const auto path = juce::File ("/tmp").getChildFile ("quillmarsh-xtest-display-" + name + ".lock").getFullPathName();
+    const auto fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        while (::flock (fd, LOCK_EX) != 0 && errno == EINTR) {}
+    return fd;
+}
 } // namespace
 
 XTestInput::XTestInput()
@@ -23,9 +40,14 @@ XTestInput::XTestInput()
     {
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
         if (XTestQueryExtension (d, &eventBase, &errorBase, &major, &minor))
+        {
             display = d;
+            lockFile = lockDisplayForInput (d);
+        }
         else
+        {
             XCloseDisplay (d);
+        }
     }
 }
 
@@ -33,6 +55,8 @@ XTestInput::~XTestInput()
 {
     if (display != nullptr)
         XCloseDisplay (asDisplay (display));
+    if (lockFile >= 0)
+        ::close (lockFile); // releases the lock
 }
 
 void XTestInput::flush()

@@ -9,7 +9,8 @@ namespace quillmarsh::test
 // Real pointer and key events through the X server's XTest extension: they reach a window
 // exactly as a person's do (JUCE's own peer, hit testing, focus and modifiers). Positions are
 // in the component's own coordinates; each call pumps the message loop afterwards so JUCE has
-// read the events before the test looks.
+// read the events before the test looks. While one lives, other test processes on the same
+// display wait for their turn to send events (the display has one pointer).
 class XTestInput
 {
 public:
@@ -43,6 +44,7 @@ private:
     void flush();
 
     void* display = nullptr;
+    int lockFile = -1; // held while this object lives
 
     JUCE_DECLARE_NON_COPYABLE (XTestInput)
 };
