@@ -120,6 +120,8 @@ set(QUILLMARSH_EDITOR_SOURCES
     Source/editor/PluginEditor.cpp
     Source/editor/PluginEditor.h
     Source/editor/PluginEditorFactory.cpp
+    Source/editor/ScrollingMessageLabel.cpp
+    Source/editor/ScrollingMessageLabel.h
 )
 
 # sidepanel/: the side panel and its pages
@@ -134,6 +136,8 @@ set(QUILLMARSH_NOTICES_SOURCES
     Source/notices/NoticePopups.h
     Source/notices/NoticeReply.cpp
     Source/notices/NoticeReply.h
+    Source/notices/NoticeTicker.cpp
+    Source/notices/NoticeTicker.h
 )
 
 # platform/: fonts, folders, link opener, web requests
