@@ -56,8 +56,8 @@ void setCaptionOr (juce::TextButton& button, const juce::String& fallback)
 } // namespace
 
 ModernMessageDialog::ModernMessageDialog (const juce::String& titleText, const juce::String& messageText,
-                                          const juce::String& linkText)
-    : title (titleText), message (messageText), link (linkText)
+                                          const juce::String& linkText, std::optional<juce::String> linkAddress)
+    : title (titleText), message (messageText), link (linkText), address (linkAddress.value_or (linkText))
 {
     setLookAndFeel (&buttonLook);
 
@@ -277,11 +277,11 @@ void ModernMessageDialog::finish (bool reportsResult, bool result)
 
 bool ModernMessageDialog::linkCanBeOpened() const
 {
-    return link.contains ("http") && quillmarsh::LinkOpener::isAcceptableWebLink (link.trim());
+    return quillmarsh::LinkOpener::isAcceptableWebLink (address.trim());
 }
 
 void ModernMessageDialog::openLink()
 {
     if (linkCanBeOpened())
-        quillmarsh::LinkOpener::openWebLink (link.trim());
+        quillmarsh::LinkOpener::openWebLink (address.trim());
 }
