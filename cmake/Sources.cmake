@@ -130,6 +130,10 @@ set(QUILLMARSH_SIDEPANEL_SOURCES
 
 # notices/: notice fetch and news feed
 set(QUILLMARSH_NOTICES_SOURCES
+    Source/notices/NewsFeedManager.cpp
+    Source/notices/NewsFeedManager.h
+    Source/notices/NewsPanel.cpp
+    Source/notices/NewsPanel.h
     Source/notices/NoticeFetch.cpp
     Source/notices/NoticeFetch.h
     Source/notices/NoticePopups.cpp
@@ -138,6 +142,8 @@ set(QUILLMARSH_NOTICES_SOURCES
     Source/notices/NoticeReply.h
     Source/notices/NoticeTicker.cpp
     Source/notices/NoticeTicker.h
+    Source/notices/Rfc822Date.cpp
+    Source/notices/Rfc822Date.h
 )
 
 # platform/: fonts, folders, link opener, web requests
