@@ -190,7 +190,7 @@ HttpFetch::Result HttpFetch::get (const juce::String& address)
     {
         if (! isWebScheme (schemeOf (current)))
         {
-            result.outcome = Outcome::redirectRefused;
+            result.outcome = Outcome::addressRefused;
             result.error = "not an http(s) address: " + current;
             break;
         }
@@ -286,7 +286,7 @@ HttpFetch::Result HttpFetch::get (const juce::String& address)
             const auto next = resolveRedirect (current, single->location);
             if (! next.has_value())
             {
-                result.outcome = Outcome::redirectRefused;
+                result.outcome = Outcome::addressRefused;
                 result.error = "redirect refused: " + single->location;
                 break;
             }

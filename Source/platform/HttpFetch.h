@@ -28,7 +28,7 @@ public:
         ok,               // a final response (any status), body within the cap
         connectionFailed, // no response: refused, unresolved, timed out before an answer
         tooManyRedirects,
-        redirectRefused,  // a Location that is not http(s) or leaves https for http
+        addressRefused,   // not http(s), or a Location that leaves https for http
         bodyTooLarge,
         deadlineExpired,
         cancelled

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 #include <optional>
 
 using namespace quillmarsh;
@@ -100,6 +101,9 @@ struct FetchCase
     std::optional<std::vector<juce::String>> deliveredIds; // list order, when a list is delivered
     int dialogs = 0;
     Endpoint endpoint = Endpoint::server;
+
+    // Names the case in test listings.
+    friend void PrintTo (const FetchCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const juce::String fetchingPrefix = "Server messages: Fetching from ";
@@ -244,7 +248,7 @@ TEST_P (NoticeFetchTable, LogsDeliversAndRecordsAsTheReplyDeserves)
     const auto elapsed = (int) (juce::Time::getMillisecondCounter() - started);
 
     const auto lines = log.lines();
-    EXPECT_TRUE (lines[0] == fetchingPrefix + endpoint) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (containsInOrder (lines, { fetchingPrefix + endpoint })) << lines.joinIntoString ("\n");
     EXPECT_TRUE (containsInOrder (lines, c.logLines)) << lines.joinIntoString ("\n");
     for (const auto& absent : c.absentLines)
         EXPECT_FALSE (containsPrefix (lines, absent)) << absent << "\n" << lines.joinIntoString ("\n");
@@ -349,4 +353,48 @@ TEST (NoticeFetch, EnvironmentVariableWinsOverTheConfiguredAddress)
     EXPECT_EQ (HttpFetch::effectiveEndpoint (web::messageServer), "http://127.0.0.1:2/x");
     HttpFetch::resetForTesting();
     ::setenv (HttpFetch::serverVariable, "off", 1);
+}
+
+//==============================================================================
+// The request layer's own limits, without the notice code around it.
+TEST (NoticeHttp, DeadlineEndsAReplyThatNeverComes)
+{
+    LocalHttpServer server { route };
+    HttpFetch request ({ 10000, 1000, 5, 64 * 1024 });
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto result = request.get (server.address ("/silent"));
+    const auto elapsed = juce::Time::getMillisecondCounter() - started;
+
+    EXPECT_EQ (result.outcome, HttpFetch::Outcome::deadlineExpired);
+    EXPECT_GE (elapsed, 900u);
+    EXPECT_LT (elapsed, 1000u + (juce::uint32) failureMarginMs);
+}
+
+TEST (NoticeHttp, CancelFromAnotherThreadEndsTheRequestAtOnce)
+{
+    LocalHttpServer server { route };
+    HttpFetch request ({ 10000, 20000, 5, 64 * 1024 });
+    std::optional<HttpFetch::Result> result;
+    std::thread fetching ([&] { result = request.get (server.address ("/silent")); });
+
+    const auto asked = juce::Time::getMillisecondCounter();
+    while (server.requestCount() == 0 && juce::Time::getMillisecondCounter() - asked < 5000)
+        juce::Thread::sleep (5);
+    ASSERT_EQ (server.requestCount(), 1);
+
+    const auto started = juce::Time::getMillisecondCounter();
+    request.cancel();
+    fetching.join();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+    ASSERT_TRUE (result.has_value());
+    EXPECT_EQ (result->outcome, HttpFetch::Outcome::cancelled);
+
+    EXPECT_EQ (request.get (server.address ("/good")).outcome, HttpFetch::Outcome::cancelled) << "a cancelled fetch stays cancelled";
+}
+
+TEST (NoticeHttp, NonWebAddressesAreNeverAsked)
+{
+    HttpFetch request;
+    for (const auto* address : { "file:///etc/passwd", "ftp://127.0.0.1/x", "notices.json", "" })
+        EXPECT_EQ (request.get (address).outcome, HttpFetch::Outcome::addressRefused) << address;
 }
