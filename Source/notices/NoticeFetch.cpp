@@ -103,7 +103,7 @@ private:
                 continue;
             }
 
-            if (! job.channel->isClosed())
+            if (! job.channel->isClosed() && ! threadShouldExit())
                 fetchMessagesFromServer (*job.channel);
 
             finishJob (job);
@@ -248,7 +248,8 @@ void fetchMessagesFromServer (NoticeChannel& channel)
 
             HttpFetch request;
             channel.setActiveRequest (&request);
-            if (channel.isClosed())
+            // Registered first, then checked: a close or a shutdown after this point cancels it.
+            if (channel.isClosed() || juce::Thread::currentThreadShouldExit())
                 request.cancel();
             const auto result = request.get (endpoint);
             channel.setActiveRequest (nullptr);
