@@ -54,15 +54,15 @@ int ScrollingMessageLabel::getMessageTextWidth()
 void ScrollingMessageLabel::refreshLayout()
 {
     // A copy of the text shares its buffer, so an unchanged buffer means an unchanged text.
-    const auto font = getFont();
+    const auto labelFont = getFont();
     if (layoutValid && layoutText.getCharPointer().getAddress() == messageText.getCharPointer().getAddress()
-        && layoutFont == font)
+        && layoutFont == labelFont)
         return;
 
     layoutText = messageText;
-    layoutFont = font;
+    layoutFont = labelFont;
     drawFont = quillmarsh::makeFontForText (
-        quillmarsh::FontOptions (font.getTypefaceName(), font.getHeight(), font.getStyleFlags()), messageText);
+        quillmarsh::FontOptions (labelFont.getTypefaceName(), labelFont.getHeight(), labelFont.getStyleFlags()), messageText);
     textWidth = drawFont.getStringWidth (messageText);
 
     runs.clear();

@@ -194,7 +194,9 @@ TEST (NewsDates, ReadsRfc822DatesAndRefusesTheRest)
         const auto parsed = parseRfc822Date (c.text);
         ASSERT_EQ (parsed.has_value(), c.ms.has_value()) << c.text;
         if (parsed.has_value())
+        {
             EXPECT_EQ (parsed->toMilliseconds(), *c.ms) << c.text;
+        }
     }
 }
 

@@ -282,7 +282,7 @@ TEST_P (NoticeFetchTable, LogsDeliversAndRecordsAsTheReplyDeserves)
 }
 
 INSTANTIATE_TEST_SUITE_P (Notice, NoticeFetchTable, ::testing::ValuesIn (fetchCases()),
-                          [] (const ::testing::TestParamInfo<FetchCase>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<FetchCase>& param) { return std::string (param.param.name); });
 
 TEST (NoticeFetch, GoodReplyConvertsEveryFieldAndAsksForThreeDialogs)
 {

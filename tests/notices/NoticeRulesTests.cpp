@@ -146,7 +146,9 @@ TEST (NoticeRedirects, FollowOnlyWebAddressesAndNeverLeaveHttps)
         const auto resolved = HttpFetch::resolveRedirect (c.from, c.location);
         ASSERT_EQ (resolved.has_value(), c.expected.has_value());
         if (resolved.has_value())
+        {
             EXPECT_EQ (*resolved, juce::String (*c.expected));
+        }
     }
 }
 
