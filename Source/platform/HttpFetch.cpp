@@ -215,7 +215,8 @@ HttpFetch::Result HttpFetch::get (const juce::String& address)
             if (! stopRequested())
             {
                 const bool connected = stream.connect (nullptr);
-                single->status = stream.getStatusCode();
+                // JUCE reports -1 for a request cancelled before any answer: nothing answered.
+                single->status = juce::jmax (0, stream.getStatusCode());
 
                 if (connected && single->status > 0 && ! stopRequested())
                 {

@@ -366,6 +366,7 @@ TEST (NoticeHttp, DeadlineEndsAReplyThatNeverComes)
     const auto elapsed = juce::Time::getMillisecondCounter() - started;
 
     EXPECT_EQ (result.outcome, HttpFetch::Outcome::deadlineExpired);
+    EXPECT_EQ (result.status, 0);
     EXPECT_GE (elapsed, 900u);
     EXPECT_LT (elapsed, 1000u + (juce::uint32) failureMarginMs);
 }

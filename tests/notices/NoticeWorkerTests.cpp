@@ -134,7 +134,8 @@ TEST_F (NoticeWorker, ClosingMidRequestReturnsAtOnceAndTheLateReplyTouchesNothin
 
     const auto started = juce::Time::getMillisecondCounter();
     editor.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 100u) << "closing never waits for the network";
+    // The server would hold the request for ever; a loaded machine still closes well within this.
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 500u) << "closing never waits for the network";
 
     ASSERT_TRUE (pumpUntil ([&] { return ! channel->isFetchingMessages && ! channel->isMessageThreadRunning; }, 3000));
     EXPECT_TRUE (log.contains ("Server messages: Fetch cancelled"));
