@@ -16,6 +16,14 @@ namespace quillmarsh
 class HttpFetch;
 }
 
+// How an editor uses the notice channel:
+// - construction: channel = std::make_shared<NoticeChannel> (messageServerUrl,
+//   postingTo (*this, &Editor::receiveNotices)); scheduleDeferredStart (*this, channel);
+// - delayed initialisation: initializeServerMessageSystem (channel);
+// - each timer tick after it: if (countMessageCheckTick()) startPeriodicFetch (channel);
+// - receiveNotices (message thread, open editor only): take delivery.messages as the list,
+//   show each of dialogsToShow (delivery, settings file, now) and refresh the ticker;
+// - destructor: set isEditorClosing, then channel->close() (cancels, never waits).
 namespace quillmarsh::notices
 {
 // What one successful reply hands to its editor: the new list and the pop-ups, by value, so

@@ -5,7 +5,10 @@
 #include "notices/NoticeReply.h"
 #include "platform/HttpFetch.h"
 
+#include "controls/ModernMessageDialog.h"
+
 #include "helpers/LogCapture.h"
+#include "helpers/PixelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -245,4 +248,20 @@ TEST (NoticePopups, SignatureListsEligibleIdsInListOrder)
 {
     EXPECT_EQ (popupSignature ({ flagged ("5", true), flagged ("x", false), flagged ("42", false, true) }), "5,42,");
     EXPECT_EQ (popupSignature ({ flagged ("x", false) }), "");
+}
+
+TEST (NoticePopups, DialogPicture)
+{
+    ServerMessage m;
+    m.id = "7";
+    m.title = "Quillmarsh 1.0.5 is available";
+    m.content = "A faster gate, two new factory presets\nand fixes for the sidechain page.";
+    m.link = "https://tarnwicklab.com/quillmarsh-1-0-5/";
+    m.isUpdate = true;
+    const auto request = dialogRequestFor (m);
+
+    ModernMessageDialog dialog (request.title, request.message, request.linkText, request.address);
+    EXPECT_TRUE (dialog.isShowingButton (ModernMessageDialog::ButtonKind::visitLink));
+    juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/notices").createDirectory();
+    ASSERT_TRUE (quillmarsh::test::writePng (quillmarsh::test::renderComponent (dialog), "notices/notice-dialog.png"));
 }
