@@ -183,7 +183,6 @@ HttpFetch::Result HttpFetch::get (const juce::String& address)
         return result;
     }
 
-    const auto stopRequested = [&] { return cancelled.load() || expired.load(); };
     auto current = address;
 
     for (int redirects = 0;; ++redirects)
@@ -195,68 +194,7 @@ HttpFetch::Result HttpFetch::get (const juce::String& address)
             break;
         }
 
-        auto single = std::make_unique<Single>();
-        {
-            const std::lock_guard<std::mutex> guard (streamLock);
-            single->stopped = stopRequested();
-        }
-
-        if (! single->stopped)
-        {
-            juce::WebInputStream stream { juce::URL (current), false };
-            stream.withConnectionTimeout (limits.connectionTimeoutMs).withNumRedirectsToFollow (0);
-
-            {
-                const std::lock_guard<std::mutex> guard (streamLock);
-                activeStream = &stream;
-            }
-
-            // The watchdog may have fired before the stream was registered.
-            if (! stopRequested())
-            {
-                const bool connected = stream.connect (nullptr);
-                // JUCE reports -1 for a request cancelled before any answer: nothing answered.
-                single->status = juce::jmax (0, stream.getStatusCode());
-
-                if (connected && single->status > 0 && ! stopRequested())
-                {
-                    if (isRedirectStatus (single->status))
-                    {
-                        single->location = stream.getResponseHeaders()["Location"].trim();
-                    }
-
-                    if (single->location.isEmpty())
-                    {
-                        if (stream.getTotalLength() > limits.maxBodyBytes)
-                            single->tooLarge = true;
-
-                        juce::HeapBlock<char> buffer (readChunkBytes);
-                        while (! single->tooLarge && ! stopRequested() && ! stream.isExhausted())
-                        {
-                            const auto n = stream.read (buffer.get(), readChunkBytes);
-                            if (n <= 0)
-                                break;
-                            single->body.write (buffer.get(), (size_t) n);
-                            single->tooLarge = single->body.getDataSize() > (size_t) limits.maxBodyBytes;
-                        }
-                    }
-
-                    single->answered = single->tooLarge || single->location.isNotEmpty() || ! stream.isError();
-                    if (! single->answered)
-                        single->error = "the reply was cut off";
-                }
-                else if (! stopRequested())
-                {
-                    single->error = "no answer from " + current;
-                }
-            }
-
-            {
-                const std::lock_guard<std::mutex> guard (streamLock);
-                activeStream = nullptr;
-            }
-            single->stopped = stopRequested();
-        }
+        const auto single = fetchOnce (current, expired);
 
         result.status = single->status;
         result.finalAddress = current;
@@ -314,6 +252,63 @@ HttpFetch::Result HttpFetch::get (const juce::String& address)
     watchSignal.notify_all();
     watchdog.join();
     return result;
+}
+
+std::unique_ptr<HttpFetch::Single> HttpFetch::fetchOnce (const juce::String& address, const std::atomic<bool>& expired)
+{
+    const auto stopRequested = [&] { return cancelled.load() || expired.load(); };
+    auto single = std::make_unique<Single>();
+
+    juce::WebInputStream stream { juce::URL (address), false };
+    stream.withConnectionTimeout (limits.connectionTimeoutMs).withNumRedirectsToFollow (0);
+    {
+        const std::lock_guard<std::mutex> guard (streamLock);
+        activeStream = &stream;
+    }
+
+    // Registered first, then checked: a cancel() or the deadline after this point reaches the stream.
+    if (! stopRequested())
+    {
+        const bool connected = stream.connect (nullptr);
+        // JUCE reports -1 for a request cancelled before any answer: nothing answered.
+        single->status = juce::jmax (0, stream.getStatusCode());
+
+        if (connected && single->status > 0 && ! stopRequested())
+        {
+            if (isRedirectStatus (single->status))
+                single->location = stream.getResponseHeaders()["Location"].trim();
+
+            if (single->location.isEmpty())
+            {
+                single->tooLarge = stream.getTotalLength() > limits.maxBodyBytes;
+
+                juce::HeapBlock<char> buffer (readChunkBytes);
+                while (! single->tooLarge && ! stopRequested() && ! stream.isExhausted())
+                {
+                    const auto n = stream.read (buffer.get(), readChunkBytes);
+                    if (n <= 0)
+                        break;
+                    single->body.write (buffer.get(), (size_t) n);
+                    single->tooLarge = single->body.getDataSize() > (size_t) limits.maxBodyBytes;
+                }
+            }
+
+            single->answered = single->tooLarge || single->location.isNotEmpty() || ! stream.isError();
+            if (! single->answered)
+                single->error = "the reply was cut off";
+        }
+        else if (! stopRequested())
+        {
+            single->error = "no answer from " + address;
+        }
+    }
+
+    {
+        const std::lock_guard<std::mutex> guard (streamLock);
+        activeStream = nullptr;
+    }
+    single->stopped = stopRequested();
+    return single;
 }
 
 std::optional<juce::String> HttpFetch::resolveRedirect (const juce::String& fromAddress, const juce::String& location)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -81,7 +82,8 @@ public:
 
 private:
     struct Single;
-    Single fetchOnce (const juce::String& address, juce::uint32 deadline);
+    // One request without following redirects; `expired` is the deadline watch's flag.
+    std::unique_ptr<Single> fetchOnce (const juce::String& address, const std::atomic<bool>& expired);
 
     const Limits limits;
     std::atomic<bool> cancelled { false };
