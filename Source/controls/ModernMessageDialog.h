@@ -63,6 +63,7 @@ public:
 private:
     // The framework's default look, with button captions in a face that can draw them.
     void finish (bool reportsResult, bool result);
+    void drawTitle (juce::Graphics& g, juce::Rectangle<int> area) const;
     void openLink();
     [[nodiscard]] bool linkCanBeOpened() const;
     juce::TextButton& buttonFor (ButtonKind kind);

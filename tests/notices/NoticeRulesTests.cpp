@@ -264,4 +264,15 @@ TEST (NoticePopups, DialogPicture)
     EXPECT_TRUE (dialog.isShowingButton (ModernMessageDialog::ButtonKind::visitLink));
     juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/notices").createDirectory();
     ASSERT_TRUE (quillmarsh::test::writePng (quillmarsh::test::renderComponent (dialog), "notices/notice-dialog.png"));
+
+    m.isUpdate = false;
+    m.isImportant = true;
+    m.link = {};
+    const auto important = dialogRequestFor (m);
+    ModernMessageDialog notice (important.title, important.message, important.linkText, important.address);
+    EXPECT_FALSE (notice.isShowingButton (ModernMessageDialog::ButtonKind::visitLink));
+    const auto image = quillmarsh::test::renderComponent (notice);
+    ASSERT_TRUE (quillmarsh::test::writePng (image, "notices/notice-dialog-important.png"));
+    // The warning sign before the title is drawn (a glyph, not an empty box outline).
+    EXPECT_GT (quillmarsh::test::brightestNear (image, { 58.0f, 30.0f }, 3), 0.6f);
 }
