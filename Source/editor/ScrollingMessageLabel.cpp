@@ -9,6 +9,7 @@ namespace
 {
 constexpr int charactersPerRun = 24;
 constexpr float runSlack = 2.0f; // keeps the last glyph of a run clear of the ellipsis rule
+constexpr juce::juce_wchar variationSelector = 0xFE0F; // asks for the emoji form; draws nothing itself
 } // namespace
 
 ScrollingMessageLabel::ScrollingMessageLabel() : juce::Label ({}, {}) {}
@@ -63,24 +64,72 @@ void ScrollingMessageLabel::refreshLayout()
     layoutFont = labelFont;
     drawFont = quillmarsh::makeFontForText (
         quillmarsh::FontOptions (labelFont.getTypefaceName(), labelFont.getHeight(), labelFont.getStyleFlags()), messageText);
-    textWidth = drawFont.getStringWidth (messageText);
+    const bool pictographFaceInstalled = quillmarsh::FontPicker::isInstalled (quillmarsh::FontPicker::pictographFace);
+    pictographFont = pictographFaceInstalled
+                         ? quillmarsh::makeFont (quillmarsh::FontOptions (quillmarsh::FontPicker::pictographFace, labelFont.getHeight(), 0))
+                         : drawFont;
 
+    // Runs of at most a few characters, split where text meets a sign or an emoji, which
+    // the text faces cannot draw.
     runs.clear();
+    hasPictographs = false;
     float x = 0.0f;
-    auto p = messageText.getCharPointer();
-    while (! p.isEmpty())
+    Run run;
+    int length = 0;
+    auto runStart = messageText.getCharPointer();
+    const auto finishRun = [&] (juce::CharPointer_UTF8 runEnd)
     {
-        const auto start = p;
-        for (int i = 0; i < charactersPerRun && ! p.isEmpty(); ++i)
-            p.getAndAdvance();
-        Run run;
-        run.text = juce::String (start, p);
+        if (length == 0)
+            return;
+        run.text = juce::String (runStart, runEnd).removeCharacters (juce::String::charToString (variationSelector));
         run.x = x;
-        run.width = drawFont.getStringWidthFloat (run.text);
+        run.width = (run.pictograph ? pictographFont : drawFont).getStringWidthFloat (run.text);
         x += run.width;
         runs.push_back (std::move (run));
+        run = {};
+        length = 0;
+        runStart = runEnd;
+    };
+
+    for (auto p = messageText.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto here = p;
+        const auto c = p.getAndAdvance();
+        const bool pictograph = pictographFaceInstalled && quillmarsh::FontPicker::isPictograph (c);
+        if (length == charactersPerRun || (length > 0 && pictograph != run.pictograph))
+            finishRun (here);
+        run.pictograph = pictograph;
+        hasPictographs = hasPictographs || pictograph;
+        ++length;
     }
+    finishRun (messageText.getCharPointer().findTerminatingNull());
+
+    // Plain text is measured whole, as the framework lays it out; mixed text by its runs.
+    textWidth = hasPictographs ? juce::roundToInt (x) : drawFont.getStringWidth (messageText);
     layoutValid = true;
+}
+
+void ScrollingMessageLabel::drawRuns (juce::Graphics& g, std::vector<Run>::const_iterator first,
+                                      std::vector<Run>::const_iterator last, float left) const
+{
+    const auto height = (float) getHeight();
+    while (first != last)
+    {
+        // Neighbouring runs in the same face are drawn as one text.
+        auto end = first;
+        juce::String text;
+        float width = 0.0f;
+        for (; end != last && end->pictograph == first->pictograph; ++end)
+        {
+            text += end->text;
+            width += end->width;
+        }
+
+        g.setFont (first->pictograph ? pictographFont : drawFont);
+        g.drawText (text, juce::Rectangle<float> (left + first->x, 0.0f, std::ceil (width) + runSlack, height),
+                    juce::Justification::centredLeft, true);
+        first = end;
+    }
 }
 
 void ScrollingMessageLabel::paint (juce::Graphics& g)
@@ -94,10 +143,20 @@ void ScrollingMessageLabel::paint (juce::Graphics& g)
     g.setFont (drawFont);
 
     const auto width = getWidth();
-    const auto height = getHeight();
     if (textWidth <= width)
     {
-        g.drawText (messageText, 0, 0, width, height, getJustificationType(), true);
+        if (! hasPictographs)
+        {
+            g.drawText (messageText, 0, 0, width, getHeight(), getJustificationType(), true);
+            return;
+        }
+
+        const auto labelJustification = getJustificationType();
+        const auto spare = (float) (width - textWidth);
+        const auto left = labelJustification.testFlags (juce::Justification::right)              ? spare
+                          : labelJustification.testFlags (juce::Justification::horizontallyCentred) ? spare * 0.5f
+                                                                                                   : 0.0f;
+        drawRuns (g, runs.begin(), runs.end(), left);
         return;
     }
 
@@ -105,19 +164,11 @@ void ScrollingMessageLabel::paint (juce::Graphics& g)
     const auto left = (float) static_cast<int> (scrollOffset);
     const auto visibleFrom = -left;
     const auto visibleTo = visibleFrom + (float) width;
-    auto first = std::lower_bound (runs.begin(), runs.end(), visibleFrom,
-                                   [] (const Run& r, float from) { return r.x + r.width < from; });
-    if (first == runs.end() || first->x > visibleTo)
-        return;
+    const auto first = std::lower_bound (runs.cbegin(), runs.cend(), visibleFrom,
+                                         [] (const Run& r, float from) { return r.x + r.width < from; });
+    auto last = first;
+    while (last != runs.cend() && last->x <= visibleTo)
+        ++last;
 
-    juce::String visible;
-    float visibleWidth = 0.0f;
-    for (auto run = first; run != runs.end() && run->x <= visibleTo; ++run)
-    {
-        visible += run->text;
-        visibleWidth += run->width;
-    }
-
-    g.drawText (visible, juce::Rectangle<float> (left + first->x, 0.0f, std::ceil (visibleWidth) + runSlack, (float) height),
-                juce::Justification::centredLeft, true);
+    drawRuns (g, first, last, left);
 }

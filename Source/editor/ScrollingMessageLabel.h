@@ -42,13 +42,18 @@ private:
         juce::String text;
         float x = 0.0f;
         float width = 0.0f;
+        bool pictograph = false; // drawn in the pictograph face
     };
 
     void refreshLayout();
+    void drawRuns (juce::Graphics& g, std::vector<Run>::const_iterator first, std::vector<Run>::const_iterator last,
+                   float left) const;
 
     juce::String layoutText; // shares messageText's buffer while the layout is current
     juce::Font layoutFont;
     juce::Font drawFont;
+    juce::Font pictographFont;
+    bool hasPictographs = false;
     int textWidth = 0;
     std::vector<Run> runs;
     bool layoutValid = false;

@@ -192,14 +192,36 @@ TEST (NoticeTickerLabel, DrawsTheVisiblePartOfALongTextAsTheWholeLineWould)
     }
 }
 
+TEST (NoticeTickerLabel, DrawsSignsAndEmojiInThePictographFace)
+{
+    if (! quillmarsh::FontPicker::isInstalled (quillmarsh::FontPicker::pictographFace))
+        GTEST_SKIP() << "no pictograph face installed";
+
+    ScrollingMessageLabel ticker;
+    styleLikeTheEditor (ticker, 300);
+    ticker.showMessageText ("[Server] " + juce::String::fromUTF8 ("\xf0\x9f\x8e\x89\xef\xb8\x8f") + " Sale");
+    const auto withSign = renderComponent (ticker);
+    ticker.showMessageText ("[Server]  Sale");
+    const auto withoutSign = renderComponent (ticker);
+
+    EXPECT_FALSE (sameImages (withSign, withoutSign));
+    // The sign stands between "[Server]" and "Sale": its pixels are lit where the plain text has a gap.
+    const auto gapX = (float) quillmarsh::makeFont (quillmarsh::FontOptions ({}, 10.0f, juce::Font::bold)).getStringWidth ("[Server] ") + 4.0f;
+    EXPECT_GT (brightestNear (withSign, { gapX, 10.0f }, 3), 0.5f);
+}
+
 TEST (NoticeTickerLabel, Picture)
 {
     ScrollingMessageLabel standing, scrolling;
     styleLikeTheEditor (standing, 420);
     styleLikeTheEditor (scrolling, 420);
     standing.showMessageText (buildTickerText ({ notice ("Welcome", "Quillmarsh 1.0.4 is out") }));
+    const auto party = juce::String::fromUTF8 ("\xf0\x9f\x8e\x89");
+    ServerMessage sale;
+    sale.title = party + " Sale";
+    sale.content = juce::String::fromUTF8 ("\xe2\x9a\xa0\xef\xb8\x8f Presets half price this week");
     scrolling.showMessageText (buildTickerText ({ notice ("Update available", "Quillmarsh 1.0.5 brings a faster gate"),
-                                                  notice ("Sale", "Presets half price this week"),
+                                                  sale,
                                                   notice ("Tutorial", "Gating drums with a sidechain key") }));
     scrolling.scrollOffset = -60.0f;
 
