@@ -120,6 +120,11 @@ juce::String FontOptions::styleName (int styleFlags)
     return "Regular";
 }
 
+bool FontPicker::isPictograph (juce::juce_wchar c)
+{
+    return (c >= 0x2600 && c <= 0x27BF) || (c >= 0x1F000 && c <= 0x1FAFF) || c == 0xFE0F;
+}
+
 bool FontPicker::isInstalled (const juce::String& family)
 {
     return family.isNotEmpty() && families().contains (family);
