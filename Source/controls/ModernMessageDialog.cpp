@@ -187,7 +187,7 @@ void ModernMessageDialog::drawTitle (juce::Graphics& g, juce::Rectangle<int> are
     }
 
     auto text = title;
-    if (sign.isNotEmpty() && quillmarsh::FontPicker::isInstalled (quillmarsh::FontPicker::pictographFace))
+    if (sign.isNotEmpty() && quillmarsh::FontPicker::symbolFamily().isNotEmpty())
     {
         const auto signFont = quillmarsh::makeFont (quillmarsh::FontOptions (quillmarsh::FontPicker::pictographFace, titleFontHeight, 0));
         g.setFont (signFont);

@@ -64,7 +64,7 @@ void ScrollingMessageLabel::refreshLayout()
     layoutFont = labelFont;
     drawFont = quillmarsh::makeFontForText (
         quillmarsh::FontOptions (labelFont.getTypefaceName(), labelFont.getHeight(), labelFont.getStyleFlags()), messageText);
-    const bool pictographFaceInstalled = quillmarsh::FontPicker::isInstalled (quillmarsh::FontPicker::pictographFace);
+    const bool pictographFaceInstalled = quillmarsh::FontPicker::symbolFamily().isNotEmpty();
     pictographFont = pictographFaceInstalled
                          ? quillmarsh::makeFont (quillmarsh::FontOptions (quillmarsh::FontPicker::pictographFace, labelFont.getHeight(), 0))
                          : drawFont;

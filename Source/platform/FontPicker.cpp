@@ -11,7 +11,6 @@ namespace
 constexpr int koreanIndex = 1;
 constexpr int japaneseIndex = 2;
 constexpr int chineseIndex = 3;
-constexpr const char* pictographFamily = "Symbola";
 
 struct FamilyList
 {
@@ -139,7 +138,7 @@ void FontPicker::setInstalledFamiliesForTesting (const juce::StringArray& list)
 
 juce::String FontPicker::symbolFamily()
 {
-    return isInstalled (pictographFamily) ? juce::String (pictographFamily) : juce::String();
+    return isInstalled (pictographFace) ? juce::String (pictographFace) : juce::String();
 }
 
 juce::String FontPicker::cjkFamilyForLanguage (int languageIndex)

@@ -52,8 +52,7 @@ public:
 
     [[nodiscard]] static bool isInstalled (const juce::String& family);
 
-    // The installed face that draws pictographs such as the factory and folder marks
-    // (Symbola), or empty when there is none.
+    // pictographFace when it is installed (the factory and folder marks, signs, emoji), else empty.
     [[nodiscard]] static juce::String symbolFamily();
 
     // Tests replace the installed family list; an empty array restores the system's.
