@@ -99,10 +99,11 @@ void SidePanelComponent::showWelcomePopup (const juce::String& title, const juce
         content->add (std::move (forum));
     }
 
+    // The native title bar first, so the window sizes itself around the content as it is.
+    welcomePopup->setUsingNativeTitleBar (true);
+    welcomePopup->setResizable (false, false);
     content->setSize (windowWidth, withDetail ? tallHeight : shortHeight);
     welcomePopup->setContentOwned (content.release(), true);
-    welcomePopup->setResizable (false, false);
-    welcomePopup->setUsingNativeTitleBar (true);
     welcomePopup->centreWithSize (welcomePopup->getWidth(), welcomePopup->getHeight());
     welcomePopup->setAlwaysOnTop (true);
 
