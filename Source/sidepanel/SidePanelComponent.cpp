@@ -57,6 +57,9 @@ SidePanelComponent::SidePanelComponent (juce::AudioProcessorValueTreeState& para
     aboutLabel.setColour (juce::Label::textColourId, juce::Colours::lightgrey);
     aboutLabel.setJustificationType (juce::Justification::bottomRight);
 
+    comboTextPassThrough.attach (densityCombo);
+    comboTextPassThrough.attach (bufferSizeCombo);
+
     startTimer (repaintIntervalMs);
 
     // ---- News feed and news panel (built by the news feed's owner) ----------------------
@@ -234,6 +237,35 @@ void SidePanelComponent::timerCallback()
 {
     // Picks up a theme changed elsewhere within a second.
     repaint();
+}
+
+//==============================================================================
+// Combo boxes whose text lets the pointer through.
+
+SidePanelComponent::ComboTextPassThrough::~ComboTextPassThrough()
+{
+    for (auto& combo : combos)
+        if (combo != nullptr)
+            combo->removeComponentListener (this);
+}
+
+void SidePanelComponent::ComboTextPassThrough::attach (juce::ComboBox& combo)
+{
+    combos.emplace_back (&combo);
+    combo.addComponentListener (this);
+    letThrough (combo);
+}
+
+void SidePanelComponent::ComboTextPassThrough::componentChildrenChanged (juce::Component& combo)
+{
+    letThrough (combo);
+}
+
+void SidePanelComponent::ComboTextPassThrough::letThrough (juce::Component& combo)
+{
+    for (auto* part : combo.getChildren())
+        if (dynamic_cast<juce::Label*> (part) != nullptr)
+            part->setInterceptsMouseClicks (false, false);
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class PluginProcessor;
 class PresetManager;
@@ -151,6 +152,24 @@ public:
     static constexpr int repaintIntervalMs = 1000;
 
 private:
+    // Lets the pointer through a combo box's text to the combo, so the combo's hint also
+    // shows over its text (clicks still open the list). The combo builds its text label again
+    // whenever its look or parent changes, so each new label is let through as it comes.
+    class ComboTextPassThrough : private juce::ComponentListener
+    {
+    public:
+        ComboTextPassThrough() = default;
+        ~ComboTextPassThrough() override;
+        void attach (juce::ComboBox& combo);
+
+    private:
+        void componentChildrenChanged (juce::Component& combo) override;
+        static void letThrough (juce::Component& combo);
+
+        std::vector<juce::Component::SafePointer<juce::ComboBox>> combos;
+        JUCE_DECLARE_NON_COPYABLE (ComboTextPassThrough)
+    };
+
     void timerCallback() override;
 
     // Analyzer page.
@@ -184,6 +203,9 @@ private:
     void layOutUtilityPage();
     void layOutPresetsPage();
     void hideSidechainExtras (bool divider);
+
+    // Declared after the combo boxes, so it lets go of them first.
+    ComboTextPassThrough comboTextPassThrough;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidePanelComponent)
 };
