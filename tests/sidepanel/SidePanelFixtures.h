@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helpers/DisplayLock.h"
 #include "helpers/MessagePump.h"
 #include "helpers/ProcessorHarness.h"
 #include "helpers/XTestInput.h"
@@ -74,6 +75,7 @@ struct PanelOnScreen
         lastClicked = &child;
     }
 
+    DisplayLock displayLock; // before the panel: held until the window is gone
     SidePanelComponent panel;
     juce::Component* lastClicked = nullptr;
 };

@@ -120,6 +120,7 @@ TEST (SidePanelLooks, UtilityPageInEnglishAndKorean)
 
 TEST (SidePanelLooks, MessageWindow)
 {
+    DisplayLock displayLock;
     ProcessorHarness h;
     SidePanelComponent panel (h.processor().apvts, &h.processor());
     panel.showWelcomePopup ("Manual", "Could not open manual page", "Please visit:\nhttps://tarnwicklab.com/quillmarsh-manual/");

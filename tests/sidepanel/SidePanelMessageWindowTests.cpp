@@ -58,6 +58,7 @@ struct SidePanelMessageWindow : ::testing::Test
         return *c;
     }
 
+    DisplayLock displayLock; // the windows sit in the middle of a shared display
     ProcessorHarness harness;
     SidePanelComponent panel { harness.processor().apvts, &harness.processor() };
     LogCapture log;

@@ -152,6 +152,7 @@ TEST (SidePanelSidechain, PageShowsWhatTheProcessorHolds)
 
 TEST (SidePanelSidechain, OpeningTheEditorAndAFloatingPanelKeepsTheSession)
 {
+    DisplayLock displayLock;
     ProcessorHarness h { 2, 2 };
     auto& p = h.processor();
     h.set ("sidechainSource", 1.0f);
