@@ -105,61 +105,53 @@ SidePanelComponent::~SidePanelComponent()
     welcomePopup.reset();
     isWelcomePopupOpen = false;
 
-    // The panel's looks go with its members: nothing may still point at them.
-    for (auto* c : getChildren())
-        c->setLookAndFeel (nullptr);
-    for (auto* b : { &loadPresetButton, &savePresetButton, &deletePresetButton })
-        b->setLookAndFeel (nullptr);
+    // The widgets go before the looks they use (declared after them); the panel itself
+    // outlives its members, so it lets go of its look here.
     setLookAndFeel (nullptr);
+}
+
+std::array<juce::Component*, 3> SidePanelComponent::views() noexcept
+{
+    return { fftVisualizer.get(), fftVisualizer2.get(), panelWaveform.get() };
 }
 
 void SidePanelComponent::setMode (SidePanelMode mode)
 {
     currentMode = mode;
 
-    for (auto* view : std::initializer_list<juce::Component*> { fftVisualizer.get(), fftVisualizer2.get(), panelWaveform.get() })
-        if (view != nullptr)
-            view->setVisible (false);
+    setVisibleAll (views(), false);
+    setVisibleAll (std::initializer_list<juce::Component*> { &highBandSoloButton, &hpfSoloButton, &lpfSoloButton, &sourceLabel,
+                                                             &filterTypeLabel, &hpfLabel, &lpfLabel },
+                   false);
 
-    for (auto* c : std::initializer_list<juce::Component*> { &highBandSoloButton, &hpfSoloButton, &lpfSoloButton, &sourceLabel,
-                                                             &filterTypeLabel, &hpfLabel, &lpfLabel })
-        c->setVisible (false);
-
-    const auto hideUtility = [this]
-    {
-        for (auto* c : std::initializer_list<juce::Component*> { &youtubeButton, &forumButton, &aboutLabel, &manualButton,
-                                                                 &advancedOnlyToggle, &bufferSizeLabel, &bufferSizeCombo,
-                                                                 &densityLabel, &densityCombo, &faderOpacityLabel,
-                                                                 &faderOpacitySlider, &themeLabel, &themeSlider, &copyrightButton })
-            c->setVisible (false);
-    };
+    const std::initializer_list<juce::Component*> utilityHideList { &youtubeButton, &forumButton, &aboutLabel, &manualButton,
+                                                                    &advancedOnlyToggle, &bufferSizeLabel, &bufferSizeCombo,
+                                                                    &densityLabel, &densityCombo, &faderOpacityLabel,
+                                                                    &faderOpacitySlider, &themeLabel, &themeSlider, &copyrightButton };
 
     switch (mode)
     {
         case SidePanelMode::Utility:
-            for (auto* c : std::initializer_list<juce::Component*> { &advancedOnlyToggle, &manualButton, &youtubeButton, &forumButton,
+            setVisibleAll (std::initializer_list<juce::Component*> { &advancedOnlyToggle, &manualButton, &youtubeButton, &forumButton,
                                                                      &faderOpacityLabel, &faderOpacitySlider, &aboutLabel, &themeLabel,
-                                                                     &themeSlider })
-                c->setVisible (true);
+                                                                     &themeSlider },
+                           true);
             copyrightButton.setVisible (false);
-            for (auto* c : std::initializer_list<juce::Component*> { &bufferSizeLabel, &bufferSizeCombo, &densityLabel, &densityCombo })
-                c->setVisible (true);
+            setVisibleAll (std::initializer_list<juce::Component*> { &bufferSizeLabel, &bufferSizeCombo, &densityLabel, &densityCombo }, true);
             setSidechainUIVisibility (false);
             break;
 
         case SidePanelMode::Sidechain:
             setSidechainUIVisibility (true);
-            for (auto* view : std::initializer_list<juce::Component*> { fftVisualizer.get(), fftVisualizer2.get(), panelWaveform.get() })
-                if (view != nullptr)
-                    view->setVisible (false);
+            setVisibleAll (views(), false);
             highBandSoloButton.setVisible (false);
-            hideUtility();
+            setVisibleAll (utilityHideList, false);
             break;
 
         case SidePanelMode::Analyzer:
             if (fftVisualizer != nullptr)
                 fftVisualizer->setVisible (true);
-            hideUtility();
+            setVisibleAll (utilityHideList, false);
             break;
 
         case SidePanelMode::Presets:

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -197,6 +198,17 @@ private:
 
     // Hints.
     void registerHints();
+
+    // Widget groups that are shown or hidden together.
+    [[nodiscard]] std::array<juce::Component*, 19> sidechainSet() noexcept;
+    [[nodiscard]] std::array<juce::Component*, 3> views() noexcept;
+    template <typename Group>
+    static void setVisibleAll (const Group& group, bool visible)
+    {
+        for (auto* c : group)
+            if (c != nullptr)
+                c->setVisible (visible);
+    }
 
     // Layout.
     void layOutSidechainPage();

@@ -24,8 +24,7 @@ void SidePanelComponent::resized()
         case SidePanelMode::Analyzer:
             if (fftVisualizer != nullptr)
                 fftVisualizer->setBounds (sp::analyzerView (getWidth(), getHeight()));
-            for (auto* c : std::initializer_list<juce::Component*> { &advancedOnlyToggle, &manualButton, &youtubeButton, &forumButton })
-                c->setVisible (false);
+            setVisibleAll (std::initializer_list<juce::Component*> { &advancedOnlyToggle, &manualButton, &youtubeButton, &forumButton }, false);
             hideSidechainExtras (true);
             break;
 
@@ -48,15 +47,17 @@ void SidePanelComponent::resized()
     }
 }
 
+std::array<juce::Component*, 19> SidePanelComponent::sidechainSet() noexcept
+{
+    return { &sourceLabel, &filterLabel, &soloLabel, &filterTypeLabel, &gainLabel, &hpfAltLabel, &selfSourceButton,
+             &extBusSourceButton, &filterBypassButton, &filterHpfButton, &filterLpfButton, &filterBothButton, &hpfFreqSlider,
+             &lpfFreqSlider, &sidechainGainSlider, &hpfLabel, &lpfLabel, &hpfSoloButton, &lpfSoloButton };
+}
+
 void SidePanelComponent::hideSidechainExtras (bool divider)
 {
-    for (auto* c : std::initializer_list<juce::Component*> { &sourceLabel, &filterLabel, &soloLabel, &filterTypeLabel, &gainLabel,
-                                                             &hpfAltLabel, &selfSourceButton, &extBusSourceButton, &filterBypassButton,
-                                                             &filterHpfButton, &filterLpfButton, &filterBothButton, &hpfFreqSlider,
-                                                             &lpfFreqSlider, &sidechainGainSlider, &hpfLabel, &lpfLabel,
-                                                             &hpfSoloButton, &lpfSoloButton, &gainSoloButton, &sidechainHelpLabel,
-                                                             &freqSectionLabel, &gainSectionLabel })
-        c->setVisible (false);
+    setVisibleAll (sidechainSet(), false);
+    setVisibleAll (std::initializer_list<juce::Component*> { &gainSoloButton, &sidechainHelpLabel, &freqSectionLabel, &gainSectionLabel }, false);
 
     if (divider)
         sidechainDivider.setVisible (false);
@@ -99,15 +100,9 @@ void SidePanelComponent::layOutSidechainPage()
     sidechainHelpLabel.setJustificationType (juce::Justification::bottomRight);
 
     sidechainHelpLabel.setVisible (true);
-    for (auto* c : std::initializer_list<juce::Component*> { &sourceLabel, &filterLabel, &soloLabel, &filterTypeLabel, &gainLabel,
-                                                             &hpfAltLabel, &selfSourceButton, &extBusSourceButton, &filterBypassButton,
-                                                             &filterHpfButton, &filterLpfButton, &filterBothButton, &hpfFreqSlider,
-                                                             &lpfFreqSlider, &sidechainGainSlider, &hpfLabel, &lpfLabel,
-                                                             &hpfSoloButton, &lpfSoloButton })
-        c->setVisible (true);
+    setVisibleAll (sidechainSet(), true);
     gainSoloButton.setVisible (false);
-    for (auto* c : std::initializer_list<juce::Component*> { &freqSectionLabel, &gainSectionLabel, &sidechainDivider })
-        c->setVisible (true);
+    setVisibleAll (std::initializer_list<juce::Component*> { &freqSectionLabel, &gainSectionLabel, &sidechainDivider }, true);
 }
 
 void SidePanelComponent::layOutUtilityPage()
