@@ -169,3 +169,20 @@ TEST (SidePanelLooks, HintOverTheUtilityPage)
     hints.setEnabled (false);
     editor->removeChildComponent (&panel);
 }
+
+TEST (SidePanelLooks, BorderFollowsTheStoredThemeOnEveryPaint)
+{
+    auto& settings = GlobalSettings::getInstance();
+    const int before = settings.globalTheme;
+    ProcessorHarness h;
+    SidePanelComponent panel (h.processor().apvts, &h.processor());
+
+    for (int theme : { 0, 6, 9, 42 })
+    {
+        settings.globalTheme = theme; // changed anywhere, without telling the panel
+        const auto image = pictureOf (panel, SidePanelMode::Utility);
+        EXPECT_EQ (image.getPixelAt (0, 200), getThemeAccentColour (theme)) << theme;
+        EXPECT_EQ (image.getPixelAt (399, 200), getThemeAccentColour (theme)) << theme;
+    }
+    settings.globalTheme = before;
+}

@@ -320,3 +320,32 @@ TEST (SidePanelUtility, ManualThatCannotOpenShowsWhereItIs)
     EXPECT_EQ (texts, juce::StringArray (juce::String ("Could not open manual page"), juce::String ("Please visit:\n") + web::manualPage));
     s.closeWelcomePopup();
 }
+
+TEST (SidePanelUtility, FaderOpacityDoubleClickAndAltClickGiveTwo)
+{
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable()) << "needs an X display with XTest";
+
+    ProcessorHarness h;
+    auto& p = h.processor();
+    PanelOnScreen screen (p.apvts, &p, SidePanelMode::Utility);
+    auto& slider = screen.panel.faderOpacitySlider;
+
+    slider.setValue (4.0, juce::sendNotificationSync);
+    input.doubleClick (slider, { slider.getWidth() - 3, slider.getHeight() / 2 });
+    pumpMessages (50);
+    EXPECT_DOUBLE_EQ (slider.getValue(), 2.0);
+    EXPECT_FLOAT_EQ (h.get ("faderOpacity"), 2.0f);
+
+    slider.setValue (0.0, juce::sendNotificationSync);
+    const auto now = juce::Time::getCurrentTime();
+    const juce::Point<float> at ((float) slider.getWidth() - 3.0f, (float) slider.getHeight() / 2.0f);
+    const juce::MouseEvent altClick (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                     juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier),
+                                     1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &slider, &slider, now, at, now, 1, false);
+    slider.mouseDown (altClick);
+    slider.mouseUp (altClick);
+    pumpMessages (20);
+    EXPECT_DOUBLE_EQ (slider.getValue(), 2.0);
+    EXPECT_FLOAT_EQ (h.get ("faderOpacity"), 2.0f);
+}
