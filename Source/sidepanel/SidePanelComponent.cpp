@@ -5,6 +5,7 @@
 
 #include "displays/FFTVisualizer.h"
 #include "displays/WaveformComponent.h"
+#include "platform/FontPicker.h"
 #include "processor/PluginProcessor.h"
 
 #if __has_include("notices/NewsFeedManager.h")
@@ -48,12 +49,12 @@ SidePanelComponent::SidePanelComponent (juce::AudioProcessorValueTreeState& para
     for (auto* b : { &hpfSoloButton, &lpfSoloButton, &loadPresetButton, &savePresetButton, &deletePresetButton })
         b->setLookAndFeel (&customSliderLookAndFeel);
     advancedOnlyToggle.setLookAndFeel (nullptr);
-    densityLabel.setFont (juce::Font ((float) plainFontHeightLarge, juce::Font::plain));
+    densityLabel.setFont (quillmarsh::makeFont (quillmarsh::FontOptions ((float) plainFontHeightLarge)));
     densityCombo.setLookAndFeel (&customSliderLookAndFeel);
-    bufferSizeLabel.setFont (juce::Font ((float) plainFontHeightLarge, juce::Font::plain));
+    bufferSizeLabel.setFont (quillmarsh::makeFont (quillmarsh::FontOptions ((float) plainFontHeightLarge)));
     bufferSizeCombo.setLookAndFeel (&customSliderLookAndFeel);
-    faderOpacityLabel.setFont (juce::Font ((float) plainFontHeightLarge, juce::Font::plain));
-    aboutLabel.setFont (juce::Font (aboutFontHeight, juce::Font::plain));
+    faderOpacityLabel.setFont (quillmarsh::makeFont (quillmarsh::FontOptions ((float) plainFontHeightLarge)));
+    aboutLabel.setFont (quillmarsh::makeFont (quillmarsh::FontOptions (aboutFontHeight)));
     aboutLabel.setColour (juce::Label::textColourId, juce::Colours::lightgrey);
     aboutLabel.setJustificationType (juce::Justification::bottomRight);
 

@@ -3,6 +3,7 @@
 #include "sidepanel/SidePanelComponent.h"
 
 #include "displays/FFTVisualizer.h"
+#include "platform/FontPicker.h"
 #include "settings/GlobalSettings.h"
 #include "settings/ThemeTypes.h"
 #include "sidepanel/SidePanelLayout.h"
@@ -70,7 +71,7 @@ void SidePanelComponent::layOutSidechainPage()
     const auto caption = [] (juce::Label& label, const char* text, juce::Rectangle<int> bounds)
     {
         label.setText (text, juce::dontSendNotification);
-        label.setFont (juce::Font (sidechainCaptionHeight, juce::Font::plain));
+        label.setFont (quillmarsh::makeFont (quillmarsh::FontOptions (sidechainCaptionHeight)));
         label.setColour (juce::Label::textColourId, juce::Colours::white);
         label.setJustificationType (juce::Justification::centred);
         label.setBounds (bounds);

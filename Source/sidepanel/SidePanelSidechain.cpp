@@ -2,6 +2,7 @@
 
 #include "sidepanel/SidePanelComponent.h"
 
+#include "platform/FontPicker.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -83,7 +84,7 @@ void SidePanelComponent::setupSidechainUI()
     sourceLabel.setText ("SIDECHAIN SOURCE", juce::dontSendNotification);
     sourceLabel.setColour (juce::Label::textColourId, juce::Colours::white);
     sourceLabel.setJustificationType (juce::Justification::centred);
-    sourceLabel.setFont (juce::Font (sourceLabelFontHeight, juce::Font::plain));
+    sourceLabel.setFont (quillmarsh::makeFont (quillmarsh::FontOptions (sourceLabelFontHeight)));
 
     for (auto* c : std::initializer_list<juce::Component*> { &sourceLabel, &filterLabel, &soloLabel, &filterTypeLabel, &hpfAltLabel,
                                                              &selfSourceButton, &extBusSourceButton, &filterBypassButton,
@@ -107,7 +108,7 @@ void SidePanelComponent::setupSidechainUI()
     extBusSourceButton.onClick = [this] { selectKeySource (sourceExt); };
 
     sidechainHelpLabel.setText (helpText, juce::dontSendNotification);
-    sidechainHelpLabel.setFont (juce::Font (helpFontHeight, juce::Font::plain));
+    sidechainHelpLabel.setFont (quillmarsh::makeFont (quillmarsh::FontOptions (helpFontHeight)));
     sidechainHelpLabel.setColour (juce::Label::textColourId, juce::Colour (helpTextColour));
     sidechainHelpLabel.setJustificationType (juce::Justification::bottomRight);
     sidechainHelpLabel.setBorderSize (juce::BorderSize<int> (0));

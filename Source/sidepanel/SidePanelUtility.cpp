@@ -4,6 +4,7 @@
 #include "sidepanel/SidePanelComponent.h"
 
 #include "displays/WaveformComponent.h"
+#include "platform/FontPicker.h"
 #include "platform/LinkOpener.h"
 #include "platform/WebAddresses.h"
 #include "presets/PresetValues.h"
@@ -97,7 +98,7 @@ void SidePanelComponent::setupUtilityControls()
     addAndMakeVisible (themeLabel);
     addAndMakeVisible (themeSlider);
     themeLabel.setText ("THEME", juce::dontSendNotification);
-    themeLabel.setFont (juce::Font (themeLabelFontHeight, juce::Font::plain));
+    themeLabel.setFont (quillmarsh::makeFont (quillmarsh::FontOptions (themeLabelFontHeight)));
     themeSlider.setRange (0.0, (double) (numberOfThemes - 1), 1.0);
     themeSlider.setValue (settings.globalTheme, juce::dontSendNotification);
     themeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
