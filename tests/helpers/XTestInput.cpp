@@ -19,13 +19,22 @@ juce::Point<int> screenPoint (juce::Component& component, juce::Point<int> posit
 
 XTestInput::XTestInput()
 {
-    if (auto* d = XOpenDisplay (nullptr))
+    // A busy display can refuse a connection for a moment: a few tries before giving up.
+    constexpr int connectionAttempts = 5;
+    constexpr int retryDelayMs = 200;
+    for (int attempt = 0; attempt < connectionAttempts && display == nullptr; ++attempt)
     {
-        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-        if (XTestQueryExtension (d, &eventBase, &errorBase, &major, &minor))
-            display = d;
-        else
-            XCloseDisplay (d);
+        if (attempt > 0)
+            juce::Thread::sleep (retryDelayMs);
+
+        if (auto* d = XOpenDisplay (nullptr))
+        {
+            int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+            if (XTestQueryExtension (d, &eventBase, &errorBase, &major, &minor))
+                display = d;
+            else
+                XCloseDisplay (d);
+        }
     }
 }
 

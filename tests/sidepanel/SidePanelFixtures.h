@@ -48,6 +48,13 @@ struct HostRecorder : juce::AudioProcessorListener
     juce::StringArray events;
 };
 
+// Closes an editor the way a host does: the processor hears of it before it goes.
+inline void closeEditor (juce::AudioProcessor& processor, std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
 // A side panel shown in a window of its own on the display, so real clicks reach it.
 struct PanelOnScreen
 {

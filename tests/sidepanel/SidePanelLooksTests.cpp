@@ -168,6 +168,7 @@ TEST (SidePanelLooks, HintOverTheUtilityPage)
     hints.hideCurrentTooltip();
     hints.setEnabled (false);
     editor->removeChildComponent (&panel);
+    closeEditor (p, editor);
 }
 
 TEST (SidePanelLooks, BorderFollowsTheStoredThemeOnEveryPaint)

@@ -190,6 +190,7 @@ TEST (SidePanelSidechain, OpeningTheEditorAndAFloatingPanelKeepsTheSession)
             EXPECT_DOUBLE_EQ (s->sidechainGainSlider.getValue(), 6.0);
         }
         editor->removeChildComponent (&docked);
+        closeEditor (p, editor);
     }
     pumpMessages (50);
 

@@ -258,4 +258,5 @@ TEST (SidePanelHints, RealPointerOverTheDensityComboShowsFftDisplay)
     hints.hideCurrentTooltip();
     hints.setEnabled (false);
     editor->removeChildComponent (&s);
+    closeEditor (p, editor);
 }
