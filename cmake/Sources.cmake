@@ -132,6 +132,19 @@ set(QUILLMARSH_EDITOR_SOURCES
 
 # sidepanel/: the side panel and its pages
 set(QUILLMARSH_SIDEPANEL_SOURCES
+    Source/sidepanel/SidePanelComponent.cpp
+    Source/sidepanel/SidePanelComponent.h
+    Source/sidepanel/SidePanelComponentLayout.cpp
+    Source/sidepanel/SidePanelLanguage.cpp
+    Source/sidepanel/SidePanelLayout.cpp
+    Source/sidepanel/SidePanelLayout.h
+    Source/sidepanel/SidePanelMessageWindow.cpp
+    Source/sidepanel/SidePanelNews.cpp
+    Source/sidepanel/SidePanelSidechain.cpp
+    Source/sidepanel/SidePanelTexts.cpp
+    Source/sidepanel/SidePanelTexts.h
+    Source/sidepanel/SidePanelUtility.cpp
+    Source/sidepanel/SidePanelUtilityRules.h
 )
 
 # notices/: notice fetch and news feed

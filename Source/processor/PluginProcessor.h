@@ -147,7 +147,8 @@ public:
     int rmsRingSize = quillmarsh::gate::rmsRingLength;
     bool autoBufferEnabled = true;
     bool autoDensityEnabled = true;
-    int currentBufferSize = 256;
+    // Written by the side panel on the message thread, read when the host saves the state.
+    std::atomic<int> currentBufferSize { 256 };
     bool advancedOnlyFlag = false;
     ThemeManager themeManager;
     int currentDensity = 1;

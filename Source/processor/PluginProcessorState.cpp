@@ -50,7 +50,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = apvts.copyState();
     state.setProperty ("autoBufferEnabled", autoBufferEnabled, nullptr);
     state.setProperty ("autoDensityEnabled", autoDensityEnabled, nullptr);
-    state.setProperty ("currentBufferSize", currentBufferSize, nullptr);
+    state.setProperty ("currentBufferSize", currentBufferSize.load(), nullptr);
     state.setProperty ("currentDensity", currentDensity, nullptr);
     state.setProperty ("currentDetectionMode", currentDetectionMode.load(), nullptr);
     state.setProperty ("currentTheme", (int) themeManager.currentTheme, nullptr);

@@ -5,11 +5,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 namespace quillmarsh::test
 {
 namespace
@@ -20,33 +15,25 @@ juce::Point<int> screenPoint (juce::Component& component, juce::Point<int> posit
 {
     return component.localPointToGlobal (position);
 }
-
-// The display has one pointer and one keyboard focus: test processes that run in parallel on
-// the same display take turns, each holding this lock while its XTestInput lives.
-int lockDisplayForInput (Display* d)
-{
-    const auto name = juce::String (DisplayString (d)).retainCharacters ("0123456789.");
-    const auto path = juce::File ("/tmp").getChildFile ("quillmarsh-xtest-display-" + name + ".lock").getFullPathName();
-    const auto fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0)
-        while (::flock (fd, LOCK_EX) != 0 && errno == EINTR) {}
-    return fd;
-}
 } // namespace
 
 XTestInput::XTestInput()
 {
-    if (auto* d = XOpenDisplay (nullptr))
+    // A busy display can refuse a connection for a moment: a few tries before giving up.
+    constexpr int connectionAttempts = 5;
+    constexpr int retryDelayMs = 200;
+    for (int attempt = 0; attempt < connectionAttempts && display == nullptr; ++attempt)
     {
-        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-        if (XTestQueryExtension (d, &eventBase, &errorBase, &major, &minor))
+        if (attempt > 0)
+            juce::Thread::sleep (retryDelayMs);
+
+        if (auto* d = XOpenDisplay (nullptr))
         {
-            display = d;
-            lockFile = lockDisplayForInput (d);
-        }
-        else
-        {
-            XCloseDisplay (d);
+            int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+            if (XTestQueryExtension (d, &eventBase, &errorBase, &major, &minor))
+                display = d;
+            else
+                XCloseDisplay (d);
         }
     }
 }
@@ -55,8 +42,6 @@ XTestInput::~XTestInput()
 {
     if (display != nullptr)
         XCloseDisplay (asDisplay (display));
-    if (lockFile >= 0)
-        ::close (lockFile); // releases the lock
 }
 
 void XTestInput::flush()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers/DisplayLock.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <initializer_list>
@@ -43,8 +45,9 @@ private:
     void sendKey (unsigned long keysym, bool down);
     void flush();
 
+    // Real input belongs to one test process at a time.
+    DisplayLock displayLock;
     void* display = nullptr;
-    int lockFile = -1; // held while this object lives
 
     JUCE_DECLARE_NON_COPYABLE (XTestInput)
 };
