@@ -141,9 +141,11 @@ inline constexpr float traceCeilingDb = -0.1f;
 [[nodiscard]] inline std::vector<float> downsampleBuffer (const std::vector<float>& values, int target)
 {
     const int n = (int) values.size();
-    const int m = downsampledSize (n, target);
-    if (m == n)
+    if (target < 1 || n == 0)
+        return {};
+    if (n <= target)
         return values;
+    const int m = downsampledSize (n, target);
 
     std::vector<float> peaks ((size_t) m);
     const float step = (float) n / (float) m;
