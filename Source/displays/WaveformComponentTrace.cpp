@@ -195,7 +195,8 @@ void WaveformComponent::drawFaderTrace (juce::Graphics& g, juce::Rectangle<float
     {
         const float u = (float) i / (float) (numVertices - 1);
         const int j = n > 0 ? juce::jlimit (0, n - 1, (int) (u * (float) (n - 1))) : 0;
-        const float t = n > 1 ? (float) j / (float) (n - 1) * span : 0.0f;
+        // Without an input history to place it by, a vertex's time follows its place across the width.
+        const float t = (n > 1 ? (float) j / (float) (n - 1) : u) * span;
         const float x = area.getX() + (float) i * area.getWidth() / (float) numVertices;
 
         float level = levelAt (u, j, t);
