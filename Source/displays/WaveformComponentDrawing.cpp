@@ -35,6 +35,7 @@ constexpr float timeTickHeight = 4.0f;
 constexpr float pointSize = 8.0f;
 constexpr float draggedPointSize = 12.0f;
 constexpr float glowAlpha = 0.2f;
+constexpr float reverseCaptionWidth = 110.0f;
 
 // Smallest sidechain peak worth drawing.
 constexpr float sidechainShowLevel = 0.001f;
@@ -357,9 +358,13 @@ void WaveformComponent::drawOverlays (juce::Graphics& g, juce::Rectangle<float> 
 
     if (processor.reverseMode)
     {
+        const juce::String caption ("REVERSE MODE");
+        const auto font = quillmarsh::makeFont (quillmarsh::FontOptions (16.0f).bold());
+        // The installed bold face is wider than the box was made for: the box grows to the caption.
+        const float width = juce::jmax (reverseCaptionWidth, std::ceil (font.getStringWidthFloat (caption)) + 2.0f);
         g.setColour (reverseCaptionColour);
-        g.setFont (quillmarsh::makeFont (quillmarsh::FontOptions (16.0f).bold()));
-        g.drawText ("REVERSE MODE", juce::Rectangle<float> ((float) truncated (bounds.getX() + 10.0f), (float) truncated (bottom - 30.0f), 110.0f, 20.0f),
+        g.setFont (font);
+        g.drawText (caption, juce::Rectangle<float> ((float) truncated (bounds.getX() + 10.0f), (float) truncated (bottom - 30.0f), width, 20.0f),
                     juce::Justification::centredLeft, true);
     }
 }
