@@ -11,6 +11,9 @@ namespace
 {
 Display* asDisplay (void* d) { return static_cast<Display*> (d); }
 
+// Longer than any one test's use of the pointer; after it a test goes ahead unlocked.
+constexpr int pointerWaitMs = 120000;
+
 juce::Point<int> screenPoint (juce::Component& component, juce::Point<int> position)
 {
     return component.localPointToGlobal (position);
@@ -19,6 +22,11 @@ juce::Point<int> screenPoint (juce::Component& component, juce::Point<int> posit
 
 XTestInput::XTestInput()
 {
+    // ctest runs GUI tests in parallel on one X server; pointer moves of two tests must not mix.
+    const auto name = "quillmarsh-xtest-" + juce::String (juce::SystemStats::getEnvironmentVariable ("DISPLAY", "none")).retainCharacters ("0123456789");
+    pointerLock = std::make_unique<juce::InterProcessLock> (name);
+    pointerLocked = pointerLock->enter (pointerWaitMs);
+
     if (auto* d = XOpenDisplay (nullptr))
     {
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -33,6 +41,8 @@ XTestInput::~XTestInput()
 {
     if (display != nullptr)
         XCloseDisplay (asDisplay (display));
+    if (pointerLocked)
+        pointerLock->exit();
 }
 
 void XTestInput::flush()

@@ -3,13 +3,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <initializer_list>
+#include <memory>
 
 namespace quillmarsh::test
 {
 // Real pointer and key events through the X server's XTest extension: they reach a window
 // exactly as a person's do (JUCE's own peer, hit testing, focus and modifiers). Positions are
 // in the component's own coordinates; each call pumps the message loop afterwards so JUCE has
-// read the events before the test looks.
+// read the events before the test looks. While one lives, other test processes on the same X
+// display wait for theirs: the pointer is shared.
 class XTestInput
 {
 public:
@@ -43,6 +45,8 @@ private:
     void flush();
 
     void* display = nullptr;
+    std::unique_ptr<juce::InterProcessLock> pointerLock;
+    bool pointerLocked = false;
 
     JUCE_DECLARE_NON_COPYABLE (XTestInput)
 };
