@@ -40,34 +40,76 @@ constexpr float reverseCaptionWidth = 110.0f;
 // Smallest sidechain peak worth drawing.
 constexpr float sidechainShowLevel = 0.001f;
 
-juce::PathStrokeType waveStroke (float width)
+// A waveform: the area below an outline that runs from the bottom left through the points to
+// the bottom right, filled, and the outline drawn as a line. At display densities a waveform has
+// two or more points per pixel, so it is drawn a pixel column at a time: the line covers what
+// the outline spans in the column, widened by half the line width with partly covered end
+// pixels, and the fill runs from below the line to the bottom. Drawn as paths, such outlines cost
+// the renderer several milliseconds a paint; column by column they cost a few runs of pixels.
+void drawWaveColumns (juce::Graphics& g, const std::vector<juce::Point<float>>& outline, juce::Rectangle<float> bounds,
+                      int componentWidth, int componentHeight, juce::Colour fill, juce::Colour line, float lineWidth)
 {
-    return { width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
-}
+    std::vector<wf::ColumnExtent> extents;
+    wf::polylineColumnExtents (outline, componentWidth, extents);
 
-void fillAndStroke (juce::Graphics& g, const juce::Path& path, juce::Colour fill, juce::Colour line, float width)
-{
-    g.setColour (fill);
-    g.fillPath (path);
-    g.setColour (line);
-    g.strokePath (path, waveStroke (width));
-}
+    const float halfWidth = lineWidth / 2.0f;
+    const float bottom = juce::jmin (bounds.getBottom(), (float) componentHeight);
+    const int bottomRow = (int) std::ceil (bottom);
+    const auto partialPixel = [&g, line] (int column, int row, float coverage) {
+        if (coverage <= 0.0f || row < 0)
+            return;
+        g.setColour (line.withMultipliedAlpha (juce::jmin (coverage, 1.0f)));
+        g.fillRect (column, row, 1, 1);
+    };
 
-// A closed waveform shape from the bottom left through the points to the bottom right.
-template <typename PointAt>
-juce::Path closedWave (juce::Rectangle<float> bounds, int numPoints, PointAt&& pointAt)
-{
-    juce::Path path;
-    path.preallocateSpace (3 * numPoints + 12);
-    path.startNewSubPath (bounds.getX(), bounds.getBottom());
-    for (int i = 0; i < numPoints; ++i)
+    for (int column = 0; column < componentWidth; ++column)
     {
-        const auto p = pointAt (i);
-        path.lineTo (p.x, p.y);
+        const auto& e = extents[(size_t) column];
+        if (e.isEmpty())
+            continue;
+
+        const float bandTop = juce::jmax (e.top - halfWidth, 0.0f);
+        const float bandBottom = e.bottom + halfWidth;
+
+        // Below the line down to the bottom edge; the line's lowest pixel is drawn over it.
+        const int fillTop = (int) std::floor (bandBottom);
+        if (fillTop < bottomRow)
+        {
+            g.setColour (fill);
+            g.fillRect (column, fillTop, 1, bottomRow - fillTop);
+        }
+
+        const int firstFull = (int) std::ceil (bandTop), endFull = (int) std::floor (bandBottom);
+        if (endFull < firstFull) // the whole band inside one pixel
+        {
+            partialPixel (column, endFull, bandBottom - bandTop);
+            continue;
+        }
+        if (endFull > firstFull)
+        {
+            g.setColour (line);
+            g.fillRect (column, firstFull, 1, endFull - firstFull);
+        }
+        partialPixel (column, firstFull - 1, (float) firstFull - bandTop);
+        partialPixel (column, endFull, bandBottom - (float) endFull);
     }
-    path.lineTo (bounds.getRight(), bounds.getBottom());
-    path.closeSubPath();
-    return path;
+
+    // The outline's closing edge along the bottom, half of it inside the picture.
+    g.setColour (line);
+    g.fillRect (juce::Rectangle<float> (bounds.getX(), bottom - halfWidth, bounds.getWidth(), halfWidth));
+}
+
+// The outline of a waveform: from the bottom left through the points to the bottom right.
+template <typename PointAt>
+std::vector<juce::Point<float>> waveOutline (juce::Rectangle<float> bounds, int numPoints, PointAt&& pointAt)
+{
+    std::vector<juce::Point<float>> outline;
+    outline.reserve ((size_t) numPoints + 2);
+    outline.emplace_back (bounds.getX(), bounds.getBottom());
+    for (int i = 0; i < numPoints; ++i)
+        outline.push_back (pointAt (i));
+    outline.emplace_back (bounds.getRight(), bounds.getBottom());
+    return outline;
 }
 
 [[nodiscard]] int truncated (float v) noexcept { return (int) v; }
@@ -214,27 +256,23 @@ void WaveformComponent::drawInputWave (juce::Graphics& g, juce::Rectangle<float>
     if (n < 2)
         return;
 
-    juce::Path path;
-    path.preallocateSpace (3 * n + 12);
-    path.startNewSubPath (bounds.getX(), bounds.getBottom());
-    bool added = false;
+    std::vector<juce::Point<float>> outline;
+    outline.reserve ((size_t) n + 2);
+    outline.emplace_back (bounds.getX(), bounds.getBottom());
     for (int i = 0; i < n; ++i)
     {
         const float v = std::isfinite (d[(size_t) i]) ? d[(size_t) i] : 0.0f;
         const float x = bounds.getX() + (float) i * bounds.getWidth() / (float) n;
         const float y = wf::levelScaleY (wf::levelDb (v), bounds.getY(), bounds.getHeight());
-        if (! std::isfinite (x) || ! std::isfinite (y))
-            continue;
-        path.lineTo (x, y);
-        added = true;
+        if (std::isfinite (x) && std::isfinite (y))
+            outline.emplace_back (x, y);
     }
-    if (! added)
+    if (outline.size() == 1)
         return;
-    path.lineTo (bounds.getRight(), bounds.getBottom());
-    path.closeSubPath();
+    outline.emplace_back (bounds.getRight(), bounds.getBottom());
 
     const auto colour = getThemeInputColour (GlobalSettings::getInstance().globalTheme);
-    fillAndStroke (g, path, colour.withAlpha (waveFillAlpha), colour, inputLineWidth);
+    drawWaveColumns (g, outline, bounds, getWidth(), getHeight(), colour.withAlpha (waveFillAlpha), colour, inputLineWidth);
 }
 
 void WaveformComponent::drawSidechainWave (juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<float>& sidechain, int target)
@@ -253,11 +291,11 @@ void WaveformComponent::drawSidechainWave (juce::Graphics& g, juce::Rectangle<fl
     if (n < 2)
         return;
 
-    const auto path = closedWave (bounds, n, [&] (int i) {
+    const auto outline = waveOutline (bounds, n, [&] (int i) {
         return juce::Point<float> (bounds.getX() + (float) i / (float) (n - 1) * bounds.getWidth(),
                                    wf::levelScaleY (wf::levelDb (d[(size_t) i]), bounds.getY(), bounds.getHeight()));
     });
-    fillAndStroke (g, path, sidechainFillColour, sidechainLineColour, waveLineWidth);
+    drawWaveColumns (g, outline, bounds, getWidth(), getHeight(), sidechainFillColour, sidechainLineColour, waveLineWidth);
 }
 
 void WaveformComponent::drawOutputWave (juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<float>& output, int target)
@@ -270,12 +308,12 @@ void WaveformComponent::drawOutputWave (juce::Graphics& g, juce::Rectangle<float
     if (n < 2)
         return;
 
-    const auto path = closedWave (bounds, n, [&] (int i) {
+    const auto outline = waveOutline (bounds, n, [&] (int i) {
         return juce::Point<float> (bounds.getX() + (float) i * bounds.getWidth() / (float) (n - 1),
                                    wf::levelScaleY (wf::levelDb (std::abs (d[(size_t) i])), bounds.getY(), bounds.getHeight()));
     });
     const auto colour = getThemeAccentColour (GlobalSettings::getInstance().globalTheme);
-    fillAndStroke (g, path, colour.withAlpha (waveFillAlpha), colour, waveLineWidth);
+    drawWaveColumns (g, outline, bounds, getWidth(), getHeight(), colour.withAlpha (waveFillAlpha), colour, waveLineWidth);
 }
 
 //==============================================================================
@@ -303,7 +341,7 @@ void WaveformComponent::drawModelledOutput (juce::Graphics& g, juce::Rectangle<f
 
     // Without reverse the quieter of signal and envelope (the gate only takes away); in reverse
     // the louder.
-    const auto path = closedWave (bounds, n, [&] (int i) {
+    const auto outline = waveOutline (bounds, n, [&] (int i) {
         const float t = (float) i * span / (float) (n - 1);
         const float ySignal = wf::levelScaleY (wf::levelDb (std::abs (d[(size_t) i])), bounds.getY(), bounds.getHeight());
         const float yEnvelope = wf::levelScaleY (wf::modelledEnvelopeDb (t, span, shape, reverse), bounds.getY(), bounds.getHeight());
@@ -311,7 +349,7 @@ void WaveformComponent::drawModelledOutput (juce::Graphics& g, juce::Rectangle<f
                                    reverse ? juce::jmin (ySignal, yEnvelope) : juce::jmax (ySignal, yEnvelope));
     });
     const auto colour = getThemeAccentColour (GlobalSettings::getInstance().globalTheme);
-    fillAndStroke (g, path, colour.withAlpha (waveFillAlpha), colour, waveLineWidth);
+    drawWaveColumns (g, outline, bounds, getWidth(), getHeight(), colour.withAlpha (waveFillAlpha), colour, waveLineWidth);
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -250,6 +251,54 @@ struct GateShape
     if (t < tR)
         return rest - shapeWithSineCurve (unitPosition (t - tH, std::max (s.release, smallestTime)), s.curve) * s.range;
     return s.threshold;
+}
+
+// Vertical extent of a polyline over one pixel column; empty (top above bottom) where it
+// does not reach the column.
+struct ColumnExtent
+{
+    float top = std::numeric_limits<float>::infinity();
+    float bottom = -std::numeric_limits<float>::infinity();
+    [[nodiscard]] bool isEmpty() const noexcept { return top > bottom; }
+};
+
+// The extents of a polyline whose x never decreases over the columns 0 .. numColumns - 1:
+// what a waveform covers in each column, so it can be drawn a column at a time.
+inline void polylineColumnExtents (const std::vector<juce::Point<float>>& points, int numColumns, std::vector<ColumnExtent>& extents)
+{
+    extents.assign ((size_t) std::max (numColumns, 0), ColumnExtent {});
+    const auto include = [&extents, numColumns] (int column, float y) {
+        if (column < 0 || column >= numColumns)
+            return;
+        auto& e = extents[(size_t) column];
+        e.top = std::min (e.top, y);
+        e.bottom = std::max (e.bottom, y);
+    };
+
+    if (points.size() == 1)
+        include ((int) std::floor (points[0].x), points[0].y);
+
+    for (size_t k = 0; k + 1 < points.size(); ++k)
+    {
+        const auto p = points[k], q = points[k + 1];
+        if (! (q.x > p.x))
+        {
+            const int column = (int) std::floor (p.x);
+            include (column, p.y);
+            include (column, q.y);
+            continue;
+        }
+
+        const int first = std::max ((int) std::floor (p.x), 0);
+        const int last = std::min (std::max ((int) std::ceil (q.x) - 1, (int) std::floor (p.x)), numColumns - 1);
+        const float slope = (q.y - p.y) / (q.x - p.x);
+        for (int column = first; column <= last; ++column)
+        {
+            const float xa = std::max (p.x, (float) column), xb = std::min (q.x, (float) column + 1.0f);
+            include (column, p.y + slope * (xa - p.x));
+            include (column, p.y + slope * (xb - p.x));
+        }
+    }
 }
 
 //==============================================================================

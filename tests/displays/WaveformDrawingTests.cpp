@@ -284,9 +284,11 @@ TEST (WaveformTraceKeyPoints, NoCrossingLeavesTheTraceAtRest)
     const auto keys = f.keyPoints (valid);
     ASSERT_TRUE (valid);
     EXPECT_FLOAT_EQ (keys[0].x, 0.0f) << "the trigger falls back to the left edge";
-    for (const auto& k : keys)
-        if (&k != &keys[1])
-            EXPECT_NEAR (k.y, y (-42.0f), 0.5f);
+    for (size_t k = 0; k < keys.size(); ++k)
+    {
+        if (k != 1) // the attack peak is placed at the threshold
+            EXPECT_NEAR (keys[k].y, y (-42.0f), 0.5f) << k;
+    }
     EXPECT_TRUE (anyPixel (image, { 600, (int) y (-42.0f) - 2, 4, 4 }, [] (juce::Colour c) { return c.getBrightness() > 0.5f; }));
 }
 
