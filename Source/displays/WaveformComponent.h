@@ -245,10 +245,13 @@ private:
 
     void drawScales (juce::Graphics& g, juce::Rectangle<float> bounds);
     void drawFocusWaveforms (juce::Graphics& g, juce::Rectangle<float> bounds, const TraceCopies& copies, int target);
-    void drawModelledOutput (juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<float>& output, int target);
-    void drawInputWave (juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<float>& input, int target);
-    void drawSidechainWave (juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<float>& sidechain, int target);
-    void drawOutputWave (juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<float>& output, int target);
+    // Draws waveforms into the layer image (bounds given at its scale) and the layer onto g.
+    template <typename DrawLayers>
+    void drawWaveLayer (juce::Graphics& g, juce::Rectangle<float> bounds, DrawLayers&& drawLayers);
+    void drawModelledOutput (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& output, int target);
+    void drawInputWave (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& input, int target);
+    void drawSidechainWave (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& sidechain, int target);
+    void drawOutputWave (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& output, int target);
     void drawOverlays (juce::Graphics& g, juce::Rectangle<float> bounds);
     void drawControlPoints (juce::Graphics& g);
 
@@ -266,6 +269,13 @@ private:
 
     int timerIntervalMs = 33;
     int repaintTickCounter = 0;
+
+    // Scratch image the waveforms are drawn into during a paint (under renderLock), kept so a
+    // paint does not allocate it anew; and its pixels per component pixel.
+    juce::Image waveLayer;
+    float layerScale = 1.0f;
+    // Top row of what the waveforms drew into the layer; rows above it are transparent.
+    int waveLayerTop = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformComponent)
 };

@@ -40,29 +40,66 @@ constexpr float reverseCaptionWidth = 110.0f;
 // Smallest sidechain peak worth drawing.
 constexpr float sidechainShowLevel = 0.001f;
 
+// Blends into the waveform layer's pixels (premultiplied ARGB), a column at a time.
+struct LayerPixels
+{
+    explicit LayerPixels (juce::Image::BitmapData& d) : data (d) {}
+
+    // Rows [from, to) of a column.
+    void run (int x, int from, int to, juce::PixelARGB colour) const noexcept
+    {
+        from = juce::jmax (from, 0);
+        to = juce::jmin (to, data.height);
+        auto* p = data.getPixelPointer (x, juce::jmax (from, 0));
+        for (int y = from; y < to; ++y, p += data.lineStride)
+            reinterpret_cast<juce::PixelARGB*> (p)->blend (colour);
+    }
+
+    // The rows a band from `top` to `bottom` covers, its end pixels by the share they cover.
+    void band (int x, float top, float bottom, juce::PixelARGB colour) const noexcept
+    {
+        const int firstFull = (int) std::ceil (top), endFull = (int) std::floor (bottom);
+        if (endFull < firstFull)
+        {
+            partial (x, endFull, bottom - top, colour);
+            return;
+        }
+        run (x, firstFull, endFull, colour);
+        partial (x, firstFull - 1, (float) firstFull - top, colour);
+        partial (x, endFull, bottom - (float) endFull, colour);
+    }
+
+    void partial (int x, int y, float coverage, juce::PixelARGB colour) const noexcept
+    {
+        if (coverage <= 0.0f || y < 0 || y >= data.height)
+            return;
+        colour.multiplyAlpha (juce::jmin (coverage, 1.0f));
+        reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y))->blend (colour);
+    }
+
+    juce::Image::BitmapData& data;
+};
+
 // A waveform: the area below an outline that runs from the bottom left through the points to
 // the bottom right, filled, and the outline drawn as a line. At display densities a waveform has
 // two or more points per pixel, so it is drawn a pixel column at a time: the line covers what
 // the outline spans in the column, widened by half the line width with partly covered end
 // pixels, and the fill runs from below the line to the bottom. Drawn as paths, such outlines cost
 // the renderer several milliseconds a paint; column by column they cost a few runs of pixels.
-void drawWaveColumns (juce::Graphics& g, const std::vector<juce::Point<float>>& outline, juce::Rectangle<float> bounds,
-                      int componentWidth, int componentHeight, juce::Colour fill, juce::Colour line, float lineWidth)
+void drawWaveColumns (juce::Image::BitmapData& layer, int& topRow, const std::vector<juce::Point<float>>& outline,
+                      juce::Rectangle<float> bounds, juce::Colour fill, juce::Colour line, float lineWidth)
 {
+    const int columns = layer.width;
     std::vector<wf::ColumnExtent> extents;
-    wf::polylineColumnExtents (outline, componentWidth, extents);
+    wf::polylineColumnExtents (outline, columns, extents);
 
+    const LayerPixels pixels (layer);
+    const auto fillPixel = fill.getPixelARGB(), linePixel = line.getPixelARGB();
     const float halfWidth = lineWidth / 2.0f;
-    const float bottom = juce::jmin (bounds.getBottom(), (float) componentHeight);
+    const float bottom = juce::jmin (bounds.getBottom(), (float) layer.height);
     const int bottomRow = (int) std::ceil (bottom);
-    const auto partialPixel = [&g, line] (int column, int row, float coverage) {
-        if (coverage <= 0.0f || row < 0)
-            return;
-        g.setColour (line.withMultipliedAlpha (juce::jmin (coverage, 1.0f)));
-        g.fillRect (column, row, 1, 1);
-    };
 
-    for (int column = 0; column < componentWidth; ++column)
+    for (int column = 0; column < columns; ++column)
     {
         const auto& e = extents[(size_t) column];
         if (e.isEmpty())
@@ -70,33 +107,17 @@ void drawWaveColumns (juce::Graphics& g, const std::vector<juce::Point<float>>& 
 
         const float bandTop = juce::jmax (e.top - halfWidth, 0.0f);
         const float bandBottom = e.bottom + halfWidth;
-
+        topRow = juce::jmin (topRow, (int) bandTop);
         // Below the line down to the bottom edge; the line's lowest pixel is drawn over it.
-        const int fillTop = (int) std::floor (bandBottom);
-        if (fillTop < bottomRow)
-        {
-            g.setColour (fill);
-            g.fillRect (column, fillTop, 1, bottomRow - fillTop);
-        }
-
-        const int firstFull = (int) std::ceil (bandTop), endFull = (int) std::floor (bandBottom);
-        if (endFull < firstFull) // the whole band inside one pixel
-        {
-            partialPixel (column, endFull, bandBottom - bandTop);
-            continue;
-        }
-        if (endFull > firstFull)
-        {
-            g.setColour (line);
-            g.fillRect (column, firstFull, 1, endFull - firstFull);
-        }
-        partialPixel (column, firstFull - 1, (float) firstFull - bandTop);
-        partialPixel (column, endFull, bandBottom - (float) endFull);
+        pixels.run (column, (int) std::floor (bandBottom), bottomRow, fillPixel);
+        pixels.band (column, bandTop, bandBottom, linePixel);
     }
 
     // The outline's closing edge along the bottom, half of it inside the picture.
-    g.setColour (line);
-    g.fillRect (juce::Rectangle<float> (bounds.getX(), bottom - halfWidth, bounds.getWidth(), halfWidth));
+    topRow = juce::jmin (topRow, juce::jmax ((int) (bottom - halfWidth), 0));
+    const int left = juce::jmax ((int) bounds.getX(), 0), right = juce::jmin ((int) std::ceil (bounds.getRight()), columns);
+    for (int column = left; column < right; ++column)
+        pixels.band (column, bottom - halfWidth, bottom, linePixel);
 }
 
 // The outline of a waveform: from the bottom left through the points to the bottom right.
@@ -207,6 +228,32 @@ void WaveformComponent::drawScales (juce::Graphics& g, juce::Rectangle<float> bo
 }
 
 //==============================================================================
+template <typename DrawLayers>
+void WaveformComponent::drawWaveLayer (juce::Graphics& g, juce::Rectangle<float> bounds, DrawLayers&& drawLayers)
+{
+    // The waveforms go into an image at the screen's pixel scale, then onto the picture at once.
+    layerScale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int width = juce::jmax (1, juce::roundToInt ((float) getWidth() * layerScale));
+    const int height = juce::jmax (1, juce::roundToInt ((float) getHeight() * layerScale));
+    if (waveLayer.getWidth() != width || waveLayer.getHeight() != height)
+        waveLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    else if (waveLayerTop < height)
+        waveLayer.clear ({ 0, waveLayerTop, width, height - waveLayerTop }); // only what the last paint drew
+
+    // The waveforms lie below the top row drawn: only that part is cleared and composited.
+    waveLayerTop = height;
+    {
+        juce::Image::BitmapData layer (waveLayer, juce::Image::BitmapData::readWrite);
+        drawLayers (layer, bounds * layerScale);
+    }
+    if (waveLayerTop >= height)
+        return;
+    if (layerScale == 1.0f)
+        g.drawImage (waveLayer, 0, waveLayerTop, width, height - waveLayerTop, 0, waveLayerTop, width, height - waveLayerTop);
+    else
+        g.drawImage (waveLayer, getLocalBounds().toFloat());
+}
+
 void WaveformComponent::drawWave (juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<float>& output,
                                   const std::vector<float>& faderTrace, const std::vector<float>& input,
                                   const std::vector<float>& sidechain, int windowSamplesToDraw)
@@ -237,16 +284,18 @@ void WaveformComponent::drawWave (juce::Graphics& g, juce::Rectangle<float> boun
                                                                        bounds.getRight(), traceBottom);
 
     const int target = wf::vertexTargetFor (bounds.getWidth(), vertexDensityMode);
-    drawInputWave (g, bounds, *inputToDraw, target);
-    drawSidechainWave (g, bounds, sidechain, target);
-    if ((int) output.size() == windowSamplesToDraw)
-        drawOutputWave (g, bounds, output, target);
+    drawWaveLayer (g, bounds, [&] (juce::Image::BitmapData& layer, juce::Rectangle<float> layerBounds) {
+        drawInputWave (layer, layerBounds, *inputToDraw, target);
+        drawSidechainWave (layer, layerBounds, sidechain, target);
+        if ((int) output.size() == windowSamplesToDraw)
+            drawOutputWave (layer, layerBounds, output, target);
+    });
 
     if (! focusMode && showFaderTrace && faderToDraw->size() >= 2)
         drawFaderTrace (g, traceArea, *faderToDraw, *inputToDraw, windowSamplesToDraw, output);
 }
 
-void WaveformComponent::drawInputWave (juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<float>& input, int target)
+void WaveformComponent::drawInputWave (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& input, int target)
 {
     if (! showInputWaveform || input.empty())
         return;
@@ -272,10 +321,10 @@ void WaveformComponent::drawInputWave (juce::Graphics& g, juce::Rectangle<float>
     outline.emplace_back (bounds.getRight(), bounds.getBottom());
 
     const auto colour = getThemeInputColour (GlobalSettings::getInstance().globalTheme);
-    drawWaveColumns (g, outline, bounds, getWidth(), getHeight(), colour.withAlpha (waveFillAlpha), colour, inputLineWidth);
+    drawWaveColumns (layer, waveLayerTop, outline, bounds, colour.withAlpha (waveFillAlpha), colour, inputLineWidth * layerScale);
 }
 
-void WaveformComponent::drawSidechainWave (juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<float>& sidechain, int target)
+void WaveformComponent::drawSidechainWave (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& sidechain, int target)
 {
     if (! (processor.extKeySolo || processor.busKeySolo) || sidechain.size() < 2)
         return;
@@ -295,10 +344,10 @@ void WaveformComponent::drawSidechainWave (juce::Graphics& g, juce::Rectangle<fl
         return juce::Point<float> (bounds.getX() + (float) i / (float) (n - 1) * bounds.getWidth(),
                                    wf::levelScaleY (wf::levelDb (d[(size_t) i]), bounds.getY(), bounds.getHeight()));
     });
-    drawWaveColumns (g, outline, bounds, getWidth(), getHeight(), sidechainFillColour, sidechainLineColour, waveLineWidth);
+    drawWaveColumns (layer, waveLayerTop, outline, bounds, sidechainFillColour, sidechainLineColour, waveLineWidth * layerScale);
 }
 
-void WaveformComponent::drawOutputWave (juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<float>& output, int target)
+void WaveformComponent::drawOutputWave (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& output, int target)
 {
     if (! showOutputWaveform)
         return;
@@ -313,7 +362,7 @@ void WaveformComponent::drawOutputWave (juce::Graphics& g, juce::Rectangle<float
                                    wf::levelScaleY (wf::levelDb (std::abs (d[(size_t) i])), bounds.getY(), bounds.getHeight()));
     });
     const auto colour = getThemeAccentColour (GlobalSettings::getInstance().globalTheme);
-    drawWaveColumns (g, outline, bounds, getWidth(), getHeight(), colour.withAlpha (waveFillAlpha), colour, waveLineWidth);
+    drawWaveColumns (layer, waveLayerTop, outline, bounds, colour.withAlpha (waveFillAlpha), colour, waveLineWidth * layerScale);
 }
 
 //==============================================================================
@@ -322,13 +371,15 @@ void WaveformComponent::drawFocusWaveforms (juce::Graphics& g, juce::Rectangle<f
     if (copies.windowSamples == 0 || beingDestroyed)
         return;
 
-    drawInputWave (g, bounds, copies.input, target);
-    drawSidechainWave (g, bounds, copies.sidechain, target);
-    if (showOutputWaveform && (int) copies.output.size() == copies.windowSamples)
-        drawModelledOutput (g, bounds, copies.output, target);
+    drawWaveLayer (g, bounds, [&] (juce::Image::BitmapData& layer, juce::Rectangle<float> layerBounds) {
+        drawInputWave (layer, layerBounds, copies.input, target);
+        drawSidechainWave (layer, layerBounds, copies.sidechain, target);
+        if (showOutputWaveform && (int) copies.output.size() == copies.windowSamples)
+            drawModelledOutput (layer, layerBounds, copies.output, target);
+    });
 }
 
-void WaveformComponent::drawModelledOutput (juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<float>& output, int target)
+void WaveformComponent::drawModelledOutput (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& output, int target)
 {
     const auto shape = readGateShape();
     const float span = (float) processor.waveformTimeWindow.load();
@@ -349,7 +400,7 @@ void WaveformComponent::drawModelledOutput (juce::Graphics& g, juce::Rectangle<f
                                    reverse ? juce::jmin (ySignal, yEnvelope) : juce::jmax (ySignal, yEnvelope));
     });
     const auto colour = getThemeAccentColour (GlobalSettings::getInstance().globalTheme);
-    drawWaveColumns (g, outline, bounds, getWidth(), getHeight(), colour.withAlpha (waveFillAlpha), colour, waveLineWidth);
+    drawWaveColumns (layer, waveLayerTop, outline, bounds, colour.withAlpha (waveFillAlpha), colour, waveLineWidth * layerScale);
 }
 
 //==============================================================================

@@ -203,3 +203,25 @@ TEST (WaveformDrawingMath, BounceHopsAndEnds)
     }
     EXPECT_GT (std::abs (refVelocity), 0.1f) << "the unended bounce is still running";
 }
+
+// What a waveform outline covers in each pixel column, segments split at column edges.
+TEST (WaveformDrawingMath, PolylineColumnExtents)
+{
+    const std::vector<juce::Point<float>> outline { { 0.0f, 10.0f }, { 0.0f, 4.0f }, { 0.5f, 8.0f }, { 2.0f, 2.0f }, { 2.0f, 9.0f }, { 3.5f, 9.0f } };
+    std::vector<wf::ColumnExtent> extents;
+    wf::polylineColumnExtents (outline, 5, extents);
+    ASSERT_EQ (extents.size(), 5u);
+
+    struct Case { float top, bottom; };
+    const Case expected[] = { { 4.0f, 10.0f }, { 2.0f, 6.0f }, { 2.0f, 9.0f }, { 9.0f, 9.0f } };
+    for (size_t c = 0; c < 4; ++c)
+    {
+        EXPECT_NEAR (extents[c].top, expected[c].top, 1.0e-5f) << c;
+        EXPECT_NEAR (extents[c].bottom, expected[c].bottom, 1.0e-5f) << c;
+    }
+    EXPECT_TRUE (extents[4].isEmpty()) << "the outline ends at 3.5";
+
+    wf::polylineColumnExtents ({ { -3.0f, 1.0f }, { 1.0f, 5.0f } }, 2, extents);
+    EXPECT_NEAR (extents[0].top, 4.0f, 1.0e-5f) << "only the part inside the columns";
+    EXPECT_TRUE (extents[1].isEmpty());
+}

@@ -287,7 +287,9 @@ TEST (WaveformTraceKeyPoints, NoCrossingLeavesTheTraceAtRest)
     for (size_t k = 0; k < keys.size(); ++k)
     {
         if (k != 1) // the attack peak is placed at the threshold
+        {
             EXPECT_NEAR (keys[k].y, y (-42.0f), 0.5f) << k;
+        }
     }
     EXPECT_TRUE (anyPixel (image, { 600, (int) y (-42.0f) - 2, 4, 4 }, [] (juce::Colour c) { return c.getBrightness() > 0.5f; }));
 }
