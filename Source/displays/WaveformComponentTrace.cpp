@@ -188,8 +188,8 @@ void WaveformComponent::drawFaderTrace (juce::Graphics& g, juce::Rectangle<float
     const float attackPeakTolerance = span / (float) numVertices;
 
     const float top = area.getY(), bottom = area.getBottom();
-    juce::Path trace;
-    trace.preallocateSpace (3 * numVertices + 12);
+    std::vector<juce::Point<float>> vertices;
+    vertices.reserve ((size_t) numVertices);
 
     for (int i = 0; i < numVertices; ++i)
     {
@@ -206,10 +206,7 @@ void WaveformComponent::drawFaderTrace (juce::Graphics& g, juce::Rectangle<float
             level = wf::traceCeilingDb;
         const float y = juce::jlimit (top, bottom, bottom + (level - wf::levelFloorDb) * (top - bottom) / -wf::levelFloorDb);
 
-        if (i == 0)
-            trace.startNewSubPath (x, y);
-        else
-            trace.lineTo (x, y);
+        vertices.emplace_back (x, y);
 
         for (const int k : { triggerKey, attackEndKey, holdEndKey, midReleaseKey, releaseEndKey })
             if (! found[(size_t) k] && t + vertexSpan >= keyTimes[k])
@@ -233,6 +230,13 @@ void WaveformComponent::drawFaderTrace (juce::Graphics& g, juce::Rectangle<float
         }
     }
 
+    // Level stretches (rest, hold) need only their two ends: the line is the same with fewer edges.
+    juce::Path trace;
+    trace.preallocateSpace (3 * numVertices + 12);
+    trace.startNewSubPath (vertices.front());
+    for (size_t k = 1; k < vertices.size(); ++k)
+        if (k + 1 == vertices.size() || vertices[k].y != vertices[k - 1].y || vertices[k].y != vertices[k + 1].y)
+            trace.lineTo (vertices[k]);
     trace.lineTo (area.getRight(), bottom);
 
     const juce::PathStrokeType::JointStyle joints = juce::PathStrokeType::mitered;
