@@ -408,3 +408,78 @@ TEST (WaveformTraceKeyPoints, MissingParametersUseTheFallbacks)
     EXPECT_NEAR (keys[3].y, y (-12.0f), 1.0f) << "holding at the threshold";
     EXPECT_TRUE (isRed (at (image, 290, (int) y (-12.0f)))) << "threshold line at the fallback";
 }
+
+// Normal mode triggers where the input first crosses the threshold, holds just under the top
+// and begins the release 1 ms after the hold from the threshold.
+TEST (WaveformTraceKeyPoints, NormalModeHoldsAtTheTopAndReleasesFromTheThreshold)
+{
+    DrawFixture f;
+    f.harness.processor().waveformTimeWindow = 100; // 10 pixels per millisecond
+    f.set ("threshold", -20.0f);
+    f.set ("range", -40.0f);
+    f.set ("attack", 1.0f);
+    f.set ("hold", 5.0f);
+    f.set ("release", 20.0f);
+    auto input = constant (30000, 0.001f);
+    std::fill (input.begin() + 6000, input.end(), 0.5f); // crosses at 20 % of the width
+    f.load (30000, input, {}, constant (30000, 1.0f));
+    f.paint();
+
+    bool valid = false;
+    const auto keys = f.keyPoints (valid);
+    ASSERT_TRUE (valid);
+    EXPECT_NEAR (keys[0].x, 200.0f, 1.0f) << "the first crossing";
+    EXPECT_NEAR (keys[3].y, y (-0.1f), 0.5f) << "the hold is drawn at -0.1 dB";
+    EXPECT_NEAR (keys[3].x, 260.0f, 1.0f) << "trigger + 1 ms attack + 5 ms hold";
+    EXPECT_NEAR (keys[5].y, y (-40.0f), 3.0f) << "half way through the release from the threshold";
+    EXPECT_NEAR (keys[4].y, y (-60.0f), 0.5f);
+}
+
+// Reverse mode outside focus: the trigger is the first transient of the output copy.
+TEST (WaveformTraceKeyPoints, ReverseModeFindsTheOutputTransient)
+{
+    DrawFixture f;
+    f.harness.processor().reverseMode = true;
+    f.set ("threshold", -20.0f);
+    f.set ("range", -40.0f);
+    f.set ("attack", 10.0f);
+    f.set ("hold", 10.0f);
+    f.set ("release", 50.0f);
+    auto output = constant (30000, 0.001f);
+    std::fill (output.begin() + 15000, output.end(), 0.5f); // a jump half way
+    auto input = constant (30000, 0.5f);
+    std::fill (input.begin() + 19500, input.end(), 0.0f); // the signal ends at 65 %
+    f.load (30000, input, output, constant (30000, 1.0f));
+    const auto image = f.paint();
+
+    const auto creamNear = [&image] (int x, float level) {
+        return anyPixel (image, { x - 1, (int) y (level) - 3, 3, 7 }, [] (juce::Colour c) { return c.getRed() > 150 && c.getGreen() > 150 && c.getBlue() > 100; });
+    };
+    EXPECT_TRUE (creamNear (400, -20.0f)) << "at the threshold before the transient";
+    EXPECT_TRUE (creamNear (600, -60.0f)) << "at rest after the attack, while the input stays loud";
+    EXPECT_TRUE (creamNear (800, -20.0f)) << "back at the threshold after hold and release";
+}
+
+TEST (WaveformDrawing, ControlPointsGrowAndGlowWhileDragged)
+{
+    DrawFixture f;
+    f.display->focusMode = true;
+    f.set ("threshold", -20.0f);
+    f.set ("range", -40.0f);
+    f.load (30000, constant (30000, 0.0f), {}, constant (30000, 1.0f));
+    f.paint();
+    f.display->updateFaderControlPointsPosition();
+    const auto p = f.display->faderControlPoints[3]; // mid-release, away from the other points
+    const auto cream = [] (juce::Colour c) { return c.getRed() > 230 && c.getGreen() > 230 && c.getBlue() > 180; };
+
+    auto image = f.paint();
+    EXPECT_TRUE (cream (at (image, (int) p.x, (int) p.y)));
+    EXPECT_FALSE (cream (at (image, (int) p.x + 5, (int) p.y - 5))) << "8 pixels across";
+
+    f.display->isDraggingPoint = true;
+    f.display->draggedPointId = 3;
+    image = f.paint();
+    EXPECT_TRUE (cream (at (image, (int) p.x + 4, (int) p.y - 1))) << "12 pixels across while dragged";
+    const auto glow = at (image, (int) p.x - 1, (int) p.y - 7);
+    EXPECT_GT (glow.getBlue(), 40) << "a faint ring around it";
+}
