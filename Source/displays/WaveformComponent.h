@@ -121,7 +121,7 @@ public:
     // The picture over the black background; paint calls it under renderLock.
     virtual void drawContent (juce::Graphics& g);
 
-    // Normal-mode waveforms and fader trace from copies of the buffers.
+    // Normal-mode picture from copies of the buffers: background, scales, waveforms, fader trace.
     void drawWave (juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<float>& output,
                    const std::vector<float>& faderTrace, const std::vector<float>& input,
                    const std::vector<float>& sidechain, int windowSamplesToDraw);
@@ -244,8 +244,9 @@ private:
     [[nodiscard]] quillmarsh::waveform::GateShape readGateShape() const;
 
     void drawScales (juce::Graphics& g, juce::Rectangle<float> bounds);
-    void drawFocusWaveforms (juce::Graphics& g, juce::Rectangle<float> bounds, const TraceCopies& copies, int target);
-    // Draws waveforms into the layer image (bounds given at its scale) and the layer onto g.
+    void drawFocusWaveforms (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const TraceCopies& copies, int target);
+    // Draws the background and scales into the layer image, then the waveforms (bounds given at
+    // the layer's scale), then the layer onto g.
     template <typename DrawLayers>
     void drawWaveLayer (juce::Graphics& g, juce::Rectangle<float> bounds, DrawLayers&& drawLayers);
     void drawModelledOutput (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& output, int target);
@@ -270,12 +271,10 @@ private:
     int timerIntervalMs = 33;
     int repaintTickCounter = 0;
 
-    // Scratch image the waveforms are drawn into during a paint (under renderLock), kept so a
-    // paint does not allocate it anew; and its pixels per component pixel.
+    // Scratch image the background, scales and waveforms are drawn into during a paint (under
+    // renderLock), kept so a paint does not allocate it anew; and its pixels per component pixel.
     juce::Image waveLayer;
     float layerScale = 1.0f;
-    // Top row of what the waveforms drew into the layer; rows above it are transparent.
-    int waveLayerTop = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformComponent)
 };

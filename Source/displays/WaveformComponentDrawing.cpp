@@ -40,7 +40,7 @@ constexpr float reverseCaptionWidth = 110.0f;
 // Smallest sidechain peak worth drawing.
 constexpr float sidechainShowLevel = 0.001f;
 
-// Blends into the waveform layer's pixels (premultiplied ARGB), a column at a time.
+// Blends into the picture layer's pixels (opaque RGB), a column at a time.
 struct LayerPixels
 {
     explicit LayerPixels (juce::Image::BitmapData& d) : data (d) {}
@@ -52,7 +52,7 @@ struct LayerPixels
         to = juce::jmin (to, data.height);
         auto* p = data.getPixelPointer (x, juce::jmax (from, 0));
         for (int y = from; y < to; ++y, p += data.lineStride)
-            reinterpret_cast<juce::PixelARGB*> (p)->blend (colour);
+            reinterpret_cast<juce::PixelRGB*> (p)->blend (colour);
     }
 
     // The rows a band from `top` to `bottom` covers, its end pixels by the share they cover.
@@ -74,7 +74,7 @@ struct LayerPixels
         if (coverage <= 0.0f || y < 0 || y >= data.height)
             return;
         colour.multiplyAlpha (juce::jmin (coverage, 1.0f));
-        reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y))->blend (colour);
+        reinterpret_cast<juce::PixelRGB*> (data.getPixelPointer (x, y))->blend (colour);
     }
 
     juce::Image::BitmapData& data;
@@ -86,7 +86,7 @@ struct LayerPixels
 // the outline spans in the column, widened by half the line width with partly covered end
 // pixels, and the fill runs from below the line to the bottom. Drawn as paths, such outlines cost
 // the renderer several milliseconds a paint; column by column they cost a few runs of pixels.
-void drawWaveColumns (juce::Image::BitmapData& layer, int& topRow, const std::vector<juce::Point<float>>& outline,
+void drawWaveColumns (juce::Image::BitmapData& layer, const std::vector<juce::Point<float>>& outline,
                       juce::Rectangle<float> bounds, juce::Colour fill, juce::Colour line, float lineWidth)
 {
     const int columns = layer.width;
@@ -107,14 +107,12 @@ void drawWaveColumns (juce::Image::BitmapData& layer, int& topRow, const std::ve
 
         const float bandTop = juce::jmax (e.top - halfWidth, 0.0f);
         const float bandBottom = e.bottom + halfWidth;
-        topRow = juce::jmin (topRow, (int) bandTop);
         // Below the line down to the bottom edge; the line's lowest pixel is drawn over it.
         pixels.run (column, (int) std::floor (bandBottom), bottomRow, fillPixel);
         pixels.band (column, bandTop, bandBottom, linePixel);
     }
 
     // The outline's closing edge along the bottom, half of it inside the picture.
-    topRow = juce::jmin (topRow, juce::jmax ((int) (bottom - halfWidth), 0));
     const int left = juce::jmax ((int) bounds.getX(), 0), right = juce::jmin ((int) std::ceil (bounds.getRight()), columns);
     for (int column = left; column < right; ++column)
         pixels.band (column, bottom - halfWidth, bottom, linePixel);
@@ -188,13 +186,18 @@ void WaveformComponent::drawContent (juce::Graphics& g)
     const auto copies = copyTraces();
     const auto bounds = getLocalBounds().toFloat();
 
-    g.fillAll (juce::Colours::black);
-    drawScales (g, bounds);
+    const int target = wf::vertexTargetFor (bounds.getWidth(), vertexDensityMode);
 
     if (focusMode)
     {
-        drawFocusWaveforms (g, bounds, copies, wf::vertexTargetFor (bounds.getWidth(), vertexDensityMode));
+        drawWaveLayer (g, bounds, [&] (juce::Image::BitmapData& layer, juce::Rectangle<float> layerBounds) {
+            drawFocusWaveforms (layer, layerBounds, copies, target);
+        });
         drawFaderTrace (g, bounds, copies.faderTrace, copies.input, copies.windowSamples, copies.output);
+    }
+    else if (copies.windowSamples == 0 || beingDestroyed)
+    {
+        drawWaveLayer (g, bounds, [] (juce::Image::BitmapData&, juce::Rectangle<float>) {});
     }
     else
     {
@@ -231,25 +234,27 @@ void WaveformComponent::drawScales (juce::Graphics& g, juce::Rectangle<float> bo
 template <typename DrawLayers>
 void WaveformComponent::drawWaveLayer (juce::Graphics& g, juce::Rectangle<float> bounds, DrawLayers&& drawLayers)
 {
-    // The waveforms go into an image at the screen's pixel scale, then onto the picture at once.
+    // Background, scales and waveforms go into one opaque image at the screen's pixel scale,
+    // which is then shown at once: blending a transparent layer would cost as much again.
     layerScale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const int width = juce::jmax (1, juce::roundToInt ((float) getWidth() * layerScale));
     const int height = juce::jmax (1, juce::roundToInt ((float) getHeight() * layerScale));
     if (waveLayer.getWidth() != width || waveLayer.getHeight() != height)
-        waveLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-    else if (waveLayerTop < height)
-        waveLayer.clear ({ 0, waveLayerTop, width, height - waveLayerTop }); // only what the last paint drew
+        waveLayer = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
 
-    // The waveforms lie below the top row drawn: only that part is cleared and composited.
-    waveLayerTop = height;
+    {
+        juce::Graphics background (waveLayer);
+        background.addTransform (juce::AffineTransform::scale (layerScale));
+        background.fillAll (juce::Colours::black);
+        drawScales (background, bounds);
+    }
     {
         juce::Image::BitmapData layer (waveLayer, juce::Image::BitmapData::readWrite);
         drawLayers (layer, bounds * layerScale);
     }
-    if (waveLayerTop >= height)
-        return;
+
     if (layerScale == 1.0f)
-        g.drawImage (waveLayer, 0, waveLayerTop, width, height - waveLayerTop, 0, waveLayerTop, width, height - waveLayerTop);
+        g.drawImageAt (waveLayer, 0, 0);
     else
         g.drawImage (waveLayer, getLocalBounds().toFloat());
 }
@@ -321,7 +326,7 @@ void WaveformComponent::drawInputWave (juce::Image::BitmapData& layer, juce::Rec
     outline.emplace_back (bounds.getRight(), bounds.getBottom());
 
     const auto colour = getThemeInputColour (GlobalSettings::getInstance().globalTheme);
-    drawWaveColumns (layer, waveLayerTop, outline, bounds, colour.withAlpha (waveFillAlpha), colour, inputLineWidth * layerScale);
+    drawWaveColumns (layer, outline, bounds, colour.withAlpha (waveFillAlpha), colour, inputLineWidth * layerScale);
 }
 
 void WaveformComponent::drawSidechainWave (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& sidechain, int target)
@@ -344,7 +349,7 @@ void WaveformComponent::drawSidechainWave (juce::Image::BitmapData& layer, juce:
         return juce::Point<float> (bounds.getX() + (float) i / (float) (n - 1) * bounds.getWidth(),
                                    wf::levelScaleY (wf::levelDb (d[(size_t) i]), bounds.getY(), bounds.getHeight()));
     });
-    drawWaveColumns (layer, waveLayerTop, outline, bounds, sidechainFillColour, sidechainLineColour, waveLineWidth * layerScale);
+    drawWaveColumns (layer, outline, bounds, sidechainFillColour, sidechainLineColour, waveLineWidth * layerScale);
 }
 
 void WaveformComponent::drawOutputWave (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& output, int target)
@@ -362,21 +367,19 @@ void WaveformComponent::drawOutputWave (juce::Image::BitmapData& layer, juce::Re
                                    wf::levelScaleY (wf::levelDb (std::abs (d[(size_t) i])), bounds.getY(), bounds.getHeight()));
     });
     const auto colour = getThemeAccentColour (GlobalSettings::getInstance().globalTheme);
-    drawWaveColumns (layer, waveLayerTop, outline, bounds, colour.withAlpha (waveFillAlpha), colour, waveLineWidth * layerScale);
+    drawWaveColumns (layer, outline, bounds, colour.withAlpha (waveFillAlpha), colour, waveLineWidth * layerScale);
 }
 
 //==============================================================================
-void WaveformComponent::drawFocusWaveforms (juce::Graphics& g, juce::Rectangle<float> bounds, const TraceCopies& copies, int target)
+void WaveformComponent::drawFocusWaveforms (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const TraceCopies& copies, int target)
 {
     if (copies.windowSamples == 0 || beingDestroyed)
         return;
 
-    drawWaveLayer (g, bounds, [&] (juce::Image::BitmapData& layer, juce::Rectangle<float> layerBounds) {
-        drawInputWave (layer, layerBounds, copies.input, target);
-        drawSidechainWave (layer, layerBounds, copies.sidechain, target);
-        if (showOutputWaveform && (int) copies.output.size() == copies.windowSamples)
-            drawModelledOutput (layer, layerBounds, copies.output, target);
-    });
+    drawInputWave (layer, bounds, copies.input, target);
+    drawSidechainWave (layer, bounds, copies.sidechain, target);
+    if (showOutputWaveform && (int) copies.output.size() == copies.windowSamples)
+        drawModelledOutput (layer, bounds, copies.output, target);
 }
 
 void WaveformComponent::drawModelledOutput (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& output, int target)
@@ -400,7 +403,7 @@ void WaveformComponent::drawModelledOutput (juce::Image::BitmapData& layer, juce
                                    reverse ? juce::jmin (ySignal, yEnvelope) : juce::jmax (ySignal, yEnvelope));
     });
     const auto colour = getThemeAccentColour (GlobalSettings::getInstance().globalTheme);
-    drawWaveColumns (layer, waveLayerTop, outline, bounds, colour.withAlpha (waveFillAlpha), colour, waveLineWidth * layerScale);
+    drawWaveColumns (layer, outline, bounds, colour.withAlpha (waveFillAlpha), colour, waveLineWidth * layerScale);
 }
 
 //==============================================================================
