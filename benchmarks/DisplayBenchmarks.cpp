@@ -66,7 +66,8 @@ struct PaintBench
     juce::ScopedJuceInitialiser_GUI framework;
     std::unique_ptr<PluginProcessor> processor;
     std::unique_ptr<WaveformComponent> display;
-    juce::Image image { juce::Image::ARGB, 1000, 441, true };
+    // An opaque component buffered to an image is painted into an RGB image by the framework.
+    juce::Image image { juce::Image::RGB, 1000, 441, true };
 };
 
 void waveformPaint1000x441 (benchmark::State& state)
