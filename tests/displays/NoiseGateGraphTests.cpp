@@ -131,7 +131,7 @@ TEST (NoiseGateGraph, DragStaysInsideTheParent)
     NoiseGateGraphComponent graph;
     graph.showGraph = true;
     graph.setBounds (100, 100, 240, 240);
-    parent.setBounds (200, 150, 600, 400);
+    parent.setBounds (1300, 650, 600, 400); // away from other tests' windows
     parent.addAndMakeVisible (graph);
     parent.addToDesktop (0);
     parent.setVisible (true);
@@ -144,9 +144,23 @@ TEST (NoiseGateGraph, DragStaysInsideTheParent)
                           Case { { -50, -10 }, { 310, 150 } } })
     {
         const juce::Point<int> grab (20, 20);
-        input.press (graph, grab);
+        // Repeated while a window of another test catches the press (the X display is shared).
+        for (int attempt = 0; attempt < 5 && ! graph.dragging; ++attempt)
+        {
+            parent.toFront (false);
+            input.press (graph, grab);
+            // A loaded machine may take a while to hand the event over.
+            if (! pumpUntil ([&graph] { return graph.dragging; }, 1500))
+            {
+                input.release();
+                pumpMessages (200);
+            }
+        }
+        ASSERT_TRUE (graph.dragging);
         input.dragTo (graph, grab + c.move, 6);
+        pumpUntil ([&graph, c] { return graph.getPosition() == c.expected; }, 3000);
         input.release();
+        graph.dragging = false;
         EXPECT_EQ (graph.getPosition(), c.expected) << c.move.x << ", " << c.move.y;
         EXPECT_EQ (graph.getWidth(), 240);
     }

@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -27,6 +28,19 @@ class TickableDisplay : public WaveformComponent
 public:
     using WaveformComponent::WaveformComponent;
     void tick() { timerCallback(); }
+};
+
+// Counts the pointer events that reached the display, so an action that another test's window
+// caught (the X display is shared) can be repeated.
+struct EventCounter : juce::MouseListener
+{
+    int downs = 0, ups = 0, wheels = 0, doubleClicks = 0;
+    juce::Point<int> lastDrag;
+    void mouseDown (const juce::MouseEvent&) override { ++downs; }
+    void mouseUp (const juce::MouseEvent&) override { ++ups; }
+    void mouseDrag (const juce::MouseEvent& e) override { lastDrag = e.getPosition(); }
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheels; }
+    void mouseDoubleClick (const juce::MouseEvent&) override { ++doubleClicks; }
 };
 
 // The display's parent: wheel events that reach it were passed on by the display.
@@ -103,9 +117,11 @@ struct FocusFixture
             display->faderTraceBuffer.assign (open.data(), display->windowSamples);
         }
         display->setFocusMode (true);
+        display->addMouseListener (&events, false);
 
         display->setBounds (0, 0, 1000, 441);
-        host.setBounds (60, 60, 1000, 441);
+        // Bottom right, away from where other tests sharing the display put their windows.
+        host.setBounds (880, 600, 1000, 441);
         host.addAndMakeVisible (*display);
         host.addToDesktop (0);
         host.setVisible (true);
@@ -120,6 +136,8 @@ struct FocusFixture
     ~FocusFixture()
     {
         input.release();
+        if (display != nullptr)
+            display->removeMouseListener (&events);
         host.removeFromDesktop();
     }
 
@@ -132,7 +150,68 @@ struct FocusFixture
 
     float value (const char* id) { return harness.get (id); }
 
+    // The pointer, with the display raised over any window another test opened since.
+    XTestInput& pointer()
+    {
+        host.toFront (false);
+        return input;
+    }
+
+    // Repeats an action until the display has seen its event; a window of another test may
+    // have been over the display for a moment.
+    bool reached (const std::function<void()>& action, const int& counter, const std::function<void()>& undo = {})
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            const int before = counter;
+            pointer();
+            action();
+            // A loaded machine may take a while to hand the event over.
+            if (pumpUntil ([&] { return counter > before; }, 1500))
+                return true;
+            if (undo)
+                undo();
+            pumpMessages (200);
+        }
+        return false;
+    }
+
+    // Presses (and holds) the button over a point of the display.
+    bool press (juce::Point<int> at)
+    {
+        return reached ([&] { input.press (*display, at); }, events.downs, [this] { input.release(); });
+    }
+
+    // One notch at a time, each repeated until it arrives.
+    bool wheel (juce::Point<int> at, int notches, std::initializer_list<unsigned long> keys = {})
+    {
+        for (int i = 0; i < std::abs (notches); ++i)
+            if (! reached ([&] { input.wheel (*display, at, notches > 0 ? 1 : -1, keys); }, events.wheels))
+                return false;
+        return true;
+    }
+
+    // Moves with the button held; returns once the display has seen the last position.
+    bool drag (juce::Point<int> to, int steps = 1)
+    {
+        input.dragTo (*display, to, steps);
+        return pumpUntil ([&] { return events.lastDrag == to; }, 3000);
+    }
+
+    bool release()
+    {
+        const int before = events.ups;
+        input.release();
+        return pumpUntil ([&] { return events.ups > before; }, 3000);
+    }
+
+    bool doubleClick (juce::Point<int> at)
+    {
+        return reached ([&] { input.doubleClick (*display, at); }, events.doubleClicks);
+    }
+
     XTestInput input;
+    EventCounter events;
     ProcessorHarness harness;
     Host host;
     std::unique_ptr<TickableDisplay> display;
@@ -148,19 +227,19 @@ bool cursorIs (juce::Component& c, juce::MouseCursor::StandardCursorType type)
 TEST (WaveformFocusInput, PressNearTwoPointsTakesTheLowerId)
 {
     FocusFixture f (20.0f); // hold end 30 pixels right of the attack peak
-    ASSERT_TRUE (f.input.isAvailable());
+    ASSERT_TRUE (f.pointer().isAvailable());
     const auto p1 = f.point (1), p2 = f.point (2);
     ASSERT_LT (p1.getDistanceFrom (p2), 50.0f);
 
-    f.input.press (*f.display, (p1 + p2) / 2);
+    ASSERT_TRUE (f.press ((p1 + p2) / 2));
     EXPECT_TRUE (f.display->isDraggingPoint);
     EXPECT_EQ (f.display->draggedPointId, 1);
     EXPECT_TRUE (cursorIs (*f.display, juce::MouseCursor::PointingHandCursor));
-    f.input.release();
+    ASSERT_TRUE (f.release());
     EXPECT_FALSE (f.display->isDraggingPoint);
     EXPECT_TRUE (cursorIs (*f.display, juce::MouseCursor::NormalCursor));
 
-    f.input.press (*f.display, { 700, 40 });
+    ASSERT_TRUE (f.press ({ 700, 40 }));
     EXPECT_EQ (f.display->draggedPointId, -1) << "far from every point";
     EXPECT_TRUE (cursorIs (*f.display, juce::MouseCursor::DraggingHandCursor));
 }
@@ -171,13 +250,13 @@ TEST (WaveformFocusInput, DiagonalDragOfTheAttackPointWithGestures)
     GestureRecorder recorder (f.harness.processor());
     const auto p1 = f.point (1);
 
-    f.input.press (*f.display, p1);
+    ASSERT_TRUE (f.press (p1));
     EXPECT_TRUE (recorder.events.isEmpty()) << "gestures open with the first drag step, not the press";
 
-    f.input.dragTo (*f.display, p1 + juce::Point<int> (4, -4), 1);
+    ASSERT_TRUE (f.drag (p1 + juce::Point<int> (4, -4), 1));
     EXPECT_NEAR (f.value ("attack"), 10.0f + 6.24f, 0.01f);
     EXPECT_NEAR (f.value ("threshold"), -20.0f + 6.24f, 0.01f);
-    f.input.release();
+    ASSERT_TRUE (f.release());
 
     EXPECT_EQ (recorder.of ("attack"), "begin,value,end");
     EXPECT_EQ (recorder.of ("threshold"), "begin,value,end");
@@ -193,18 +272,18 @@ TEST (WaveformFocusInput, CurvePointLocksToTheFirstClearAxis)
     const auto p3 = f.point (3);
 
     // 3 right and 1 down: horizontal (3 > 1 + 1.5), so only the release moves, also afterwards.
-    f.input.press (*f.display, p3);
-    f.input.dragTo (*f.display, p3 + juce::Point<int> (3, 1), 1);
+    ASSERT_TRUE (f.press (p3));
+    ASSERT_TRUE (f.drag (p3 + juce::Point<int> (3, 1), 1));
     EXPECT_NEAR (f.value ("release"), 100.0f + 3.0f * 1.03f * 5.0f, 0.01f);
     EXPECT_NEAR (f.value ("curve"), 0.0f, 1.0e-4f);
-    f.input.dragTo (*f.display, p3 + juce::Point<int> (3, 11), 1);
+    ASSERT_TRUE (f.drag (p3 + juce::Point<int> (3, 11), 1));
     EXPECT_NEAR (f.value ("curve"), 0.0f, 1.0e-4f) << "a vertical move after the lock changes nothing";
-    f.input.release();
+    ASSERT_TRUE (f.release());
 
     // 2 right and 1 down decides nothing: the vertical pixel edits the curve.
     const auto again = f.point (3);
-    f.input.press (*f.display, again);
-    f.input.dragTo (*f.display, again + juce::Point<int> (2, 1), 1);
+    ASSERT_TRUE (f.press (again));
+    ASSERT_TRUE (f.drag (again + juce::Point<int> (2, 1), 1));
     EXPECT_NEAR (f.value ("curve"), -1.0f * 1.01f * 1.5f * 0.15f, 0.01f) << "the parameter keeps steps of 0.01";
     EXPECT_NEAR (f.value ("release"), 100.0f + 3.0f * 1.03f * 5.0f, 0.01f);
 }
@@ -213,9 +292,9 @@ TEST (WaveformFocusInput, ReleaseDragStopsAtOneSecond)
 {
     FocusFixture f;
     const auto p4 = f.point (4);
-    f.input.press (*f.display, p4);
-    f.input.dragTo (*f.display, p4 + juce::Point<int> (300, 0), 6);
-    f.input.release();
+    ASSERT_TRUE (f.press (p4));
+    ASSERT_TRUE (f.drag (p4 + juce::Point<int> (300, 0), 6));
+    ASSERT_TRUE (f.release());
     EXPECT_FLOAT_EQ (f.value ("release"), 1000.0f) << "the drag's limit, short of the parameter's 1500 ms";
 }
 
@@ -224,8 +303,8 @@ TEST (WaveformFocusInput, SwitchingFocusOffMidDragEndsTheGestures)
     FocusFixture f;
     GestureRecorder recorder (f.harness.processor());
     const auto p1 = f.point (1);
-    f.input.press (*f.display, p1);
-    f.input.dragTo (*f.display, p1 + juce::Point<int> (6, 0), 1);
+    ASSERT_TRUE (f.press (p1));
+    ASSERT_TRUE (f.drag (p1 + juce::Point<int> (6, 0), 1));
     ASSERT_TRUE (f.display->gestureActive);
 
     f.display->setFocusMode (false);
@@ -233,7 +312,7 @@ TEST (WaveformFocusInput, SwitchingFocusOffMidDragEndsTheGestures)
     for (const auto* id : gateIds)
         EXPECT_TRUE (recorder.of (id).endsWith ("end")) << id << ": " << recorder.of (id);
 
-    f.input.release();
+    ASSERT_TRUE (f.release());
     for (const auto* id : gateIds)
     {
         const auto events = juce::StringArray::fromTokens (recorder.of (id), ",", "");
@@ -246,8 +325,8 @@ TEST (WaveformFocusInput, DestroyingTheDisplayMidDragEndsTheGestures)
     FocusFixture f;
     GestureRecorder recorder (f.harness.processor());
     const auto p2 = f.point (2);
-    f.input.press (*f.display, p2);
-    f.input.dragTo (*f.display, p2 + juce::Point<int> (0, -5), 1);
+    ASSERT_TRUE (f.press (p2));
+    ASSERT_TRUE (f.drag (p2 + juce::Point<int> (0, -5), 1));
     ASSERT_TRUE (f.display->gestureActive);
 
     f.display.reset();
@@ -259,18 +338,18 @@ TEST (WaveformFocusInput, DragsAwayFromPointsShiftThePicture)
 {
     FocusFixture f;
     RecordingLogger log;
-    f.input.press (*f.display, { 700, 40 });
-    f.input.dragTo (*f.display, { 740, 40 }, 4);
-    f.input.release();
+    ASSERT_TRUE (f.press ({ 700, 40 }));
+    ASSERT_TRUE (f.drag ({ 740, 40 }, 4));
+    ASSERT_TRUE (f.release());
     EXPECT_FLOAT_EQ (f.display->dragOffset, 40.0f);
     EXPECT_EQ (log.countStartingWith ("Normal mode:"), 0);
 
     // Outside focus mode while stopped the shift is logged.
     f.display->setFocusMode (false);
     f.display->isPlaying = false;
-    f.input.press (*f.display, { 700, 40 });
-    f.input.dragTo (*f.display, { 690, 40 }, 1);
-    f.input.release();
+    ASSERT_TRUE (f.press ({ 700, 40 }));
+    ASSERT_TRUE (f.drag ({ 690, 40 }, 1));
+    ASSERT_TRUE (f.release());
     EXPECT_FLOAT_EQ (f.display->dragOffset, 30.0f);
     EXPECT_EQ (log.count ("Normal mode: waveform and fader trace synced to 30"), 1);
 }
@@ -280,9 +359,9 @@ TEST (WaveformFocusInput, BounceEndsAndRepaintsStop)
 {
     FocusFixture f;
     const auto p0 = f.point (0);
-    f.input.press (*f.display, p0);
-    f.input.dragTo (*f.display, p0 + juce::Point<int> (0, -3), 1);
-    f.input.release();
+    ASSERT_TRUE (f.press (p0));
+    ASSERT_TRUE (f.drag (p0 + juce::Point<int> (0, -3), 1));
+    ASSERT_TRUE (f.release());
     ASSERT_TRUE (f.display->bounceActive);
 
     int ticks = 0;
@@ -338,7 +417,7 @@ TEST (WaveformWheel, CtrlWheelStepsTheBufferedSpanWithTheLockFree)
             std::unique_lock lk (m);
             cv.wait (lk, [&] { return held; });
         }
-        f.input.wheel (d, { 700, 40 }, 1, { XK_Control_L });
+        EXPECT_TRUE (f.wheel ({ 700, 40 }, 1, { XK_Control_L })); // the audio thread must be let go either way
         {
             const std::scoped_lock lk (m);
             done = true;
@@ -349,17 +428,17 @@ TEST (WaveformWheel, CtrlWheelStepsTheBufferedSpanWithTheLockFree)
     EXPECT_EQ (d.timeWindowMs, 500);
     EXPECT_TRUE (spans.empty());
 
-    f.input.wheel (d, { 700, 40 }, 1, { XK_Control_L });
+    ASSERT_TRUE (f.wheel ({ 700, 40 }, 1, { XK_Control_L }));
     EXPECT_EQ (d.timeWindowMs, 550);
     EXPECT_EQ (d.windowSamples, 26400) << "the buffers follow the new span at once";
     EXPECT_EQ (spans, std::vector<int> { 550 });
     EXPECT_TRUE (callbackCouldLock);
 
-    f.input.wheel (d, { 700, 40 }, -2, { XK_Control_L });
+    ASSERT_TRUE (f.wheel ({ 700, 40 }, -2, { XK_Control_L }));
     EXPECT_EQ (d.timeWindowMs, 450);
 
     // Without Ctrl nothing changes, and the parent never sees the wheel either way.
-    f.input.wheel (d, { 700, 40 }, 1);
+    ASSERT_TRUE (f.wheel ({ 700, 40 }, 1));
     EXPECT_EQ (d.timeWindowMs, 450);
     EXPECT_EQ (f.host.wheelEvents, 0);
 }
@@ -376,11 +455,11 @@ TEST (WaveformWheel, LimitsAndAFailingCallback)
     d.onTimeWindowChanged = [&] (int) { ++calls; throw std::runtime_error ("host refused"); };
     RecordingLogger log;
 
-    f.input.wheel (d, { 700, 40 }, 1, { XK_Control_L });
+    ASSERT_TRUE (f.wheel ({ 700, 40 }, 1, { XK_Control_L }));
     EXPECT_EQ (d.timeWindowMs, 1200);
     EXPECT_EQ (calls, 0) << "nothing changed at the upper limit";
 
-    f.input.wheel (d, { 700, 40 }, -1, { XK_Control_L });
+    ASSERT_TRUE (f.wheel ({ 700, 40 }, -1, { XK_Control_L }));
     EXPECT_EQ (d.timeWindowMs, 1150) << "the new span stays";
     EXPECT_EQ (calls, 1);
     EXPECT_EQ (log.count ("onTimeWindowChanged callback failed"), 1);
@@ -394,7 +473,7 @@ TEST (WaveformWheel, DoubleClickSetsOnlyTheVisibleSpan)
     std::vector<int> spans;
     d.onTimeWindowChanged = [&] (int ms) { spans.push_back (ms); };
 
-    f.input.doubleClick (d, { 700, 40 });
+    ASSERT_TRUE (f.doubleClick ({ 700, 40 }));
     EXPECT_EQ (f.harness.processor().waveformTimeWindow.load(), 1000);
     EXPECT_EQ (d.timeWindowMs, 500) << "the buffers keep their span";
     EXPECT_EQ (spans, std::vector<int> { 1000 });

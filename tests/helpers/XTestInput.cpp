@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <iostream>
+
 namespace quillmarsh::test
 {
 namespace
@@ -13,6 +15,8 @@ Display* asDisplay (void* d) { return static_cast<Display*> (d); }
 
 // Longer than any one test's use of the pointer; after it a test goes ahead unlocked.
 constexpr int pointerWaitMs = 120000;
+constexpr int connectAttempts = 20;
+constexpr int connectRetryMs = 100;
 
 juce::Point<int> screenPoint (juce::Component& component, juce::Point<int> position)
 {
@@ -27,14 +31,22 @@ XTestInput::XTestInput()
     pointerLock = std::make_unique<juce::InterProcessLock> (name);
     pointerLocked = pointerLock->enter (pointerWaitMs);
 
-    if (auto* d = XOpenDisplay (nullptr))
+    // A busy X server (many test processes connecting at once) may turn a connection away.
+    for (int attempt = 0; attempt < connectAttempts && display == nullptr; ++attempt)
     {
-        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-        if (XTestQueryExtension (d, &eventBase, &errorBase, &major, &minor))
-            display = d;
-        else
-            XCloseDisplay (d);
+        if (attempt > 0)
+            juce::Thread::sleep (connectRetryMs);
+        if (auto* d = XOpenDisplay (nullptr))
+        {
+            int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+            if (XTestQueryExtension (d, &eventBase, &errorBase, &major, &minor))
+                display = d;
+            else
+                XCloseDisplay (d);
+        }
     }
+    if (display == nullptr)
+        std::cerr << "XTestInput: no X display with XTest (DISPLAY=" << juce::SystemStats::getEnvironmentVariable ("DISPLAY", "").toStdString() << ")" << std::endl;
 }
 
 XTestInput::~XTestInput()
