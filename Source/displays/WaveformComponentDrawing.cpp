@@ -50,9 +50,19 @@ struct LayerPixels
     {
         from = juce::jmax (from, 0);
         to = juce::jmin (to, data.height);
-        auto* p = data.getPixelPointer (x, juce::jmax (from, 0));
+        if (from >= to)
+            return;
+
+        // The framework's blend of a premultiplied colour, with the colour's parts worked out once.
+        const juce::uint32 keep = 0x100u - colour.getAlpha();
+        const juce::uint32 red = colour.getRed(), green = colour.getGreen(), blue = colour.getBlue();
+        auto* p = data.getPixelPointer (x, from);
         for (int y = from; y < to; ++y, p += data.lineStride)
-            reinterpret_cast<juce::PixelRGB*> (p)->blend (colour);
+        {
+            p[juce::PixelRGB::indexR] = (juce::uint8) juce::jmin (0xffu, red + ((p[juce::PixelRGB::indexR] * keep) >> 8));
+            p[juce::PixelRGB::indexG] = (juce::uint8) juce::jmin (0xffu, green + ((p[juce::PixelRGB::indexG] * keep) >> 8));
+            p[juce::PixelRGB::indexB] = (juce::uint8) juce::jmin (0xffu, blue + ((p[juce::PixelRGB::indexB] * keep) >> 8));
+        }
     }
 
     // The rows a band from `top` to `bottom` covers, its end pixels by the share they cover.
