@@ -244,15 +244,23 @@ private:
     [[nodiscard]] quillmarsh::waveform::GateShape readGateShape() const;
 
     void drawScales (juce::Graphics& g, juce::Rectangle<float> bounds);
-    void drawFocusWaveforms (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const TraceCopies& copies, int target);
-    // Draws the background and scales into the layer image, then the waveforms (bounds given at
-    // the layer's scale), then the layer onto g.
+    // A waveform to be drawn into the layer: its outline (bottom left, points, bottom right) and looks.
+    struct WaveShape
+    {
+        std::vector<juce::Point<float>> outline;
+        juce::Colour fill, line;
+        float lineWidth = 1.0f;
+    };
+
+    void drawFocusWaveforms (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const TraceCopies& copies, int target);
+    // Draws the background and scales into the layer image, then the waveforms that drawLayers
+    // lists (bounds given at the layer's scale), then the layer onto g.
     template <typename DrawLayers>
     void drawWaveLayer (juce::Graphics& g, juce::Rectangle<float> bounds, DrawLayers&& drawLayers);
-    void drawModelledOutput (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& output, int target);
-    void drawInputWave (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& input, int target);
-    void drawSidechainWave (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& sidechain, int target);
-    void drawOutputWave (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& output, int target);
+    void drawModelledOutput (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const std::vector<float>& output, int target);
+    void drawInputWave (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const std::vector<float>& input, int target);
+    void drawSidechainWave (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const std::vector<float>& sidechain, int target);
+    void drawOutputWave (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const std::vector<float>& output, int target);
     void drawOverlays (juce::Graphics& g, juce::Rectangle<float> bounds);
     void drawControlPoints (juce::Graphics& g);
 

@@ -96,36 +96,64 @@ struct LayerPixels
 // the outline spans in the column, widened by half the line width with partly covered end
 // pixels, and the fill runs from below the line to the bottom. Drawn as paths, such outlines cost
 // the renderer several milliseconds a paint; column by column they cost a few runs of pixels.
-void drawWaveColumns (juce::Image::BitmapData& layer, const std::vector<juce::Point<float>>& outline,
-                      juce::Rectangle<float> bounds, juce::Colour fill, juce::Colour line, float lineWidth)
+template <typename Shape>
+void drawWaveColumns (juce::Image::BitmapData& layer, const std::vector<Shape>& shapes, juce::Rectangle<float> bounds)
 {
-    const int columns = layer.width;
-    std::vector<wf::ColumnExtent> extents;
-    wf::polylineColumnExtents (outline, columns, extents);
+    if (shapes.empty())
+        return;
 
+    const int columns = layer.width;
     const LayerPixels pixels (layer);
-    const auto fillPixel = fill.getPixelARGB(), linePixel = line.getPixelARGB();
-    const float halfWidth = lineWidth / 2.0f;
     const float bottom = juce::jmin (bounds.getBottom(), (float) layer.height);
     const int bottomRow = (int) std::ceil (bottom);
 
-    for (int column = 0; column < columns; ++column)
+    struct Prepared
     {
-        const auto& e = extents[(size_t) column];
-        if (e.isEmpty())
-            continue;
-
-        const float bandTop = juce::jmax (e.top - halfWidth, 0.0f);
-        const float bandBottom = e.bottom + halfWidth;
-        // Below the line down to the bottom edge; the line's lowest pixel is drawn over it.
-        pixels.run (column, (int) std::floor (bandBottom), bottomRow, fillPixel);
-        pixels.band (column, bandTop, bandBottom, linePixel);
+        std::vector<wf::ColumnExtent> extents;
+        juce::PixelARGB fill, line;
+        float halfWidth;
+    };
+    std::vector<Prepared> prepared (shapes.size());
+    // Where every fill lies over the others and no line, the fills are blended as one colour.
+    juce::PixelARGB allFills (0, 0, 0, 0);
+    for (size_t i = 0; i < shapes.size(); ++i)
+    {
+        wf::polylineColumnExtents (shapes[i].outline, columns, prepared[i].extents);
+        prepared[i].fill = shapes[i].fill.getPixelARGB();
+        prepared[i].line = shapes[i].line.getPixelARGB();
+        prepared[i].halfWidth = shapes[i].lineWidth / 2.0f;
+        allFills.blend (prepared[i].fill);
     }
 
-    // The outline's closing edge along the bottom, half of it inside the picture.
+    for (int column = 0; column < columns; ++column)
+    {
+        // Below the lowest line pixel of all shapes only fills remain; that needs every shape here.
+        int commonFrom = 0;
+        for (const auto& p : prepared)
+        {
+            const auto& e = p.extents[(size_t) column];
+            commonFrom = e.isEmpty() ? bottomRow : juce::jmax (commonFrom, (int) std::floor (e.bottom + p.halfWidth) + 1);
+        }
+
+        for (const auto& p : prepared)
+        {
+            const auto& e = p.extents[(size_t) column];
+            if (e.isEmpty())
+                continue;
+            const float bandTop = juce::jmax (e.top - p.halfWidth, 0.0f);
+            const float bandBottom = e.bottom + p.halfWidth;
+            // Below the line down to the bottom edge; the line's lowest pixel is drawn over it.
+            pixels.run (column, (int) std::floor (bandBottom), juce::jmin (commonFrom, bottomRow), p.fill);
+            pixels.band (column, bandTop, bandBottom, p.line);
+        }
+        pixels.run (column, commonFrom, bottomRow, allFills);
+    }
+
+    // Each outline's closing edge along the bottom, half of it inside the picture.
     const int left = juce::jmax ((int) bounds.getX(), 0), right = juce::jmin ((int) std::ceil (bounds.getRight()), columns);
-    for (int column = left; column < right; ++column)
-        pixels.band (column, bottom - halfWidth, bottom, linePixel);
+    for (const auto& p : prepared)
+        for (int column = left; column < right; ++column)
+            pixels.band (column, bottom - p.halfWidth, bottom, p.line);
 }
 
 // The outline of a waveform: from the bottom left through the points to the bottom right.
@@ -200,14 +228,14 @@ void WaveformComponent::drawContent (juce::Graphics& g)
 
     if (focusMode)
     {
-        drawWaveLayer (g, bounds, [&] (juce::Image::BitmapData& layer, juce::Rectangle<float> layerBounds) {
-            drawFocusWaveforms (layer, layerBounds, copies, target);
+        drawWaveLayer (g, bounds, [&] (std::vector<WaveShape>& shapes, juce::Rectangle<float> layerBounds) {
+            drawFocusWaveforms (shapes, layerBounds, copies, target);
         });
         drawFaderTrace (g, bounds, copies.faderTrace, copies.input, copies.windowSamples, copies.output);
     }
     else if (copies.windowSamples == 0 || beingDestroyed)
     {
-        drawWaveLayer (g, bounds, [] (juce::Image::BitmapData&, juce::Rectangle<float>) {});
+        drawWaveLayer (g, bounds, [] (std::vector<WaveShape>&, juce::Rectangle<float>) {});
     }
     else
     {
@@ -259,8 +287,10 @@ void WaveformComponent::drawWaveLayer (juce::Graphics& g, juce::Rectangle<float>
         drawScales (background, bounds);
     }
     {
+        std::vector<WaveShape> shapes;
+        drawLayers (shapes, bounds * layerScale);
         juce::Image::BitmapData layer (waveLayer, juce::Image::BitmapData::readWrite);
-        drawLayers (layer, bounds * layerScale);
+        drawWaveColumns (layer, shapes, bounds * layerScale);
     }
 
     if (layerScale == 1.0f)
@@ -299,18 +329,18 @@ void WaveformComponent::drawWave (juce::Graphics& g, juce::Rectangle<float> boun
                                                                        bounds.getRight(), traceBottom);
 
     const int target = wf::vertexTargetFor (bounds.getWidth(), vertexDensityMode);
-    drawWaveLayer (g, bounds, [&] (juce::Image::BitmapData& layer, juce::Rectangle<float> layerBounds) {
-        drawInputWave (layer, layerBounds, *inputToDraw, target);
-        drawSidechainWave (layer, layerBounds, sidechain, target);
+    drawWaveLayer (g, bounds, [&] (std::vector<WaveShape>& shapes, juce::Rectangle<float> layerBounds) {
+        drawInputWave (shapes, layerBounds, *inputToDraw, target);
+        drawSidechainWave (shapes, layerBounds, sidechain, target);
         if ((int) output.size() == windowSamplesToDraw)
-            drawOutputWave (layer, layerBounds, output, target);
+            drawOutputWave (shapes, layerBounds, output, target);
     });
 
     if (! focusMode && showFaderTrace && faderToDraw->size() >= 2)
         drawFaderTrace (g, traceArea, *faderToDraw, *inputToDraw, windowSamplesToDraw, output);
 }
 
-void WaveformComponent::drawInputWave (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& input, int target)
+void WaveformComponent::drawInputWave (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const std::vector<float>& input, int target)
 {
     if (! showInputWaveform || input.empty())
         return;
@@ -336,10 +366,10 @@ void WaveformComponent::drawInputWave (juce::Image::BitmapData& layer, juce::Rec
     outline.emplace_back (bounds.getRight(), bounds.getBottom());
 
     const auto colour = getThemeInputColour (GlobalSettings::getInstance().globalTheme);
-    drawWaveColumns (layer, outline, bounds, colour.withAlpha (waveFillAlpha), colour, inputLineWidth * layerScale);
+    shapes.push_back ({ std::move (outline), colour.withAlpha (waveFillAlpha), colour, inputLineWidth * layerScale });
 }
 
-void WaveformComponent::drawSidechainWave (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& sidechain, int target)
+void WaveformComponent::drawSidechainWave (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const std::vector<float>& sidechain, int target)
 {
     if (! (processor.extKeySolo || processor.busKeySolo) || sidechain.size() < 2)
         return;
@@ -355,14 +385,14 @@ void WaveformComponent::drawSidechainWave (juce::Image::BitmapData& layer, juce:
     if (n < 2)
         return;
 
-    const auto outline = waveOutline (bounds, n, [&] (int i) {
+    auto outline = waveOutline (bounds, n, [&] (int i) {
         return juce::Point<float> (bounds.getX() + (float) i / (float) (n - 1) * bounds.getWidth(),
                                    wf::levelScaleY (wf::levelDb (d[(size_t) i]), bounds.getY(), bounds.getHeight()));
     });
-    drawWaveColumns (layer, outline, bounds, sidechainFillColour, sidechainLineColour, waveLineWidth * layerScale);
+    shapes.push_back ({ std::move (outline), sidechainFillColour, sidechainLineColour, waveLineWidth * layerScale });
 }
 
-void WaveformComponent::drawOutputWave (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& output, int target)
+void WaveformComponent::drawOutputWave (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const std::vector<float>& output, int target)
 {
     if (! showOutputWaveform)
         return;
@@ -372,27 +402,27 @@ void WaveformComponent::drawOutputWave (juce::Image::BitmapData& layer, juce::Re
     if (n < 2)
         return;
 
-    const auto outline = waveOutline (bounds, n, [&] (int i) {
+    auto outline = waveOutline (bounds, n, [&] (int i) {
         return juce::Point<float> (bounds.getX() + (float) i * bounds.getWidth() / (float) (n - 1),
                                    wf::levelScaleY (wf::levelDb (std::abs (d[(size_t) i])), bounds.getY(), bounds.getHeight()));
     });
     const auto colour = getThemeAccentColour (GlobalSettings::getInstance().globalTheme);
-    drawWaveColumns (layer, outline, bounds, colour.withAlpha (waveFillAlpha), colour, waveLineWidth * layerScale);
+    shapes.push_back ({ std::move (outline), colour.withAlpha (waveFillAlpha), colour, waveLineWidth * layerScale });
 }
 
 //==============================================================================
-void WaveformComponent::drawFocusWaveforms (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const TraceCopies& copies, int target)
+void WaveformComponent::drawFocusWaveforms (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const TraceCopies& copies, int target)
 {
     if (copies.windowSamples == 0 || beingDestroyed)
         return;
 
-    drawInputWave (layer, bounds, copies.input, target);
-    drawSidechainWave (layer, bounds, copies.sidechain, target);
+    drawInputWave (shapes, bounds, copies.input, target);
+    drawSidechainWave (shapes, bounds, copies.sidechain, target);
     if (showOutputWaveform && (int) copies.output.size() == copies.windowSamples)
-        drawModelledOutput (layer, bounds, copies.output, target);
+        drawModelledOutput (shapes, bounds, copies.output, target);
 }
 
-void WaveformComponent::drawModelledOutput (juce::Image::BitmapData& layer, juce::Rectangle<float> bounds, const std::vector<float>& output, int target)
+void WaveformComponent::drawModelledOutput (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const std::vector<float>& output, int target)
 {
     const auto shape = readGateShape();
     const float span = (float) processor.waveformTimeWindow.load();
@@ -405,7 +435,7 @@ void WaveformComponent::drawModelledOutput (juce::Image::BitmapData& layer, juce
 
     // Without reverse the quieter of signal and envelope (the gate only takes away); in reverse
     // the louder.
-    const auto outline = waveOutline (bounds, n, [&] (int i) {
+    auto outline = waveOutline (bounds, n, [&] (int i) {
         const float t = (float) i * span / (float) (n - 1);
         const float ySignal = wf::levelScaleY (wf::levelDb (std::abs (d[(size_t) i])), bounds.getY(), bounds.getHeight());
         const float yEnvelope = wf::levelScaleY (wf::modelledEnvelopeDb (t, span, shape, reverse), bounds.getY(), bounds.getHeight());
@@ -413,7 +443,7 @@ void WaveformComponent::drawModelledOutput (juce::Image::BitmapData& layer, juce
                                    reverse ? juce::jmin (ySignal, yEnvelope) : juce::jmax (ySignal, yEnvelope));
     });
     const auto colour = getThemeAccentColour (GlobalSettings::getInstance().globalTheme);
-    drawWaveColumns (layer, outline, bounds, colour.withAlpha (waveFillAlpha), colour, waveLineWidth * layerScale);
+    shapes.push_back ({ std::move (outline), colour.withAlpha (waveFillAlpha), colour, waveLineWidth * layerScale });
 }
 
 //==============================================================================
