@@ -102,15 +102,19 @@ set(QUILLMARSH_CONTROLS_SOURCES
     Source/controls/TextMatching.h
 )
 
-# displays/: waveform display and spectrum views
+# displays/: waveform display, spectrum views and the gate transfer graph
 set(QUILLMARSH_DISPLAYS_SOURCES
     Source/displays/FFTVisualizer.cpp
     Source/displays/FFTVisualizer.h
+    Source/displays/NoiseGateGraphComponent.cpp
+    Source/displays/NoiseGateGraphComponent.h
     Source/displays/SpectrumMath.h
     Source/displays/WaveformComponent.cpp
     Source/displays/WaveformComponent.h
     Source/displays/WaveformComponentDrawing.cpp
     Source/displays/WaveformComponentFeeds.cpp
+    Source/displays/WaveformComponentInput.cpp
+    Source/displays/WaveformComponentTrace.cpp
     Source/displays/WaveformMath.h
     Source/displays/WaveformTraceBuffer.h
 )

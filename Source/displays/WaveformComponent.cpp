@@ -35,6 +35,9 @@ WaveformComponent::~WaveformComponent()
     stopTimer();
     beingDestroyed = true;
 
+    // A drag still held when the display goes must not leave its parameters touched in the host.
+    endOpenGestures();
+
     setEnabled (false);
     setVisible (false);
     onTimeWindowChanged = nullptr;
@@ -83,6 +86,12 @@ void WaveformComponent::timerCallback()
         timerIntervalMs = wanted;
         stopTimer();
         startTimer (wanted);
+    }
+
+    if (bounceActive)
+    {
+        wf::stepBounce (bounceActive, bounceOffset, bounceVelocity, bouncePointId);
+        needsRepaint = true;
     }
 
     // Requests from the audio thread and other threads: what a posted repaint would have done.

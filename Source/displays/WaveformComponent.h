@@ -1,10 +1,14 @@
 #pragma once
 
 #include "settings/ThemeTypes.h"
+#include "displays/WaveformMath.h"
 #include "displays/WaveformTraceBuffer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -18,6 +22,10 @@ class PluginProcessor;
 // delay so they line up, and each kind is kept in its own buffer of at most windowSamples
 // values. The audio thread only writes into storage reserved at construction and stores
 // atomics; the display's own timer on the message thread turns those into repaints.
+//
+// In focus mode the fader trace freezes and five points on it set the gate's parameters by
+// dragging. Files: feeds (WaveformComponentFeeds), picture (WaveformComponentDrawing), fader
+// trace (WaveformComponentTrace), focus mode and pointer input (WaveformComponentInput).
 class WaveformComponent : public juce::Component,
                           private juce::Timer
 {
@@ -77,11 +85,57 @@ public:
 
     [[nodiscard]] int getTimerIntervalMs() const noexcept { return timerIntervalMs; }
 
+    //==============================================================================
+    // Focus mode and pointer input (message thread).
+
+    // One draggable point of focus mode, in component pixels.
+    struct FaderControlPoint
+    {
+        float x = 0.0f;
+        float y = 0.0f;
+        int id = 0;
+        bool visible = true;
+    };
+
+    // Switches focus mode; switching it off ends the change gestures a point drag left open.
+    void setFocusMode (bool on);
+    // Places the five points on the last fader trace's key points, or on the fader copies.
+    void updateFaderControlPointsPosition();
+    // Applies one drag component to the point's parameter; true when a parameter was written.
+    bool handleFocusModeFaderPointControl (int delta, int pointId, bool horizontal);
+
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+    //==============================================================================
+    // Drawing (message thread).
+
     void paint (juce::Graphics& g) override;
     void resized() override {}
 
     // The picture over the black background; paint calls it under renderLock.
     virtual void drawContent (juce::Graphics& g);
+
+    // Normal-mode picture from copies of the buffers: background, scales, waveforms, fader trace.
+    void drawWave (juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<float>& output,
+                   const std::vector<float>& faderTrace, const std::vector<float>& input,
+                   const std::vector<float>& sidechain, int windowSamplesToDraw);
+
+    // The fader's course modelled from the gate parameters, with as many vertices as the fader
+    // trace gets; records the seven key points. The output copy is where reverse mode finds its
+    // transient: the one copy taken for this paint.
+    void drawFaderTrace (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<float>& faderTrace,
+                         const std::vector<float>& input, int windowSamplesToDraw,
+                         const std::vector<float>& outputCopy = {});
+
+    [[nodiscard]] std::vector<float> downsampleBuffer (const std::vector<float>& values, int target) const;
+    [[nodiscard]] std::vector<float> buildStoppedDisplayBuffer (const std::vector<float>& values, int shift) const;
+    [[nodiscard]] float shapeWithSineCurve (float position, float curve) const;
 
     //==============================================================================
     // Guards every trace, windowSamples and timeWindowMs; the only lock the audio thread takes.
@@ -119,7 +173,35 @@ public:
 
     std::function<void (int)> onTimeWindowChanged;
 
+    // Focus-mode points and the key points of the last fader trace drawn.
+    std::vector<FaderControlPoint> faderControlPoints;
+    std::array<juce::Point<float>, 7> traceKeyPoints {};
+    bool traceKeyPointsValid = false;
+    // Guards traceKeyPoints and traceKeyPointsValid; taken alone.
+    juce::CriticalSection traceKeyPointsLock;
+
+    // Pointer state (message thread only).
+    int draggedPointId = -1;
+    bool isDraggingPoint = false;
+    bool dragAxisLocked = false;
+    bool dragAxisHorizontal = false;
+    // (0, 0) means no previous press or drag event.
+    juce::Point<int> lastDragPosition;
+    // Change gestures are open on the six gate parameters.
+    bool gestureActive = false;
+    bool bounceActive = false;
+    float bounceOffset = 0.0f;
+    float bounceVelocity = 0.0f;
+    int bouncePointId = -1;
+    // Horizontal shift added up by drags that move no point.
+    float dragOffset = 0.0f;
+
 protected:
+    // Seams for a processor whose tree lacks some gate parameters: the raw value of an ID and
+    // its float parameter, or nullptr.
+    [[nodiscard]] virtual std::atomic<float>* findRawParameter (const juce::String& id) const;
+    [[nodiscard]] virtual juce::AudioParameterFloat* findGateParameter (const juce::String& id) const;
+
     // Message thread; protected so a subclass can drive ticks by hand.
     void timerCallback() override;
 
@@ -156,6 +238,37 @@ private:
     void feedFaderValues (const float* values, int count, int delay, FeedPath path) noexcept;
     void feedKeyValues (const float* values, int count, FeedPath path) noexcept;
 
+    // Raw parameter value in its own units, or the fallback when the tree has no such parameter.
+    [[nodiscard]] float rawParameterOr (const char* id, float fallback) const;
+    // The six gate settings as the drawing reads them, with its fallbacks.
+    [[nodiscard]] quillmarsh::waveform::GateShape readGateShape() const;
+
+    void drawScales (juce::Graphics& g, juce::Rectangle<float> bounds);
+    // A waveform to be drawn into the layer: its outline (bottom left, points, bottom right) and looks.
+    struct WaveShape
+    {
+        std::vector<juce::Point<float>> outline;
+        juce::Colour fill, line;
+        float lineWidth = 1.0f;
+    };
+
+    void drawFocusWaveforms (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const TraceCopies& copies, int target);
+    // Draws the background and scales into the layer image, then the waveforms that drawLayers
+    // lists (bounds given at the layer's scale), then the layer onto g.
+    template <typename DrawLayers>
+    void drawWaveLayer (juce::Graphics& g, juce::Rectangle<float> bounds, DrawLayers&& drawLayers);
+    void drawModelledOutput (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const std::vector<float>& output, int target);
+    void drawInputWave (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const std::vector<float>& input, int target);
+    void drawSidechainWave (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const std::vector<float>& sidechain, int target);
+    void drawOutputWave (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const std::vector<float>& output, int target);
+    void drawOverlays (juce::Graphics& g, juce::Rectangle<float> bounds);
+    void drawControlPoints (juce::Graphics& g);
+
+    // Ends the change gestures a point drag opened, if any.
+    void endOpenGestures();
+    // The six gate parameters a point drag may change, in a fixed order; nullptr where missing.
+    [[nodiscard]] std::array<juce::AudioParameterFloat*, 6> gateParameters() const;
+
     // Message thread: a repaint through the message queue, dropped once the display is gone.
     void postRepaint();
     void repaintIfShowing();
@@ -165,6 +278,11 @@ private:
 
     int timerIntervalMs = 33;
     int repaintTickCounter = 0;
+
+    // Scratch image the background, scales and waveforms are drawn into during a paint (under
+    // renderLock), kept so a paint does not allocate it anew; and its pixels per component pixel.
+    juce::Image waveLayer;
+    float layerScale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformComponent)
 };

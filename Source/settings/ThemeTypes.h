@@ -33,3 +33,17 @@ enum VertexDensityMode : int
 
     return juce::Colour (colours[theme]);
 }
+
+// The input waveform's colour of each theme.
+[[nodiscard]] inline juce::Colour getThemeInputColour (int theme) noexcept
+{
+    static constexpr juce::uint32 colours[numberOfThemes] = {
+        0xFF254D70, 0xFF06923E, 0xFF84AE92, 0xFF129990, 0xFF6BE3C1,
+        0xFFA259F7, 0xFFFF6F61, 0xFF4FC3F7, 0xFF222222, 0xFF00594D
+    };
+
+    if (theme < 0 || theme >= numberOfThemes)
+        theme = defaultThemeIndex;
+
+    return juce::Colour (colours[theme]);
+}

@@ -1,0 +1,88 @@
+// One paint of the waveform display at the editor's size (1000 x 441) with full 30000-value
+// buffers, in normal and focus mode, at each drawing density. The display repaints up to 60
+// times a second while audio plays, so a paint should stay within about 2 ms.
+
+#include "displays/WaveformComponent.h"
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+constexpr int windowValues = 30000;
+constexpr double sampleRate = 48000.0;
+
+struct PaintBench
+{
+    PaintBench (bool focus, int density)
+    {
+        processor = std::make_unique<PluginProcessor>();
+        const auto set = [this] (const char* id, float value) {
+            auto* p = processor->apvts.getParameter (id);
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+        };
+        set ("threshold", -30.0f);
+        set ("range", -40.0f);
+        set ("attack", 2.0f);
+        set ("hold", 40.0f);
+        set ("release", 120.0f);
+        set ("knee", -6.0f);
+        processor->setRateAndBufferSizeDetails (sampleRate, 512);
+        processor->prepareToPlay (sampleRate, 512);
+        processor->waveformTimeWindow = 1000;
+        processor->extKeySolo = true;
+
+        display = std::make_unique<WaveformComponent> (*processor);
+        display->setBounds (0, 0, 1000, 441);
+        display->vertexDensityMode = density;
+        display->isPlaying = true;
+        display->focusMode = focus;
+
+        // Decaying hits over a noise floor: busy waveforms, as in use.
+        std::vector<float> signal (windowValues), key (windowValues), fader (windowValues);
+        juce::Random noise (3);
+        for (int i = 0; i < windowValues; ++i)
+        {
+            const double t = i / sampleRate;
+            const double inHit = std::fmod (t, 0.25);
+            const float envelope = inHit < 0.12 ? (float) std::exp (-inHit * 30.0) : 0.0f;
+            signal[(size_t) i] = 0.8f * envelope * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 180.0 * t) + 0.002f * (noise.nextFloat() - 0.5f);
+            key[(size_t) i] = 0.05f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * t);
+            fader[(size_t) i] = envelope > 0.01f ? 1.0f : 0.01f;
+        }
+
+        const juce::ScopedLock sl (display->bufferLock);
+        display->windowSamples = windowValues;
+        display->inputBuffer.assign (signal.data(), windowValues);
+        display->outputBuffer.assign (signal.data(), windowValues);
+        display->faderTraceBuffer.assign (fader.data(), windowValues);
+        display->sidechainBuffer.assign (key.data(), windowValues);
+    }
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    std::unique_ptr<PluginProcessor> processor;
+    std::unique_ptr<WaveformComponent> display;
+    // An opaque component buffered to an image is painted into an RGB image by the framework.
+    juce::Image image { juce::Image::RGB, 1000, 441, true };
+};
+
+void waveformPaint1000x441 (benchmark::State& state)
+{
+    PaintBench bench (state.range (0) != 0, (int) state.range (1));
+    for (auto _ : state)
+    {
+        juce::Graphics g (bench.image);
+        bench.display->paint (g);
+        benchmark::ClobberMemory();
+    }
+}
+} // namespace
+
+BENCHMARK (waveformPaint1000x441)
+    ->ArgNames ({ "focus", "density" })
+    ->ArgsProduct ({ { 0, 1 }, { 0, 1, 2 } })
+    ->Unit (benchmark::kMillisecond);
