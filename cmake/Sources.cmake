@@ -106,6 +106,8 @@ set(QUILLMARSH_CONTROLS_SOURCES
 set(QUILLMARSH_DISPLAYS_SOURCES
     Source/displays/FFTVisualizer.cpp
     Source/displays/FFTVisualizer.h
+    Source/displays/NoiseGateGraphComponent.cpp
+    Source/displays/NoiseGateGraphComponent.h
     Source/displays/SpectrumMath.h
     Source/displays/WaveformComponent.cpp
     Source/displays/WaveformComponent.h
@@ -117,13 +119,33 @@ set(QUILLMARSH_DISPLAYS_SOURCES
 
 # editor/: the editor window and the small components only it uses
 set(QUILLMARSH_EDITOR_SOURCES
+    Source/editor/AccordionDropdown.cpp
+    Source/editor/AccordionDropdown.h
+    Source/editor/EditorLayout.h
+    Source/editor/EditorMeters.h
+    Source/editor/LevelMeterComponent.cpp
+    Source/editor/LevelMeterComponent.h
     Source/editor/PluginEditor.cpp
     Source/editor/PluginEditor.h
+    Source/editor/PluginEditorCallbacks.cpp
+    Source/editor/PluginEditorControls.cpp
     Source/editor/PluginEditorFactory.cpp
+    Source/editor/PluginEditorInput.cpp
+    Source/editor/PluginEditorLayout.cpp
+    Source/editor/PluginEditorNotices.cpp
+    Source/editor/PluginEditorPresets.cpp
+    Source/editor/PluginEditorTimer.cpp
+    Source/editor/PluginEditorTopBar.cpp
+    Source/editor/ScrollingMessageLabel.cpp
+    Source/editor/ScrollingMessageLabel.h
+    Source/editor/SidePanelPopup.cpp
+    Source/editor/SidePanelPopup.h
 )
 
 # sidepanel/: the side panel and its pages
 set(QUILLMARSH_SIDEPANEL_SOURCES
+    Source/sidepanel/SidePanelComponent.cpp
+    Source/sidepanel/SidePanelComponent.h
 )
 
 # notices/: notice fetch and news feed

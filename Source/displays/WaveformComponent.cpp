@@ -71,6 +71,23 @@ void WaveformComponent::setReverseMode (bool on)
     juce::Logger::writeToLog ("WaveformComponent::setReverseMode: " + juce::String (on ? "ON" : "OFF"));
 }
 
+void WaveformComponent::setFocusMode (bool on)
+{
+    focusMode = on;
+    juce::Logger::writeToLog (on ? "Focus mode activated - fader parameters locked"
+                                 : "Focus mode deactivated - fader parameters unlocked");
+    needsRepaint = true;
+    repaint();
+}
+
+void WaveformComponent::updateFaderControlPointsPosition()
+{
+    // The draggable points belong to the focus-mode drawing; without it there is nothing to place.
+    if (! focusMode.load() || getWidth() <= 0 || getHeight() <= 0)
+        return;
+    needsRepaint = true;
+}
+
 //==============================================================================
 void WaveformComponent::timerCallback()
 {

@@ -61,6 +61,11 @@ public:
     // Redraws; the reverse state itself is read from the processor when drawing.
     void setReverseMode (bool on);
 
+    // Focus mode freezes the fader trace (its feeds pause) so its points can be dragged.
+    void setFocusMode (bool on);
+    // Rebuilds the draggable fader points from the fader copies (focus mode only).
+    void updateFaderControlPointsPosition();
+
     void clearSidechainBuffer();
 
     // Fills both delay lines and the pending fader values with the current alignment delay in
