@@ -99,6 +99,8 @@ set(QUILLMARSH_CONTROLS_SOURCES
     Source/controls/LookRules.h
     Source/controls/ModernMessageDialog.cpp
     Source/controls/ModernMessageDialog.h
+    Source/controls/ParameterLinks.cpp
+    Source/controls/ParameterLinks.h
     Source/controls/TextMatching.h
 )
 

@@ -5,6 +5,7 @@
 #include "controls/CustomKnobLookAndFeel.h"
 #include "controls/LevelMeterSlider.h"
 #include "controls/ModernMessageDialog.h"
+#include "controls/ParameterLinks.h"
 #include "editor/AccordionDropdown.h"
 #include "editor/LevelMeterComponent.h"
 #include "editor/ScrollingMessageLabel.h"
@@ -287,8 +288,9 @@ public:
     juce::int64 previewTextStartMs = 0;
 
     static constexpr int numSliderAttachments = 12;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments[numSliderAttachments];
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
+    // Knob and BYPASS attachments; host automation on the audio thread reaches them without a post.
+    std::unique_ptr<quillmarsh::SliderParameterLink> sliderAttachments[numSliderAttachments];
+    std::unique_ptr<quillmarsh::ButtonParameterLink> bypassAttachment;
 
     juce::Label timeScrollHintLabel { "Time Scroll Hint", {} }, reverseModeLabel { "Reverse Mode", {} },
         creditLabel { "Credit", {} };

@@ -20,6 +20,7 @@ constexpr juce::uint32 readOutValueColour = 0xffffc896;
 constexpr juce::uint32 aGainToggleOff = 0xff2a2a2a;
 constexpr juce::uint32 aGainToggleOn = 0xff4a90e2;
 constexpr float ambienceStartValue = 1.5f;
+constexpr float titleMinimumScale = 0.55f;
 constexpr float shapedActGainMaximum = 10.0f;
 constexpr float linearActGainLimit = 20.0f;
 constexpr double actGainStep = 0.1;
@@ -130,6 +131,8 @@ void PluginEditor::setupLevelDisplayLabels()
         title.setFont (quillmarsh::makeFontForText (FontOptions ("", 14.0f, juce::Font::italic), titleText));
         title.setColour (juce::Label::textColourId, juce::Colours::lightgrey);
         title.setJustificationType (juce::Justification::centredLeft);
+        // The English titles are wider than their 120-pixel boxes: condensed, not cut.
+        title.setMinimumHorizontalScale (titleMinimumScale);
         addAndMakeVisible (title);
         title.toFront (false);
     };
@@ -262,11 +265,10 @@ void PluginEditor::setupKnobsAndAttachments()
     };
     for (int i = 0; i < numSliderAttachments; ++i)
         if (audioProcessor.apvts.getParameter (attached[i].id) != nullptr)
-            sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-                audioProcessor.apvts, attached[i].id, *attached[i].knob);
+            sliderAttachments[i] = std::make_unique<quillmarsh::SliderParameterLink> (audioProcessor.apvts, attached[i].id,
+                                                                                     *attached[i].knob);
     if (audioProcessor.apvts.getParameter ("bypass") != nullptr)
-        bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (audioProcessor.apvts,
-                                                                                                  "bypass", bypassButton);
+        bypassAttachment = std::make_unique<quillmarsh::ButtonParameterLink> (audioProcessor.apvts, "bypass", bypassButton);
     for (const auto& a : attached)
         a.knob->setDoubleClickReturnValue (true, a.altClickValue, juce::ModifierKeys::altModifier);
 

@@ -8,6 +8,8 @@
 #include "displays/WaveformMath.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
+
 namespace
 {
 namespace meters = quillmarsh::editormeters;
@@ -24,12 +26,14 @@ constexpr juce::uint32 reverseOnColour = 0xFFFF6B35;
 // Shared by every editor in the host process: the notice fetch comes every 1800 ticks of any.
 std::atomic<int> messageCheckCounter { 0 };
 
-// The IDs whose change moves the fader graph.
+// The IDs whose change moves the fader graph; plain literals, so the audio thread's first
+// look builds nothing on the heap.
+constexpr const char* faderGraphIds[] = { "threshold", "range", "attack",     "hold",  "release",
+                                          "curve",     "hysteresis", "accent", "detect" };
+
 [[nodiscard]] bool shapesFaderGraph (const juce::String& id)
 {
-    static const juce::StringArray ids { "threshold", "range", "attack", "hold", "release",
-                                         "curve", "hysteresis", "accent", "detect" };
-    return ids.contains (id);
+    return std::any_of (std::begin (faderGraphIds), std::end (faderGraphIds), [&id] (const char* f) { return id == f; });
 }
 
 [[nodiscard]] juce::String onOff (bool on) { return on ? "ON" : "OFF"; }
