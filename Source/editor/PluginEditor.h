@@ -353,9 +353,11 @@ public:
     // The parameter IDs the editor listens to, in registration order.
     static const juce::StringArray& listenedParameterIds();
 
+    // One steady tick of the timer loop (the timer runs it every 50 ms once initialised).
+    void runTick();
+
 private:
     void timerCallback() override;
-    void runTick();
     void updateKnobRings (bool playing);
     void updateLevelMeters (bool playing);
     void followDetectionMode();

@@ -226,7 +226,8 @@ void PluginEditor::updateKnobRings (bool playing)
     if (const auto* detect = audioProcessor.apvts.getRawParameterValue ("detect"))
     {
         const float d = detect->load();
-        if (std::isfinite (d))
+        // Repainted when the ring moves only: a steady ring costs a knob paint 20 times a second.
+        if (std::isfinite (d) && meters::detectRing (d) != detectionSwitch.meterLevel)
         {
             detectionSwitch.meterLevel = meters::detectRing (d);
             detectionSwitch.repaint();
