@@ -33,7 +33,8 @@ TEST (EditorCallbacks, AGainModeCycleKeepsKnobAndParameterTogether)
     auto& p = open.processor();
     e.handleAdvancedOnlyState (true); // the toggle is enabled in the advanced set
     open.harness.set ("actGain", 5.0f);
-    pumpMessages (700); // let the debounce of that change pass
+    // Let the debounce of that change pass.
+    ASSERT_TRUE (pumpUntil ([&] { return ! e.undoPending.load(); }, 5000));
 
     ParameterRecorder recorder (*p.apvts.getParameter ("actGain"));
     const auto before = e.undoHistory.size();
@@ -193,7 +194,7 @@ TEST (EditorSync, FullSyncSetsControlsWithoutFeedback)
     EditorHarness open;
     auto& e = open.editor();
     auto& p = open.processor();
-    pumpMessages (700);
+    ASSERT_TRUE (pumpUntil ([&] { return ! e.undoPending.load(); }, 5000));
     const auto snapshots = e.undoHistory.size();
 
     {

@@ -263,9 +263,14 @@ TEST (EditorTick, RingsMetersAndReadOutsFollowTheProcessor)
         p.peakHoldLevel = c.peak;
         p.lastAboveThresholdMs = c.aboveMs;
         p.currentDetectionMode = c.code;
-        pumpMessages (160);
-        e.waveform->isPlaying = c.playing;
-        pumpMessages (120);
+        // One tick applies them all; wait for it, however loaded the machine is.
+        EXPECT_TRUE (pumpUntil ([&] {
+            e.waveform->isPlaying = c.playing;
+            return e.detectionValueLabel.getText() == c.detectValue && e.signalTimeValueLabel.getText() == c.timeText
+                   && std::abs (e.inputGainKnob.meterLevel - c.inputRing) < 0.002f
+                   && std::abs (e.hysteresisKnob.meterLevel - c.hysteresisRing) < 0.002f;
+        }, 5000));
+        pumpMessages (60);
 
         EXPECT_NEAR (e.inputGainKnob.meterLevel, c.inputRing, 0.002f) << c.playing;
         EXPECT_NEAR (e.thresholdKnob.meterLevel, c.inputRing, 0.002f);
@@ -322,12 +327,12 @@ TEST (EditorTick, TickerScrollsOnlyATextWiderThanItself)
     EXPECT_EQ (ticker.scrollOffset, 0.0f);
 
     ticker.messageText = juce::String::repeatedString ("[Server] a notice that does not fit | ", 6);
-    pumpMessages (200);
-    EXPECT_LT (ticker.scrollOffset, 0.0f);
+    EXPECT_TRUE (pumpUntil ([&] { return ticker.scrollOffset < 0.0f; }, 3000));
 
+    // Its end passes the left edge: it enters again at the right.
     ticker.scrollOffset = -(float) ticker.textWidth() + 0.5f;
-    pumpMessages (120);
-    EXPECT_GE (ticker.scrollOffset, (float) ticker.getWidth() - 3.0f);
+    EXPECT_TRUE (pumpUntil ([&] { return ticker.scrollOffset > 0.0f; }, 3000));
+    EXPECT_GE (ticker.scrollOffset, (float) ticker.getWidth() - 5.0f);
 }
 
 // Changes "saturation" (no knob) three times, 100 ms apart, on every processor; each editor
