@@ -67,7 +67,11 @@ void PluginEditor::runTick()
     if (pendingUndoArm.exchange (false) && ! knobDragging.load())
         armUndoDebounce();
     if (pendingFaderGraphRefresh.exchange (false))
+    {
+        if (waveform != nullptr)
+            waveform->needsRepaint = true;
         updateFaderGraphFromParameters();
+    }
 
     followProcessorSampleRate();
 
@@ -301,10 +305,10 @@ void PluginEditor::armUndoDebounce()
 void PluginEditor::parameterChanged (const juce::String& parameterID, float)
 {
     const bool faderShape = shapesFaderGraph (parameterID);
-    if (faderShape && waveform != nullptr)
-        waveform->needsRepaint = true;
 
-    // Off the message thread nothing but atomics: the tick arms the debounce and refreshes.
+    // Off the message thread nothing but two atomics of the editor's own: the tick arms the
+    // debounce, marks the display dirty and refreshes the graph. (The editor's pointer to the
+    // display is itself message-thread state.)
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
         if (! knobDragging.load())
@@ -316,6 +320,8 @@ void PluginEditor::parameterChanged (const juce::String& parameterID, float)
 
     if (! knobDragging.load() && editorWritingValues == 0)
         armUndoDebounce();
+    if (faderShape && waveform != nullptr)
+        waveform->needsRepaint = true;
     if (faderShape)
         juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginEditor> (this)] {
             if (safe != nullptr && ! safe->isEditorClosing.load())
