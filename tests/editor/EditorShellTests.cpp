@@ -9,6 +9,7 @@
 #include "displays/WaveformMath.h"
 #include "processor/PluginProcessor.h"
 #include "editor/EditorMeters.h"
+#include "platform/UserFolders.h"
 #include "settings/GlobalSettings.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,9 @@ TEST (EditorSecondStage, LinksTheDisplaysAndAlignsTheDelayLines)
         EXPECT_EQ (e.outputMeterLabel.getText(), "OUTPUT");
         EXPECT_EQ (e.inputMeterLabel.getText(), "");
         EXPECT_EQ (e.gainReductionMeterLabel.getText(), "");
+        // The first layout pass made the user folder the preset library uses.
+        EXPECT_TRUE (e.buttonOrderLoaded);
+        EXPECT_TRUE (quillmarsh::UserFolders::documentsFolder().isDirectory());
     }
     EXPECT_EQ (settings.languageCallbacks.size(), languageEntries);
     EXPECT_EQ (settings.advancedOnlyCallbacks.size(), advancedEntries);
