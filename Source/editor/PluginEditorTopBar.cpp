@@ -195,6 +195,12 @@ void PluginEditor::setMiniModeFromParameter (bool mini)
     setSize (getWidth(), mini ? miniHeight : defaultHeight);
     resized();
     updateMiniModeLayout();
+    // The mini layout hid the read-outs; the full one shows them again once they exist.
+    if (! mini && isInitialised)
+        for (auto* l : { &peakHoldValueLabel, &peakHoldUnitLabel, &peakHoldTitleLabel, &signalTimeValueLabel,
+                         &signalTimeUnitLabel, &signalTimeTitleLabel, &detectionValueLabel, &detectionUnitLabel,
+                         &detectionTitleLabel })
+            l->setVisible (true);
     if (waveform != nullptr)
     {
         waveform->suspended = false;

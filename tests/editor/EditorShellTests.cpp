@@ -57,6 +57,16 @@ TEST (EditorConstruction, MiniModeAtStartFollowsTheParameter)
             EXPECT_EQ (e.aGainModeButton.getBounds(), juce::Rectangle<int> (756, 116, 12, 14));
             EXPECT_EQ (e.bypassButton.getBounds(), juce::Rectangle<int> (140, 150, 72, 20));
             EXPECT_EQ (e.nextPresetButton.getX(), 365);
+            EXPECT_FALSE (e.peakHoldValueLabel.isVisible());
+
+            // Back to the full layout: the waveform, REVERSE, FOCUS and the read-outs return.
+            e.setMiniModeFromParameter (false);
+            EXPECT_EQ (e.getHeight(), 600);
+            EXPECT_TRUE (e.waveform->isVisible());
+            EXPECT_TRUE (e.reverseButton.isVisible());
+            EXPECT_TRUE (e.focusButton.isVisible());
+            EXPECT_TRUE (e.peakHoldValueLabel.isVisible());
+            EXPECT_EQ (e.thresholdKnob.getBounds(), juce::Rectangle<int> (158, 503, 60, 60));
         }
         else
         {

@@ -15,7 +15,10 @@ public:
 private:
     static juce::InterProcessLock& lock()
     {
-        static juce::InterProcessLock shared { "QuillmarshDisplayTurn" };
+        // One turn per display: test runs on other displays do not wait for each other.
+        static juce::InterProcessLock shared {
+            "QuillmarshDisplayTurn" + juce::SystemStats::getEnvironmentVariable ("DISPLAY", "none").retainCharacters ("0123456789")
+        };
         return shared;
     }
 
