@@ -129,7 +129,7 @@ void PluginEditor::handlePanelButtonClick (SidePanelMode mode)
         auto panel = std::make_unique<SidePanelComponent> (audioProcessor.apvts, &audioProcessor);
         panel->setMode (mode);
         popup = std::make_unique<SidePanelPopup> (title, std::move (panel));
-        popup->setSize (popupWidth, popupHeight);
+        popup->centreAroundComponent (this, popupWidth, popupHeight);
         popup->onClose = [this, &open] { open = false; };
         if (mode == SidePanelMode::Analyzer)
             audioProcessor.popupAnalyzerFFT = popup->getPanel()->fftVisualizer.get();

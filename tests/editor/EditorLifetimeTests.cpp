@@ -1,6 +1,7 @@
 // Editors that come and go: each withdraws exactly what it gave out, in whichever order they
 // close, also while an audio thread processes, and calls it left queued find nothing.
 
+#include "helpers/DisplayTurn.h"
 #include "helpers/MessagePump.h"
 #include "helpers/ProcessorHarness.h"
 
@@ -93,6 +94,7 @@ TEST (EditorLifetime, TwoEditorsClosedInEitherOrder)
 
 TEST (EditorLifetime, ClosingFiftyTimesWhileAudioPlays)
 {
+    const quillmarsh::test::DisplayTurn turn; // its floating windows go on the shared display
     ProcessorHarness h;
     h.prepare (48000.0, 256);
     auto& p = h.processor();
