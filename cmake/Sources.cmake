@@ -99,6 +99,8 @@ set(QUILLMARSH_CONTROLS_SOURCES
     Source/controls/LookRules.h
     Source/controls/ModernMessageDialog.cpp
     Source/controls/ModernMessageDialog.h
+    Source/controls/ParameterLinks.cpp
+    Source/controls/ParameterLinks.h
     Source/controls/TextMatching.h
 )
 
@@ -125,13 +127,25 @@ set(QUILLMARSH_EDITOR_SOURCES
     Source/editor/AccordionDropdown.h
     Source/editor/EditorAlerts.cpp
     Source/editor/EditorAlerts.h
+    Source/editor/EditorLayout.h
+    Source/editor/EditorMeters.h
     Source/editor/LevelMeterComponent.cpp
     Source/editor/LevelMeterComponent.h
     Source/editor/PluginEditor.cpp
     Source/editor/PluginEditor.h
+    Source/editor/PluginEditorCallbacks.cpp
+    Source/editor/PluginEditorControls.cpp
     Source/editor/PluginEditorFactory.cpp
+    Source/editor/PluginEditorInput.cpp
+    Source/editor/PluginEditorLayout.cpp
+    Source/editor/PluginEditorNotices.cpp
+    Source/editor/PluginEditorPresets.cpp
+    Source/editor/PluginEditorTimer.cpp
+    Source/editor/PluginEditorTopBar.cpp
     Source/editor/ScrollingMessageLabel.cpp
     Source/editor/ScrollingMessageLabel.h
+    Source/editor/SidePanelPopup.cpp
+    Source/editor/SidePanelPopup.h
 )
 
 # sidepanel/: the side panel and its pages

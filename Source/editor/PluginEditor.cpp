@@ -1,91 +1,616 @@
+// Construction in two stages and teardown of the editor window.
+
 #include "editor/PluginEditor.h"
 
-#include "processor/PluginProcessor.h"
+#include "displays/FFTVisualizer.h"
+#include "displays/NoiseGateGraphComponent.h"
 #include "displays/WaveformComponent.h"
+#include "displays/WaveformMath.h"
 #include "platform/FontPicker.h"
+#include "platform/WebAddresses.h"
+#include "presets/NewPresetController.h"
+#include "presets/PresetManager.h"
+#include "presets/PresetUtilityComponent.h"
+#include "processor/PluginProcessor.h"
+#include "settings/HintSystem.h"
+#include "settings/LanguageManager.h"
 
 namespace
 {
 constexpr int firstTickMs = 33;
 constexpr int steadyTickMs = 50;
+constexpr int deferredStepDelayMs = 10;
+constexpr int delayedRevealMs = 100;
+constexpr int modeButtonWidth = 72;
+constexpr int modeButtonHeight = 20;
+constexpr float miniModeThreshold = 0.5f;
+constexpr juce::uint32 modeButtonOff = 0xFF555555;
+constexpr juce::uint32 modeButtonOn = 0xFFADD8E6;
+constexpr juce::uint32 freezeButtonOff = 0xFF333333;
+constexpr juce::uint32 tickerBackground = 0xFF2A2A2A;
+constexpr juce::uint32 messageOrange = 0xFFFFA500;
+
+// Runs a step that must not stop the ones after it; what it throws is dropped.
+template <typename Step>
+void guarded (Step&& step)
+{
+    try
+    {
+        step();
+    }
+    catch (...)
+    {
+    }
 }
 
+// Calls a function of the editor later, unless the editor has gone or started closing.
+template <typename Action>
+void callWhileOpen (juce::Component::SafePointer<PluginEditor> editor, Action&& action)
+{
+    if (editor != nullptr && ! editor->isEditorClosing.load())
+        action (*editor);
+}
+} // namespace
+
+const juce::StringArray& PluginEditor::listenedParameterIds()
+{
+    static const juce::StringArray ids { "bypass",    "reverse",   "threshold",  "range",     "attack",   "hold",
+                                         "release",   "curve",     "knee",       "hysteresis", "accent",  "actGain",
+                                         "inputGain", "outputGain", "detect",    "saturation", "ambience" };
+    return ids;
+}
+
+//==============================================================================
+PluginEditor::ScopedEditorWrite::ScopedEditorWrite (PluginEditor& owner) : editor (owner)
+{
+    ++editor.editorWritingValues;
+}
+
+PluginEditor::ScopedEditorWrite::~ScopedEditorWrite()
+{
+    // The state watch takes what was written as seen, so it earns no debounced snapshot.
+    if (--editor.editorWritingValues == 0)
+        editor.tickCaches.parametersState = editor.audioProcessor.apvts.copyState();
+}
+
+void PluginEditor::UndoDebounceTimer::timerCallback()
+{
+    if (editor.undoPending.load())
+    {
+        editor.saveUndoState();
+        editor.undoPending = false;
+    }
+}
+
+//==============================================================================
 PluginEditor::PluginEditor (PluginProcessor& p)
-    : juce::AudioProcessorEditor (p), processorRef (p), waveform (std::make_shared<WaveformComponent> (p))
+    : juce::AudioProcessorEditor (p),
+      audioProcessor (p),
+      sidePanel (p.apvts, &p),
+      messageServerUrl (quillmarsh::web::messageServer)
 {
-    addAndMakeVisible (*waveform);
-
-    bypassButton.setClickingTogglesState (true);
-    bypassButton.setToggleState (p.apvts.getRawParameterValue ("bypass")->load() > 0.5f, juce::dontSendNotification);
-    bypassButton.onClick = [this] {
-        if (auto* param = processorRef.apvts.getParameter ("bypass"))
-        {
-            param->beginChangeGesture();
-            param->setValueNotifyingHost (bypassButton.getToggleState() ? 1.0f : 0.0f);
-            param->endChangeGesture();
-        }
-    };
-    addAndMakeVisible (bypassButton);
-
+    // Window.
     setSize (defaultWidth, defaultHeight);
-    startTimer (firstTickMs);
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (true);
+    setRepaintsOnMouseActivity (true);
+    setOpaque (true);
+    setAlwaysOnTop (false);
+    setBufferedToImage (false);
+    setVisible (true);
+    setEnabled (true);
+    setResizable (true, true);
+    juce::Logger::writeToLog ("Window Mode: Integrated/Floating (DAW menu bar should be visible)");
+
+    undoDebounceTimer = std::make_unique<UndoDebounceTimer> (*this);
+
+    for (const auto& id : listenedParameterIds())
+        guarded ([&] { audioProcessor.apvts.addParameterListener (id, this); });
+
+    try
+    {
+        waveform = std::make_shared<WaveformComponent> (audioProcessor);
+        waveform->setVisible (true);
+        addAndMakeVisible (*waveform);
+    }
+    catch (...)
+    {
+        waveform.reset();
+    }
+
+    guarded ([&] { spectrumView = std::make_unique<FFTVisualizer>(); });
+    gateGraph = std::make_unique<NoiseGateGraphComponent>();
+    addChildComponent (*gateGraph);
+
+    if (waveform != nullptr)
+        waveform->setVisible (true);
+
+    // Mode buttons.
+    for (auto* b : { &bypassButton, &reverseButton, &focusButton, &freezeButton, &advancedButton, &analyzerButton,
+                     &sidechainButton, &utilityButton })
+        addAndMakeVisible (*b);
+    for (auto* b : { &bypassButton, &reverseButton, &focusButton, &freezeButton, &advancedButton, &analyzerButton,
+                     &sidechainButton, &utilityButton })
+        applyModeButtonLook (*b);
+    freezeButton.setToggleState (false, juce::dontSendNotification);
+    freezeButton.setButtonText ("FREEZE");
+    freezeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (freezeButtonOff));
+    freezeButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    freezeButton.setVisible (false);
+    freezeButton.setEnabled (false);
+
+    // Language, with an invalid stored index forced to English and stored.
+    auto& settings = GlobalSettings::getInstance();
+    languageIndex = settings.globalLanguageIndex;
+    juce::Logger::writeToLog ("PluginEditor: Loaded global language index = " + juce::String (languageIndex));
+    if (! LanguageManager::isValidLanguageIndex (languageIndex))
+    {
+        juce::Logger::writeToLog ("PluginEditor: Invalid language index, forcing to English (0)");
+        languageIndex = 0;
+        settings.setGlobalLanguageIndex (0);
+    }
+    else
+    {
+        juce::Logger::writeToLog ("PluginEditor: Using loaded language index: " + juce::String (languageIndex) + " ("
+                                  + LanguageManager::languageNames[(size_t) languageIndex] + ")");
+    }
+
+    setupTopBar();
+
+    presetMenuButton.setButtonText ("Default");
+    presetMenuButton.setLookAndFeel (&buttonLookAndFeel);
+    presetMenuButton.onClick = [this] { handlePresetMenuClick(); };
+
+    // Option lists: created closed and added only while open.
+    static const juce::StringArray languageItems { "EN", "KR", "JP", "CN", "ES", "FR" };
+    static const juce::StringArray oversamplingItems { "0X", "2X", "4X" };
+    static const juce::StringArray ambienceItems { "OFF", "S", "M" };
+    languageDropdown = std::make_unique<AccordionDropdown> ("Language", languageItems);
+    oversamplingDropdown = std::make_unique<AccordionDropdown> ("Oversampling", oversamplingItems);
+    ambienceDropdown = std::make_unique<AccordionDropdown> ("Ambience", ambienceItems);
+    languageDropdown->onSelect = [] (int row) { GlobalSettings::getInstance().setGlobalLanguageIndex (row); };
+    oversamplingDropdown->onSelect = [this] (int row) {
+        audioProcessor.oversamplingFactor = row == 1 ? 2 : row == 2 ? 4 : 1;
+        updateOversamplingButtonText();
+    };
+    ambienceDropdown->onSelect = [this] (int row) {
+        audioProcessor.ambienceMode = juce::jlimit ((int) AmbienceOff, (int) AmbienceMedium, row);
+        updateAmbienceButtonText();
+    };
+
+    resized();
+    updateAllUITexts (languageIndex);
+    updateHintSystemLanguage (languageIndex);
+    repaint();
+
+    bypassButton.onClick = [this] { handleBypassClick(); };
+    reverseButton.onClick = [this] { handleReverseClick(); };
+    focusButton.onClick = [this] { handleFocusClick(); };
+    advancedButton.onClick = [this] { handleAdvancedClick(); };
+    analyzerButton.onClick = [this] { handlePanelButtonClick (SidePanelMode::Analyzer); };
+    sidechainButton.onClick = [this] { handlePanelButtonClick (SidePanelMode::Sidechain); };
+    utilityButton.onClick = [this] { handlePanelButtonClick (SidePanelMode::Utility); };
+
+    if (isVisible() && isEnabled() && ! isTimerRunning())
+        startTimer (firstTickMs);
+
+    postDeferredSteps();
+    applyMiniModeAtStart();
+
+    for (auto* b : { &analyzerButton, &sidechainButton, &utilityButton })
+    {
+        b->setVisible (true);
+        b->setEnabled (true);
+    }
 }
 
-PluginEditor::~PluginEditor()
+void PluginEditor::applyModeButtonLook (juce::TextButton& button)
 {
-    stopTimer();
-    processorRef.waveformComponent.reset();
-    processorRef.analyzerFFT.reset();
-    processorRef.sidechainFFT.reset();
-    processorRef.themeManager.onThemeChanged = nullptr;
+    button.setClickingTogglesState (true);
+    button.setSize (modeButtonWidth, modeButtonHeight);
+    button.setLookAndFeel (&buttonLookAndFeel);
+    button.setColour (juce::TextButton::buttonColourId, juce::Colour (modeButtonOff));
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (modeButtonOn));
+    button.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    button.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+    button.setVisible (true);
+    button.setEnabled (true);
 }
 
+void PluginEditor::setupTopBar()
+{
+    using quillmarsh::FontOptions;
+    for (juce::Component* c : { (juce::Component*) &languageButton, (juce::Component*) &messageDisplayLabel,
+                                (juce::Component*) &makerLabel, (juce::Component*) &productNameLabel,
+                                (juce::Component*) &scrollingMessageLabel })
+        addAndMakeVisible (*c);
+
+    languageButton.setButtonText (LanguageManager::languageNames[(size_t) languageIndex]);
+    languageButton.setLookAndFeel (&buttonLookAndFeel);
+    languageButton.onClick = [this] { handleLanguageButtonClick(); };
+
+    messageDisplayLabel.setColour (juce::Label::textColourId, juce::Colour (messageOrange));
+    messageDisplayLabel.setFont (quillmarsh::makeFont (FontOptions (10.0f).bold(), languageIndex));
+    messageDisplayLabel.setJustificationType (juce::Justification::centred);
+    messageDisplayLabel.setText ({}, juce::dontSendNotification);
+
+    makerLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    makerLabel.setFont (quillmarsh::makeFont (FontOptions ("Futura", 16.0f, juce::Font::bold)));
+    makerLabel.setJustificationType (juce::Justification::centredLeft);
+    makerLabel.setText ("TARNWICK LAB", juce::dontSendNotification);
+    makerLabel.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    makerLabel.addMouseListener (this, false);
+
+    productNameLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    productNameLabel.setFont (quillmarsh::makeFont (FontOptions ("Futura", 16.0f, juce::Font::bold)));
+    productNameLabel.setJustificationType (juce::Justification::centredRight);
+    productNameLabel.setText ("Quillmarsh", juce::dontSendNotification);
+
+    scrollingMessageLabel.setColour (juce::Label::backgroundColourId, juce::Colour (tickerBackground));
+    scrollingMessageLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    scrollingMessageLabel.setFont (quillmarsh::makeFont (FontOptions (10.0f).bold()));
+    scrollingMessageLabel.setJustificationType (juce::Justification::centredLeft);
+    scrollingMessageLabel.setText ({}, juce::dontSendNotification);
+}
+
+void PluginEditor::postDeferredSteps()
+{
+    const juce::Component::SafePointer<PluginEditor> safe (this);
+    juce::Timer::callAfterDelay (deferredStepDelayMs, [safe] { callWhileOpen (safe, [] (PluginEditor& e) { e.setupPresetComponents(); }); });
+    juce::Timer::callAfterDelay (deferredStepDelayMs, [safe] { callWhileOpen (safe, [] (PluginEditor& e) { e.initializeNewPresetSystem(); }); });
+    juce::Timer::callAfterDelay (deferredStepDelayMs, [safe] {
+        callWhileOpen (safe, [] (PluginEditor& e) {
+            if (e.newPresetController != nullptr)
+                e.newPresetController->refresh();
+        });
+    });
+    juce::Timer::callAfterDelay (deferredStepDelayMs, [safe] { callWhileOpen (safe, [] (PluginEditor& e) { e.initializeServerMessageSystem(); }); });
+}
+
+void PluginEditor::applyMiniModeAtStart()
+{
+    const auto* mini = audioProcessor.apvts.getRawParameterValue ("miniMode");
+    const auto caption = LanguageManager::getUITexts (languageIndex).mini;
+    miniButton.setButtonText (caption);
+
+    if (mini != nullptr && mini->load() > miniModeThreshold)
+    {
+        isMiniMode = true;
+        miniButton.setToggleState (true, juce::dontSendNotification);
+        setSize (getWidth(), miniHeight);
+        if (waveform != nullptr)
+        {
+            waveform->setVisible (false);
+            waveform->suspended = true;
+        }
+        return;
+    }
+
+    isMiniMode = false;
+    if (waveform != nullptr)
+    {
+        waveform->suspended = false;
+        waveform->needsRepaint = true;
+    }
+    miniButton.setToggleState (false, juce::dontSendNotification);
+}
+
+//==============================================================================
 void PluginEditor::performDelayedInitialization()
 {
-    if (initialised)
-        return;
-    initialised = true;
+    // 1. Waveform link and its alignment with the processor's sample rate.
+    if (waveform != nullptr)
+    {
+        audioProcessor.waveformComponent = waveform;
+        {
+            const juce::ScopedLock sl (waveform->bufferLock);
+            waveform->sampleRate = (int) audioProcessor.getSampleRate();
+            const int delay = juce::jmin (quillmarsh::waveform::alignmentDelayFor ((double) waveform->sampleRate),
+                                          quillmarsh::waveform::maximumAlignmentDelay);
+            for (auto* line : { &waveform->inputDelayLine, &waveform->outputDelayLine, &waveform->pendingFaderTrace })
+                line->resize (delay);
+            waveform->updateWindowSize();
+        }
+        {
+            const juce::ScopedLock sl (waveform->bufferLock);
+            waveform->updateWindowSize();
+        }
+        waveform->repaint();
+        waveform->showOutputWaveform = true;
+        if (waveform->vertexDensityMode != VertexDensityLow)
+        {
+            waveform->vertexDensityMode = VertexDensityLow;
+            waveform->needsRepaint = true;
+        }
+    }
 
-    processorRef.waveformComponent = waveform;
-    processorRef.themeManager.onThemeChanged = [safeThis = juce::Component::SafePointer<PluginEditor> (this)] (ThemeType) {
-        if (safeThis != nullptr)
-            safeThis->updateTheme();
+    // 2. Wordmark and logo.
+    addAndMakeVisible (wordmarkLabel);
+    wordmarkLabel.setText ("TARNWICK LAB", juce::dontSendNotification);
+    wordmarkLabel.setFont (quillmarsh::makeFont (quillmarsh::FontOptions (12.0f)));
+    wordmarkLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    wordmarkLabel.setJustificationType (juce::Justification::centred);
+    wordmarkLabel.setInterceptsMouseClicks (true, true);
+    wordmarkLabel.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    wordmarkLabel.addMouseListener (this, false);
+    addAndMakeVisible (logoImage);
+    {
+        const auto logoFile = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                  .getParentDirectory()
+                                  .getChildFile ("Source/tarnwicklablogo.png");
+        if (logoFile.existsAsFile())
+        {
+            const auto image = juce::ImageFileFormat::loadFrom (logoFile);
+            if (image.isValid())
+                logoImage.setImage (image);
+        }
+    }
+
+    // 3. Reverse caption, shown only by later states.
+    addAndMakeVisible (reverseModeLabel);
+    reverseModeLabel.setText ("Reverse Mode", juce::dontSendNotification);
+    reverseModeLabel.setFont (quillmarsh::makeFont (quillmarsh::FontOptions (12.0f), languageIndex));
+    reverseModeLabel.setColour (juce::Label::textColourId, juce::Colours::orange);
+    reverseModeLabel.setJustificationType (juce::Justification::centredLeft);
+    reverseModeLabel.setInterceptsMouseClicks (false, false);
+    reverseModeLabel.setVisible (false);
+
+    // 4.-11. Knobs, switch, meters, read-outs, attachments and their callbacks.
+    for (juce::Component* c : { (juce::Component*) &detectionSwitch, (juce::Component*) &detectionSwitchLabel,
+                                (juce::Component*) &detectionStepLabel, (juce::Component*) &detectionModeLabel,
+                                (juce::Component*) &holdLabel, (juce::Component*) &inputMeterSlider,
+                                (juce::Component*) &outputMeterSlider, (juce::Component*) &gainReductionMeterSlider,
+                                (juce::Component*) &inputMeterLabel, (juce::Component*) &outputMeterLabel,
+                                (juce::Component*) &gainReductionMeterLabel })
+        addAndMakeVisible (*c);
+    setupKnobsAndAttachments();
+
+    // 12. Basic view; REVERSE shows the "reverse" parameter, which opening a view never changes.
+    const auto* reverse = audioProcessor.apvts.getRawParameterValue ("reverse");
+    const bool reverseOn = reverse != nullptr && reverse->load() > 0.5f;
+    reverseButton.setToggleState (reverseOn, juce::dontSendNotification);
+    updateReverseButtonColors (reverseOn);
+    if (waveform != nullptr)
+        waveform->setFocusMode (false);
+    focusButton.setToggleState (false, juce::dontSendNotification);
+    audioProcessor.faderButtonState = false;
+    audioProcessor.faderIsAdvanced = false;
+    advancedButton.setToggleState (false, juce::dontSendNotification);
+    advancedButton.setButtonText (LanguageManager::getUITexts (languageIndex).basic);
+    updateKnobVisibility (false);
+
+    // 13.-17. Side panel, notices, panel page, time window and spectrum feeds.
+    addChildComponent (sidePanel);
+    sidePanel.setVisible (false);
+    sidePanel.toFront (false);
+    sidePanel.presetManager = &PresetManager::getInstance();
+    sidePanel.editorWaveform = waveform.get();
+    installSidePanelCallbacks();
+    initializeServerMessageSystem();
+    currentPanelMode = (SidePanelMode) audioProcessor.lastSidePanelMode;
+    sidePanel.setMode (currentPanelMode);
+    if (waveform != nullptr)
+        waveform->onTimeWindowChanged = [this] (int ms) { handleWaveformTimeWindowChanged (ms); };
+    audioProcessor.analyzerFFT = sidePanel.fftVisualizer.get();
+    if (sidePanel.fftVisualizer2 != nullptr)
+        audioProcessor.sidechainFFT = sidePanel.fftVisualizer2.get();
+
+    // 18.-19. Preset bar, settings and theme.
+    setupPresetComponents();
+    installSettingsCallbacks();
+    // REVERSE shows the colours of the state it opened with.
+    updateReverseButtonColors (reverseOn);
+
+    // The processor asks the open editor to follow "detect" after a slot recall.
+    audioProcessor.onSyncDetectionSwitch = [] (juce::AudioProcessorEditor& editor) {
+        if (auto* e = dynamic_cast<PluginEditor*> (&editor))
+            if (auto* detect = e->audioProcessor.apvts.getRawParameterValue ("detect"))
+                e->detectionSwitch.setValue (detect->load(), juce::dontSendNotification);
+    };
+
+    // 20. Hover hints.
+    registerHints();
+
+    // 21.-22. Steady ticks and the delayed reveal.
+    isInitialised = true;
+    tickCaches.parametersState = audioProcessor.apvts.copyState();
+    stopTimer();
+    startTimer (steadyTickMs);
+
+    juce::Timer::callAfterDelay (delayedRevealMs, [safe = juce::Component::SafePointer<PluginEditor> (this)] {
+        guarded ([&] {
+            callWhileOpen (safe, [] (PluginEditor& e) {
+                if (! (e.isVisible() && e.isEnabled() && ! e.isTimerRunning()))
+                    return;
+                for (auto* b : { &e.bypassButton, &e.reverseButton, &e.focusButton, &e.advancedButton,
+                                 &e.analyzerButton, &e.sidechainButton, &e.utilityButton })
+                    b->setVisible (true);
+                e.freezeButton.setVisible (false);
+                if (e.waveform != nullptr)
+                    e.waveform->setVisible (true);
+                e.repaint();
+            });
+        });
+    });
+}
+
+void PluginEditor::installSidePanelCallbacks()
+{
+    sidePanel.onLoadPreset = [this] (const juce::String& name) { audioProcessor.loadPreset (name); };
+    sidePanel.onSavePreset = [this] (const juce::String& name) {
+        PresetManager::getInstance().savePreset (name, audioProcessor.apvts.copyState());
+    };
+    sidePanel.onDeletePreset = [] (const juce::String& name) { PresetManager::getInstance().deletePreset (name); };
+    sidePanel.onGetPresetNames = [] { return PresetManager::getInstance().getPresetNames(); };
+    sidePanel.onDensityModeChanged = [this] (int density, bool) {
+        if (waveform == nullptr)
+            return;
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginEditor> (this), density] {
+            callWhileOpen (safe, [density] (PluginEditor& e) {
+                if (e.waveform != nullptr && e.waveform->vertexDensityMode != density)
+                {
+                    e.waveform->vertexDensityMode = density;
+                    e.waveform->needsRepaint = true;
+                }
+            });
+        });
+    };
+    sidePanel.onBufferModeChanged = [] (int, bool) {};
+    sidePanel.onSidechainSourceSelected = [this] (int source) { audioProcessor.currentSidechainSource = source; };
+    sidePanel.onThemeSelected = [this] (int theme) { handleThemeSelected (theme); };
+    sidePanel.onTimeWindowChanged = [this] (int ms) { handleSidePanelTimeWindowChanged (ms); };
+    sidePanel.onAdvancedOnlyToggled = [this] (bool on) {
+        audioProcessor.themeManager.advancedOnly = on;
+        if (audioProcessor.themeManager.onAdvancedOnlyChanged)
+            audioProcessor.themeManager.onAdvancedOnlyChanged (on);
+        handleAdvancedOnlyState (on);
     };
 }
 
-void PluginEditor::updateBypassButtonState (bool on)
+void PluginEditor::installSettingsCallbacks()
 {
-    bypassButton.setToggleState (on, juce::dontSendNotification);
-    juce::Logger::writeToLog ("updateBypassButtonState: BYPASS button updated to " + juce::String (on ? "ON" : "OFF"));
+    auto& settings = GlobalSettings::getInstance();
+    const bool advancedOnlyNow = settings.advancedOnly;
+
+    advancedOnlyCallback = [this] (bool on) { handleAdvancedOnlyState (on); };
+    advancedOnlyCallbackId = settings.advancedOnlyCallbacks.add (advancedOnlyCallback);
+    languageCallback = [this] (int language) { handleLanguageChanged (language); };
+    languageCallbackId = settings.languageCallbacks.add (languageCallback);
+
+    settings.onAdvancedOnlyChanged = [this] (bool on) { handleAdvancedOnlyState (on); };
+    settings.onBufferSizeChanged = [] (int) {};
+    settings.onDetectionModeChanged = [] (int) {};
+    settings.onDensityChanged = [this] (VertexDensityMode density) {
+        if (waveform == nullptr)
+            return;
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginEditor> (this), density] {
+            callWhileOpen (safe, [density] (PluginEditor& e) {
+                if (e.waveform == nullptr)
+                    return;
+                if (e.waveform->vertexDensityMode != (int) density)
+                {
+                    e.waveform->vertexDensityMode = (int) density;
+                    e.waveform->needsRepaint = true;
+                }
+                e.waveform->repaint();
+            });
+        });
+    };
+    settings.onFaderOpacityChanged = [this] (float opacity) {
+        if (waveform == nullptr)
+            return;
+        waveform->traceOpacity = opacity < 0.0f ? 0.0f : juce::jmin (opacity, 1.0f);
+        waveform->repaint();
+    };
+    settings.onThemeChanged = [this] (ThemeType theme) { handleThemeSelected ((int) theme); };
+
+    handleAdvancedOnlyState (advancedOnlyNow);
+
+    audioProcessor.themeManager.onThemeChanged = [this] (ThemeType theme) { updateTheme (theme); };
+    audioProcessor.themeManager.onAdvancedOnlyChanged = [this] (bool on) { handleAdvancedOnlyState (on); };
+    updateTheme();
 }
 
-void PluginEditor::updateTheme()
+//==============================================================================
+PluginEditor::~PluginEditor()
 {
-    repaint();
+    isEditorClosing.exchange (true);
+    stopTimer();
+    // A notice fetch thread runs on this editor's members until it has finished.
+    while (isMessageThreadRunning.load())
+        juce::Thread::sleep (1);
+    if (undoDebounceTimer != nullptr)
+        undoDebounceTimer->stopTimer();
+
+    for (const auto& id : listenedParameterIds())
+        guarded ([&] { audioProcessor.apvts.removeParameterListener (id, this); });
+
+    guarded ([&] {
+        setEnabled (false);
+        setVisible (false);
+    });
+
+    withdrawEverything();
 }
 
-void PluginEditor::paint (juce::Graphics& g)
+void PluginEditor::withdrawEverything()
 {
-    g.fillAll (juce::Colour (0xFF1E1E1E));
-    g.setColour (getThemeAccentColour (processorRef.themeManager.currentTheme));
-    g.setFont (quillmarsh::makeFont (quillmarsh::FontOptions (18.0f).bold()));
-    g.drawText ("Quillmarsh", getLocalBounds().removeFromTop (40), juce::Justification::centred);
-}
+    guarded ([&] {
+        for (auto* b : { &bypassButton, &reverseButton, &advancedButton, &analyzerButton, &sidechainButton, &utilityButton })
+            b->setEnabled (false);
+        for (auto* b : { &bypassButton, &reverseButton, &advancedButton, &analyzerButton, &sidechainButton, &utilityButton })
+            b->setVisible (false);
+    });
 
-void PluginEditor::resized()
-{
-    auto area = getLocalBounds().reduced (10);
-    area.removeFromTop (40);
-    bypassButton.setBounds (area.removeFromTop (28).removeFromLeft (100));
-    area.removeFromTop (10);
-    waveform->setBounds (area);
-}
+    guarded ([&] {
+        auto& settings = GlobalSettings::getInstance();
+        if (advancedOnlyCallback)
+            settings.advancedOnlyCallbacks.remove (advancedOnlyCallbackId);
+        if (languageCallback)
+            settings.languageCallbacks.remove (languageCallbackId);
+        settings.onAdvancedOnlyChanged = nullptr;
+        settings.onBufferSizeChanged = nullptr;
+        settings.onDetectionModeChanged = nullptr;
+        settings.onDensityChanged = nullptr;
+        settings.onFaderOpacityChanged = nullptr;
+        settings.onThemeChanged = nullptr;
+    });
 
-void PluginEditor::timerCallback()
-{
-    if (! initialised)
-    {
-        performDelayedInitialization();
-        startTimer (steadyTickMs);
-    }
+    audioProcessor.themeManager.onThemeChanged = nullptr;
+    audioProcessor.themeManager.onAdvancedOnlyChanged = nullptr;
+    audioProcessor.onSyncDetectionSwitch = nullptr;
+
+    if (waveform != nullptr)
+        waveform->onTimeWindowChanged = nullptr;
+
+    sidePanel.onLoadPreset = nullptr;
+    sidePanel.onSavePreset = nullptr;
+    sidePanel.onDeletePreset = nullptr;
+    sidePanel.onGetPresetNames = nullptr;
+    sidePanel.onTimeWindowChanged = nullptr;
+    sidePanel.onAdvancedOnlyToggled = nullptr;
+    sidePanel.onDensityModeChanged = nullptr;
+    sidePanel.onBufferModeChanged = nullptr;
+    sidePanel.onThemeSelected = nullptr;
+
+    for (auto* b : { &bypassButton, &reverseButton, &focusButton, &freezeButton, &advancedButton, &analyzerButton, &utilityButton })
+        b->onClick = nullptr;
+
+    guarded ([&] {
+        sidePanel.setVisible (false);
+        sidePanel.setMode (SidePanelMode::Analyzer);
+    });
+
+    if (detectGestureOpen)
+        if (auto* detect = audioProcessor.apvts.getParameter ("detect"))
+            detect->endChangeGesture();
+    detectGestureOpen = false;
+
+    for (auto& attachment : sliderAttachments)
+        attachment.reset();
+    bypassAttachment.reset();
+
+    // Each reset waits until no audio block still borrows the view, so the views below may go.
+    audioProcessor.waveformComponent.reset();
+    audioProcessor.analyzerFFT.reset();
+    audioProcessor.sidechainFFT.reset();
+    audioProcessor.popupAnalyzerFFT.reset();
+    audioProcessor.popupSidechainFFT.reset();
+
+    sidePanel.editorWaveform = nullptr;
+    waveform.reset();
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        guarded ([] { juce::Typeface::clearTypefaceCache(); });
+
+    advancedOnlyCallback = nullptr;
+
+    // Members that point at the look-and-feel objects let go of them before those go.
+    for (auto* b : { &bypassButton, &reverseButton, &focusButton, &freezeButton, &advancedButton, &analyzerButton,
+                     &sidechainButton, &utilityButton, &languageButton, &presetMenuButton, &aGainModeButton,
+                     &hintButton, &ambienceButton, &oversamplingButton })
+        b->setLookAndFeel (nullptr);
+    presetDropdown.removeListener (this);
+    presetDropdown.setLookAndFeel (nullptr);
+    presetTree.setLookAndFeel (nullptr);
 }

@@ -1,44 +1,386 @@
 #pragma once
 
+#include "controls/CustomButtonLookAndFeel.h"
+#include "controls/CustomComboBoxLookAndFeel.h"
+#include "controls/CustomKnobLookAndFeel.h"
+#include "controls/LevelMeterSlider.h"
+#include "controls/ModernMessageDialog.h"
+#include "controls/ParameterLinks.h"
+#include "editor/AccordionDropdown.h"
+#include "editor/LevelMeterComponent.h"
+#include "editor/ScrollingMessageLabel.h"
+#include "editor/SidePanelPopup.h"
+#include "settings/GlobalSettings.h"
+#include "settings/ThemeTypes.h"
+#include "sidepanel/SidePanelComponent.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class PluginProcessor;
 class WaveformComponent;
+class FFTVisualizer;
+class NoiseGateGraphComponent;
+class NewPresetController;
+class PresetUtilityComponent;
 
-// The plug-in's editor window.
+// The plug-in's editor window. It is built in two stages: the constructor makes every child
+// with its first settings; the first timer tick (performDelayedInitialization) sets up the
+// knobs, attachments and callbacks and links the displays to the processor. One class in
+// several files by concern: construction and teardown here in PluginEditor.cpp, controls,
+// layout, timer and sync, callbacks, and the seams of the preset bar, top bar and notices.
 class PluginEditor : public juce::AudioProcessorEditor,
-                     private juce::Timer
+                     private juce::Timer,
+                     public juce::ComboBox::Listener,
+                     public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     static constexpr int defaultWidth = 1000;
     static constexpr int defaultHeight = 600;
+    static constexpr int miniHeight = 180;
 
     explicit PluginEditor (PluginProcessor& processor);
     ~PluginEditor() override;
 
-    // Second construction stage: hands the displays and callbacks to the processor.
+    //==============================================================================
+    // Small components only the editor uses.
+    using AccordionDropdown = ::AccordionDropdown;
+    using ScrollingMessageLabel = ::ScrollingMessageLabel;
+
+    // One undo snapshot: the parameter state and the editor's toggles beside it.
+    struct UndoState
+    {
+        juce::ValueTree state;
+        juce::String presetName;
+        juce::int64 timestamp = 0;
+        bool bypassOn = false, reverseOn = false, focusOn = false, freezeOn = false;
+        bool faderButtonState = false, faderIsAdvanced = false;
+        int currentDetectionMode = 1;
+        int aGainMode = 0;
+        bool analyzerOn = false, sidechainOn = false;
+    };
+
+    // One notice of the maker's server.
+    struct ServerMessage
+    {
+        juce::String id, title, content, link, type;
+        int priority = 0;
+    };
+
+    // Takes the undo snapshot that a burst of changes has earned, 500 ms after the last.
+    class UndoDebounceTimer : public juce::Timer
+    {
+    public:
+        explicit UndoDebounceTimer (PluginEditor& owner) : editor (owner) {}
+        void timerCallback() override;
+
+    private:
+        PluginEditor& editor;
+        JUCE_DECLARE_NON_COPYABLE (UndoDebounceTimer)
+    };
+
+    // Look of the preset tree.
+    class CustomTreeViewLookAndFeel : public juce::LookAndFeel_V4
+    {
+    public:
+        CustomTreeViewLookAndFeel() = default;
+    };
+
+    // While one lives, values the editor writes itself (loads, undo, recall, repairs) record no
+    // undo step and arm no debounce; the state watch takes the result as seen.
+    class ScopedEditorWrite
+    {
+    public:
+        explicit ScopedEditorWrite (PluginEditor& owner);
+        ~ScopedEditorWrite();
+
+    private:
+        PluginEditor& editor;
+        JUCE_DECLARE_NON_COPYABLE (ScopedEditorWrite)
+    };
+
+    //==============================================================================
+    // Construction and teardown (PluginEditor.cpp).
     void performDelayedInitialization();
 
-    // Mirrors the "bypass" parameter on the BYPASS button without running its click handler.
-    void updateBypassButtonState (bool on);
-
-    // Re-applies the theme colours.
-    void updateTheme();
-
+    // Component, timer and listener overrides.
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void comboBoxChanged (juce::ComboBox* box) override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    //==============================================================================
+    // Controls set-up (PluginEditorControls.cpp).
+    void setupKnob (KnobWithMeter& knob, juce::Label& label, const juce::String& name, float minimum, float maximum,
+                    float interval, const juce::String& suffix);
+    void setupLevelMeterSlider (LevelMeterSlider& meter, juce::Label& label, const juce::String& name, float, float,
+                                float, const juce::String& suffix);
+    void setupLevelDisplayLabels();
+    void updateAllUITexts (int language);
+    void updateHintSystemLanguage (int language);
+    // The A-GAIN caption, range and suffix of an A-Gain mode; the value returns to 0.
+    void updateActGainKnobForMode (int mode, juce::NotificationType notification = juce::sendNotificationAsync);
+    void updateAmbienceButtonText();
+    void updateOversamplingButtonText();
+
+    //==============================================================================
+    // Layout (PluginEditorLayout.cpp).
+    void updateMiniModeLayout();
+    void updateKnobVisibility (bool advanced);
+
+    //==============================================================================
+    // Timer loop and sync (PluginEditorTimer.cpp).
+    void updateLevelDisplayValues();
+    void updateUIFromParametersComplete();
+    void updateReverseButtonColors (bool on);
+    void syncReverseButtonWithDSP();
+    void updateFaderGraphFromParameters();
+    void updateGateGraphParameters();
+    // Sets undoPending and restarts the 500 ms debounce.
+    void armUndoDebounce();
+
+    //==============================================================================
+    // Callbacks (PluginEditorCallbacks.cpp).
+    void handleAdvancedOnlyState (bool advancedOnly);
+    void updateTheme (ThemeType theme = Theme0);
+    void updateTimespanLabel();
+    void handleWaveformTimeWindowChanged (int milliseconds);
+    void handleSidePanelTimeWindowChanged (int milliseconds);
+    void handleLanguageChanged (int language);
+    void handleThemeSelected (int theme);
+    void handleAGainModeClick();
+    void handleDetectionSwitchChange();
+    void handleAmbienceChange();
+
+    //==============================================================================
+    // Preset workflow seams (PluginEditorPresets.cpp).
+    void setupPresetComponents();
+    void initializeNewPresetSystem();
+    void saveUndoState();
+    void undoLastAction();
+    void loadPreviousPreset();
+    void loadNextPreset();
+    void saveCurrentPresetToSlot();
+
+    //==============================================================================
+    // Top bar, side panel and mini mode seams (PluginEditorTopBar.cpp).
+    void togglePanel (SidePanelMode mode);
+    void setMiniModeFromParameter (bool mini);
+    void handleBypassClick();
+    void handleReverseClick();
+    void handleFocusClick();
+    void handleAdvancedClick();
+    void handlePanelButtonClick (SidePanelMode mode);
+    void handleLanguageButtonClick();
+    void handlePresetMenuClick();
+    // Mirrors the "bypass" parameter on the BYPASS button without running its click handler.
+    void updateBypassButtonState (bool on);
     [[nodiscard]] juce::TextButton& getBypassButton() noexcept { return bypassButton; }
+    // The editor timer's period: 33 ms until the second stage has run, 50 ms after.
+    [[nodiscard]] int getTickIntervalMs() const noexcept { return getTimerInterval(); }
+
+    //==============================================================================
+    // Notices seams (PluginEditorNotices.cpp).
+    void initializeServerMessageSystem();
+    void fetchMessagesFromServer();
+
+    //==============================================================================
+    // Members, in the order they are built.
+    PluginProcessor& audioProcessor;
+
+    // Displays: shared so the processor can keep a link it resets before the view goes.
+    std::shared_ptr<WaveformComponent> waveform;
+    SidePanelComponent sidePanel;
+    std::unique_ptr<NoiseGateGraphComponent> gateGraph;
+    std::unique_ptr<FFTVisualizer> spectrumView;
+
+    // The mode buttons of the bottom row and of the mini-mode column.
+    juce::TextButton fullAnalyzerButton { "Full Analyzer" };
+    juce::TextButton analyzerButton { "ANALYZER" }, sidechainButton { "SIDECHAIN" }, bypassButton { "BYPASS" },
+        reverseButton { "REVERSE" }, advancedButton { "BASIC" }, utilityButton { "UTILITY" }, focusButton { "FOCUS" },
+        freezeButton { "FREEZE" };
+
+    CustomComboBoxLookAndFeel comboBoxLookAndFeel;
+    CustomButtonLookAndFeel buttonLookAndFeel;
+    CustomTreeViewLookAndFeel treeViewLookAndFeel;
+
+    // Level bars that nothing places yet; the layouts hide them.
+    LevelMeterComponent levelMeter1, levelMeter2;
+    MiniLevelMeterComponent miniMeter1 { 0 }, miniMeter2 { 1 };
+    juce::Label miniMeterLabel1, miniMeterLabel2, miniMeterLabel3;
+    struct MiniThresholdMarker
+    {
+        int x = 0, y = 0, origin = 0, width = 500;
+    } miniThresholdMarker;
+    float cachedInputLevel = 0.0f, cachedOutputLevel = 0.0f;
+
+    // The knob row and its captions.
+    KnobWithMeter kneeKnob;
+    juce::Label kneeLabel;
+    KnobWithMeter thresholdKnob;
+    juce::Label thresholdLabel;
+    KnobWithMeter rangeKnob;
+    juce::Label rangeLabel;
+    KnobWithMeter attackKnob;
+    juce::Label attackLabel;
+    KnobWithMeter accentKnob;
+    juce::Label accentLabel;
+    KnobWithMeter holdKnob;
+    juce::Label holdLabel;
+    KnobWithMeter rel1Knob;
+    juce::Label releaseLabel;
+    KnobWithMeter curveKnob;
+    juce::Label curveLabel;
+    KnobWithMeter hysteresisKnob;
+    juce::Label hysteresisLabel;
+    KnobWithMeter actGainKnob;
+    juce::Label actGainLabel;
+    // A-GAIN values remembered per A-Gain mode (Saturation and Overdrive share one).
+    float savedLinearActGain = 0.0f, savedShapedActGain = 0.0f;
+    KnobWithMeter ambienceKnob;
+    juce::Label ambienceLabel;
+    KnobWithMeter inputGainKnob;
+    juce::Label inputGainLabel;
+    KnobWithMeter outputGainKnob;
+    juce::Label outputGainLabel;
+    juce::TextButton aGainModeButton;
+
+    // Read-outs.
+    juce::Label timeSpanLabel { "Time Span", {} };
+    juce::Label peakHoldTitleLabel { "Peak Hold", {} }, peakHoldValueLabel { "Value", {} }, peakHoldUnitLabel { "Unit", {} };
+    juce::Label signalTimeTitleLabel { "Signal Time", {} }, signalTimeValueLabel { "Value", {} },
+        signalTimeUnitLabel { "Unit", {} };
+    juce::Label thresholdTitleLabel { "Threshold", {} }, thresholdValueLabel { "Value", {} },
+        thresholdUnitLabel { "Unit", {} };
+    juce::Label detectionTitleLabel, detectionValueLabel, detectionUnitLabel;
+
+    // Preset bar and top bar (their use belongs to the preset workflow).
+    juce::TextButton oversamplingButton, ambienceButton, slotBButton;
+    juce::TextEditor presetNameEditor;
+    juce::TextButton infoButton { "!" }, hintButton { "?" }, previousPresetButton { "<" }, nextPresetButton { ">" };
+    juce::ComboBox presetDropdown;
+    bool currentSlotIsA = true, slotAInitialised = false, slotBInitialised = false, isPreviewMode = false;
+    juce::String previewPresetName, currentPresetName;
+    juce::ValueTree previewState;
+    juce::String presetNameBeforePreview;
+    juce::ValueTree liveStateBeforePreview;
+    juce::TextButton slotAButton { "A" }, copySlotButton { "->" };
+    juce::TreeView presetTree;
+    juce::TextButton undoButton, saveButton, deleteButton;
+    std::vector<UndoState> undoHistory;
+    juce::ValueTree copiedParameters;
+    bool hasCopiedParameters = false;
+    std::unique_ptr<UndoDebounceTimer> undoDebounceTimer;
+    // Written by the parameter listener on any thread.
+    std::atomic<bool> undoPending { false }, knobDragging { false };
+    juce::TextButton miniButton { "MINI" };
+    bool isMiniMode = false;
+    bool isInitialised = false;
+    int previewBlinkCounter = 0;
+    std::atomic<bool> isEditorClosing { false };
+    bool reverseBlinkActive = false, reverseBlinkOn = false;
+    juce::int64 reverseBlinkStartMs = 0;
+    bool previewTextActive = false;
+    juce::int64 previewTextStartMs = 0;
+
+    static constexpr int numSliderAttachments = 12;
+    // Knob and BYPASS attachments; host automation on the audio thread reaches them without a post.
+    std::unique_ptr<quillmarsh::SliderParameterLink> sliderAttachments[numSliderAttachments];
+    std::unique_ptr<quillmarsh::ButtonParameterLink> bypassAttachment;
+
+    juce::Label timeScrollHintLabel { "Time Scroll Hint", {} }, reverseModeLabel { "Reverse Mode", {} },
+        creditLabel { "Credit", {} };
+    juce::Label wordmarkLabel;
+    juce::DrawableImage logoImage;
+
+    LevelMeterSlider inputMeterSlider, outputMeterSlider, gainReductionMeterSlider;
+    juce::Label inputMeterLabel, outputMeterLabel, gainReductionMeterLabel;
+
+    KnobWithMeter detectionSwitch;
+    juce::Label detectionSwitchLabel;
+    juce::Label detectionStepLabel, detectionModeLabel;
+
+    SidePanelMode currentPanelMode = SidePanelMode::Analyzer;
+    std::vector<juce::String> buttonOrder;
+    bool buttonOrderLoaded = false;
+    std::unique_ptr<PresetUtilityComponent> presetUtility;
+
+    // Notices.
+    std::vector<ServerMessage> serverMessages;
+    juce::String messageServerUrl;
+    std::atomic<bool> isMessageThreadRunning { false }, isFetchingMessages { false };
+
+    std::unique_ptr<ModernMessageDialog> activeDialog;
+    std::unique_ptr<SidePanelPopup> analyzerPopup, sidechainPopup, utilityPopup;
+    bool analyzerPopupOpen = false, sidechainPopupOpen = false, utilityPopupOpen = false;
+
+    std::function<void (bool)> advancedOnlyCallback;
+    std::function<void (int)> languageCallback;
+    juce::Rectangle<float> logoBounds;
+    int languageIndex = 0;
+    juce::TextButton languageButton;
+    std::unique_ptr<NewPresetController> newPresetController;
+    juce::TextButton presetMenuButton;
+    std::unique_ptr<AccordionDropdown> languageDropdown, oversamplingDropdown, ambienceDropdown;
+    juce::Label messageDisplayLabel, makerLabel, productNameLabel;
+    ScrollingMessageLabel scrollingMessageLabel;
+
+    //==============================================================================
+    // Per-editor state of the timer loop: each editor watches its own rings and parameter state.
+    struct TickCaches
+    {
+        float threshold = 0.0f, hysteresis = 0.0f, input = 0.0f, output = 0.0f, actGainOutput = 0.0f;
+        int detectionMode = 0;
+        juce::ValueTree parametersState;
+    } tickCaches;
+
+    // Left by the parameter listener when it runs off the message thread, taken by the tick.
+    std::atomic<bool> pendingUndoArm { false }, pendingFaderGraphRefresh { false };
+
+    // Depth of ScopedEditorWrite; message thread only.
+    int editorWritingValues = 0;
+    // A drag of the detection switch is one host gesture.
+    bool detectGestureOpen = false;
+
+    // Entries this editor added to the settings store's lists.
+    SettingsCallbackList<bool>::Id advancedOnlyCallbackId = 0;
+    SettingsCallbackList<int>::Id languageCallbackId = 0;
+
+    // The parameter IDs the editor listens to, in registration order.
+    static const juce::StringArray& listenedParameterIds();
+
+    // One steady tick of the timer loop (the timer runs it every 50 ms once initialised).
+    void runTick();
 
 private:
     void timerCallback() override;
+    void updateKnobRings (bool playing);
+    void updateLevelMeters (bool playing);
+    void followDetectionMode();
+    void watchParameterState();
+    void followProcessorSampleRate();
+    void scrollTicker();
+    void runPreviewTimeouts();
 
-    PluginProcessor& processorRef;
-    std::shared_ptr<WaveformComponent> waveform;
-    juce::TextButton bypassButton { "BYPASS" };
-    bool initialised = false;
+    void setupKnobsAndAttachments();
+    void setupDetectionAndMeterCaptions();
+    void registerHints();
+    void installKnobCallbacks (KnobWithMeter& knob, std::function<void()> beforeUndoStep);
+    void knobValueUndoStep();
+    void installSidePanelCallbacks();
+    void installSettingsCallbacks();
+    void withdrawEverything();
+    void applyModeButtonLook (juce::TextButton& button);
+    void setupTopBar();
+    void postDeferredSteps();
+    void applyMiniModeAtStart();
+
+    // Writes a parameter as a host would (one whole gesture), only when its value differs.
+    bool writeParameterIfChanged (const juce::String& id, float value);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -525,7 +525,7 @@ void PluginProcessor::runMessageThreadWork()
         reportProgramValuesToHost();
 
     if (pendingThemeCallback.exchange (false) && themeManager.onThemeChanged)
-        themeManager.onThemeChanged (themeManager.currentTheme);
+        themeManager.onThemeChanged (themeManager.theme());
 }
 
 void PluginProcessor::refreshWaveformWindow()

@@ -53,7 +53,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("currentBufferSize", currentBufferSize.load(), nullptr);
     state.setProperty ("currentDensity", currentDensity, nullptr);
     state.setProperty ("currentDetectionMode", currentDetectionMode.load(), nullptr);
-    state.setProperty ("currentTheme", (int) themeManager.currentTheme, nullptr);
+    state.setProperty ("currentTheme", themeManager.currentTheme.load(), nullptr);
 
     // The key filters belong to the sound of a session, so they travel with it.
     state.setProperty ("sidechainFilterOff", sidechainFilterOff.load(), nullptr);
@@ -126,7 +126,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         if (themeManager.onThemeChanged)
-            themeManager.onThemeChanged (themeManager.currentTheme);
+            themeManager.onThemeChanged (themeManager.theme());
     }
     else
     {

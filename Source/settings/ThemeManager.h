@@ -2,6 +2,7 @@
 
 #include "settings/ThemeTypes.h"
 
+#include <atomic>
 #include <functional>
 
 // Theme and advanced-only state that outlives any editor: the processor holds it by
@@ -10,6 +11,9 @@ struct ThemeManager
 {
     std::function<void (bool)> onAdvancedOnlyChanged;
     std::function<void (ThemeType)> onThemeChanged;
-    ThemeType currentTheme = Theme0;
+    // A state restore writes it on the host's thread while the editor reads it.
+    std::atomic<int> currentTheme { Theme0 };
     bool advancedOnly = false;
+
+    [[nodiscard]] ThemeType theme() const noexcept { return (ThemeType) currentTheme.load(); }
 };

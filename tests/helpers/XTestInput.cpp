@@ -100,6 +100,24 @@ void XTestInput::click (juce::Component& component, juce::Point<int> position, i
     release (button);
 }
 
+void XTestInput::clickHolding (juce::Component& component, juce::Point<int> position,
+                               std::initializer_list<unsigned long> heldKeysyms)
+{
+    if (display == nullptr)
+        return;
+    moveTo (component, position);
+    for (auto k : heldKeysyms)
+        sendKey (k, true);
+    settle (10);
+    sendButton (1, true);
+    settle (10);
+    sendButton (1, false);
+    settle (10);
+    for (auto it = std::rbegin (heldKeysyms); it != std::rend (heldKeysyms); ++it)
+        sendKey (*it, false);
+    settle();
+}
+
 void XTestInput::doubleClick (juce::Component& component, juce::Point<int> position)
 {
     if (display == nullptr)

@@ -25,6 +25,9 @@ public:
     void moveTo (juce::Component& component, juce::Point<int> position);
     void click (juce::Component& component, juce::Point<int> position, int button = 1);
     void doubleClick (juce::Component& component, juce::Point<int> position);
+    // A left click with modifier keys held (an X keysym such as XK_Alt_L).
+    void clickHolding (juce::Component& component, juce::Point<int> position,
+                       std::initializer_list<unsigned long> heldKeysyms);
     void press (juce::Component& component, juce::Point<int> position, int button = 1);
     // Moves in steps while the button is held (JUCE sees a drag), then stays pressed.
     void dragTo (juce::Component& component, juce::Point<int> position, int steps = 8);

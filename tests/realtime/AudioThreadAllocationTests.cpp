@@ -211,3 +211,54 @@ TEST (AudioThreadAllocations, NoneWithDisplaysLinkedAndTheirTimersRunning)
         p.sidechainFFT.reset();
     }
 }
+
+// The editor open: the host's automation changes the parameters the editor listens to from the
+// audio thread between blocks, while the editor's timer and the displays run.
+TEST (AudioThreadAllocations, NoneWhenParametersChangeOnTheAudioThreadWithTheEditorOpen)
+{
+    ProcessorHarness h { 2, 0 };
+    h.playHead.playing = true;
+    h.prepare (48000.0, 256);
+    auto& p = h.processor();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    ASSERT_TRUE (pumpUntil ([&] { return p.waveformComponent.isLinked(); }, 5000));
+    pumpMessages (100);
+
+    const char* const automated[] = { "threshold", "range", "knee", "release", "detect", "reverse", "actGain", "saturation", "bypass", "inputGain" };
+    std::vector<juce::AudioProcessorParameter*> parameters;
+    for (auto* id : automated)
+        parameters.push_back (p.apvts.getParameter (id));
+
+    juce::AudioBuffer<float> storage (2, 256);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            storage.setSample (ch, i, (float) (0.6 * std::sin (0.05 * i + ch)));
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    AllocationCounter::reset();
+    std::thread audio ([&] {
+        const AllocationCounter::ScopedCounting counting;
+        juce::MidiBuffer midi;
+        int step = 0;
+        while (running)
+        {
+            auto* param = parameters[(size_t) (step % (int) parameters.size())];
+            param->setValueNotifyingHost ((float) ((step * 37) % 100) / 100.0f);
+            ++step;
+            p.processBlock (storage, midi);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    pumpUntil ([&] { return blocks > 300; }, 10000);
+    pumpMessages (100);
+    running = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 300);
+    EXPECT_EQ (AllocationCounter::operations(), 0);
+
+    editor.reset();
+    pumpMessages (20);
+}

@@ -69,6 +69,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             o.printOnly = true;
             continue;
         }
+        if (option == "--open-editor")
+        {
+            o.openEditor = true;
+            continue;
+        }
 
         if (i + 1 >= arguments.size())
             return fail ("missing value after " + option);
@@ -107,6 +112,23 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             if (id.isEmpty() || ! value.contains ("=") || ! number)
                 return fail ("expected --set id=value, got " + value);
             o.settings.push_back ({ id, (float) *number });
+        }
+        else if (option == "--click" || option == "--drag")
+        {
+            juce::StringArray parts;
+            parts.addTokens (value, ",", {});
+            const int expected = option == "--click" ? 2 : 4;
+            std::vector<int> numbers;
+            for (const auto& part : parts)
+                if (const auto n = parseNumber (part); n && *n >= 0 && *n <= 10000 && *n == std::floor (*n))
+                    numbers.push_back ((int) *n);
+            if (parts.size() != expected || (int) numbers.size() != expected)
+                return fail ("expected " + option + (expected == 2 ? " x,y" : " x1,y1,x2,y2") + ", got " + value);
+            if (expected == 2)
+                o.gestures.push_back ({ numbers[0], numbers[1], numbers[0], numbers[1] });
+            else
+                o.gestures.push_back ({ numbers[0], numbers[1], numbers[2], numbers[3] });
+            o.openEditor = true;
         }
         else if (option == "--fuzz-state")
         {
@@ -152,6 +174,9 @@ juce::String usageText()
            "  --program-name <name>   program to select before rendering, by name\n"
            "  --fuzz-state <n>        hand the plug-in n damaged copies of its state afterwards\n"
            "  --print-only            print parameters, programs and the state round trip only\n"
+           "  --open-editor           open the plug-in's editor on the display while audio runs\n"
+           "  --click <x>,<y>         a real click on the editor, in its pixels (opens it; repeatable)\n"
+           "  --drag <x1>,<y1>,<x2>,<y2>  a real drag on the editor (opens it; repeatable)\n"
            "Prints \"parameter <index> <id> \"<name>\" <value>\", \"program <index> <name>\" and one\n"
            "\"state round trip:\" line; exits with 0 on success, 1 on a failure, 2 on a usage error.\n";
 }

@@ -20,6 +20,13 @@ struct ParameterSetting
     float value = 0.0f;
 };
 
+// A pointer gesture on the plug-in's editor, in the editor's own pixels: a click when it
+// ends where it starts, otherwise a drag from one point to the other with the button held.
+struct PointerGesture
+{
+    int fromX = 0, fromY = 0, toX = 0, toY = 0;
+};
+
 // What one run of the test host does.
 struct Options
 {
@@ -39,6 +46,8 @@ struct Options
     bool doublePrecision = false;
     bool printOnly = false;
     int stateFuzzRounds = 0; // damaged state blocks to hand the plug-in after the round trip
+    bool openEditor = false; // opens the plug-in's editor on the display while audio runs
+    std::vector<PointerGesture> gestures; // real pointer events on the open editor, in order
 };
 
 struct ParsedCommandLine

@@ -8,11 +8,16 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 using namespace quillmarsh::testhost;
 
@@ -27,6 +32,11 @@ constexpr float roundTripTolerance = 1.0e-5f;
 constexpr int programSettleMs = 300;
 constexpr int printedDigits = 7;
 constexpr int maximumNameLength = 1024; // whole names; hosts may ask for fewer characters
+constexpr int editorOpenSettleMs = 1500;  // the plug-in's editor builds itself in two stages
+constexpr int gestureSettleMs = 400;
+constexpr int dragSteps = 12;
+constexpr int editorScreenX = 100;
+constexpr int editorScreenY = 100;
 
 // Reports a playing transport whose position follows the rendered samples.
 class TransportPlayHead final : public juce::AudioPlayHead
@@ -253,6 +263,7 @@ void printPrograms (juce::AudioPluginInstance& instance)
     {
         const float before = map.valueOf (i);
         const float after = freshMap.valueOf (i);
+        std::cout << "restored " << layout[i].getParameterID() << " " << formatValue (after) << "\n";
         if (std::abs (before - after) > roundTripTolerance * juce::jmax (1.0f, std::abs (before)))
         {
             ++differing;
@@ -334,6 +345,107 @@ void fuzzState (juce::AudioPluginInstance& instance, const Options& options, Tra
     std::cout << "state fuzz: " << options.stateFuzzRounds << " damaged states survived\n";
 }
 
+// Without a window manager the X server refuses some window properties; that is no failure.
+int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// Real pointer events through the X server, as a person's reach the plug-in's own window.
+class XPointer
+{
+public:
+    XPointer() : display (XOpenDisplay (nullptr))
+    {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        if (display == nullptr || ! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+            throw Failure { "real pointer events need an X display with the XTest extension" };
+    }
+    ~XPointer() { XCloseDisplay (display); }
+
+    void moveTo (juce::Point<int> screen)
+    {
+        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
+        XSync (display, False);
+        pumpMessages (15);
+    }
+
+    void button (bool down)
+    {
+        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+        XSync (display, False);
+        pumpMessages (30);
+    }
+
+private:
+    Display* display;
+    JUCE_DECLARE_NON_COPYABLE (XPointer)
+};
+
+// Opens the plug-in's editor as a host does while another thread keeps processing audio,
+// performs the pointer gestures on it, and closes it again.
+void runEditorSession (juce::AudioPluginInstance& instance, const Options& options, int mainChannels, TransportPlayHead& playHead)
+{
+    XSetErrorHandler (ignoreXErrors);
+    XPointer pointer;
+
+    std::atomic<bool> playing { true };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> block (juce::jmax (mainChannels, instance.getTotalNumOutputChannels()), options.blockSize);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+        const auto blockMs = (int) std::ceil (1000.0 * options.blockSize / options.sampleRate);
+        while (playing.load())
+        {
+            block.clear();
+            for (int i = 0; i < options.blockSize; ++i, phase += 0.05)
+                for (int ch = 0; ch < mainChannels; ++ch)
+                    block.setSample (ch, i, (float) (0.5 * std::sin (phase)));
+            instance.processBlock (block, midi);
+            playHead.position += options.blockSize;
+            std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
+        }
+    });
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        playing = false;
+        audio.join();
+        throw Failure { "the plug-in opened no editor" };
+    }
+    editor->setTopLeftPosition (editorScreenX, editorScreenY);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    editor->toFront (false);
+    pumpMessages (editorOpenSettleMs);
+    std::cout << "editor " << editor->getWidth() << "x" << editor->getHeight() << "\n";
+
+    for (const auto& g : options.gestures)
+    {
+        const auto from = editor->localPointToGlobal (juce::Point<int> (g.fromX, g.fromY));
+        const auto to = editor->localPointToGlobal (juce::Point<int> (g.toX, g.toY));
+        pointer.moveTo (from);
+        pointer.button (true);
+        for (int step = 1; from != to && step <= dragSteps; ++step)
+            pointer.moveTo (from + (to - from) * step / dragSteps);
+        pointer.button (false);
+        pumpMessages (gestureSettleMs);
+        std::cout << (from == to ? "click " : "drag ") << g.fromX << "," << g.fromY;
+        if (from != to)
+            std::cout << " " << g.toX << "," << g.toY;
+        std::cout << "\n";
+    }
+
+    editor.reset();
+    pumpMessages (gestureSettleMs);
+    playing = false;
+    audio.join();
+    std::cout << "editor closed\n";
+}
+
 [[nodiscard]] int run (const Options& options)
 {
     const ParameterLayoutTable layout;
@@ -386,6 +498,11 @@ void fuzzState (juce::AudioPluginInstance& instance, const Options& options, Tra
 
     if (options.printOnly)
     {
+        settle (*instance, options, playHead);
+    }
+    if (options.openEditor)
+    {
+        runEditorSession (*instance, options, mainChannels, playHead);
         settle (*instance, options, playHead);
     }
     else

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+namespace quillmarsh
+{
+// Keeps a control and a parameter in step both ways, like the framework's attachments, but a
+// change made on another thread (the host's automation on its audio thread) posts nothing: it
+// waits in an atomic until the link's message-thread timer shows it. The framework's
+// attachments post a message per change, which takes the heap on the audio thread.
+class ParameterControlLink : private juce::AudioProcessorParameter::Listener,
+                             private juce::Timer
+{
+public:
+    ~ParameterControlLink() override;
+
+protected:
+    explicit ParameterControlLink (juce::RangedAudioParameter& parameterToFollow);
+
+    // Message thread: the control shows a value in the parameter's own units.
+    virtual void showValue (float value) = 0;
+
+    // Message thread: the control's value goes to the parameter as the host would see it.
+    void writeFromControl (float value, bool insideGesture);
+    void beginGesture() { parameter.beginChangeGesture(); }
+    void endGesture() { parameter.endChangeGesture(); }
+    // Called by subclasses once the control exists: it shows the current value.
+    void showCurrentValue();
+
+    juce::RangedAudioParameter& parameter;
+    // Set while the link itself moves the control, so the control's change is not written back.
+    bool showingValue = false;
+
+private:
+    void parameterValueChanged (int, float normalisedValue) override;
+    void parameterGestureChanged (int, bool) override {}
+    void timerCallback() override;
+
+    std::atomic<float> pendingValue { 0.0f };
+    std::atomic<bool> pending { false };
+
+    JUCE_DECLARE_NON_COPYABLE (ParameterControlLink)
+};
+
+// A slider attached to a parameter: its range, steps, texts and double-click value come from it.
+class SliderParameterLink final : public ParameterControlLink,
+                                  private juce::Slider::Listener
+{
+public:
+    SliderParameterLink (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID, juce::Slider& control);
+    ~SliderParameterLink() override;
+
+private:
+    void showValue (float value) override;
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+
+    juce::Slider& slider;
+
+    JUCE_DECLARE_NON_COPYABLE (SliderParameterLink)
+};
+
+// A toggle button attached to a switch parameter.
+class ButtonParameterLink final : public ParameterControlLink,
+                                  private juce::Button::Listener
+{
+public:
+    ButtonParameterLink (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID, juce::Button& control);
+    ~ButtonParameterLink() override;
+
+private:
+    void showValue (float value) override;
+    void buttonClicked (juce::Button*) override;
+
+    juce::Button& button;
+
+    JUCE_DECLARE_NON_COPYABLE (ButtonParameterLink)
+};
+} // namespace quillmarsh

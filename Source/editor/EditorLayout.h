@@ -1,0 +1,122 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+
+// The editor's layout arithmetic: every rectangle comes from the editor's width and height
+// alone, in integer pixels with divisions truncating toward zero.
+namespace quillmarsh::editorlayout
+{
+inline constexpr int numKnobSlots = 14;
+inline constexpr int knobSize = 60;
+inline constexpr int designRowWidth = 880; // the width at which the knob pitch is exactly 60
+inline constexpr int aGainSlot = 10;
+inline constexpr int rowATop = 10;
+inline constexpr int rowAHeight = 15;
+inline constexpr int rowBHeight = 20;
+
+// Horizontal gap added to the knob pitch; negative below the design width.
+[[nodiscard]] constexpr int knobStep (int w) noexcept { return (w - designRowWidth) / 13; }
+[[nodiscard]] constexpr int knobPitch (int w) noexcept { return knobSize + knobStep (w); }
+// Every slot advances the x, also a hidden knob's: it leaves a gap.
+[[nodiscard]] constexpr int nominalKnobX (int w, int slot) noexcept { return 20 + slot * knobPitch (w); }
+
+struct KnobSlot
+{
+    juce::Rectangle<int> label, knob;
+};
+
+// The full layout's slot: x clamped into the editor, the row 118 above the bottom.
+[[nodiscard]] inline KnobSlot fullKnobSlot (int w, int h, int slot) noexcept
+{
+    const int x = juce::jmax (juce::jmin (nominalKnobX (w, slot), w - knobSize), 0);
+    const int top = juce::jmax (h - 118, 0);
+    return { { x, top + 3, knobSize, 18 }, { x, top + 21, knobSize, knobSize } };
+}
+
+[[nodiscard]] constexpr int miniKnobTop (int h) noexcept { return (h - 85) / 2; }
+
+// The mini layout's slot: centred vertically, never clamped.
+[[nodiscard]] inline KnobSlot miniKnobSlot (int w, int h, int slot) noexcept
+{
+    const int x = nominalKnobX (w, slot);
+    const int top = miniKnobTop (h);
+    return { { x, top + 3, knobSize, 20 }, { x, top + 25, knobSize, knobSize } };
+}
+
+// The small A-Gain mode toggle over the A-GAIN knob's lower right corner.
+[[nodiscard]] inline juce::Rectangle<int> aGainToggleFull (int w, int h) noexcept
+{
+    return { 10 * knobStep (w) + 666, h - 51, 12, 14 };
+}
+
+[[nodiscard]] inline juce::Rectangle<int> aGainToggleMini (int w, int h) noexcept
+{
+    return { 10 * knobStep (w) + 666, miniKnobTop (h) + 69, 12, 14 };
+}
+
+[[nodiscard]] inline juce::Rectangle<int> waveformBounds (int w, int h) noexcept
+{
+    return { 0, 30, w, (int) ((double) (h - 150) * 0.98) };
+}
+
+// Row A, left part, in the order mini, undo, A, B, copy, dropdown, previous, next, preset menu.
+inline constexpr int numRowAItems = 9;
+[[nodiscard]] inline std::array<juce::Rectangle<int>, numRowAItems> rowALeft (bool mini) noexcept
+{
+    constexpr int xs[numRowAItems] = { 10, 65, 110, 145, 180, 215, 340, 360, 380 };
+    constexpr int widths[numRowAItems] = { 50, 40, 30, 30, 30, 120, 20, 20, 80 };
+    std::array<juce::Rectangle<int>, numRowAItems> r;
+    for (int i = 0; i < numRowAItems; ++i)
+        r[(size_t) i] = { xs[i], rowATop, widths[i], rowAHeight };
+    if (mini)
+        r[7].setX (365); // the mini pass moves "next" by five pixels
+    return r;
+}
+
+[[nodiscard]] inline juce::Rectangle<int> productNameBounds (int w) noexcept { return { w - 140, 10, 120, 20 }; }
+
+// The ticker fills the gap from the next-preset button (+10) up to the product name (-10).
+[[nodiscard]] inline juce::Rectangle<int> tickerBounds (int w) noexcept
+{
+    const int x0 = 360 + 20 + 10;
+    return { x0, 10, productNameBounds (w).getX() - x0 - 10, 20 };
+}
+
+[[nodiscard]] inline juce::Rectangle<int> sidePanelBounds (int w, int h) noexcept { return { w - 420, h - 450, 400, 250 }; }
+[[nodiscard]] inline juce::Rectangle<int> presetTreeBounds (int w) noexcept { return { w - 220, 35, 200, 300 }; }
+
+// Row B, right-hand group: utility, ambience, oversampling, sidechain, analyzer, language, hint.
+inline constexpr int numRowBRightItems = 7;
+[[nodiscard]] inline std::array<juce::Rectangle<int>, numRowBRightItems> rowBRight (int w, int h) noexcept
+{
+    constexpr int offsets[numRowBRightItems] = { 410, 355, 270, 185, 130, 75, 45 };
+    constexpr int widths[numRowBRightItems] = { 50, 80, 80, 50, 50, 25, 35 };
+    std::array<juce::Rectangle<int>, numRowBRightItems> r;
+    for (int i = 0; i < numRowBRightItems; ++i)
+        r[(size_t) i] = { w - offsets[i], h - 30, widths[i], rowBHeight };
+    return r;
+}
+
+// Row B, left part: bypass, basic/advanced, reverse, focus, freeze.
+inline constexpr int numRowBLeftItems = 5;
+[[nodiscard]] inline juce::Rectangle<int> rowBLeft (int h, int index) noexcept
+{
+    return { 140 + 76 * index, h - 30, 72, rowBHeight };
+}
+
+[[nodiscard]] inline juce::Rectangle<int> reverseCaptionBounds (int h) noexcept { return { 10, h - 30, 120, 20 }; }
+
+// Read-out triples: 0 peak hold, 1 signal time, 2 detection.
+struct ReadOut
+{
+    juce::Rectangle<int> value, unit, title;
+};
+
+[[nodiscard]] inline ReadOut readOutBounds (int index) noexcept
+{
+    const int y = 67 + 33 * index;
+    return { { 20, y - 12, 60, 22 }, { 70, y - 12, 40, 14 }, { 20, y, 120, 16 } };
+}
+} // namespace quillmarsh::editorlayout

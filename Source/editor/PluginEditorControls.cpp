@@ -1,0 +1,585 @@
+// Knobs, switch, meters, read-outs, attachments and hover hints; captions by language.
+
+#include "editor/PluginEditor.h"
+
+#include "displays/WaveformComponent.h"
+#include "platform/FontPicker.h"
+#include "processor/PluginProcessor.h"
+#include "settings/HintSystem.h"
+#include "settings/LanguageManager.h"
+
+namespace
+{
+using quillmarsh::FontOptions;
+
+constexpr int valueBoxWidth = 60;
+constexpr int valueBoxHeight = 15;
+constexpr juce::uint32 valueBoxBackground = 0xff2a2a2a;
+constexpr juce::uint32 valueBoxOutline = 0xff404040;
+constexpr juce::uint32 readOutValueColour = 0xffffc896;
+constexpr juce::uint32 aGainToggleOff = 0xff2a2a2a;
+constexpr juce::uint32 aGainToggleOn = 0xff4a90e2;
+constexpr float ambienceStartValue = 1.5f;
+constexpr float titleMinimumScale = 0.55f;
+constexpr float shapedActGainMaximum = 10.0f;
+constexpr float linearActGainLimit = 20.0f;
+constexpr double actGainStep = 0.1;
+
+[[nodiscard]] KnobType knobTypeForName (const juce::String& name)
+{
+    if (name == "THRESH")
+        return KnobType::Threshold;
+    if (name == "HYST")
+        return KnobType::Hysteresis;
+    if (name == "A-GAIN" || name == "INPUT" || name == "S-CURVE")
+        return KnobType::Gain;
+    if (name == "OUTPUT")
+        return KnobType::Output;
+    return KnobType::Plain;
+}
+
+// The A-GAIN caption per language (rows) and A-Gain mode (columns).
+[[nodiscard]] juce::String actGainCaption (int language, int mode)
+{
+    static const char* const table[LanguageManager::numLanguages][3] = {
+        { "A-GAIN", "SATURA", "OVERDRV" },
+        { "A-\xea\xb2\x8c\xec\x9d\xb8", "\xec\x83\x88\xec\xb8\x84\xeb\xa0\x88\xec\x9d\xb4\xec\x85\x98",
+          "\xec\x98\xa4\xeb\xb2\x84\xeb\x93\x9c\xeb\x9d\xbc\xec\x9d\xb4\xeb\xb8\x8c" },
+        { "A-\xe3\x82\xb2\xe3\x82\xa4\xe3\x83\xb3",
+          "\xe3\x82\xb5\xe3\x83\x81\xe3\x83\xa5\xe3\x83\xac\xe3\x83\xbc\xe3\x82\xb7\xe3\x83\xa7\xe3\x83\xb3",
+          "\xe3\x82\xaa\xe3\x83\xbc\xe3\x83\x90\xe3\x83\xbc\xe3\x83\x89\xe3\x83\xa9\xe3\x82\xa4\xe3\x83\x96" },
+        { "A\xe5\xa2\x9e\xe7\x9b\x8a", "\xe9\xa5\xb1\xe5\x92\x8c", "\xe8\xbf\x87\xe8\xbd\xbd" },
+        { "A-Ganancia", "Saturaci\xc3\xb3n", "Sobrecarga" },
+        { "A-Gain", "Saturation", "Surcharge" },
+    };
+    const int row = LanguageManager::isValidLanguageIndex (language) ? language : 0;
+    const int column = (mode == AGainSaturation || mode == AGainOverdrive) ? mode : AGainLinear;
+    return juce::String::fromUTF8 (table[row][column]);
+}
+
+void styleCaption (juce::Label& label, float height, juce::Colour colour, int language)
+{
+    label.setFont (quillmarsh::makeFont (FontOptions (height), language));
+    label.setColour (juce::Label::textColourId, colour);
+}
+} // namespace
+
+//==============================================================================
+void PluginEditor::setupKnob (KnobWithMeter& knob, juce::Label& label, const juce::String& name, float minimum,
+                              float maximum, float interval, const juce::String& suffix)
+{
+    addAndMakeVisible (knob);
+    knob.setName (name);
+    knob.setRange (minimum, maximum, interval);
+    knob.setTextValueSuffix (suffix);
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+
+    if (name == "DETECT")
+    {
+        knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    }
+    else
+    {
+        knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, valueBoxWidth, valueBoxHeight);
+        knob.setColour (juce::Slider::textBoxTextColourId, juce::Colours::white);
+        knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (valueBoxBackground));
+        knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (valueBoxOutline));
+    }
+
+    knob.setDoubleClickReturnValue (true, knob.getValue(), juce::ModifierKeys::altModifier);
+    knob.onValueChange = [] {};
+    knob.knobType = knobTypeForName (name);
+
+    addAndMakeVisible (label);
+    label.setJustificationType (juce::Justification::centredTop);
+}
+
+void PluginEditor::setupLevelMeterSlider (LevelMeterSlider& meter, juce::Label& label, const juce::String& name, float,
+                                          float, float, const juce::String& suffix)
+{
+    addAndMakeVisible (meter);
+    meter.setName (name);
+    meter.setRange (-60.0, 0.0, 0.1);
+    meter.setTextValueSuffix (suffix);
+    meter.setLookAndFeel (nullptr);
+    meter.setDoubleClickReturnValue (true, meter.getValue(), juce::ModifierKeys::altModifier);
+    addAndMakeVisible (label);
+    label.setText (name, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+}
+
+void PluginEditor::setupLevelDisplayLabels()
+{
+    const auto texts = LanguageManager::getUITexts (GlobalSettings::getInstance().globalLanguageIndex);
+    const auto style = [this] (juce::Label& title, juce::Label& value, juce::Label& unit, const juce::String& titleText,
+                               const juce::String& valueText, const juce::String& unitText) {
+        value.setText (valueText, juce::dontSendNotification);
+        value.setFont (quillmarsh::makeFont (FontOptions (22.0f).bold()));
+        value.setColour (juce::Label::textColourId, juce::Colour (readOutValueColour));
+        value.setJustificationType (juce::Justification::centredRight);
+        addAndMakeVisible (value);
+        value.toFront (false);
+
+        unit.setText (unitText, juce::dontSendNotification);
+        unit.setFont (quillmarsh::makeFont (FontOptions (12.0f)));
+        unit.setColour (juce::Label::textColourId, juce::Colours::grey);
+        unit.setJustificationType (juce::Justification::centredLeft);
+        addAndMakeVisible (unit);
+        unit.toFront (false);
+
+        title.setText (titleText, juce::dontSendNotification);
+        title.setFont (quillmarsh::makeFontForText (FontOptions ("", 14.0f, juce::Font::italic), titleText));
+        title.setColour (juce::Label::textColourId, juce::Colours::lightgrey);
+        title.setJustificationType (juce::Justification::centredLeft);
+        // The English titles are wider than their 120-pixel boxes: condensed, not cut.
+        title.setMinimumHorizontalScale (titleMinimumScale);
+        addAndMakeVisible (title);
+        title.toFront (false);
+    };
+
+    style (peakHoldTitleLabel, peakHoldValueLabel, peakHoldUnitLabel, texts.peakLevelOnHold, {}, "dBFS");
+    style (signalTimeTitleLabel, signalTimeValueLabel, signalTimeUnitLabel, texts.durationOverThreshold, {}, "ms");
+    style (detectionTitleLabel, detectionValueLabel, detectionUnitLabel, texts.detectionAndProcessUnit,
+           "Detector Value", "Unit");
+}
+
+//==============================================================================
+void PluginEditor::setupDetectionAndMeterCaptions()
+{
+    setupLevelMeterSlider (inputMeterSlider, inputMeterLabel, "INPUT", -60.0f, 0.0f, 0.1f, " dB");
+    setupLevelMeterSlider (outputMeterSlider, outputMeterLabel, "OUTPUT", -60.0f, 0.0f, 0.1f, " dB");
+    setupLevelMeterSlider (gainReductionMeterSlider, gainReductionMeterLabel, "GR", -60.0f, 0.0f, 0.1f, " dB");
+    inputMeterLabel.setText ({}, juce::dontSendNotification);
+    gainReductionMeterLabel.setText ({}, juce::dontSendNotification);
+    for (auto* caption : { &inputMeterLabel, &outputMeterLabel, &gainReductionMeterLabel })
+    {
+        caption->setFont (quillmarsh::makeFont (FontOptions (10.0f), languageIndex));
+        caption->setColour (juce::Label::textColourId, juce::Colours::white);
+        caption->setJustificationType (juce::Justification::centred);
+        caption->setInterceptsMouseClicks (false, false);
+    }
+
+    styleCaption (detectionSwitchLabel, 15.0f, juce::Colours::white, languageIndex);
+    detectionSwitchLabel.setInterceptsMouseClicks (false, false);
+    styleCaption (detectionModeLabel, 15.0f, juce::Colours::lightgrey, languageIndex);
+    detectionModeLabel.setJustificationType (juce::Justification::centred);
+    detectionModeLabel.setInterceptsMouseClicks (false, false);
+    styleCaption (holdLabel, 15.0f, juce::Colours::lightgrey, languageIndex);
+    detectionStepLabel.setText ("1", juce::dontSendNotification);
+    detectionStepLabel.setVisible (false);
+}
+
+void PluginEditor::installKnobCallbacks (KnobWithMeter& knob, std::function<void()> beforeUndoStep)
+{
+    knob.onDragStart = [this] {
+        knobDragging = true;
+        saveUndoState();
+    };
+    knob.onDragEnd = [this] { knobDragging = false; };
+    knob.onValueChange = [this, before = std::move (beforeUndoStep)] {
+        if (before)
+            before();
+        knobValueUndoStep();
+    };
+}
+
+void PluginEditor::knobValueUndoStep()
+{
+    if (! knobDragging.load())
+        saveUndoState();
+    armUndoDebounce();
+}
+
+void PluginEditor::setupKnobsAndAttachments()
+{
+    setupDetectionAndMeterCaptions();
+
+    // The detection switch shows "detect"; opening the view writes nothing.
+    setupKnob (detectionSwitch, detectionSwitchLabel, "DETECT", 1.0f, 5.0f, 1.0f, {});
+    const auto* detect = audioProcessor.apvts.getRawParameterValue ("detect");
+    detectionSwitch.setValue (detect != nullptr ? detect->load() : 1.0f, juce::dontSendNotification);
+    detectionSwitch.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    detectionSwitch.setTextValueSuffix ({});
+    detectionSwitch.knobType = KnobType::Detect;
+    detectionSwitch.onValueChange = [this] { handleDetectionSwitchChange(); };
+    // A drag of the switch is one host gesture.
+    detectionSwitch.onDragStart = [this] {
+        if (auto* param = audioProcessor.apvts.getParameter ("detect"); param != nullptr && ! detectGestureOpen)
+        {
+            param->beginChangeGesture();
+            detectGestureOpen = true;
+        }
+    };
+    detectionSwitch.onDragEnd = [this] {
+        if (auto* param = audioProcessor.apvts.getParameter ("detect"); param != nullptr && detectGestureOpen)
+            param->endChangeGesture();
+        detectGestureOpen = false;
+    };
+
+    addAndMakeVisible (timeSpanLabel);
+
+    setupKnob (kneeKnob, kneeLabel, "KNEE", 0.0f, 20.0f, 0.1f, " dB");
+    setupKnob (thresholdKnob, thresholdLabel, "THRESH", -60.0f, 0.0f, 0.1f, " dB");
+    setupKnob (rangeKnob, rangeLabel, "RANGE", -75.0f, 0.0f, 0.1f, " dB");
+    setupKnob (attackKnob, attackLabel, "ATTACK", 0.1f, 50.0f, 0.1f, " ms");
+    setupKnob (accentKnob, accentLabel, "ACCENT", 0.0f, 12.0f, 0.1f, " dB");
+    // Set up under the switch's name, so it shows no value box.
+    setupKnob (holdKnob, holdLabel, "DETECT", 0.0f, 500.0f, 1.0f, " ms");
+    detectionSwitchLabel.setJustificationType (juce::Justification::centredTop);
+    holdLabel.setJustificationType (juce::Justification::centredTop);
+    setupKnob (rel1Knob, releaseLabel, "RELEASE", 1.0f, 1000.0f, 1.0f, " ms");
+
+    addAndMakeVisible (aGainModeButton);
+    aGainModeButton.setButtonText ("L");
+    aGainModeButton.setLookAndFeel (&buttonLookAndFeel);
+    aGainModeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (aGainToggleOff));
+    aGainModeButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (aGainToggleOn));
+    aGainModeButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    aGainModeButton.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+    aGainModeButton.setClickingTogglesState (false);
+    aGainModeButton.setEnabled (true);
+    juce::Logger::writeToLog ("A-Gain toggle button initialized");
+    aGainModeButton.onClick = [this] { handleAGainModeClick(); };
+
+    setupKnob (curveKnob, curveLabel, "S-CURVE", -12.0f, 12.0f, 0.01f, {});
+    setupKnob (hysteresisKnob, hysteresisLabel, "HYST", 0.0f, 10.0f, 0.1f, " dB");
+    setupKnob (actGainKnob, actGainLabel, "A-GAIN", -20.0f, 20.0f, 0.1f, " dB");
+    setupKnob (ambienceKnob, ambienceLabel, "AMBIENCE", 0.0f, 10.0f, 0.1f, " %");
+    ambienceKnob.setValue (ambienceStartValue, juce::dontSendNotification);
+    installKnobCallbacks (ambienceKnob, [this] { handleAmbienceChange(); });
+    setupKnob (inputGainKnob, inputGainLabel, "INPUT", -24.0f, 24.0f, 0.1f, " dB");
+    setupKnob (outputGainKnob, outputGainLabel, "OUTPUT", -24.0f, 24.0f, 0.1f, " dB");
+
+    // Attachments, then the parameters' defaults as Alt+click values.
+    struct Attached
+    {
+        const char* id;
+        KnobWithMeter* knob;
+        double altClickValue;
+    };
+    const Attached attached[numSliderAttachments] = {
+        { "inputGain", &inputGainKnob, 0.0 }, { "actGain", &actGainKnob, 0.0 },   { "threshold", &thresholdKnob, -12.0 },
+        { "range", &rangeKnob, 0.0 },         { "knee", &kneeKnob, 0.0 },         { "attack", &attackKnob, 1.0 },
+        { "accent", &accentKnob, 0.0 },       { "hold", &holdKnob, 50.0 },        { "release", &rel1Knob, 50.0 },
+        { "curve", &curveKnob, 0.0 },         { "hysteresis", &hysteresisKnob, 0.0 }, { "outputGain", &outputGainKnob, 0.0 },
+    };
+    for (int i = 0; i < numSliderAttachments; ++i)
+        if (audioProcessor.apvts.getParameter (attached[i].id) != nullptr)
+            sliderAttachments[i] = std::make_unique<quillmarsh::SliderParameterLink> (audioProcessor.apvts, attached[i].id,
+                                                                                     *attached[i].knob);
+    if (audioProcessor.apvts.getParameter ("bypass") != nullptr)
+        bypassAttachment = std::make_unique<quillmarsh::ButtonParameterLink> (audioProcessor.apvts, "bypass", bypassButton);
+    for (const auto& a : attached)
+        a.knob->setDoubleClickReturnValue (true, a.altClickValue, juce::ModifierKeys::altModifier);
+
+    // Knob callbacks: the knobs that shape the gate refresh its graphs first.
+    const auto gateAndFader = [this] {
+        updateGateGraphParameters();
+        updateFaderGraphFromParameters();
+        if (waveform != nullptr)
+            waveform->needsRepaint = true;
+    };
+    const auto gateOnly = [this] {
+        updateGateGraphParameters();
+        if (waveform != nullptr)
+            waveform->needsRepaint = true;
+    };
+    installKnobCallbacks (thresholdKnob, gateAndFader);
+    installKnobCallbacks (rangeKnob, gateAndFader);
+    installKnobCallbacks (attackKnob, gateAndFader);
+    installKnobCallbacks (holdKnob, gateAndFader);
+    installKnobCallbacks (rel1Knob, gateAndFader);
+    // The release log line follows the undo step.
+    rel1Knob.onValueChange = [this, gateAndFader] {
+        gateAndFader();
+        knobValueUndoStep();
+        juce::Logger::writeToLog ("Release mode: rel1Knob value changed to " + juce::String (rel1Knob.getValue())
+                                  + "ms, fader trace updated");
+    };
+    installKnobCallbacks (curveKnob, gateAndFader);
+    installKnobCallbacks (kneeKnob, gateOnly);
+    installKnobCallbacks (hysteresisKnob, gateOnly);
+    installKnobCallbacks (accentKnob, gateOnly);
+    installKnobCallbacks (actGainKnob, gateOnly);
+    installKnobCallbacks (inputGainKnob, {});
+    installKnobCallbacks (outputGainKnob, {});
+
+    setupLevelDisplayLabels();
+}
+
+//==============================================================================
+void PluginEditor::registerHints()
+{
+    const auto h = LanguageManager::getHintTexts (GlobalSettings::getInstance().globalLanguageIndex);
+    const auto add = [] (juce::Component& c, const juce::String& text) { HintSystem::addHint (&c, text); };
+
+    add (inputGainKnob, h.inputGain);
+    add (inputGainLabel, h.inputGain);
+    add (thresholdKnob, h.threshold);
+    add (thresholdLabel, h.threshold);
+    add (rangeKnob, h.range);
+    add (rangeLabel, h.range);
+    add (attackKnob, h.attack);
+    add (attackLabel, h.attack);
+    add (holdLabel, h.holdLabel);
+    add (holdKnob, h.hold);
+    add (holdLabel, h.hold);
+    add (rel1Knob, h.release);
+    add (releaseLabel, h.release);
+    add (kneeKnob, h.knee);
+    add (kneeLabel, h.knee);
+    add (ambienceKnob, h.ambience);
+    add (ambienceButton, h.ambience);
+    add (oversamplingButton, h.oversampling);
+    if (waveform != nullptr)
+        add (*waveform, h.faderTrace);
+    add (accentKnob, h.accent);
+    add (accentLabel, h.accent);
+    add (hysteresisKnob, h.hysteresis);
+    add (hysteresisLabel, h.hysteresis);
+    add (curveKnob, h.sCurve);
+    add (curveLabel, h.sCurve);
+    add (outputGainKnob, h.outputGain);
+    add (outputGainLabel, h.outputGain);
+    add (detectionSwitch, h.detectionMode);
+    add (bypassButton, h.bypass);
+    add (freezeButton, h.freezeMode);
+    add (focusButton, h.focusMode);
+    add (reverseButton, h.reverseMode);
+    add (reverseModeLabel, h.reverseMode);
+    add (analyzerButton, h.analyzer);
+    add (fullAnalyzerButton, h.analyzer);
+    add (sidechainButton, h.sidechain);
+    add (utilityButton, h.utility);
+    add (languageButton, h.language);
+    add (presetNameEditor, h.presetManager);
+    add (infoButton, h.info);
+    add (creditLabel, h.info);
+    creditLabel.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    creditLabel.removeMouseListener (this);
+    creditLabel.addMouseListener (this, false);
+    add (sidePanel.advancedOnlyToggle, h.advancedOnly);
+    add (timeSpanLabel, h.timeSpan);
+    add (timeSpanLabel, h.timespanControl);
+    add (timeScrollHintLabel, h.timespanControl);
+    add (actGainKnob, h.aGainAdjust);
+    add (actGainLabel, h.aGainAdjust);
+    add (hintButton, h.presetHint);
+    add (peakHoldValueLabel, h.peakHoldLevel);
+    add (peakHoldTitleLabel, h.peakHoldLevel);
+    add (signalTimeValueLabel, h.durationOverThreshold);
+    add (signalTimeTitleLabel, h.durationOverThreshold);
+    add (slotAButton, h.slotA);
+    add (slotBButton, h.slotB);
+    add (undoButton, h.undo);
+    add (saveButton, h.save);
+    add (deleteButton, h.deletePreset);
+    add (previousPresetButton, h.previous);
+    add (nextPresetButton, h.next);
+    add (advancedButton, h.basicAdvanced);
+    add (miniButton, h.miniFull);
+    add (copySlotButton, h.copy);
+    add (presetMenuButton, h.presetMenu);
+    add (aGainModeButton, h.aGainMode);
+    add (messageDisplayLabel, h.messageDisplay);
+    add (makerLabel, h.makerLogo);
+    add (productNameLabel, h.pluginName);
+    add (wordmarkLabel, h.secondaryLogo);
+    add (detectionSwitchLabel, h.detectionModeLabel);
+    add (detectionStepLabel, h.detectionValue);
+    add (detectionValueLabel, h.detectionValue);
+    add (detectionModeLabel, h.detectionLabel);
+    add (inputMeterLabel, h.inputMeter);
+    add (outputMeterLabel, h.outputMeter);
+    add (gainReductionMeterLabel, h.gainReduction);
+    add (scrollingMessageLabel, h.systemMessages);
+}
+
+//==============================================================================
+void PluginEditor::updateAllUITexts (int language)
+{
+    const auto t = LanguageManager::getUITexts (language);
+    const auto setLabel = [language] (juce::Label& label, const juce::String& text) {
+        label.setText (text, juce::dontSendNotification);
+        label.setFont (quillmarsh::makeFont (FontOptions (label.getFont().getHeight()), language));
+    };
+
+    setLabel (kneeLabel, t.knee);
+    setLabel (thresholdLabel, t.threshold);
+    setLabel (rangeLabel, t.range);
+    setLabel (attackLabel, t.attack);
+    setLabel (accentLabel, t.accent);
+    setLabel (hysteresisLabel, t.hysteresis);
+    setLabel (holdLabel, t.hold);
+    setLabel (releaseLabel, t.release);
+    setLabel (curveLabel, t.sCurve);
+    setLabel (actGainLabel, t.aGain);
+    setLabel (ambienceLabel, t.ambience);
+    setLabel (inputGainLabel, t.inputGain);
+    setLabel (outputGainLabel, t.outputGain);
+    setLabel (detectionModeLabel, t.detect);
+    setLabel (inputMeterLabel, t.inputMeter);
+    setLabel (outputMeterLabel, t.outputMeter);
+    setLabel (gainReductionMeterLabel, t.gainReductionMeter);
+    setLabel (detectionSwitchLabel, t.detectHold);
+    miniButton.setButtonText (t.mini);
+    setLabel (reverseModeLabel, t.reverseMode);
+    setLabel (creditLabel, t.credit);
+    hintButton.setButtonText (t.hint);
+    freezeButton.setButtonText (t.freeze);
+    advancedButton.setButtonText (advancedButton.getToggleState() ? t.advanced : t.basic);
+    analyzerButton.setButtonText (t.analyzer);
+    sidechainButton.setButtonText (t.sidechain);
+    utilityButton.setButtonText (t.utility);
+    focusButton.setButtonText (t.focus);
+    bypassButton.setButtonText (t.bypass);
+    reverseButton.setButtonText (t.reverse);
+    updateAmbienceButtonText();
+    updateOversamplingButtonText();
+    undoButton.setButtonText (t.undo);
+    saveButton.setButtonText (t.save);
+    deleteButton.setButtonText (t.deletePreset);
+    slotAButton.setButtonText (t.slotA);
+    slotBButton.setButtonText (t.slotB);
+    aGainModeButton.setButtonText ("L");
+    setLabel (actGainLabel, t.aGain);
+    setLabel (peakHoldTitleLabel, t.peakLevelOnHold);
+    setLabel (signalTimeTitleLabel, t.durationOverThreshold);
+    setLabel (detectionTitleLabel, t.detectionAndProcessUnit);
+}
+
+void PluginEditor::updateHintSystemLanguage (int language)
+{
+    const auto h = LanguageManager::getHintTexts (language);
+    const auto set = [] (juce::Component& c, const juce::String& text) {
+        HintSystem::removeHint (&c);
+        HintSystem::addHint (&c, text);
+    };
+
+    set (languageButton, h.language);
+    set (oversamplingButton, h.oversampling);
+    set (ambienceButton, h.ambience);
+    if (waveform != nullptr)
+        set (*waveform, h.faderTrace);
+    set (timeScrollHintLabel, h.timespanControl);
+    set (reverseModeLabel, h.reverseMode);
+
+    set (kneeLabel, h.knee);
+    set (thresholdLabel, h.threshold);
+    set (rangeLabel, h.range);
+    set (attackLabel, h.attack);
+    set (accentLabel, h.accent);
+    set (hysteresisLabel, h.hysteresis);
+    set (actGainLabel, h.aGain);
+    set (ambienceLabel, h.ambience);
+    set (holdLabel, h.hold);
+    set (releaseLabel, h.release);
+    set (curveLabel, h.sCurve);
+    set (inputGainLabel, h.inputGain);
+    set (outputGainLabel, h.outputGain);
+
+    set (advancedButton, h.basicAdvanced);
+    set (miniButton, h.miniFull);
+    set (copySlotButton, h.copy);
+    set (presetMenuButton, h.presetMenu);
+    set (aGainModeButton, h.aGainMode);
+    set (messageDisplayLabel, h.messageDisplay);
+    set (makerLabel, h.makerLogo);
+    set (wordmarkLabel, h.secondaryLogo);
+    set (timeSpanLabel, h.timeSpan);
+    set (detectionSwitchLabel, h.detectionModeLabel);
+    set (detectionSwitch, h.detectionMode);
+    set (detectionStepLabel, h.detectionValue);
+    set (detectionModeLabel, h.detectionLabel);
+    set (holdLabel, h.holdLabel);
+    set (inputMeterLabel, h.inputMeter);
+    set (outputMeterLabel, h.outputMeter);
+    set (gainReductionMeterLabel, h.gainReduction);
+    set (productNameLabel, h.pluginName);
+    set (scrollingMessageLabel, h.systemMessages);
+
+    set (peakHoldValueLabel, h.peakHoldLevel);
+    set (signalTimeValueLabel, h.durationOverThreshold);
+    set (peakHoldTitleLabel, h.peakHoldLevel);
+    set (signalTimeTitleLabel, h.durationOverThreshold);
+
+    set (inputGainKnob, h.inputGain);
+    set (thresholdKnob, h.threshold);
+    set (rangeKnob, h.range);
+    set (attackKnob, h.attack);
+    set (holdKnob, h.hold);
+    set (rel1Knob, h.release);
+    set (curveKnob, h.sCurve);
+    set (accentKnob, h.accent);
+    set (hysteresisKnob, h.hysteresis);
+    set (actGainKnob, h.aGainAdjust);
+    set (ambienceKnob, h.ambience);
+    set (outputGainKnob, h.outputGain);
+    set (kneeKnob, h.knee);
+
+    set (bypassButton, h.bypass);
+    set (analyzerButton, h.analyzer);
+    set (sidechainButton, h.sidechain);
+    set (utilityButton, h.utility);
+    set (reverseButton, h.reverseMode);
+    set (focusButton, h.focusMode);
+    set (freezeButton, h.freezeMode);
+    set (fullAnalyzerButton, h.analyzer);
+    set (presetNameEditor, h.presetManager);
+    set (infoButton, h.info);
+    set (hintButton, h.presetHint);
+
+    set (aGainModeButton, h.aGainMode);
+    if (languageDropdown != nullptr)
+        set (*languageDropdown, h.language);
+    if (oversamplingDropdown != nullptr)
+        set (*oversamplingDropdown, h.oversampling);
+    if (ambienceDropdown != nullptr)
+        set (*ambienceDropdown, h.ambience);
+
+    set (slotAButton, h.slotA);
+    set (slotBButton, h.slotB);
+    set (undoButton, h.undo);
+    set (saveButton, h.save);
+    set (deleteButton, h.deletePreset);
+    set (previousPresetButton, h.previous);
+    set (nextPresetButton, h.next);
+}
+
+void PluginEditor::updateActGainKnobForMode (int mode, juce::NotificationType notification)
+{
+    actGainLabel.setText (actGainCaption (languageIndex, mode), juce::dontSendNotification);
+    actGainLabel.setFont (quillmarsh::makeFont (FontOptions (actGainLabel.getFont().getHeight()), languageIndex));
+
+    const bool shaped = mode == AGainSaturation || mode == AGainOverdrive;
+    if (shaped)
+        actGainKnob.setRange (0.0, shapedActGainMaximum, actGainStep);
+    else
+        actGainKnob.setRange (-linearActGainLimit, linearActGainLimit, actGainStep);
+
+    actGainKnob.setValue (0.0, notification);
+    const juce::String suffix = shaped ? " %" : " dB";
+    if (actGainKnob.getTextValueSuffix() != suffix)
+        actGainKnob.setTextValueSuffix (suffix);
+    if (actGainKnob.getSliderStyle() != juce::Slider::RotaryHorizontalVerticalDrag)
+        actGainKnob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    if (! shaped)
+        actGainKnob.setName ("A-GAIN");
+    actGainKnob.knobType = shaped ? KnobType::Plain : KnobType::Gain;
+    actGainKnob.repaint();
+}
+
+void PluginEditor::updateAmbienceButtonText()
+{
+    const auto t = LanguageManager::getUITexts (languageIndex);
+    const int mode = audioProcessor.ambienceMode.load();
+    const juce::String caption = mode == AmbienceSmall ? t.ambienceS : mode == AmbienceMedium ? t.ambienceM : t.ambienceOff;
+    ambienceButton.setButtonText (caption);
+}
+
+void PluginEditor::updateOversamplingButtonText()
+{
+    const auto t = LanguageManager::getUITexts (languageIndex);
+    const int factor = audioProcessor.oversamplingFactor;
+    oversamplingButton.setButtonText (factor == 2 ? t.oversample2x : factor == 4 ? t.oversample4x : t.oversample0x);
+}

@@ -1,0 +1,160 @@
+// What the open editor costs: one steady tick with moving levels, and one second of the
+// editor on the display while audio plays (its timers, the displays' timers and every repaint
+// they ask for, painted by the window as the screen shows it), in CPU time of the message thread.
+
+#include "displays/WaveformComponent.h"
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cmath>
+#include <ctime>
+#include <thread>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// The benchmarks never touch the user's files: the whole program runs with a private HOME.
+struct PrivateHome
+{
+    PrivateHome()
+    {
+        char pattern[] = "/tmp/quillmarsh-bench-XXXXXX";
+        if (const char* dir = mkdtemp (pattern))
+        {
+            setenv ("HOME", dir, 1);
+            for (const char* v : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+                unsetenv (v);
+        }
+    }
+} privateHome;
+
+int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
+
+class PlayingHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
+struct OpenEditor
+{
+    OpenEditor()
+    {
+        processor.setPlayHead (&head);
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        editor.reset (processor.createEditorIfNeeded());
+        self = dynamic_cast<PluginEditor*> (editor.get());
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (! self->isInitialised && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    ~OpenEditor()
+    {
+        editor.reset();
+        processor.releaseResources();
+    }
+
+    PlayingHead head;
+    PluginProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    PluginEditor* self = nullptr;
+};
+
+void steadyEditorTick (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    OpenEditor open;
+    auto& p = open.processor;
+    open.self->waveform->isPlaying = true;
+    float phase = 0.0f;
+    for (auto _ : state)
+    {
+        // Levels that move every tick, as while music plays.
+        phase += 0.7f;
+        p.inputLevel = 0.3f + 0.25f * std::sin (phase);
+        p.outputLevel = 0.2f + 0.15f * std::sin (phase * 1.3f);
+        p.aGainLevel = 0.4f + 0.3f * std::sin (phase * 0.7f);
+        p.aGainBlend = 0.5f + 0.5f * std::sin (phase * 0.9f);
+        p.peakHoldLevel = 0.6f;
+        p.lastAboveThresholdMs = 120.0f + 10.0f * std::sin (phase);
+        open.self->runTick();
+    }
+}
+
+// CPU of the message thread per second of wall time; the audio runs on a thread of its own.
+void openEditorWhileAudioPlays (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError ("needs a display (run under xvfb-run)");
+        return;
+    }
+    XSetErrorHandler (ignoreXErrors);
+    OpenEditor open;
+    open.editor->setTopLeftPosition (50, 50);
+    open.editor->addToDesktop (0);
+    open.editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    std::atomic<bool> playing { true };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+        int n = 0;
+        while (playing.load())
+        {
+            // Bursts, so the gate opens and closes and every meter moves.
+            const float amplitude = (n++ / 20) % 2 == 0 ? 0.6f : 0.01f;
+            for (int i = 0; i < blockSize; ++i, phase += 0.0577)
+                for (int ch = 0; ch < 2; ++ch)
+                    block.setSample (ch, i, amplitude * (float) std::sin (phase));
+            open.processor.processBlock (block, midi);
+            std::this_thread::sleep_for (std::chrono::microseconds ((int) (1.0e6 * blockSize / sampleRate)));
+        }
+    });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    double cpuPerSecond = 0.0;
+    for (auto _ : state)
+    {
+        const double cpuBefore = threadCpuMs();
+        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+        const double wallMs = juce::Time::getMillisecondCounterHiRes() - wallBefore;
+        const double cpuMs = threadCpuMs() - cpuBefore;
+        cpuPerSecond = cpuMs * 1000.0 / wallMs;
+        state.SetIterationTime (cpuMs / 1000.0);
+    }
+    state.counters["cpu_ms_per_s"] = cpuPerSecond;
+
+    playing = false;
+    audio.join();
+}
+} // namespace
+
+BENCHMARK (steadyEditorTick)->Unit (benchmark::kMicrosecond);
+BENCHMARK (openEditorWhileAudioPlays)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);

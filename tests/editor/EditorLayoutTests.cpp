@@ -1,0 +1,143 @@
+// The editor's layout arithmetic at the design size, at the width where the knob pitch is
+// exactly 60, below it (slots overlap and clamp) and in the mini layout.
+
+#include "editor/EditorLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace layout = quillmarsh::editorlayout;
+using R = juce::Rectangle<int>;
+
+TEST (EditorLayout, KnobRowSlotsByWidthAndHeight)
+{
+    struct Case
+    {
+        int w, h, slot;
+        R label, knob;
+    };
+    const Case cases[] = {
+        // 1000 x 600: pitch 69, labels at 485, knobs at 503; the last slot at 917.
+        { 1000, 600, 0, { 20, 485, 60, 18 }, { 20, 503, 60, 60 } },
+        { 1000, 600, 10, { 710, 485, 60, 18 }, { 710, 503, 60, 60 } },
+        { 1000, 600, 13, { 917, 485, 60, 18 }, { 917, 503, 60, 60 } },
+        // 880: pitch exactly 60.
+        { 880, 600, 13, { 800, 485, 60, 18 }, { 800, 503, 60, 60 } },
+        // 700: step -13 (truncated), pitch 47; a slot past the right edge is clamped to w - 60.
+        { 700, 600, 13, { 631, 485, 60, 18 }, { 631, 503, 60, 60 } },
+        { 700, 600, 2, { 114, 485, 60, 18 }, { 114, 503, 60, 60 } },
+        // Very narrow: clamped to 0; very low: top clamped to 0.
+        { 50, 600, 5, { 0, 485, 60, 18 }, { 0, 503, 60, 60 } },
+        { 1000, 100, 1, { 89, 3, 60, 18 }, { 89, 21, 60, 60 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto slot = layout::fullKnobSlot (c.w, c.h, c.slot);
+        EXPECT_EQ (slot.label, c.label) << c.w << "x" << c.h << " slot " << c.slot;
+        EXPECT_EQ (slot.knob, c.knob) << c.w << "x" << c.h << " slot " << c.slot;
+    }
+}
+
+TEST (EditorLayout, MiniKnobRowIsCentredAndNeverClamped)
+{
+    struct Case
+    {
+        int w, slot;
+        R label, knob;
+    };
+    const Case cases[] = {
+        { 1000, 0, { 20, 50, 60, 20 }, { 20, 72, 60, 60 } },
+        { 1000, 13, { 917, 50, 60, 20 }, { 917, 72, 60, 60 } },
+        { 700, 13, { 631, 50, 60, 20 }, { 631, 72, 60, 60 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto slot = layout::miniKnobSlot (c.w, 180, c.slot);
+        EXPECT_EQ (slot.label, c.label) << c.w << " slot " << c.slot;
+        EXPECT_EQ (slot.knob, c.knob) << c.w << " slot " << c.slot;
+    }
+    // At 700 the mini rule lets slot 13 run at its nominal x, the full rule too (it fits).
+    EXPECT_EQ (layout::nominalKnobX (700, 13), 631);
+    EXPECT_EQ (layout::nominalKnobX (600, 13), 20 + 13 * (60 + (600 - 880) / 13));
+    EXPECT_EQ (layout::fullKnobSlot (600, 600, 13).knob.getX(), 527);
+}
+
+TEST (EditorLayout, AGainToggleSitsOnTheAGainKnobsCorner)
+{
+    struct Case
+    {
+        int w, h;
+        bool mini;
+        R expected;
+    };
+    const Case cases[] = {
+        { 1000, 600, false, { 756, 549, 12, 14 } },
+        { 880, 600, false, { 666, 549, 12, 14 } },
+        { 700, 600, false, { 536, 549, 12, 14 } },
+        { 1000, 180, true, { 756, 116, 12, 14 } },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (c.mini ? layout::aGainToggleMini (c.w, c.h) : layout::aGainToggleFull (c.w, c.h), c.expected)
+            << c.w << "x" << c.h;
+        // The toggle sits over the A-GAIN knob's lower right corner (46, 46 in; 46, 44 in mini).
+        const auto knob = c.mini ? layout::miniKnobSlot (c.w, c.h, layout::aGainSlot).knob
+                                 : layout::fullKnobSlot (c.w, c.h, layout::aGainSlot).knob;
+        EXPECT_EQ (c.expected.getPosition() - knob.getPosition(), juce::Point<int> (46, c.mini ? 44 : 46)) << c.w << "x" << c.h;
+    }
+}
+
+TEST (EditorLayout, RowsAndReadOuts)
+{
+    const auto full = layout::rowALeft (false);
+    const auto mini = layout::rowALeft (true);
+    EXPECT_EQ (full[0], R (10, 10, 50, 15));  // MINI
+    EXPECT_EQ (full[5], R (215, 10, 120, 15)); // preset dropdown
+    EXPECT_EQ (full[7], R (360, 10, 20, 15));  // next
+    EXPECT_EQ (mini[7], R (365, 10, 20, 15));  // next, mini pass
+    EXPECT_EQ (full[8], R (380, 10, 80, 15));  // preset menu
+
+    struct Case
+    {
+        int w, h;
+        R ticker, product, utility, hint, bypass, freeze, sidePanel, tree;
+    };
+    const Case cases[] = {
+        { 1000, 600, { 390, 10, 460, 20 }, { 860, 10, 120, 20 }, { 590, 570, 50, 20 }, { 955, 570, 35, 20 },
+          { 140, 570, 72, 20 }, { 444, 570, 72, 20 }, { 580, 150, 400, 250 }, { 780, 35, 200, 300 } },
+        { 880, 600, { 390, 10, 340, 20 }, { 740, 10, 120, 20 }, { 470, 570, 50, 20 }, { 835, 570, 35, 20 },
+          { 140, 570, 72, 20 }, { 444, 570, 72, 20 }, { 460, 150, 400, 250 }, { 660, 35, 200, 300 } },
+        { 700, 600, { 390, 10, 160, 20 }, { 560, 10, 120, 20 }, { 290, 570, 50, 20 }, { 655, 570, 35, 20 },
+          { 140, 570, 72, 20 }, { 444, 570, 72, 20 }, { 280, 150, 400, 250 }, { 480, 35, 200, 300 } },
+        { 1000, 180, { 390, 10, 460, 20 }, { 860, 10, 120, 20 }, { 590, 150, 50, 20 }, { 955, 150, 35, 20 },
+          { 140, 150, 72, 20 }, { 444, 150, 72, 20 }, { 580, -270, 400, 250 }, { 780, 35, 200, 300 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto rowB = layout::rowBRight (c.w, c.h);
+        EXPECT_EQ (layout::tickerBounds (c.w), c.ticker) << c.w;
+        EXPECT_EQ (layout::productNameBounds (c.w), c.product) << c.w;
+        EXPECT_EQ (rowB[0], c.utility) << c.w << "x" << c.h;
+        EXPECT_EQ (rowB[6], c.hint) << c.w << "x" << c.h;
+        EXPECT_EQ (layout::rowBLeft (c.h, 0), c.bypass) << c.h;
+        EXPECT_EQ (layout::rowBLeft (c.h, 4), c.freeze) << c.h;
+        EXPECT_EQ (layout::sidePanelBounds (c.w, c.h), c.sidePanel) << c.w << "x" << c.h;
+        EXPECT_EQ (layout::presetTreeBounds (c.w), c.tree) << c.w;
+    }
+
+    EXPECT_EQ (layout::waveformBounds (1000, 600), R (0, 30, 1000, 441));
+    EXPECT_EQ (layout::waveformBounds (880, 600), R (0, 30, 880, 441));
+
+    const R readOuts[3][3] = { { { 20, 55, 60, 22 }, { 70, 55, 40, 14 }, { 20, 67, 120, 16 } },
+                               { { 20, 88, 60, 22 }, { 70, 88, 40, 14 }, { 20, 100, 120, 16 } },
+                               { { 20, 121, 60, 22 }, { 70, 121, 40, 14 }, { 20, 133, 120, 16 } } };
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto r = layout::readOutBounds (i);
+        EXPECT_EQ (r.value, readOuts[i][0]) << i;
+        EXPECT_EQ (r.unit, readOuts[i][1]) << i;
+        EXPECT_EQ (r.title, readOuts[i][2]) << i;
+    }
+}
+} // namespace
