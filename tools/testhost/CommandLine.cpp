@@ -115,6 +115,10 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
                 return fail ("invalid number of fuzz rounds: " + value);
             o.stateFuzzRounds = (int) *rounds;
         }
+        else if (option == "--state-text")
+        {
+            o.stateText = fileFromArgument (value);
+        }
         else if (option == "--program-name")
         {
             o.programName = value;
@@ -151,6 +155,7 @@ juce::String usageText()
            "  --double                double precision processing\n"
            "  --program-name <name>   program to select before rendering, by name\n"
            "  --fuzz-state <n>        hand the plug-in n damaged copies of its state afterwards\n"
+           "  --state-text <file>     hand the plug-in this XML text as its saved state after the settings\n"
            "  --print-only            print parameters, programs and the state round trip only\n"
            "Prints \"parameter <index> <id> \"<name>\" <value>\", \"program <index> <name>\" and one\n"
            "\"state round trip:\" line; exits with 0 on success, 1 on a failure, 2 on a usage error.\n";

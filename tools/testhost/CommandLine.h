@@ -39,6 +39,7 @@ struct Options
     bool doublePrecision = false;
     bool printOnly = false;
     int stateFuzzRounds = 0; // damaged state blocks to hand the plug-in after the round trip
+    juce::File stateText;    // XML text handed to the plug-in as its own saved state after the settings
 };
 
 struct ParsedCommandLine
