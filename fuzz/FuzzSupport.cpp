@@ -1,0 +1,72 @@
+#include "FuzzSupport.h"
+
+#include "helpers/TemporaryHome.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace quillmarsh::fuzz
+{
+namespace
+{
+// Readers log every refusal; at thousands of inputs a second that would drown the report.
+struct SilentLogger : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+} // namespace
+
+void initialise()
+{
+    static const bool done = [] {
+        test::TemporaryHome::installForProcess();
+        static juce::ScopedJuceInitialiser_GUI framework;
+        static SilentLogger logger;
+        juce::Logger::setCurrentLogger (&logger);
+        return true;
+    }();
+    juce::ignoreUnused (done);
+}
+
+void fail (const juce::String& what)
+{
+    std::fprintf (stderr, "fuzz check failed: %s\n", what.toRawUTF8());
+    std::fflush (stderr);
+    std::abort();
+}
+
+void writeFile (const juce::File& file, const std::string& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    check (out.openedOk(), "cannot write " + file.getFullPathName());
+    out.write (bytes.data(), bytes.size());
+}
+
+std::string bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return { static_cast<const char*> (data.getData()), data.getSize() };
+}
+
+juce::StringArray snapshot (const juce::File& folder, const juce::File& except)
+{
+    juce::StringArray entries;
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+    {
+        if (except != juce::File() && (file == except || file.isAChildOf (except)))
+            continue;
+        auto entry = file.getRelativePathOf (folder);
+        if (file.existsAsFile())
+            entry << " " << juce::String::toHexString ((juce::int64) std::hash<std::string>() (bytesOf (file)));
+        entries.add (entry);
+    }
+    entries.sort (false);
+    return entries;
+}
+} // namespace quillmarsh::fuzz
