@@ -23,9 +23,11 @@ void initialise()
 {
     static const bool done = [] {
         test::TemporaryHome::installForProcess();
-        static juce::ScopedJuceInitialiser_GUI framework;
-        static SilentLogger logger;
-        juce::Logger::setCurrentLogger (&logger);
+        // Never shut down: libFuzzer ends the process from inside a run, with objects alive.
+        static auto* const framework = new juce::ScopedJuceInitialiser_GUI();
+        static auto* const logger = new SilentLogger();
+        juce::ignoreUnused (framework);
+        juce::Logger::setCurrentLogger (logger);
         return true;
     }();
     juce::ignoreUnused (done);
@@ -61,7 +63,7 @@ juce::StringArray snapshot (const juce::File& folder, const juce::File& except)
     {
         if (except != juce::File() && (file == except || file.isAChildOf (except)))
             continue;
-        auto entry = file.getRelativePathOf (folder);
+        auto entry = file.getRelativePathFrom (folder);
         if (file.existsAsFile())
             entry << " " << juce::String::toHexString ((juce::int64) std::hash<std::string>() (bytesOf (file)));
         entries.add (entry);

@@ -22,7 +22,8 @@ struct Library : PresetManager
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     fuzz::initialise();
-    static Library library;
+    // Never destroyed: the framework's own statics are gone by the time the process ends.
+    static auto& library = *new Library();
 
     FuzzedDataProvider input (data, size);
     const auto name = juce::String::fromUTF8 (input.ConsumeRandomLengthString (40).c_str());

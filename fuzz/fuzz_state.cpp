@@ -33,9 +33,10 @@ juce::String comparableText (const juce::MemoryBlock& block)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     fuzz::initialise();
-    // Instances live on: a host restores sessions into running instances.
-    static auto first = std::make_unique<PluginProcessor>();
-    static auto second = std::make_unique<PluginProcessor>();
+    // Instances live on, as in a host that restores sessions into running ones; they are never
+    // destroyed, because the framework's own statics are gone by the time the process ends.
+    static auto* const first = new PluginProcessor();
+    static auto* const second = new PluginProcessor();
 
     // Mostly the text inside a valid header, sometimes the whole block as it came.
     juce::MemoryBlock block;

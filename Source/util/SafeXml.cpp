@@ -292,6 +292,9 @@ std::unique_ptr<juce::XmlElement> SafeXml::parseFile (const juce::File& file, ju
 
     // The framework's check stops at a zero byte, which no XML document holds anyway.
     const auto* bytes = static_cast<const char*> (data.getData());
+    if (data.isEmpty())
+        return parse ({}, error, maxBytes);
+
     if (std::memchr (bytes, 0, data.getSize()) != nullptr
         || ! juce::CharPointer_UTF8::isValidString (bytes, (int) data.getSize()))
     {

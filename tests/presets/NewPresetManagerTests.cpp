@@ -289,7 +289,8 @@ TEST_F (NewPresetStore, UnreadableFileKeepsThePreviousSetLogsOnceAndIsNeverOverw
         EXPECT_FALSE (log.contains ("Preset saved: New"));
         juce::MemoryBlock after;
         ASSERT_TRUE (locations.userFile.loadFileAsData (after));
-        EXPECT_TRUE (after == c.bytes);
+        // The framework compares two empty blocks through a null pointer: sizes first.
+        EXPECT_TRUE (after.getSize() == c.bytes.getSize() && (after.isEmpty() || after == c.bytes));
         EXPECT_EQ (namesOf (store.userPresets), juce::StringArray ({ "Kept" }));
     }
 }
