@@ -40,6 +40,28 @@ void fail (const juce::String& what)
     std::abort();
 }
 
+juce::String textFrom (const std::string& bytes)
+{
+    const auto length = bytes.find ('\0');
+    const auto text = bytes.substr (0, length);
+    juce::String decoded;
+    if (juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+        decoded = juce::String::fromUTF8 (text.data(), (int) text.size());
+    else
+        for (const auto byte : text)
+            decoded += (juce::juce_wchar) (juce::uint8) byte;
+
+    // Only characters XML can carry: nobody types a surrogate or a non-character.
+    juce::String typed;
+    for (auto p = decoded.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if ((c < 0xd800 || (c > 0xdfff && c < 0xfffe) || (c > 0xffff && c <= 0x10ffff)))
+            typed += c;
+    }
+    return typed;
+}
+
 void writeFile (const juce::File& file, const std::string& bytes)
 {
     file.getParentDirectory().createDirectory();

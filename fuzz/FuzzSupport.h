@@ -19,6 +19,10 @@ inline void check (bool condition, const juce::String& what)
         fail (what);
 }
 
+// Text from the input as a user could type it: the bytes as UTF-8 when they are, else one
+// character per byte (the framework's conversion reads past the end of damaged UTF-8).
+[[nodiscard]] juce::String textFrom (const std::string& bytes);
+
 // Writes the bytes as the whole file (folders made as needed).
 void writeFile (const juce::File& file, const std::string& bytes);
 

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static auto& library = *new Library();
 
     FuzzedDataProvider input (data, size);
-    const auto name = juce::String::fromUTF8 (input.ConsumeRandomLengthString (40).c_str());
-    const auto category = juce::String::fromUTF8 (input.ConsumeRandomLengthString (20).c_str());
+    const auto name = fuzz::textFrom (input.ConsumeRandomLengthString (40));
+    const auto category = fuzz::textFrom (input.ConsumeRandomLengthString (20));
     const bool inCategory = input.ConsumeBool();
     const auto fileBytes = input.ConsumeRemainingBytesAsString();
 

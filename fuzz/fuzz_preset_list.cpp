@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static const size_t factoryCount = Library().presets.size();
 
     FuzzedDataProvider input (data, size);
-    const auto name = juce::String::fromUTF8 (input.ConsumeRandomLengthString (40).c_str());
+    const auto name = fuzz::textFrom (input.ConsumeRandomLengthString (40));
     const auto listBytes = input.ConsumeRemainingBytesAsString();
 
     const auto listFile = UserFolders::presetListFolder().getChildFile ("presets.xml");

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     fuzz::initialise();
 
     FuzzedDataProvider input (data, size);
-    const auto name = juce::String::fromUTF8 (input.ConsumeRandomLengthString (40).c_str());
+    const auto name = fuzz::textFrom (input.ConsumeRandomLengthString (40));
     const auto factoryBytes = input.ConsumeRandomLengthString (size);
     const auto userBytes = input.ConsumeRemainingBytesAsString();
 

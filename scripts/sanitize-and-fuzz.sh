@@ -2,11 +2,13 @@
 # The sanitizer job and the short fuzzing run: one Debug build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (Clang, for libFuzzer) of the shared code, QuillmarshTests and the
 # fuzz targets; the whole QuillmarshTests suite, then each fuzz target for a short while.
-# Any finding fails. QUILLMARSH_FUZZ_SECONDS sets the time per target (default 20).
+# Any finding fails. QUILLMARSH_FUZZ_SECONDS sets the time per target (default 20),
+# QUILLMARSH_JOBS the parallel jobs (default: one per core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILLMARSH_SANITIZE_DIR:-$root/build-sanitize}"
 seconds="${QUILLMARSH_FUZZ_SECONDS:-20}"
+jobs="${QUILLMARSH_JOBS:-$(nproc)}"
 targets=(fuzz_state fuzz_preset_file fuzz_preset_list fuzz_favourites fuzz_second_store)
 
 # Without a display, the whole job runs under one X server.
@@ -19,14 +21,14 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DQUILLMARSH_SANITIZE=ON -DQUILLMARSH_BUILD_FUZZERS=ON \
     -DQUILLMARSH_BUILD_PLUGINS=OFF -DQUILLMARSH_BUILD_BENCHMARKS=OFF
-cmake --build "$build" -j "$(nproc)" --target QuillmarshTests "${targets[@]}"
+cmake --build "$build" -j "$jobs" --target QuillmarshTests "${targets[@]}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1"
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 echo "== Sanitizer build: QuillmarshTests"
-(cd "$build" && ctest --output-on-failure -j "$(nproc)")
+(cd "$build" && ctest --output-on-failure -j "$jobs")
 
 echo "== Fuzz targets, ${seconds} s each plus their seed corpus"
 for target in "${targets[@]}"; do

@@ -9,6 +9,7 @@
 #include "presets/NewPresetManagerFormat.h"
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
+#include "settings/GlobalSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -402,4 +403,34 @@ TEST_F (CraftedDocuments, SecondStoreFilesKeepThePreviousSet)
         EXPECT_EQ (bytesOf (locations.userFile), c.bytes);
         EXPECT_EQ (bytesOf (locations.factoryFile), c.bytes);
     }
+}
+
+TEST_F (CraftedDocuments, SettingsFilesAreNeverHandedToTheFrameworksReader)
+{
+    auto documents = malformedDocuments();
+    documents.push_back ({ "processing instruction inside the settings", "<PROPERTIES><??>E" });
+    documents.push_back ({ "unterminated reference inside the settings", "<PROPERTIES><VALUE name=\"GlobalTheme\" val=\"4\"/>&#x10FFFF" });
+
+    const auto file = GlobalSettings::makeOptions().getDefaultFile();
+    for (const auto& c : documents)
+    {
+        SCOPED_TRACE (c.what);
+        writeBytes (file, c.bytes);
+
+        LogCapture log;
+        std::unique_ptr<GlobalSettings> settings;
+        runBounded (c.what, [&settings] { settings = std::make_unique<GlobalSettings>(); });
+
+        EXPECT_EQ (linesStartingWith (log, "GlobalSettings: Settings file could not be read, using defaults: "), 1);
+        EXPECT_EQ (settings->globalTheme, 1);
+        settings.reset();
+    }
+
+    // A file that reads safely but holds what the framework would not write keeps its values.
+    writeBytes (file, "<?xml version=\"1.0\"?><!-- kept --><PROPERTIES><?note?><VALUE name=\"GlobalTheme\" val=\"4\"/>"
+                      "<VALUE name=\"GlobalBufferSize\"><![CDATA[2048]]></VALUE></PROPERTIES>");
+    LogCapture log;
+    GlobalSettings settings;
+    EXPECT_EQ (settings.globalTheme, 4);
+    EXPECT_EQ (linesStartingWith (log, "GlobalSettings: Settings file could not be read"), 0);
 }
