@@ -168,7 +168,7 @@ void PresetManager::mergePresetListFile()
         return;
     }
 
-    const auto list = juce::ValueTree::fromXml (*xml);
+    const auto list = quillmarsh::SafeXml::toValueTree (*xml);
     if (! list.hasType (presetsType))
         return;
 

@@ -96,7 +96,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return logRefused ("root element is " + xml->getTagName());
 
-    auto restored = juce::ValueTree::fromXml (*xml);
+    auto restored = quillmarsh::SafeXml::toValueTree (*xml);
     if (const auto kept = quillmarsh::presets::makeStateValuesLegal (restored, apvts); ! kept.isEmpty())
         juce::Logger::writeToLog ("PluginProcessor::setStateInformation - values that are not numbers left as they were: "
                                   + kept.joinIntoString (", "));

@@ -269,6 +269,28 @@ std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text, juce
     return root;
 }
 
+juce::ValueTree SafeXml::toValueTree (const juce::XmlElement& element)
+{
+    // Recursive: the trees this reader builds are never deeper than maxDepth.
+    juce::ValueTree tree (element.getTagName());
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        // Binary values travel as "base64:" attributes, as the framework writes them.
+        const auto name = element.getAttributeName (i);
+        const auto value = element.getAttributeValue (i);
+        juce::MemoryBlock binary;
+        if (name.startsWith ("base64:") && name.length() > 7 && binary.fromBase64Encoding (value))
+            tree.setProperty (name.substring (7), binary, nullptr);
+        else
+            tree.setProperty (name, value, nullptr);
+    }
+
+    for (const auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            tree.appendChild (toValueTree (*child), nullptr);
+    return tree;
+}
+
 std::unique_ptr<juce::XmlElement> SafeXml::parseFile (const juce::File& file, juce::String& error, size_t maxBytes)
 {
     if (! file.existsAsFile())

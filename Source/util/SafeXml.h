@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
 
@@ -20,6 +21,10 @@ struct SafeXml
     // The document's root element, or null with a reason.
     [[nodiscard]] static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String& error,
                                                                   size_t maxBytes = defaultMaxBytes);
+
+    // The element as a value tree, as the framework converts it but passing over text, which
+    // a value tree cannot hold (the framework's conversion stops at it with an assertion).
+    [[nodiscard]] static juce::ValueTree toValueTree (const juce::XmlElement& element);
 
     // Reads and parses a file, refusing files above the limit without reading them.
     [[nodiscard]] static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, juce::String& error,

@@ -108,8 +108,7 @@ std::string bytesOf (const juce::File& file)
 {
     juce::MemoryBlock data;
     file.loadFileAsData (data);
-    return data.toString().toStdString().size() == data.getSize() ? data.toString().toStdString()
-                                                                   : std::string (static_cast<const char*> (data.getData()), data.getSize());
+    return data.isEmpty() ? std::string() : std::string (static_cast<const char*> (data.getData()), data.getSize());
 }
 
 // ---------------------------------------------------------------------------------------
