@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test. GUI tests need an X display: without one, the whole run goes
+# Builds and runs every test: the sanitizer job and the short fuzzing run
+# (scripts/sanitize-and-fuzz.sh; QUILLMARSH_SKIP_SANITIZE=1 leaves them out), then the Release
+# suite, whose summary ends the output. GUI tests need an X display: without one, they run
 # under xvfb-run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -9,6 +11,11 @@ export QUILLMARSH_MESSAGE_SERVER="${QUILLMARSH_MESSAGE_SERVER:-off}"
 
 "$root/scripts/build.sh"
 
+if [ "${QUILLMARSH_SKIP_SANITIZE:-0}" != "1" ]; then
+    "$root/scripts/sanitize-and-fuzz.sh"
+fi
+
+echo "== Release build: every test"
 cd "$build"
 jobs="$(nproc)"
 if [ -z "${DISPLAY:-}" ]; then

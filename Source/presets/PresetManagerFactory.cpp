@@ -4,6 +4,7 @@
 
 #include "BinaryData.h"
 #include "presets/FactoryPresetTable.h"
+#include "util/SafeXml.h"
 
 #include <algorithm>
 #include <exception>
@@ -64,7 +65,8 @@ bool PresetManager::loadFactoryPresetsFromXML()
         const auto text = factoryPresetXml;
         log ("Factory presets loaded from BinaryData");
 
-        const auto xml = juce::XmlDocument::parse (text);
+        juce::String error;
+        const auto xml = quillmarsh::SafeXml::parse (text, error);
 
         if (xml == nullptr)
         {

@@ -204,7 +204,7 @@ void PresetManager::mergePresetListFile()
         return;
     }
 
-    const auto list = juce::ValueTree::fromXml (*xml);
+    const auto list = quillmarsh::SafeXml::toValueTree (*xml);
     if (! list.hasType (presetsType))
     {
         log ("Preset list file is not a preset list: " + file.getFullPathName());
@@ -244,7 +244,24 @@ void PresetManager::readFavorites()
         return;
     }
 
+    // Read as bytes and checked first: the framework's text conversion reads past the end of
+    // a damaged multi-byte sequence.
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+    {
+        log ("Favourites file skipped: " + file.getFullPathName() + " - file could not be read");
+        return;
+    }
+
+    const auto* bytes = static_cast<const char*> (data.getData());
+    const auto length = (int) (std::find (bytes, bytes + data.getSize(), '\0') - bytes);
+    if (! juce::CharPointer_UTF8::isValidString (bytes, length))
+    {
+        log ("Favourites file skipped: " + file.getFullPathName() + " - file is not valid UTF-8");
+        return;
+    }
+
     juce::StringArray lines;
-    lines.addLines (file.loadFileAsString());
+    lines.addLines (juce::String::fromUTF8 (bytes, length));
     favorites = lines;
 }

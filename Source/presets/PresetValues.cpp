@@ -49,6 +49,61 @@ float legalValueFor (const juce::RangedAudioParameter& parameter, double value, 
     return parameter.convertFrom0to1 (parameter.convertTo0to1 (limited));
 }
 
+namespace
+{
+// A stored value as a number only when all of it is one: text such as "abc" is no number.
+double strictNumberFrom (const juce::var& value)
+{
+    constexpr auto notANumber = std::numeric_limits<double>::quiet_NaN();
+    if (value.isString())
+    {
+        const auto text = value.toString().trim();
+        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
+            return notANumber;
+    }
+    else if (value.isVoid() || value.isUndefined() || value.isObject() || value.isArray() || value.isMethod()
+             || value.isBinaryData())
+    {
+        return notANumber;
+    }
+    return static_cast<double> (value);
+}
+} // namespace
+
+juce::StringArray makeStateValuesLegal (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
+{
+    juce::StringArray notNumbers;
+    static const juce::Identifier idProperty ("id");
+    static const juce::Identifier valueProperty ("value");
+    static const juce::Identifier parameterType ("PARAM");
+
+    // The framework connects any child that carries a parameter's id, whatever its type.
+    juce::StringArray present;
+    for (auto child : state)
+    {
+        const auto id = child[idProperty].toString();
+        auto* parameter = parameters.getParameter (id);
+        if (parameter == nullptr)
+            continue;
+
+        const auto current = (double) parameter->convertFrom0to1 (parameter->getValue());
+        const auto stored = strictNumberFrom (child[valueProperty]);
+        if (! std::isfinite (stored))
+            notNumbers.addIfNotAlreadyThere (id);
+        child.setProperty (valueProperty, legalValueFor (*parameter, stored, current), nullptr);
+        present.addIfNotAlreadyThere (id);
+    }
+
+    // A parameter the state leaves out keeps running as it is, and the state says so.
+    for (auto* processorParameter : parameters.processor.getParameters())
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processorParameter))
+            if (! present.contains (parameter->paramID) && parameters.getParameter (parameter->paramID) == parameter)
+                state.appendChild (juce::ValueTree (parameterType, { { idProperty, parameter->paramID },
+                                                                    { valueProperty, parameter->convertFrom0to1 (parameter->getValue()) } }),
+                                   nullptr);
+    return notNumbers;
+}
+
 float setParameterNotifyingHost (juce::RangedAudioParameter& parameter, double value, double fallback)
 {
     const auto legal = legalValueFor (parameter, value, fallback);

@@ -24,6 +24,13 @@ namespace quillmarsh::presets
 // to its steps; the fallback stands in for a value that is not finite.
 [[nodiscard]] float legalValueFor (const juce::RangedAudioParameter& parameter, double value, double fallback);
 
+// Makes every parameter value a saved state holds legal before the state is restored: a value
+// that is not a finite number (or is missing) becomes the parameter's current value, so a
+// damaged session never changes a running value into garbage; others are held to the
+// parameter's range and steps. Afterwards the state holds exactly what will run. Returns the
+// ids whose stored values were not numbers.
+[[nodiscard]] juce::StringArray makeStateValuesLegal (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters);
+
 // Sets the parameter as a host would (inside a change gesture, notifying the host and the
 // listeners) and returns the value in its own units that it holds afterwards.
 float setParameterNotifyingHost (juce::RangedAudioParameter& parameter, double value, double fallback);

@@ -7,6 +7,7 @@
 #include "processor/PluginProcessorEngine.h"
 
 #include "displays/WaveformComponent.h"
+#include "presets/PresetValues.h"
 
 using quillmarsh::AudioThreadLog;
 
@@ -33,7 +34,8 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     // The audio thread records the transport state every block; asking the play head from
     // another thread is not safe in every host.
     const bool playing = hostPlaying.load (std::memory_order_relaxed);
-    const int whole = (int) newValue;
+    // A value that is not a finite number must not reach a conversion to int.
+    const int whole = quillmarsh::presets::integerFrom (newValue, 0);
     const bool on = newValue > onThreshold;
 
     if (parameterID == "bypass")
@@ -76,7 +78,7 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     }
     else if (parameterID == "release")
     {
-        if (playing)
+        if (playing && std::isfinite (newValue))
             pendingReleaseRescale.store (newValue);
     }
     else if (parameterID == "timeWindow")

@@ -4,6 +4,7 @@
 #include "processor/PluginProcessorEngine.h"
 
 #include "engine/KeyFilterDesign.h"
+#include "presets/PresetValues.h"
 #include "util/SafeXml.h"
 
 namespace
@@ -80,7 +81,10 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (storedLength <= 0)
         return logRefused ("empty state");
 
-    const int textLength = juce::jmin (storedLength, sizeInBytes - stateHeaderBytes);
+    // The text ends at its zero byte: what follows one is never checked or read.
+    const auto* text = bytes + stateHeaderBytes;
+    const int available = juce::jmin (storedLength, sizeInBytes - stateHeaderBytes);
+    const int textLength = (int) (std::find (text, text + available, '\0') - text);
     if (! juce::CharPointer_UTF8::isValidString (bytes + stateHeaderBytes, textLength))
         return logRefused ("text is not valid UTF-8");
 
@@ -92,7 +96,11 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return logRefused ("root element is " + xml->getTagName());
 
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    auto restored = quillmarsh::SafeXml::toValueTree (*xml);
+    if (const auto kept = quillmarsh::presets::makeStateValuesLegal (restored, apvts); ! kept.isEmpty())
+        juce::Logger::writeToLog ("PluginProcessor::setStateInformation - values that are not numbers left as they were: "
+                                  + kept.joinIntoString (", "));
+    apvts.replaceState (restored);
 
     autoBufferEnabled = readBool (*xml, "autoBufferEnabled", true);
     autoDensityEnabled = readBool (*xml, "autoDensityEnabled", true);

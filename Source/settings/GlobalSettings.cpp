@@ -1,6 +1,7 @@
 #include "settings/GlobalSettings.h"
 
 #include "settings/LanguageManager.h"
+#include "util/SafeXml.h"
 
 namespace
 {
@@ -26,6 +27,29 @@ constexpr const char* presetPath = "GlobalPresetPath";
 void log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
+}
+
+// The framework's own reader can hang or read past the end on a damaged file, so the file is
+// read with the safe reader first: one it refuses is removed (a file that cannot be read is
+// replaced by the defaults in any case), and one it accepts but the framework would not have
+// written is written back as the framework writes it. The framework then only reads its own
+// output. True when the file was refused.
+bool prepareSettingsFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    juce::String error;
+    const auto xml = quillmarsh::SafeXml::parseFile (file, error);
+    if (xml == nullptr)
+    {
+        [[maybe_unused]] const bool removed = file.deleteFile();
+        return true;
+    }
+
+    if (const auto text = xml->toString(); text != file.loadFileAsString())
+        [[maybe_unused]] const bool written = file.replaceWithText (text);
+    return false;
 }
 
 // Logs a callback's failure with the list's own texts.
@@ -82,11 +106,12 @@ juce::PropertiesFile::Options GlobalSettings::makeOptions()
 
 GlobalSettings::GlobalSettings()
     : options (makeOptions()),
+      settingsFileRefused (prepareSettingsFile (options.getDefaultFile())),
       propertiesFile (std::make_unique<juce::PropertiesFile> (options))
 {
     // Everything here is safe off the message thread: the file object has its own lock, and
     // the identity write and any repair are saved at once, so no save timer is left pending.
-    if (! propertiesFile->isValidFile())
+    if (settingsFileRefused || ! propertiesFile->isValidFile())
         log ("GlobalSettings: Settings file could not be read, using defaults: "
              + propertiesFile->getFile().getFullPathName());
 

@@ -161,6 +161,7 @@ public:
     int globalLanguageIndex = 0;
 
     juce::PropertiesFile::Options options;
+    bool settingsFileRefused = false; // the file on disk could not be read safely
     // Also used by the notice system for its own two keys, from its fetch thread.
     std::unique_ptr<juce::PropertiesFile> propertiesFile;
 

@@ -86,6 +86,31 @@ TEST_P (ShippedReport, CarriesChangedValuesIntoAFreshInstance)
     }
 }
 
+TEST_P (ShippedReport, StateValueThatIsNoNumberLeavesTheRunningValue)
+{
+    const auto folder = freshTestFolder ("nan-state" + formatArgument (GetParam()));
+    const auto stateFile = folder.getChildFile ("state.xml");
+    ASSERT_TRUE (stateFile.replaceWithText (
+        "<Parameters><PARAM id=\"threshold\" value=\"nan\"/><PARAM id=\"range\" value=\"-30\"/></Parameters>"));
+
+    const auto run = runTestHost (GetParam(),
+                                  { "--print-only", "--set", "threshold=-20", "--set", "range=-40", "--state-text",
+                                    stateFile.getFullPathName() },
+                                  folder);
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+    EXPECT_EQ (run.lineStartingWith ("state text restored:"), "state text restored: state.xml");
+
+    // The running value stays; the state saved afterwards restores it in a fresh instance.
+    const auto listed = run.parameters();
+    const auto valueOf = [&listed] (const char* id) {
+        const auto found = std::find_if (listed.begin(), listed.end(), [id] (const auto& p) { return p.id == id; });
+        return found != listed.end() ? found->value : std::numeric_limits<float>::quiet_NaN();
+    };
+    EXPECT_NEAR (valueOf ("threshold"), -20.0f, valueTolerance * 20.0f);
+    EXPECT_NEAR (valueOf ("range"), -30.0f, valueTolerance * 30.0f);
+    EXPECT_EQ (run.lineStartingWith ("state round trip:"), "state round trip: all 35 parameters match");
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, ShippedReport, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
                           [] (const auto& info) { return formatArgument (info.param).toStdString(); });
 

@@ -199,7 +199,8 @@ TEST_F (NewPresetControllerTest, ValuesAreClampedToTheRangeAndNonNumbersNeverRea
     NewPresetController controller (apvts());
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.id) + " = " + c.value.toString());
+        // The framework's text of a double var converts it to int first, which a nan must not reach.
+        SCOPED_TRACE (juce::String (c.id) + " = " + (c.value.isDouble() ? juce::String ((double) c.value) : c.value.toString()));
         auto* parameter = apvts().getParameter (c.id);
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
         const float before = raw (c.id);

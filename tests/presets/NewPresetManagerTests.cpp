@@ -254,6 +254,7 @@ TEST_F (NewPresetStore, UnreadableFileKeepsThePreviousSetLogsOnceAndIsNeverOverw
     juce::String oversized ("<PRESETS><PRESET name=\"Big\"/>");
     oversized << juce::String::repeatedString (" ", (int) quillmarsh::SafeXml::defaultMaxBytes) << "</PRESETS>";
 
+    static const char notUtf8[] = "<PRESETS><PRESET name=\"\xff\xfe\"/></PRESETS>";
     const Case cases[] = {
         { "not well-formed", text ("<PRESETS><PRESET name=\"x\">") },
         { "empty", text ("") },
@@ -261,7 +262,7 @@ TEST_F (NewPresetStore, UnreadableFileKeepsThePreviousSetLogsOnceAndIsNeverOverw
           text ("<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
                 "<PRESETS><PRESET name=\"&b;\"/></PRESETS>") },
         { "over the size limit", text (oversized) },
-        { "not UTF-8", juce::MemoryBlock ("<PRESETS><PRESET name=\"\xff\xfe\"/></PRESETS>", 41) },
+        { "not UTF-8", juce::MemoryBlock (notUtf8, sizeof (notUtf8) - 1) },
     };
 
     for (const auto& c : cases)
@@ -288,7 +289,8 @@ TEST_F (NewPresetStore, UnreadableFileKeepsThePreviousSetLogsOnceAndIsNeverOverw
         EXPECT_FALSE (log.contains ("Preset saved: New"));
         juce::MemoryBlock after;
         ASSERT_TRUE (locations.userFile.loadFileAsData (after));
-        EXPECT_TRUE (after == c.bytes);
+        // The framework compares two empty blocks through a null pointer: sizes first.
+        EXPECT_TRUE (after.getSize() == c.bytes.getSize() && (after.isEmpty() || after == c.bytes));
         EXPECT_EQ (namesOf (store.userPresets), juce::StringArray ({ "Kept" }));
     }
 }

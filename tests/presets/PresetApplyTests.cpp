@@ -504,6 +504,8 @@ TEST (ABSlots, OpenEditorsDetectionSwitchFollowsBeforeTheRemainingValues)
     EXPECT_FLOAT_EQ (detectSeen, 4.0f);
     EXPECT_FLOAT_EQ (inputGainSeen, -3.0f);
     EXPECT_FLOAT_EQ (h.get ("inputGain"), 3.0f);
+    // As a host's wrapper does before it deletes the editor.
+    p.editorBeingDeleted (editor.get());
     editor.reset();
 }
 

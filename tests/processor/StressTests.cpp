@@ -66,6 +66,9 @@ void stressOne (double rate, int blockSize, const Layout& layout, std::uint32_t 
     });
 
     juce::AudioBuffer<T> buffer (channels, blockSize);
+    // A disconnected key reaches the processor as JUCE's wrappers hand it over: silent channels.
+    juce::AudioBuffer<T> disconnected (channels, blockSize);
+    disconnected.clear();
     T* pointers[8] {};
     juce::MidiBuffer midi;
     std::uniform_real_distribution<double> sample (-1.0, 1.0);
@@ -80,7 +83,9 @@ void stressOne (double rate, int blockSize, const Layout& layout, std::uint32_t 
             for (int i = 0; i < blockSize; ++i)
                 buffer.setSample (ch, i, (T) (sample (random) * level));
             const bool keyChannel = ch >= layout.mainChannels;
-            pointers[ch] = (keyChannel && ! layout.keyConnected) ? nullptr : buffer.getWritePointer (ch);
+            if (keyChannel && ! layout.keyConnected)
+                disconnected.clear (ch, 0, blockSize);
+            pointers[ch] = (keyChannel && ! layout.keyConnected) ? disconnected.getWritePointer (ch) : buffer.getWritePointer (ch);
         }
 
         if (block % changeEvery == 0)
@@ -128,7 +133,7 @@ TEST (Stress, RatesBlocksAndLayouts)
             for (const auto& layout : layouts)
             {
                 SCOPED_TRACE (testing::Message() << rate << " Hz, block " << block << ", " << layout.mainChannels
-                                                 << "+" << layout.sidechainChannels << (layout.keyConnected ? "" : " (key null)"));
+                                                 << "+" << layout.sidechainChannels << (layout.keyConnected ? "" : " (key silent)"));
                 if (seed % 3 == 0)
                     stressOne<double> (rate, block, layout, seed++);
                 else

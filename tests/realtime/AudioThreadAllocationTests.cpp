@@ -20,7 +20,7 @@ struct Case
     const char* name;
     int blockSize;
     int sidechainChannels; // 0: bus disabled
-    bool keyConnected;     // false: the host passes null pointers for the key channels
+    bool keyConnected;     // false: the key channels are silent, as JUCE's wrappers hand a disconnected bus
     bool bypass = false;
     int ambience = 0;
     bool changeDetectBetweenBlocks = false;
@@ -47,9 +47,12 @@ long countDuringProcessing (const Case& c)
         for (int i = 0; i < c.blockSize; ++i)
             storage.setSample (ch, i, (T) (0.6 * std::sin (0.05 * i + ch) * ((i / 300) % 2)));
 
+    // JUCE's buffers refuse null channel pointers: a disconnected key is a silent one.
+    juce::AudioBuffer<T> disconnected (channels, c.blockSize);
+    disconnected.clear();
     T* pointers[8] {};
     for (int ch = 0; ch < channels; ++ch)
-        pointers[ch] = (ch >= 2 && ! c.keyConnected) ? nullptr : storage.getWritePointer (ch);
+        pointers[ch] = (ch >= 2 && ! c.keyConnected) ? disconnected.getWritePointer (ch) : storage.getWritePointer (ch);
 
     std::atomic<bool> running { true };
     std::thread writer;
@@ -101,7 +104,7 @@ TEST (AudioThreadAllocations, NoneInAnyCase)
         { "8192", 8192, 0, true },
         { "longer than a piece", 10000, 0, true },
         { "sidechain connected", 512, 2, true },
-        { "sidechain disconnected (null pointers)", 512, 2, false },
+        { "sidechain disconnected (silent channels)", 512, 2, false },
         { "mono sidechain", 256, 1, true },
         { "detect mode changes", 512, 0, true, false, 0, true },
         { "bypass", 512, 0, true, true },

@@ -137,6 +137,10 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
                 return fail ("invalid number of fuzz rounds: " + value);
             o.stateFuzzRounds = (int) *rounds;
         }
+        else if (option == "--state-text")
+        {
+            o.stateText = fileFromArgument (value);
+        }
         else if (option == "--program-name")
         {
             o.programName = value;
@@ -173,6 +177,7 @@ juce::String usageText()
            "  --double                double precision processing\n"
            "  --program-name <name>   program to select before rendering, by name\n"
            "  --fuzz-state <n>        hand the plug-in n damaged copies of its state afterwards\n"
+           "  --state-text <file>     hand the plug-in this XML text as its saved state after the settings\n"
            "  --print-only            print parameters, programs and the state round trip only\n"
            "  --open-editor           open the plug-in's editor on the display while audio runs\n"
            "  --click <x>,<y>         a real click on the editor, in its pixels (opens it; repeatable)\n"

@@ -48,6 +48,7 @@ struct Options
     int stateFuzzRounds = 0; // damaged state blocks to hand the plug-in after the round trip
     bool openEditor = false; // opens the plug-in's editor on the display while audio runs
     std::vector<PointerGesture> gestures; // real pointer events on the open editor, in order
+    juce::File stateText;    // XML text handed to the plug-in as its own saved state after the settings
 };
 
 struct ParsedCommandLine

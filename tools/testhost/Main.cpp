@@ -319,6 +319,66 @@ juce::MemoryBlock damageLv2State (const juce::MemoryBlock& hostState, int round,
     return { damaged.toRawUTF8(), damaged.getNumBytesAsUTF8() };
 }
 
+// The plug-in's own state block ("VC2!", length, text, zero byte) with other text, keeping
+// whatever the format's wrapper stored behind it.
+juce::MemoryBlock withStateText (const juce::MemoryBlock& pluginBlock, const juce::String& text)
+{
+    constexpr int headerBytes = 8;
+    const auto* bytes = static_cast<const char*> (pluginBlock.getData());
+    if (pluginBlock.getSize() < (size_t) headerBytes)
+        throw Failure { "the plug-in's state block is too short" };
+
+    const auto oldLength = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    const auto restAt = juce::jmin (pluginBlock.getSize(), headerBytes + oldLength + 1);
+
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write (bytes, 4);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.write (bytes + restAt, pluginBlock.getSize() - restAt);
+    out.flush();
+    return block;
+}
+
+// Hands the plug-in the given XML text as its saved state, inside the container its format's
+// host keeps around the plug-in's own block.
+void restoreStateText (juce::AudioPluginInstance& instance, const Options& options)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    const auto text = options.stateText.loadFileAsString();
+
+    juce::MemoryBlock replaced;
+    if (options.format == PluginFormatKind::vst3)
+    {
+        auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+        juce::MemoryBlock inner;
+        if (component == nullptr || ! inner.fromBase64Encoding (component->getAllSubText()))
+            throw Failure { "the host's VST3 state has no component block" };
+        component->deleteAllTextElements();
+        component->addTextElement (withStateText (inner, text).toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (*head, replaced);
+    }
+    else
+    {
+        const auto turtle = hostState.toString();
+        const int key = turtle.indexOf ("StateString");
+        const int open = key >= 0 ? turtle.indexOfChar (key, '"') : -1;
+        const int close = open >= 0 ? turtle.indexOfChar (open + 1, '"') : -1;
+        juce::MemoryBlock inner;
+        if (close < 0 || ! inner.fromBase64Encoding (turtle.substring (open + 1, close)))
+            throw Failure { "the host's LV2 state has no plug-in block" };
+        const auto changed = turtle.substring (0, open + 1) + withStateText (inner, text).toBase64Encoding() + turtle.substring (close);
+        replaced = { changed.toRawUTF8(), changed.getNumBytesAsUTF8() };
+    }
+
+    instance.setStateInformation (replaced.getData(), (int) replaced.getSize());
+    std::cout << "state text restored: " << options.stateText.getFileName() << "\n";
+}
+
 // Hands the plug-in damaged copies of its own state, processing a block after each: a
 // plug-in must survive whatever a damaged session file holds.
 void fuzzState (juce::AudioPluginInstance& instance, const Options& options, TransportPlayHead& playHead)
@@ -495,14 +555,21 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         juce::MessageManager::getInstance()->runDispatchLoopUntil (programSettleMs);
     }
     applySettings (layout, map, options);
-
-    if (options.printOnly)
+    if (options.stateText != juce::File())
     {
+        // The settings reach some formats only with the next block: they go first.
         settle (*instance, options, playHead);
+        restoreStateText (*instance, options);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (programSettleMs);
     }
+
     if (options.openEditor)
     {
         runEditorSession (*instance, options, mainChannels, playHead);
+        settle (*instance, options, playHead);
+    }
+    else if (options.printOnly)
+    {
         settle (*instance, options, playHead);
     }
     else
