@@ -121,6 +121,8 @@ set(QUILLMARSH_DISPLAYS_SOURCES
 set(QUILLMARSH_EDITOR_SOURCES
     Source/editor/AccordionDropdown.cpp
     Source/editor/AccordionDropdown.h
+    Source/editor/EditorAlerts.cpp
+    Source/editor/EditorAlerts.h
     Source/editor/EditorLayout.h
     Source/editor/EditorMeters.h
     Source/editor/LevelMeterComponent.cpp

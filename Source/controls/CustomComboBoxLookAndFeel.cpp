@@ -26,6 +26,64 @@ const juce::Colour rowBackground { 0x1F000000 };
 const juce::Colour highlightedRowBackground { 0x40000000 };
 const juce::Colour highlightedRowRing { 0x40FFC896 };
 const juce::Colour separatorColour { 0x4C808080 };
+
+// The pictograph face draws thin line art; a little larger it reads like the text beside it.
+constexpr float markScale = 1.2f;
+
+quillmarsh::FontOptions markOptions (const quillmarsh::FontOptions& options)
+{
+    return options.withHeight (options.height * markScale);
+}
+
+// Width of a text as drawRowText draws it.
+float rowTextWidth (const juce::String& text, const quillmarsh::FontOptions& options)
+{
+    const auto split = quillmarsh::looks::splitLeadingMark (text);
+    if (split.mark.isEmpty())
+        return quillmarsh::makeFontForText (options, text).getStringWidthFloat (text);
+
+    const auto usual = quillmarsh::makeFontForText (options, split.indent + split.rest);
+    const auto markWidth = quillmarsh::FontPicker::symbolFamily().isEmpty()
+                               ? 0.0f
+                               : quillmarsh::makeSymbolFont (markOptions (options)).getStringWidthFloat (split.mark);
+    return usual.getStringWidthFloat (split.indent) + markWidth + usual.getStringWidthFloat (split.rest);
+}
+
+// Draws a text left-aligned and vertically centred in the area: a leading factory or folder
+// mark in the pictograph face (left out when none is installed), the rest in the usual face.
+void drawRowText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                  const quillmarsh::FontOptions& options)
+{
+    const auto split = quillmarsh::looks::splitLeadingMark (text);
+    if (split.mark.isEmpty())
+    {
+        g.setFont (quillmarsh::makeFontForText (options, text));
+        g.drawText (text, area, juce::Justification::centredLeft, true);
+        return;
+    }
+
+    const auto usual = quillmarsh::makeFontForText (options, split.indent + split.rest);
+    auto x = area.getX() + usual.getStringWidthFloat (split.indent);
+    auto rest = split.rest;
+
+    if (quillmarsh::FontPicker::symbolFamily().isNotEmpty())
+    {
+        const auto symbol = quillmarsh::makeSymbolFont (markOptions (options));
+        const auto markWidth = symbol.getStringWidthFloat (split.mark);
+        g.setFont (symbol);
+        g.drawText (split.mark, juce::Rectangle<float> (x, area.getY(), markWidth, area.getHeight()),
+                    juce::Justification::centredLeft, false);
+        x += markWidth;
+    }
+    else
+    {
+        rest = rest.trimStart();
+    }
+
+    g.setFont (usual);
+    g.drawText (rest, juce::Rectangle<float> (x, area.getY(), juce::jmax (area.getRight() - x, 0.0f), area.getHeight()),
+                juce::Justification::centredLeft, true);
+}
 } // namespace
 
 void CustomComboBoxLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
@@ -99,8 +157,37 @@ void CustomComboBoxLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce
     }
 
     g.setColour (textColour != nullptr ? *textColour : juce::Colours::white);
-    g.setFont (quillmarsh::makeFontForText (quillmarsh::FontOptions (itemFontHeight), text));
-    g.drawText (text, juce::Rectangle<int> (area.getX() + rowTextIndent, area.getY(),
-                                            juce::jmax (area.getWidth() - 2 * rowTextIndent, 0), juce::jmax (area.getHeight(), 0)),
-                juce::Justification::centredLeft, true);
+    drawRowText (g, text,
+                 juce::Rectangle<int> (area.getX() + rowTextIndent, area.getY(), juce::jmax (area.getWidth() - 2 * rowTextIndent, 0),
+                                       juce::jmax (area.getHeight(), 0)).toFloat(),
+                 quillmarsh::FontOptions (itemFontHeight));
+}
+
+void CustomComboBoxLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator,
+                                                           int standardMenuItemHeight, int& idealWidth, int& idealHeight)
+{
+    LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
+    if (! isSeparator)
+        idealWidth = juce::roundToInt (rowTextWidth (text, quillmarsh::FontOptions (itemFontHeight))) + 2 * rowTextIndent + idealHeight;
+}
+
+void CustomComboBoxLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (label.isBeingEdited() || quillmarsh::looks::splitLeadingMark (label.getText()).mark.isEmpty())
+    {
+        LookAndFeel_V4::drawLabel (g, label);
+        return;
+    }
+
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+
+    const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+    const auto font = label.getFont();
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+    drawRowText (g, label.getText(), area.toFloat(),
+                 quillmarsh::FontOptions ({}, font.getHeight(), font.getStyleFlags()).withHorizontalScale (font.getHorizontalScale()));
+
+    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    g.drawRect (label.getLocalBounds());
 }

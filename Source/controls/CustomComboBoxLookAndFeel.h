@@ -3,7 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A look for combo boxes and their pop-up menus: a dark translucent field with a peach
-// outline and arrow, and dark rounded menu rows.
+// outline and arrow, and dark rounded menu rows. A leading factory or folder mark is drawn
+// in the pictograph face and the rest of the text in the usual one.
 class CustomComboBoxLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -26,6 +27,13 @@ public:
 
     // The box's text keeps its size and style, in a face that can draw it.
     juce::Font getLabelFont (juce::Label& label) override;
+
+    // As the framework draws labels, with a leading mark in the pictograph face.
+    void drawLabel (juce::Graphics& g, juce::Label& label) override;
+
+    // Rows are measured in the faces they are drawn with.
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomComboBoxLookAndFeel)

@@ -73,4 +73,18 @@ SideKnobLayout sideKnobLayout (int x, int y, int width, int height) noexcept
     k.arcRadius = k.radius - arcInset;
     return k;
 }
+
+LeadingMark splitLeadingMark (const juce::String& text)
+{
+    // The factory and folder pictographs; the star and the check mark are in the text faces.
+    constexpr juce::juce_wchar factoryMark = 0x1F3ED;
+    constexpr juce::juce_wchar folderMark = 0x1F4C1;
+
+    const auto indentLength = text.length() - text.trimStart().length();
+    const auto first = text[indentLength];
+    if (first != factoryMark && first != folderMark)
+        return { {}, {}, text };
+
+    return { text.substring (0, indentLength), juce::String::charToString (first), text.substring (indentLength + 1) };
+}
 } // namespace quillmarsh::looks

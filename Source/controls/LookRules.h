@@ -28,6 +28,16 @@ namespace quillmarsh::looks
 // The combo box's downward arrow, 12 by 7 pixels near its right end.
 [[nodiscard]] juce::Path comboArrow (int width, int height);
 
+// A row text whose leading pictograph (the factory or folder mark) only the pictograph face
+// draws: the blanks before the mark, the mark, and the text after it. Without such a mark,
+// indent and mark are empty and rest is the whole text.
+struct LeadingMark
+{
+    juce::String indent, mark, rest;
+};
+
+[[nodiscard]] LeadingMark splitLeadingMark (const juce::String& text);
+
 // The side panel's rotary slider: the disc sits at the area's top-left corner, the texts
 // span the whole area width.
 struct SideKnobLayout

@@ -2,28 +2,40 @@
 
 #include "platform/FontPicker.h"
 
+namespace quillmarsh::accordion
+{
+juce::Rectangle<int> rowBounds (int row, int listWidth) noexcept
+{
+    return { margin, margin + rowPitch * row, listWidth - 2 * margin, rowHeight };
+}
+
+juce::Rectangle<int> boundsAbove (juce::Rectangle<int> buttonBounds, int rowCount) noexcept
+{
+    const auto height = listHeight (rowCount);
+    return { buttonBounds.getX(), buttonBounds.getY() - height, openedWidth, height };
+}
+} // namespace quillmarsh::accordion
+
 namespace
 {
-constexpr int rowPitch = 25;
-constexpr int rowInset = 5;
-constexpr int rowHeight = 20;
+using namespace quillmarsh::accordion;
+
+constexpr float cornerSize = 4.0f;
+constexpr float outlineThickness = 1.0f;
+constexpr float fontHeight = 12.0f;
+const juce::Colour backgroundColour { 0xFF2A2A2A };
+const juce::Colour hoverColour { 0xFF404040 };
+const juce::Point<int> mouseOutside { -1, -1 };
 } // namespace
 
-AccordionDropdown::AccordionDropdown (const juce::String& listTitle, const juce::StringArray& rows)
-    : items (rows), title (listTitle)
+AccordionDropdown::AccordionDropdown (const juce::String& titleText, const juce::StringArray& rows)
+    : items (rows), title (titleText)
 {
+    setWantsKeyboardFocus (false);
     setVisible (false);
 }
 
 AccordionDropdown::~AccordionDropdown() = default;
-
-int AccordionDropdown::rowAt (juce::Point<int> position) const noexcept
-{
-    for (int i = 0; i < items.size(); ++i)
-        if (juce::Rectangle<int> (rowInset, rowInset + rowPitch * i, getWidth() - 2 * rowInset, rowHeight).contains (position))
-            return i;
-    return -1;
-}
 
 void AccordionDropdown::mouseMove (const juce::MouseEvent& e)
 {
@@ -33,30 +45,76 @@ void AccordionDropdown::mouseMove (const juce::MouseEvent& e)
 
 void AccordionDropdown::mouseExit (const juce::MouseEvent&)
 {
-    hoverPosition = { -1, -1 };
+    hoverPosition = mouseOutside;
     repaint();
 }
 
 void AccordionDropdown::mouseDown (const juce::MouseEvent& e)
 {
-    const int row = rowAt (e.getPosition());
-    if (row < 0)
-        return;
+    const auto row = rowAt (e.getPosition().y);
+    if (row >= items.size())
+        return; // the bottom margin chooses nothing
+
+    // The choice may relabel or rebuild the editor around the list.
+    const SafePointer<AccordionDropdown> self (this);
     if (onSelect)
         onSelect (row);
+
+    if (self != nullptr)
+        close();
 }
 
 void AccordionDropdown::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xF0202020));
-    g.setFont (quillmarsh::makeFontForText (quillmarsh::FontOptions (12.0f), items.joinIntoString ("")));
-    const int hovered = rowAt (hoverPosition);
+    if (! isOpen)
+        return;
+
+    const auto bounds = getLocalBounds().toFloat();
+    g.setColour (backgroundColour);
+    g.fillRoundedRectangle (bounds, cornerSize);
+    g.setColour (juce::Colours::grey);
+    g.drawRoundedRectangle (bounds, cornerSize, outlineThickness);
+
     for (int i = 0; i < items.size(); ++i)
     {
-        const juce::Rectangle<int> row (rowInset, rowInset + rowPitch * i, getWidth() - 2 * rowInset, rowHeight);
-        g.setColour (i == hovered ? juce::Colour (0xFF555555) : juce::Colour (0xFF333333));
-        g.fillRect (row);
+        const auto row = rowBounds (i, getWidth());
+        if (row.contains (hoverPosition))
+        {
+            g.setColour (hoverColour);
+            g.fillRect (row);
+        }
+
         g.setColour (juce::Colours::white);
-        g.drawText (items[i], row, juce::Justification::centred, true);
+        g.setFont (quillmarsh::makeFontForText (quillmarsh::FontOptions (fontHeight), items[i]));
+        g.drawText (items[i], row, juce::Justification::centredLeft, true);
     }
+}
+
+void AccordionDropdown::openAbove (juce::Component& parent, juce::Rectangle<int> buttonBounds)
+{
+    // No row is lit until the mouse moves over the list again.
+    hoverPosition = mouseOutside;
+    setBounds (boundsAbove (buttonBounds, items.size()));
+    setVisible (true);
+    parent.addChildComponent (this);
+    isOpen = true;
+    toFront (false);
+    repaint();
+}
+
+void AccordionDropdown::close()
+{
+    isOpen = false;
+    hoverPosition = mouseOutside;
+    setVisible (false);
+    if (auto* parent = getParentComponent())
+        parent->removeChildComponent (this);
+}
+
+void AccordionDropdown::toggleAbove (juce::Component& parent, juce::Rectangle<int> buttonBounds)
+{
+    if (isOpen)
+        close();
+    else
+        openAbove (parent, buttonBounds);
 }

@@ -11,6 +11,7 @@ namespace
 constexpr int koreanIndex = 1;
 constexpr int japaneseIndex = 2;
 constexpr int chineseIndex = 3;
+constexpr const char* pictographFamily = "Symbola";
 
 struct FamilyList
 {
@@ -131,6 +132,11 @@ void FontPicker::setInstalledFamiliesForTesting (const juce::StringArray& list)
     f.overrideFamilies = list;
 }
 
+juce::String FontPicker::symbolFamily()
+{
+    return isInstalled (pictographFamily) ? juce::String (pictographFamily) : juce::String();
+}
+
 juce::String FontPicker::cjkFamilyForLanguage (int languageIndex)
 {
     switch (languageIndex)
@@ -179,5 +185,11 @@ juce::Font makeFont (const FontOptions& options, int languageIndex)
 juce::Font makeFontForText (const FontOptions& options, const juce::String& text)
 {
     return build (options, FontPicker::faceForText (options.name, text));
+}
+
+juce::Font makeSymbolFont (const FontOptions& options)
+{
+    const auto family = FontPicker::symbolFamily();
+    return family.isNotEmpty() ? build (options, family) : makeFont (options);
 }
 } // namespace quillmarsh

@@ -47,6 +47,10 @@ public:
 
     [[nodiscard]] static bool isInstalled (const juce::String& family);
 
+    // The installed face that draws pictographs such as the factory and folder marks
+    // (Symbola), or empty when there is none.
+    [[nodiscard]] static juce::String symbolFamily();
+
     // Tests replace the installed family list; an empty array restores the system's.
     static void setInstalledFamiliesForTesting (const juce::StringArray& families);
 };
@@ -56,4 +60,7 @@ public:
 
 // Makes a font whose face can draw the given text (for texts that mix scripts).
 [[nodiscard]] juce::Font makeFontForText (const FontOptions& options, const juce::String& text);
+
+// Makes a font in the pictograph face; the usual Latin face when none is installed.
+[[nodiscard]] juce::Font makeSymbolFont (const FontOptions& options);
 } // namespace quillmarsh

@@ -131,6 +131,11 @@ public:
     // Deletes the preset's own file; false when it has none or it could not be deleted.
     bool deletePresetFile (const juce::String& name, const juce::String& category);
 
+    // Reads a preset file's values (its root attributes as text, without the name, category,
+    // version and dates) into a fresh "CORE_PARAMETERS" tree; false, with a log line, when
+    // the file is missing or is not a readable preset file.
+    [[nodiscard]] static bool loadPresetFromFile (const juce::File& file, juce::ValueTree& values);
+
     // Writes the compiled-in factory presets as preset files into the factory export
     // folder; true when at least one file was written.
     bool restoreFactoryPresets();
@@ -162,11 +167,18 @@ protected:
     void readFavorites();
     bool savePresetsToFile();
 
+    // Moves a list file that could not be read at start out of the way, so the next write
+    // never replaces presets this program could not read; false when it could not be moved.
+    bool keepUnreadableListFileAside (const juce::File& listFile);
+
     std::vector<Preset> presets;
     std::vector<std::function<void()>> changeListeners;
 
 private:
     const juce::String factoryPresetXml;
+
+    // Set when the list file existed at start but could not be read as a preset list.
+    bool listFileUnreadable = false;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

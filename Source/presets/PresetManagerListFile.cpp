@@ -21,6 +21,10 @@ constexpr const char* presetType = "PRESET";
 constexpr size_t maximumListFileBytes = 16 * 1024 * 1024;
 constexpr juce::int64 maximumFavoritesFileBytes = 1024 * 1024;
 
+// An unreadable list file is kept beside the new one under its name with this suffix and a time.
+constexpr const char* unreadableSuffix = ".unreadable-";
+constexpr int maximumKeptNames = 1000;
+
 // What savePreset stores, in this order, with the value used when the caller's tree lacks it.
 struct StoredProperty
 {
@@ -122,6 +126,9 @@ bool PresetManager::savePresetsToFile()
         const auto xml = list.createXml();
         const auto file = getPresetFile();
 
+        if (! keepUnreadableListFileAside (file))
+            return false;
+
         if (const auto folder = file.getParentDirectory(); ! folder.isDirectory())
         {
             if (const auto created = folder.createDirectory(); created.failed())
@@ -153,6 +160,34 @@ bool PresetManager::savePresetsToFile()
     return false;
 }
 
+bool PresetManager::keepUnreadableListFileAside (const juce::File& listFile)
+{
+    if (! listFileUnreadable)
+        return true;
+
+    if (! listFile.existsAsFile())
+    {
+        listFileUnreadable = false;
+        return true;
+    }
+
+    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    auto keptAs = listFile.getSiblingFile (listFile.getFileName() + unreadableSuffix + stamp);
+    for (int n = 2; keptAs.exists() && n <= maximumKeptNames; ++n)
+        keptAs = listFile.getSiblingFile (listFile.getFileName() + unreadableSuffix + stamp + "-" + juce::String (n));
+
+    if (keptAs.exists() || ! listFile.moveFileTo (keptAs))
+    {
+        log ("Preset list file not written: the unreadable list file could not be kept aside: "
+             + listFile.getFullPathName());
+        return false;
+    }
+
+    log ("Preset list file could not be read at start; kept as: " + keptAs.getFullPathName());
+    listFileUnreadable = false;
+    return true;
+}
+
 // Runs during construction, before readFavorites; it must not call getInstance.
 void PresetManager::mergePresetListFile()
 {
@@ -165,12 +200,17 @@ void PresetManager::mergePresetListFile()
     if (xml == nullptr)
     {
         log ("Preset list file skipped: " + file.getFullPathName() + " - " + error);
+        listFileUnreadable = true;
         return;
     }
 
     const auto list = juce::ValueTree::fromXml (*xml);
     if (! list.hasType (presetsType))
+    {
+        log ("Preset list file is not a preset list: " + file.getFullPathName());
+        listFileUnreadable = true;
         return;
+    }
 
     for (const auto& wrapper : list)
     {

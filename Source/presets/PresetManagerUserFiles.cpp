@@ -72,6 +72,16 @@ constexpr const char* presetType = "PRESET";
 constexpr const char* userCategory = "User";
 constexpr const char* factoryCategory = "Factory";
 constexpr const char* fileVersion = "1.0";
+constexpr const char* nameProperty = "name";
+constexpr const char* categoryProperty = "category";
+constexpr const char* valuesType = "CORE_PARAMETERS";
+
+// Root attributes of a preset file that describe the file rather than hold values.
+[[nodiscard]] bool isMetadataAttribute (const juce::String& attribute)
+{
+    return attribute == nameProperty || attribute == categoryProperty || attribute == "version"
+           || attribute == "created" || attribute == "modified";
+}
 
 // A preset file holds one small element; a larger file is not one of ours.
 constexpr size_t maximumPresetFileBytes = 256 * 1024;
@@ -254,10 +264,13 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
         tree.setProperty ("version", fileVersion, nullptr);
         tree.setProperty ("created", juce::Time::getCurrentTime().toISO8601 (true), nullptr);
 
+        // The name and category asked for win: a state copied from another preset carries
+        // that preset's own, and the file must be found again under the name it was saved as.
         for (int i = 0; i < state.getNumProperties(); ++i)
         {
             const auto property = state.getPropertyName (i);
-            tree.setProperty (property, state.getProperty (property), nullptr);
+            if (property.toString() != nameProperty && property.toString() != categoryProperty)
+                tree.setProperty (property, state.getProperty (property), nullptr);
         }
 
         if (! writePresetFile (tree, target))
@@ -270,6 +283,52 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
     catch (const std::exception& e)
     {
         log ("Exception in savePresetToFile: " + juce::String (e.what()));
+    }
+
+    return false;
+}
+
+bool PresetManager::loadPresetFromFile (const juce::File& file, juce::ValueTree& values)
+{
+    try
+    {
+        if (! file.existsAsFile())
+        {
+            log ("Preset file does not exist: " + file.getFullPathName());
+            return false;
+        }
+
+        // The same guarded reader as every other preset file the library reads.
+        juce::String error;
+        const auto xml = SafeXml::parseFile (file, error, maximumPresetFileBytes);
+        if (xml == nullptr)
+        {
+            log ("Failed to parse preset file: " + file.getFullPathName());
+            return false;
+        }
+
+        if (! juce::ValueTree::fromXml (*xml).isValid())
+        {
+            log ("Invalid preset data in file: " + file.getFullPathName());
+            return false;
+        }
+
+        // Straight from the attributes, so every value stays the text the file holds.
+        juce::ValueTree read (valuesType);
+        for (int i = 0; i < xml->getNumAttributes(); ++i)
+        {
+            const auto attribute = xml->getAttributeName (i);
+            if (! isMetadataAttribute (attribute))
+                read.setProperty (attribute, xml->getAttributeValue (i), nullptr);
+        }
+
+        values = read;
+        log ("Preset loaded from file: " + file.getFullPathName());
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        log ("Exception in loadPresetFromFile: " + juce::String (e.what()));
     }
 
     return false;

@@ -53,13 +53,15 @@ juce::Image renderWith (int width, int height, Draw&& draw)
     return true;
 }
 
-// Writes a PNG for people to look at, into the build folder.
+// Writes a PNG for people to look at, into the build folder (a name may hold a sub-folder).
 inline bool writePng (const juce::Image& image, const juce::String& name)
 {
     const auto folder = juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks");
     if (! folder.createDirectory())
         return false;
     auto file = folder.getChildFile (name);
+    if (! file.getParentDirectory().createDirectory())
+        return false;
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;

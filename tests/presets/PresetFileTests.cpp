@@ -153,7 +153,7 @@ TEST_F (PresetFiles, SavedFileHasItsNameAndAttributesInOrder)
     EXPECT_EQ (xml->getNumChildElements(), 0);
     EXPECT_EQ (attributeNamesOf (*xml), juce::StringArray ({ "name", "category", "version", "created", "threshold", "reverse" }));
     EXPECT_EQ (xml->getStringAttribute ("name"), "Kick: Tight/2");
-    EXPECT_EQ (xml->getStringAttribute ("category"), "Drums"); // the state's category, in the second place
+    EXPECT_EQ (xml->getStringAttribute ("category"), "User"); // the category asked for, not the state's own
     EXPECT_EQ (xml->getStringAttribute ("version"), "1.0");
     EXPECT_EQ (xml->getStringAttribute ("threshold"), "-12.5");
     EXPECT_EQ (xml->getStringAttribute ("reverse"), "1");

@@ -1,0 +1,262 @@
+#include "editor/EditorAlerts.h"
+
+#include "platform/FontPicker.h"
+
+#include <mutex>
+#include <utility>
+
+namespace
+{
+constexpr float titleFontHeight = 18.0f;
+constexpr float messageFontHeight = 16.0f;
+constexpr float labelFontHeight = 14.0f;
+
+constexpr int acceptResult = 1;
+constexpr int cancelResult = 0;
+
+const juce::String nameWindowTitle { "Save Preset As" };
+const juce::String nameWindowMessage { "Enter preset name:" };
+const juce::String nameFieldLabel { "Preset Name:" };
+
+struct ResponderSlot
+{
+    std::mutex lock;
+    EditorAlerts::Responder responder;
+};
+
+ResponderSlot& responderSlot()
+{
+    static ResponderSlot slot;
+    return slot;
+}
+
+EditorAlerts::Responder currentResponder()
+{
+    auto& slot = responderSlot();
+    const std::lock_guard<std::mutex> guard (slot.lock);
+    return slot.responder;
+}
+
+// Boxes open now; touched on the message thread only.
+juce::Array<EditorAlerts::Handle>& registry()
+{
+    static juce::Array<EditorAlerts::Handle> windows;
+    return windows;
+}
+
+// The framework's letter shortcut for a button of a two-button box.
+juce::KeyPress letterFor (const juce::String& text)
+{
+    return text.isEmpty() ? juce::KeyPress() : juce::KeyPress ((int) juce::CharacterFunctions::toLowerCase (text[0]), 0, 0);
+}
+} // namespace
+
+//==============================================================================
+juce::Font EditorAlerts::Window::Look::getAlertWindowTitleFont()
+{
+    return quillmarsh::makeFontForText (quillmarsh::FontOptions (titleFontHeight).bold(), titleText);
+}
+
+juce::Font EditorAlerts::Window::Look::getAlertWindowMessageFont()
+{
+    return quillmarsh::makeFontForText (quillmarsh::FontOptions (messageFontHeight), messageText);
+}
+
+juce::Font EditorAlerts::Window::Look::getAlertWindowFont()
+{
+    return quillmarsh::makeFont (quillmarsh::FontOptions (labelFontHeight));
+}
+
+EditorAlerts::Window::Window (Kind kindToUse, juce::MessageBoxIconType icon, const juce::String& titleText,
+                              const juce::String& messageText, juce::Component* ownerComponent, Callback callback)
+    : juce::AlertWindow (titleText, messageText, icon, ownerComponent),
+      kind (kindToUse), title (titleText), message (messageText), owner (ownerComponent), onDismissed (std::move (callback))
+{
+    look.titleText = titleText;
+    look.messageText = titleText + messageText;
+    setLookAndFeel (&look);
+    registry().add (Handle (this));
+}
+
+EditorAlerts::Window::~Window()
+{
+    registry().removeIf ([this] (const Handle& h) { return h == nullptr || h.getComponent() == this; });
+    setLookAndFeel (nullptr);
+}
+
+juce::StringArray EditorAlerts::Window::getButtonTexts() const
+{
+    return buttonTexts;
+}
+
+juce::String EditorAlerts::Window::getFieldText() const
+{
+    if (auto* field = getTextEditor (nameFieldId))
+        return field->getText();
+    return {};
+}
+
+void EditorAlerts::Window::setFieldText (const juce::String& newText)
+{
+    if (auto* field = getTextEditor (nameFieldId))
+        field->setText (newText, true);
+}
+
+void EditorAlerts::Window::addAnswerButton (const juce::String& caption, int result, const juce::KeyPress& key,
+                                            const juce::KeyPress& letter)
+{
+    addButton (caption, result, key, letter);
+    buttonTexts.add (caption);
+}
+
+void EditorAlerts::Window::updateFieldFont()
+{
+    auto* field = getTextEditor (nameFieldId);
+    if (field == nullptr)
+        return;
+
+    // Only a change of face is applied, so typing keeps its caret and selection.
+    const auto font = quillmarsh::makeFontForText (quillmarsh::FontOptions (messageFontHeight), field->getText());
+    if (font.getTypefaceName() != field->getFont().getTypefaceName() || font.getHeight() != field->getFont().getHeight())
+        field->applyFontToAllText (font);
+}
+
+void EditorAlerts::Window::finish (int result)
+{
+    // Once only: later dismissals of the same box report nothing.
+    const auto callback = std::exchange (onDismissed, nullptr);
+    if (callback)
+        callback (result, getFieldText());
+}
+
+void EditorAlerts::Window::answer (int result)
+{
+    // The callback may close the owner, which closes this box too.
+    const Handle self (this);
+    finish (result);
+    if (auto* window = self.getComponent())
+        delete window;
+}
+
+void EditorAlerts::Window::dismissWithoutAnswer()
+{
+    onDismissed = nullptr;
+    delete this;
+}
+
+//==============================================================================
+void EditorAlerts::present (Window& window)
+{
+    if (auto responder = currentResponder())
+    {
+        // Posted, so the caller has finished showing the box before it is answered.
+        juce::MessageManager::callAsync ([safe = Handle (&window), responder]
+                                         {
+                                             if (auto* w = safe.getComponent())
+                                                 responder (*w);
+                                         });
+        return;
+    }
+
+    if (window.getKind() == Kind::nameInput)
+    {
+        // No native title bar or shadow, above the host's windows, over the editor.
+        window.addToDesktop (0);
+        window.setAlwaysOnTop (true);
+        if (auto* owner = window.getOwner())
+            window.centreAroundComponent (owner, nameWindowWidth, nameWindowHeight);
+        else
+            window.setSize (nameWindowWidth, nameWindowHeight);
+    }
+
+    const auto onModalEnd = juce::ModalCallbackFunction::create ([safe = Handle (&window)] (int result)
+                                                                 {
+                                                                     if (auto* w = safe.getComponent())
+                                                                         w->finish (result);
+                                                                 });
+    window.enterModalState (true, onModalEnd, true);
+
+    if (auto* field = window.getTextEditor (nameFieldId))
+    {
+        field->grabKeyboardFocus();
+        field->selectAll();
+    }
+}
+
+EditorAlerts::Handle EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType icon, const juce::String& title,
+                                                        const juce::String& message, const juce::String& buttonText,
+                                                        juce::Component* owner)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* window = new Window (Kind::message, icon, title, message, owner, {});
+    window->addAnswerButton (buttonText, cancelResult, juce::KeyPress (juce::KeyPress::escapeKey),
+                             juce::KeyPress (juce::KeyPress::returnKey));
+    present (*window);
+    return Handle (window);
+}
+
+EditorAlerts::Handle EditorAlerts::showOkCancelBox (juce::MessageBoxIconType icon, const juce::String& title,
+                                                    const juce::String& message, const juce::String& firstButton,
+                                                    const juce::String& secondButton, juce::Component* owner,
+                                                    std::function<void (int)> onResult)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* window = new Window (Kind::okCancel, icon, title, message, owner,
+                               [onResult = std::move (onResult)] (int result, const juce::String&)
+                               {
+                                   if (onResult)
+                                       onResult (result);
+                               });
+
+    auto firstLetter = letterFor (firstButton), secondLetter = letterFor (secondButton);
+    if (firstLetter == secondLetter)
+        secondLetter = {};
+    window->addAnswerButton (firstButton, acceptResult, juce::KeyPress (juce::KeyPress::returnKey), firstLetter);
+    window->addAnswerButton (secondButton, cancelResult, juce::KeyPress (juce::KeyPress::escapeKey), secondLetter);
+    present (*window);
+    return Handle (window);
+}
+
+EditorAlerts::Handle EditorAlerts::showPresetNameWindow (const juce::String& suggestedName, juce::Component& owner,
+                                                         std::function<void (int, const juce::String&)> onResult)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* window = new Window (Kind::nameInput, juce::MessageBoxIconType::QuestionIcon, nameWindowTitle,
+                               nameWindowMessage, &owner, std::move (onResult));
+
+    window->addTextEditor (nameFieldId, suggestedName, nameFieldLabel, false);
+    if (auto* field = window->getTextEditor (nameFieldId))
+        field->onTextChange = [w = Handle (window)]
+        {
+            if (auto* box = w.getComponent())
+                box->updateFieldFont();
+        };
+    window->updateFieldFont();
+
+    window->addAnswerButton ("OK", acceptResult, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addAnswerButton ("Cancel", cancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
+    present (*window);
+    return Handle (window);
+}
+
+void EditorAlerts::dismissAllFor (const juce::Component& owner)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    for (const auto& handle : openWindows())
+        if (auto* window = handle.getComponent(); window != nullptr && window->getOwner() == &owner)
+            window->dismissWithoutAnswer();
+}
+
+juce::Array<EditorAlerts::Handle> EditorAlerts::openWindows()
+{
+    auto windows = registry();
+    windows.removeIf ([] (const Handle& h) { return h == nullptr; });
+    return windows;
+}
+
+void EditorAlerts::setResponderForTesting (Responder responder)
+{
+    auto& slot = responderSlot();
+    const std::lock_guard<std::mutex> guard (slot.lock);
+    slot.responder = std::move (responder);
+}

@@ -1,0 +1,258 @@
+// Reading user preset files back for loading, saving under a chosen name whatever the state
+// carries, and a preset list file that could not be read surviving the next save.
+
+#include "helpers/LogCapture.h"
+#include "helpers/TemporaryHome.h"
+
+#include "platform/UserFolders.h"
+#include "presets/PresetManager.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmarsh;
+using namespace quillmarsh::test;
+
+namespace
+{
+struct TestLibrary : PresetManager
+{
+    TestLibrary() : PresetManager (presets::compiledFactoryPresetXml()) {}
+};
+
+class PresetFileSafety : public ::testing::Test
+{
+protected:
+    void SetUp() override { TemporaryHome::wipe(); }
+    void TearDown() override { TemporaryHome::wipe(); }
+
+    [[nodiscard]] static juce::File userFolder() { return UserFolders::userPresetsFolder(); }
+    [[nodiscard]] static juce::File listFolder() { return UserFolders::presetListFolder(); }
+
+    static void writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    [[nodiscard]] static juce::MemoryBlock bytesOf (const juce::String& text)
+    {
+        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    }
+
+    [[nodiscard]] static juce::Array<juce::File> keptListFiles()
+    {
+        return listFolder().findChildFiles (juce::File::findFiles, false, "presets.xml.unreadable-*");
+    }
+
+    [[nodiscard]] static juce::StringArray propertyNamesOf (const juce::ValueTree& tree)
+    {
+        juce::StringArray names;
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            names.add (tree.getPropertyName (i).toString());
+        return names;
+    }
+};
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// The preset list file
+
+TEST_F (PresetFileSafety, AnUnreadableListFileIsKeptWholeBeforeTheFirstWrite)
+{
+    const auto listFile = listFolder().getChildFile ("presets.xml");
+    const juce::String entry = R"(<PRESET name="Mine"><PRESET threshold="-1"/></PRESET>)";
+
+    juce::MemoryBlock notUtf8 = bytesOf ("<PRESETS>" + entry);
+    notUtf8.append ("\xff\xfe\xc3(", 4);
+    notUtf8.append ("</PRESETS>", 10);
+
+    struct Case { const char* what; juce::MemoryBlock bytes; };
+    const Case cases[] = {
+        { "document type line", bytesOf (R"(<?xml version="1.0"?><!DOCTYPE PRESETS><PRESETS>)" + entry + "</PRESETS>") },
+        { "over the size cap", bytesOf ("<PRESETS>" + entry + "<!--" + juce::String::repeatedString ("x", 17 * 1024 * 1024) + "--></PRESETS>") },
+        { "not UTF-8", notUtf8 },
+        { "half written", bytesOf ("<PRESETS>" + entry + "<PRESET name=\"Sec") },
+        { "another root", bytesOf ("<LIST>" + entry + "</LIST>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryHome::wipe();
+        writeBytes (listFile, c.bytes);
+
+        TestLibrary library;
+        LogCapture log;
+        ASSERT_TRUE (library.savePreset ("Fresh", juce::ValueTree ("STATE").setProperty ("threshold", -3.0, nullptr)));
+
+        const auto kept = keptListFiles();
+        ASSERT_EQ (kept.size(), 1);
+        juce::MemoryBlock onDisk;
+        ASSERT_TRUE (kept[0].loadFileAsData (onDisk));
+        EXPECT_TRUE (onDisk == c.bytes) << "every byte of the unreadable file stays on disk";
+        EXPECT_TRUE (log.contains ("Preset list file could not be read at start; kept as: " + kept[0].getFullPathName()));
+
+        // The new list holds what the library knew, and a second save keeps nothing more aside.
+        EXPECT_TRUE (listFile.loadFileAsString().contains ("name=\"Fresh\""));
+        ASSERT_TRUE (library.savePreset ("Fresher", juce::ValueTree ("STATE")));
+        EXPECT_EQ (keptListFiles().size(), 1);
+    }
+}
+
+TEST_F (PresetFileSafety, AnUnreadableListFileThatCannotBeKeptAsideIsNotReplaced)
+{
+    const auto listFile = listFolder().getChildFile ("presets.xml");
+    const auto bytes = bytesOf ("<PRESETS><PRESET name=\"Mine\"><PRESET threshold=\"-1\"/></PRESET>");
+    writeBytes (listFile, bytes);
+    TestLibrary library;
+
+    // Every name it could be kept under in the next seconds is taken.
+    const auto now = juce::Time::getCurrentTime();
+    for (int second = 0; second < 3; ++second)
+    {
+        const auto stamp = (now + juce::RelativeTime::seconds (second)).formatted ("%Y%m%d-%H%M%S");
+        const auto base = "presets.xml.unreadable-" + stamp;
+        ASSERT_TRUE (listFolder().getChildFile (base).createDirectory().wasOk());
+        for (int n = 2; n <= 1000; ++n)
+            ASSERT_TRUE (listFolder().getChildFile (base + "-" + juce::String (n)).createDirectory().wasOk());
+    }
+
+    LogCapture log;
+    EXPECT_FALSE (library.savePreset ("Fresh", juce::ValueTree ("STATE")));
+    juce::MemoryBlock onDisk;
+    ASSERT_TRUE (listFile.loadFileAsData (onDisk));
+    EXPECT_TRUE (onDisk == bytes);
+    EXPECT_TRUE (log.contains ("Preset list file not written: the unreadable list file could not be kept aside: "
+                               + listFile.getFullPathName()));
+}
+
+TEST_F (PresetFileSafety, AReadableListFileIsRewrittenInPlace)
+{
+    const auto listFile = listFolder().getChildFile ("presets.xml");
+    writeBytes (listFile, bytesOf (R"(<PRESETS><PRESET name="Mine"><PRESET threshold="-1" category="User"/></PRESET></PRESETS>)"));
+
+    TestLibrary library;
+    ASSERT_TRUE (library.savePreset ("Fresh", juce::ValueTree ("STATE")));
+
+    EXPECT_TRUE (keptListFiles().isEmpty());
+    const auto text = listFile.loadFileAsString();
+    EXPECT_TRUE (text.contains ("name=\"Mine\"") && text.contains ("name=\"Fresh\""));
+}
+
+TEST_F (PresetFileSafety, TwoUnreadableFilesKeptInOneSecondGetTheirOwnNames)
+{
+    const auto listFile = listFolder().getChildFile ("presets.xml");
+    for (const auto* text : { "first <broken", "second <broken" })
+    {
+        writeBytes (listFile, bytesOf (text));
+        TestLibrary library;
+        ASSERT_TRUE (library.savePreset ("Fresh", juce::ValueTree ("STATE")));
+    }
+
+    juce::StringArray contents;
+    for (const auto& file : keptListFiles())
+        contents.add (file.loadFileAsString());
+    contents.sort (false);
+    EXPECT_EQ (contents, juce::StringArray ({ "first <broken", "second <broken" }));
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving under a chosen name
+
+TEST_F (PresetFileSafety, AFactoryPresetSavedUnderANewNameIsFoundByThatName)
+{
+    TestLibrary library;
+    juce::ValueTree piano;
+    ASSERT_TRUE (library.loadFactoryPreset ("Piano", piano));
+    ASSERT_EQ (piano.getProperty ("name").toString(), "Piano"); // the tree names its own preset
+
+    ASSERT_TRUE (library.savePresetToFile ("My Piano", piano, {}));
+    ASSERT_TRUE (library.savePresetToFile ("My Piano", piano, {}));
+
+    const auto files = userFolder().findChildFiles (juce::File::findFiles, true, "*.qmp");
+    ASSERT_EQ (files.size(), 1) << "the second save replaces the first file";
+    const auto file = library.getPresetFile ("My Piano", {});
+    EXPECT_EQ (file, userFolder().getChildFile ("My_Piano.qmp"));
+
+    const auto names = library.getUserPresetNames();
+    EXPECT_EQ (names.size(), 1);
+    EXPECT_EQ (names[0], "My Piano");
+    EXPECT_EQ (library.getPresetsInCategoryFileBased ({}), juce::StringArray ("My Piano"));
+
+    juce::ValueTree values;
+    ASSERT_TRUE (PresetManager::loadPresetFromFile (file, values));
+    EXPECT_EQ (values.getProperty ("threshold").toString(), piano.getProperty ("threshold").toString());
+    EXPECT_EQ (juce::XmlDocument::parse (file)->getStringAttribute ("category"), "User");
+
+    ASSERT_TRUE (library.deletePresetFile ("My Piano", {}));
+    EXPECT_TRUE (userFolder().findChildFiles (juce::File::findFiles, true, "*.qmp").isEmpty());
+    EXPECT_TRUE (library.getUserPresetNames().isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading a preset file for loading
+
+TEST_F (PresetFileSafety, LoadingAFileTakesItsValuesAsTextWithoutTheMetadata)
+{
+    const auto file = userFolder().getChildFile ("Lead.qmp");
+    writeBytes (file, bytesOf (R"(<SOMETHING name="Lead" threshold="-7.5" category="Keys" version="1.0" created="x" )"
+                               R"(modified="y" reverse="1" base64:range="AAAA" detect="nan"><PRESET threshold="-1"/></SOMETHING>)"));
+
+    LogCapture log;
+    juce::ValueTree values;
+    ASSERT_TRUE (PresetManager::loadPresetFromFile (file, values));
+
+    EXPECT_TRUE (values.hasType ("CORE_PARAMETERS"));
+    EXPECT_EQ (values.getNumChildren(), 0);
+    EXPECT_EQ (propertyNamesOf (values), juce::StringArray ({ "threshold", "reverse", "base64:range", "detect" }));
+    for (int i = 0; i < values.getNumProperties(); ++i)
+        EXPECT_TRUE (values.getProperty (values.getPropertyName (i)).isString());
+    EXPECT_EQ (values.getProperty ("threshold").toString(), "-7.5");
+    EXPECT_EQ (values.getProperty ("base64:range").toString(), "AAAA");
+    EXPECT_TRUE (log.contains ("Preset loaded from file: " + file.getFullPathName()));
+}
+
+TEST_F (PresetFileSafety, FilesThatCannotBeLoadedLeaveTheValuesAlone)
+{
+    const auto file = userFolder().getChildFile ("Bad.qmp");
+
+    juce::MemoryBlock notUtf8 = bytesOf ("<PRESET name=\"x\" threshold=\"");
+    notUtf8.append ("\xff\xfe\"/>", 4);
+
+    struct Case { const char* what; juce::MemoryBlock bytes; const char* line; };
+    const Case cases[] = {
+        { "missing", {}, "Preset file does not exist: " },
+        { "empty", bytesOf (""), "Failed to parse preset file: " },
+        { "malformed", bytesOf ("<PRESET threshold=\"-1\" <</>"), "Failed to parse preset file: " },
+        { "entity declarations", bytesOf (R"(<!DOCTYPE P [<!ENTITY e "1">]><PRESET threshold="&e;"/>)"), "Failed to parse preset file: " },
+        { "not UTF-8", notUtf8, "Failed to parse preset file: " },
+        { "too large", bytesOf ("<PRESET threshold=\"-1\"><!--" + juce::String::repeatedString ("x", 300 * 1024) + "--></PRESET>"),
+          "Failed to parse preset file: " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        file.deleteFile();
+        if (c.bytes.getSize() > 0)
+            writeBytes (file, c.bytes);
+        else if (juce::String (c.what) == "empty")
+        {
+            ASSERT_TRUE (file.create().wasOk());
+        }
+
+        LogCapture log;
+        auto values = juce::ValueTree ("BEFORE").setProperty ("kept", 1, nullptr);
+        EXPECT_FALSE (PresetManager::loadPresetFromFile (file, values));
+        EXPECT_TRUE (values.hasType ("BEFORE") && values.hasProperty ("kept"));
+        EXPECT_EQ (log.lines().joinIntoString ("\n"), c.line + file.getFullPathName());
+    }
+
+    // A folder in the file's place is no preset file either.
+    file.deleteFile();
+    file.createDirectory();
+    LogCapture log;
+    juce::ValueTree values;
+    EXPECT_FALSE (PresetManager::loadPresetFromFile (file, values));
+    EXPECT_TRUE (log.contains ("Preset file does not exist: " + file.getFullPathName()));
+}
