@@ -133,6 +133,7 @@ set(QUILLMARSH_EDITOR_SOURCES
     Source/editor/PluginEditorControls.cpp
     Source/editor/PluginEditorFactory.cpp
     Source/editor/PluginEditorInput.cpp
+    Source/editor/PluginEditorLanguage.cpp
     Source/editor/PluginEditorLayout.cpp
     Source/editor/PluginEditorNotices.cpp
     Source/editor/PluginEditorPresets.cpp
