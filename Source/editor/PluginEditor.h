@@ -121,7 +121,7 @@ public:
     void setupLevelDisplayLabels();
     void updateAllUITexts (int language);
     void updateHintSystemLanguage (int language);
-    // The A-GAIN caption, range and suffix of an A-Gain mode; the value returns to 0.
+    // The A-GAIN caption, range, suffix and knob type of an A-Gain mode; the amount stays.
     void updateActGainKnobForMode (int mode, juce::NotificationType notification = juce::sendNotificationAsync);
     void updateAmbienceButtonText();
     void updateOversamplingButtonText();

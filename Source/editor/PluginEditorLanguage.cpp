@@ -34,6 +34,12 @@ constexpr double actGainStep = 0.1;
     const int column = (mode == AGainSaturation || mode == AGainOverdrive) ? mode : AGainLinear;
     return juce::String::fromUTF8 (table[row][column]);
 }
+
+// The A-Gain toggle's caption for an A-Gain mode.
+[[nodiscard]] juce::String aGainModeCaption (int mode)
+{
+    return mode == AGainSaturation ? "S" : mode == AGainOverdrive ? "O" : "L";
+}
 } // namespace
 
 void PluginEditor::handleLanguageChanged (int language)
@@ -93,7 +99,8 @@ void PluginEditor::updateAllUITexts (int language)
     deleteButton.setButtonText (t.deletePreset);
     slotAButton.setButtonText (t.slotA);
     slotBButton.setButtonText (t.slotB);
-    aGainModeButton.setButtonText ("L");
+    // The toggle shows the processor's A-Gain mode, which a relabel must not misstate.
+    aGainModeButton.setButtonText (aGainModeCaption (audioProcessor.aGainMode.load()));
     setLabel (actGainLabel, t.aGain);
     setLabel (peakHoldTitleLabel, t.peakLevelOnHold);
     setLabel (signalTimeTitleLabel, t.durationOverThreshold);
@@ -203,13 +210,18 @@ void PluginEditor::updateActGainKnobForMode (int mode, juce::NotificationType no
     actGainLabel.setText (actGainCaption (languageIndex, mode), juce::dontSendNotification);
     actGainLabel.setFont (quillmarsh::makeFont (FontOptions (actGainLabel.getFont().getHeight()), languageIndex));
 
+    // Only relabels: the amount and "actGain" stay, so a language switch never changes the sound.
+    const double before = actGainKnob.getValue();
     const bool shaped = mode == AGainSaturation || mode == AGainOverdrive;
     if (shaped)
         actGainKnob.setRange (0.0, shapedActGainMaximum, actGainStep);
     else
         actGainKnob.setRange (-linearActGainLimit, linearActGainLimit, actGainStep);
 
-    actGainKnob.setValue (0.0, notification);
+    // The range clamps silently; a clamped amount still reaches the parameter.
+    if (actGainKnob.getValue() != before)
+        actGainKnob.setValue (actGainKnob.getValue(), notification);
+
     const juce::String suffix = shaped ? " %" : " dB";
     if (actGainKnob.getTextValueSuffix() != suffix)
         actGainKnob.setTextValueSuffix (suffix);
