@@ -385,6 +385,15 @@ public:
         JUCE_DECLARE_NON_COPYABLE (InfoWindowHolder)
     } infoWindow;
 
+    // Closes, unanswered, the message boxes this editor opened when it goes.
+    struct OwnedBoxesCloser
+    {
+        explicit OwnedBoxesCloser (juce::Component& c) : owner (c) {}
+        ~OwnedBoxesCloser();
+        juce::Component& owner;
+        JUCE_DECLARE_NON_COPYABLE (OwnedBoxesCloser)
+    } ownedBoxesCloser { *this };
+
 private:
     void timerCallback() override;
     void runTick();

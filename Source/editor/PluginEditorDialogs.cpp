@@ -100,3 +100,8 @@ void PluginEditor::showCopyrightPopup()
         juce::Logger::writeToLog ("PluginEditor::showCopyrightPopup unknown error");
     }
 }
+
+PluginEditor::OwnedBoxesCloser::~OwnedBoxesCloser()
+{
+    EditorAlerts::dismissAllFor (owner);
+}

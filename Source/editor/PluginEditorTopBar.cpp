@@ -222,6 +222,9 @@ constexpr juce::uint32 infoTextBackground = 0xFF1A1A2A;
 constexpr juce::uint32 infoTextOutline = 0xFF3A3A4A;
 constexpr int infoButtonWidth = 14;
 constexpr int infoButtonRightInset = 18;
+constexpr float infoTextHeight = 14.0f;
+constexpr juce::juce_wchar firstPictograph = 0x1F000;
+constexpr juce::juce_wchar variationSelector16 = 0xFE0F;
 
 // The info window's content: the read-only text and its Close button.
 class PluginInfoContent : public juce::Component
@@ -238,8 +241,28 @@ public:
         textBox.setColour (juce::TextEditor::backgroundColourId, juce::Colour (infoTextBackground));
         textBox.setColour (juce::TextEditor::textColourId, juce::Colours::white);
         textBox.setColour (juce::TextEditor::outlineColourId, juce::Colour (infoTextOutline));
-        textBox.setFont (quillmarsh::makeFontForText (quillmarsh::FontOptions (14.0f), text));
-        textBox.setText (text, false);
+        // Pictographs in the face that has them, the rest in the usual one (one face draws no both).
+        const auto textFont = quillmarsh::makeFontForText (quillmarsh::FontOptions (infoTextHeight), text);
+        const auto pictographFont = quillmarsh::makeSymbolFont (quillmarsh::FontOptions (infoTextHeight));
+        const auto isPictograph = [] (juce::juce_wchar c) { return c >= firstPictograph || c == variationSelector16; };
+        juce::String run;
+        bool runIsPictograph = false;
+        const auto flush = [&] {
+            textBox.setFont (runIsPictograph ? pictographFont : textFont);
+            textBox.insertTextAtCaret (run);
+            run.clear();
+        };
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            if (run.isNotEmpty() && isPictograph (c) != runIsPictograph)
+                flush();
+            runIsPictograph = isPictograph (c);
+            run += juce::String::charToString (c);
+        }
+        if (run.isNotEmpty())
+            flush();
+        textBox.moveCaretToTop (false);
         addAndMakeVisible (textBox);
 
         closeButton.setLookAndFeel (&look);

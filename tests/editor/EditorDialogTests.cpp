@@ -155,6 +155,18 @@ TEST (EditorDialogs, SidePanelInformationForEachMode)
     e.currentPanelMode = SidePanelMode::Analyzer;
 }
 
+TEST (EditorDialogs, BoxesOfAClosedEditorGoWithIt)
+{
+    EditorHarness open;
+    auto& e = open.editor();
+    e.showSidePanelInfo();
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress ('r')));
+    ASSERT_TRUE (pumpUntil ([&] { return EditorAlerts::openWindows().size() == 2; }));
+    open.close();
+    EXPECT_TRUE (EditorAlerts::openWindows().isEmpty());
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
 TEST (EditorDialogs, AgreementPageOpensThroughTheLinkOpener)
 {
     EditorHarness open;
