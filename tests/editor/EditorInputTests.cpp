@@ -111,6 +111,8 @@ TEST (EditorPointer, WordmarkAndMakerLabelOpenTheHomePageTheCreditOnlyTheAgreeme
 // What a key press did, read from the editor and the recorders.
 struct Observer
 {
+    explicit Observer (PluginEditor& editor) : e (editor) {}
+
     PluginEditor& e;
     AlertResponder alerts;
     LaunchRecorder launches;
@@ -167,7 +169,7 @@ TEST (EditorKeys, TheTenRowsWithTheirModifierVariants)
     ASSERT_TRUE (e.hasKeyboardFocus (false));
     EXPECT_FALSE (e.presetNameEditor.isVisible());
 
-    Observer seen { e };
+    Observer seen (e);
     struct Case
     {
         unsigned long key;
@@ -220,7 +222,7 @@ TEST (EditorKeys, ANameEditorWithAnAreaGivesTheKeyboardBack)
     input.focus (e);
     e.presetNameEditor.setBounds (600, 5, 150, 20);
 
-    for (const auto key : { XK_Escape, XK_Return })
+    for (const unsigned long key : { (unsigned long) XK_Escape, (unsigned long) XK_Return })
     {
         input.click (e, backgroundSpot);
         ASSERT_TRUE (pumpUntil ([&] { return e.presetNameEditor.hasKeyboardFocus (false); }));

@@ -130,8 +130,12 @@ TEST (EditorLanguage, CaptionsAndHintsOfEveryControlFollowEachLanguage)
             { &e.scrollingMessageLabel, h.systemMessages },
         };
         for (size_t i = 0; i < std::size (hints); ++i)
+        {
             if (hints[i].first != nullptr)
+            {
                 EXPECT_EQ (hintOf (*hints[i].first), hints[i].second) << "language " << language << ", hint " << i;
+            }
+        }
     }
 }
 
@@ -274,7 +278,9 @@ TEST (EditorLanguage, PicturesOfTheEditorInEachScript)
         const auto caption = e.thresholdLabel.getText() + e.releaseLabel.getText() + e.curveLabel.getText();
         const auto family = e.thresholdLabel.getFont().getTypefaceName();
         if (c.language >= 1 && c.language <= 3)
+        {
             EXPECT_EQ (family, quillmarsh::FontPicker::cjkFamilyForLanguage (c.language));
+        }
         const auto indices = glyphIndices (family, caption.removeCharacters (" "));
         ASSERT_EQ ((int) indices.size(), caption.removeCharacters (" ").length()) << family;
         for (size_t i = 0; i < indices.size(); ++i)

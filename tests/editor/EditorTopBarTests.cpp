@@ -59,8 +59,12 @@ TEST (EditorTopBar, InfoButtonSitsInTheTopBarOfBothLayoutsClearOfTheOthers)
         EXPECT_TRUE (e.getLocalBounds().contains (r));
         EXPECT_LT (r.getBottom(), 30);
         for (auto* other : e.getChildren())
+        {
             if (other != &e.infoButton && other->isVisible() && other != e.waveform.get())
+            {
                 EXPECT_FALSE (other->getBounds().intersects (r)) << other->getName() << " " << other->getBounds().toString();
+            }
+        }
         e.handleMiniButtonClick();
     }
 }
@@ -237,8 +241,12 @@ TEST (EditorTopBar, OptionListsOpenUpwardAtTheirButtonAndCloseOnASecondClick)
             EXPECT_EQ (c.list->getBounds(), juce::Rectangle<int> (c.button->getX(), c.button->getY() - 85, 120, 85));
             // Nothing shown lies over it.
             for (int i = e.getIndexOfChildComponent (c.list) + 1; i < e.getNumChildComponents(); ++i)
+            {
                 if (auto* above = e.getChildComponent (i); above->isVisible())
+                {
                     EXPECT_FALSE (above->getBounds().intersects (c.list->getBounds())) << above->getName();
+                }
+            }
             if (c.picture != nullptr && round == 0)
             {
                 pumpMessages (30);
