@@ -135,8 +135,10 @@ set(QUILLMARSH_EDITOR_SOURCES
     Source/editor/PluginEditor.h
     Source/editor/PluginEditorCallbacks.cpp
     Source/editor/PluginEditorControls.cpp
+    Source/editor/PluginEditorDialogs.cpp
     Source/editor/PluginEditorFactory.cpp
     Source/editor/PluginEditorInput.cpp
+    Source/editor/PluginEditorLanguage.cpp
     Source/editor/PluginEditorLayout.cpp
     Source/editor/PluginEditorNotices.cpp
     Source/editor/PluginEditorPresets.cpp

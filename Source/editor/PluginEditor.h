@@ -122,7 +122,7 @@ public:
     void setupLevelDisplayLabels();
     void updateAllUITexts (int language);
     void updateHintSystemLanguage (int language);
-    // The A-GAIN caption, range and suffix of an A-Gain mode; the value returns to 0.
+    // The A-GAIN caption, range, suffix and knob type of an A-Gain mode; the amount stays.
     void updateActGainKnobForMode (int mode, juce::NotificationType notification = juce::sendNotificationAsync);
     void updateAmbienceButtonText();
     void updateOversamplingButtonText();
@@ -355,6 +355,48 @@ public:
 
     // One steady tick of the timer loop (the timer runs it every 50 ms once initialised).
     void runTick();
+    //==============================================================================
+    // Editor surface: dialogs (PluginEditorDialogs.cpp), painting and input (PluginEditorInput.cpp), top bar (PluginEditorTopBar.cpp).
+    // Both may be called from any thread; the dialog shows on the message thread while the editor lives.
+    void showModernMessageDialog (const juce::String& title, const juce::String& message, const juce::String& link);
+    void showModernConfirmDialog (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                                  const juce::String& cancelText, std::function<void (bool)> onResult);
+    void showSidePanelInfo();
+    void showCopyrightPopup();
+    // The dialogs' close callback: deletes the dialog shown now.
+    void closeActiveDialog();
+
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    // The info button's window, and the handlers of the hint, MINI, oversampling and ambience buttons.
+    void showPluginInfo();
+    void handleHintButtonClick();
+    void handleMiniButtonClick();
+    void handleOptionListButtonClick (AccordionDropdown* list, juce::Button& button);
+    // The info button's place in the top bar of either layout.
+    void placeInfoButton();
+    [[nodiscard]] static juce::String pluginInfoText();
+
+    // Closes the info window it holds when the editor goes, so no window of the plug-in outlives it.
+    struct InfoWindowHolder
+    {
+        InfoWindowHolder() = default;
+        ~InfoWindowHolder() { delete window.getComponent(); }
+        juce::Component::SafePointer<juce::DialogWindow> window;
+        JUCE_DECLARE_NON_COPYABLE (InfoWindowHolder)
+    } infoWindow;
+
+    // Closes, unanswered, the message boxes this editor opened when it goes.
+    struct OwnedBoxesCloser
+    {
+        explicit OwnedBoxesCloser (juce::Component& c) : owner (c) {}
+        ~OwnedBoxesCloser();
+        juce::Component& owner;
+        JUCE_DECLARE_NON_COPYABLE (OwnedBoxesCloser)
+    } ownedBoxesCloser { *this };
 
 private:
     void timerCallback() override;
@@ -381,6 +423,11 @@ private:
 
     // Writes a parameter as a host would (one whole gesture), only when its value differs.
     bool writeParameterIfChanged (const juce::String& id, float value);
+
+    // Editor surface: showing one dialog in place of the one before; the copy buffer's two ends.
+    void presentDialog (std::unique_ptr<ModernMessageDialog> dialog);
+    void copyParameters();
+    void pasteParameters();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -174,18 +174,6 @@ void PluginEditor::handleSidePanelTimeWindowChanged (int v)
     }
 }
 
-void PluginEditor::handleLanguageChanged (int language)
-{
-    languageIndex = language;
-    languageButton.setButtonText (LanguageManager::languageNames[(size_t) (LanguageManager::isValidLanguageIndex (language) ? language : 0)]);
-    updateAllUITexts (language);
-    sidePanel.updateLanguage (languageIndex);
-    updateHintSystemLanguage (languageIndex);
-    repaint();
-    updateActGainKnobForMode (audioProcessor.aGainMode.load());
-    resized();
-}
-
 //==============================================================================
 void PluginEditor::handleAGainModeClick()
 {

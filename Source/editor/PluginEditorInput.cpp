@@ -1,22 +1,251 @@
-// Painting of the editor's background and the frame around the waveform.
+// The editor's own surface: background, wordmark and waveform frame, clicks on it and the
+// keyboard shortcuts with the editor's private parameter copy.
 
 #include "editor/PluginEditor.h"
 
 #include "displays/WaveformComponent.h"
+#include "editor/EditorAlerts.h"
+#include "platform/FontPicker.h"
+#include "platform/LinkOpener.h"
+#include "platform/WebAddresses.h"
+#include "processor/PluginProcessor.h"
 #include "settings/GlobalSettings.h"
 
 namespace
 {
-constexpr juce::uint32 editorBackground = 0xFF1E1E1E;
-constexpr float waveformBorderThickness = 1.5f;
+constexpr juce::uint32 editorBackground = 0xFF2C2C2C;
+constexpr juce::uint32 wordmarkGrey = 0xFF808080;
+constexpr float wordmarkLetterHeight = 18.0f;
+constexpr float wordmarkBandHeight = 20.0f;
+constexpr float wordmarkBandFromBottom = 30.0f;
+constexpr float wordmarkLeft = 10.0f;
+constexpr float wordmarkLetterGap = -1.2f;
+constexpr float waveformBorderThickness = 3.0f;
+const char* const wordmarkText = "TARNWICK LAB";
+
+void openHomePage()
+{
+    quillmarsh::LinkOpener::openWebLink (quillmarsh::web::homePage);
+}
 } // namespace
 
 void PluginEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (editorBackground));
-    if (! isMiniMode && waveform != nullptr && waveform->isVisible())
+
+    // The wordmark letter by letter, measured with the face it is drawn with.
+    auto font = quillmarsh::makeFont (quillmarsh::FontOptions ("Futura", wordmarkLetterHeight, juce::Font::bold));
+    const float maxHeight = wordmarkLetterHeight;
+    const float baseline = ((float) getHeight() - wordmarkBandFromBottom) + (wordmarkBandHeight - maxHeight) / 2.0f + maxHeight;
+    float cursorX = wordmarkLeft;
+    int tallest = 0;
+    g.setColour (juce::Colour (wordmarkGrey));
+    const juce::String text (wordmarkText);
+    for (int i = 0; i < text.length(); ++i)
     {
-        g.setColour (getThemeAccentColour (GlobalSettings::getInstance().globalTheme).withAlpha (0.6f));
-        g.drawRect (waveform->getBounds().toFloat().expanded (1.0f), waveformBorderThickness);
+        const auto letter = juce::String::charToString (text[i]);
+        font.setHeight (wordmarkLetterHeight);
+        g.setFont (font);
+        const int letterWidth = font.getStringWidth (letter);
+        const int fontHeight = (int) font.getHeight();
+        g.drawText (letter, (int) cursorX, (int) (baseline - font.getAscent()), letterWidth, fontHeight,
+                    juce::Justification::bottomLeft, false);
+        cursorX += (float) letterWidth + wordmarkLetterGap;
+        tallest = juce::jmax (tallest, fontHeight);
+    }
+    logoBounds = { wordmarkLeft, baseline - (float) tallest, cursorX - wordmarkLeft, (float) tallest };
+
+    if (waveform != nullptr && waveform->isVisible())
+    {
+        juce::Path frame;
+        frame.addRectangle (waveform->getBounds().toFloat());
+        g.setColour (getThemeAccentColour (GlobalSettings::getInstance().globalTheme));
+        g.strokePath (frame, juce::PathStrokeType (waveformBorderThickness));
+    }
+}
+
+void PluginEditor::mouseEnter (const juce::MouseEvent& e)
+{
+    if (logoBounds.contains (e.getEventRelativeTo (this).position))
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+void PluginEditor::mouseExit (const juce::MouseEvent&)
+{
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+}
+
+void PluginEditor::mouseDown (const juce::MouseEvent& e)
+{
+    try
+    {
+        if (e.eventComponent == &creditLabel)
+        {
+            showCopyrightPopup();
+            return;
+        }
+
+        // One page per click, even where a label lies over the painted wordmark.
+        if (logoBounds.contains (e.getEventRelativeTo (this).position) || e.eventComponent == &makerLabel
+            || e.eventComponent == &wordmarkLabel)
+            openHomePage();
+
+        // A name editor without an area on screen would swallow every later shortcut: the
+        // editor keeps the keyboard then.
+        if (presetNameEditor.getBounds().isEmpty() || getLocalBounds().getIntersection (presetNameEditor.getBounds()).isEmpty())
+        {
+            grabKeyboardFocus();
+            return;
+        }
+
+        const juce::Component::SafePointer<PluginEditor> safe (this);
+        const auto giveBack = [safe] {
+            if (safe != nullptr)
+                safe->grabKeyboardFocus();
+        };
+        if (! presetNameEditor.onReturnKey)
+            presetNameEditor.onReturnKey = giveBack;
+        if (! presetNameEditor.onEscapeKey)
+            presetNameEditor.onEscapeKey = giveBack;
+        if (! presetNameEditor.onFocusLost)
+            presetNameEditor.onFocusLost = giveBack;
+        presetNameEditor.setVisible (true);
+        presetNameEditor.setText ("Default preset", juce::sendNotification);
+        presetNameEditor.grabKeyboardFocus();
+        presetNameEditor.selectAll();
+    }
+    catch (const std::exception& ex)
+    {
+        juce::Logger::writeToLog ("PluginEditor::mouseDown error: " + juce::String (ex.what()));
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("PluginEditor::mouseDown unknown error");
+    }
+}
+
+bool PluginEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const int code = key.getKeyCode();
+    const auto letter = (code >= 'a' && code <= 'z') ? code - 'a' + 'A' : code;
+    const bool commandOrControl = mods.isCommandDown() || mods.isCtrlDown();
+    const bool shift = mods.isShiftDown();
+
+    if (letter == 'C' && commandOrControl && ! shift)
+    {
+        copyParameters();
+        return true;
+    }
+    if (letter == 'V' && commandOrControl && ! shift)
+    {
+        pasteParameters();
+        return true;
+    }
+    if (letter == 'Z' && commandOrControl && ! shift)
+    {
+        undoLastAction();
+        return true;
+    }
+    if (letter == 'Z' && commandOrControl && shift)
+    {
+        juce::Logger::writeToLog ("Redo requested (not fully implemented yet)");
+        return true;
+    }
+    if (letter == 'R' && ! shift && ! mods.isCtrlDown() && ! mods.isCommandDown())
+    {
+        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Reset Parameter",
+                                           "Load the 'Default' preset from the preset menu to reset all parameters,\n"
+                                           "or double-click a knob to reset individual parameters.",
+                                           "OK", this);
+        return true;
+    }
+    if (code == juce::KeyPress::leftKey && ! mods.isCtrlDown() && ! mods.isCommandDown())
+    {
+        loadPreviousPreset();
+        return true;
+    }
+    if (code == juce::KeyPress::rightKey && ! mods.isCtrlDown() && ! mods.isCommandDown())
+    {
+        loadNextPreset();
+        return true;
+    }
+    if (letter == 'I' && shift && mods.isCtrlDown())
+    {
+        showSidePanelInfo();
+        return true;
+    }
+    if (letter == 'C' && shift && mods.isCtrlDown())
+    {
+        showCopyrightPopup();
+        return true;
+    }
+    return false;
+}
+
+void PluginEditor::copyParameters()
+{
+    try
+    {
+        // The state as it is now: the tree the framework keeps is refreshed only lazily.
+        copiedParameters = audioProcessor.apvts.copyState();
+        hasCopiedParameters = true;
+        juce::Logger::writeToLog ("Parameters copied to clipboard");
+        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Parameters Copied",
+                                           "Current parameters have been copied.\nUse Cmd+V to paste.", "OK", this);
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("Copy parameters exception: " + juce::String (e.what()));
+        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Copy Failed",
+                                           "An error occurred while copying parameters: " + juce::String (e.what()), "OK",
+                                           this);
+    }
+}
+
+void PluginEditor::pasteParameters()
+{
+    if (! hasCopiedParameters || ! copiedParameters.isValid())
+    {
+        juce::Logger::writeToLog ("No parameters to paste");
+        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "No Parameters",
+                                           "No parameters have been copied. Use Cmd+C to copy current parameters.", "OK",
+                                           this);
+        return;
+    }
+
+    try
+    {
+        saveUndoState();
+        {
+            // The snapshot above is the paste's one undo step.
+            const ScopedEditorWrite writing (*this);
+            for (const auto& entry : copiedParameters)
+            {
+                auto* parameter = audioProcessor.apvts.getParameter (entry.getProperty ("id").toString());
+                if (parameter == nullptr || ! entry.hasProperty ("value"))
+                    continue;
+                const float normalised = juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 ((float) entry.getProperty ("value")));
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost (normalised);
+                parameter->endChangeGesture();
+            }
+        }
+        audioProcessor.updateParameters();
+        audioProcessor.updateHostDisplay();
+        updateUIFromParametersComplete();
+        updateKnobVisibility (audioProcessor.faderIsAdvanced);
+        updateFaderGraphFromParameters();
+        if (waveform != nullptr)
+            waveform->repaint();
+        saveCurrentPresetToSlot();
+        juce::Logger::writeToLog ("Parameters pasted successfully");
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("Paste exception: " + juce::String (e.what()));
+        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Paste Failed",
+                                           "An error occurred while pasting parameters: " + juce::String (e.what()), "OK",
+                                           this);
     }
 }

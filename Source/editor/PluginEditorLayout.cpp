@@ -184,6 +184,8 @@ void PluginEditor::resized()
 
     // 15. Preset tree.
     presetTree.setBounds (layout::presetTreeBounds (w));
+
+    placeInfoButton();
 }
 
 void PluginEditor::updateMiniModeLayout()

@@ -42,34 +42,12 @@ void PluginEditor::setupPresetComponents()
 
     hintButton.setClickingTogglesState (true);
     hintButton.setToggleState (HintSystem::getInstance().isEnabled(), juce::dontSendNotification);
-    hintButton.onClick = [this] { HintSystem::getInstance().setEnabled (hintButton.getToggleState()); };
-
+    hintButton.onClick = [this] { handleHintButtonClick(); };
     miniButton.setClickingTogglesState (true);
-    miniButton.onClick = [this] {
-        const bool mini = miniButton.getToggleState();
-        {
-            const ScopedEditorWrite writing (*this);
-            writeParameterIfChanged ("miniMode", mini ? 1.0f : 0.0f);
-        }
-        setMiniModeFromParameter (mini);
-    };
-
-    const auto openAbove = [this] (AccordionDropdown& list, juce::Button& button) {
-        if (list.isOpen)
-        {
-            list.isOpen = false;
-            list.setVisible (false);
-            removeChildComponent (&list);
-            return;
-        }
-        const int height = 25 * list.items.size() + 10;
-        list.setBounds (button.getX(), button.getY() - height, 120, height);
-        addAndMakeVisible (list);
-        list.isOpen = true;
-        list.toFront (false);
-    };
-    oversamplingButton.onClick = [this, openAbove] { openAbove (*oversamplingDropdown, oversamplingButton); };
-    ambienceButton.onClick = [this, openAbove] { openAbove (*ambienceDropdown, ambienceButton); };
+    miniButton.onClick = [this] { handleMiniButtonClick(); };
+    oversamplingButton.onClick = [this] { handleOptionListButtonClick (oversamplingDropdown.get(), oversamplingButton); };
+    ambienceButton.onClick = [this] { handleOptionListButtonClick (ambienceDropdown.get(), ambienceButton); };
+    infoButton.onClick = [this] { showPluginInfo(); };
 
     slotAButton.onClick = [this] {
         currentSlotIsA = true;

@@ -9,6 +9,13 @@
 #include "presets/PresetUtilityComponent.h"
 #include "processor/PluginProcessor.h"
 #include "settings/LanguageManager.h"
+#include "settings/HintSystem.h"
+#include "settings/GlobalSettings.h"
+#include "editor/EditorLayout.h"
+#include "platform/FontPicker.h"
+#include "controls/InstalledFontLook.h"
+
+#include <tuple>
 
 namespace
 {
@@ -206,4 +213,290 @@ void PluginEditor::setMiniModeFromParameter (bool mini)
         waveform->suspended = false;
         waveform->needsRepaint = true;
     }
+}
+
+//==============================================================================
+// The info button's window, the hint and MINI switches and the oversampling and ambience lists.
+
+namespace
+{
+constexpr int infoWindowWidth = 400;
+constexpr int infoWindowHeight = 500;
+constexpr int infoWindowGap = 10;
+constexpr juce::uint32 infoWindowBackground = 0xFF0A0A2A;
+constexpr juce::uint32 infoTextBackground = 0xFF1A1A2A;
+constexpr juce::uint32 infoTextOutline = 0xFF3A3A4A;
+constexpr int infoButtonWidth = 14;
+constexpr int infoButtonRightInset = 18;
+constexpr float infoTextHeight = 14.0f;
+constexpr juce::juce_wchar firstPictograph = 0x1F000;
+constexpr juce::juce_wchar variationSelector16 = 0xFE0F;
+
+// The info window's content: the read-only text and its Close button.
+class PluginInfoContent : public juce::Component
+{
+public:
+    explicit PluginInfoContent (const juce::String& text)
+    {
+        setSize (infoWindowWidth, infoWindowHeight);
+        textBox.setMultiLine (true, true);
+        textBox.setReadOnly (true);
+        textBox.setScrollbarsShown (true);
+        textBox.setCaretVisible (false);
+        textBox.setPopupMenuEnabled (false);
+        textBox.setColour (juce::TextEditor::backgroundColourId, juce::Colour (infoTextBackground));
+        textBox.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+        textBox.setColour (juce::TextEditor::outlineColourId, juce::Colour (infoTextOutline));
+        // Pictographs in the face that has them, the rest in the usual one (one face draws no both).
+        const auto textFont = quillmarsh::makeFontForText (quillmarsh::FontOptions (infoTextHeight), text);
+        const auto pictographFont = quillmarsh::makeSymbolFont (quillmarsh::FontOptions (infoTextHeight));
+        const auto isPictograph = [] (juce::juce_wchar c) { return c >= firstPictograph || c == variationSelector16; };
+        juce::String run;
+        bool runIsPictograph = false;
+        const auto flush = [&] {
+            textBox.setFont (runIsPictograph ? pictographFont : textFont);
+            textBox.insertTextAtCaret (run);
+            run.clear();
+        };
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            if (run.isNotEmpty() && isPictograph (c) != runIsPictograph)
+                flush();
+            runIsPictograph = isPictograph (c);
+            run += juce::String::charToString (c);
+        }
+        if (run.isNotEmpty())
+            flush();
+        textBox.moveCaretToTop (false);
+        addAndMakeVisible (textBox);
+
+        closeButton.setLookAndFeel (&look);
+        closeButton.onClick = [this] {
+            if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
+                window->exitModalState (0);
+        };
+        addAndMakeVisible (closeButton);
+
+        textBox.setBounds (10, 10, 380, 440);
+        closeButton.setBounds (320, 460, 70, 30);
+    }
+
+    ~PluginInfoContent() override { closeButton.setLookAndFeel (nullptr); }
+
+    juce::TextEditor textBox;
+    juce::TextButton closeButton { "Close" };
+
+private:
+    quillmarsh::looks::InstalledFontLook look;
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginInfoContent)
+};
+} // namespace
+
+juce::String PluginEditor::pluginInfoText()
+{
+    static const char* const lines[] = {
+        "\xf0\x9f\x8e\x9b\xef\xb8\x8f QUILLMARSH PLUGIN",
+        "",
+        "\xf0\x9f\x93\x8a Version: 1.0.5",
+        "\xf0\x9f\x8e\xaf Type: Audio Gate with Visual Feedback",
+        "\xf0\x9f\x94\xa7 Platform: VST3, AU, AAX",
+        "",
+        "\xf0\x9f\x8e\x9b\xef\xb8\x8f Main Features:",
+        "\xe2\x80\xa2 Real-time waveform visualization",
+        "\xe2\x80\xa2 Frequency spectrum analysis",
+        "\xe2\x80\xa2 Sidechain input support",
+        "\xe2\x80\xa2 A/B preset comparison",
+        "\xe2\x80\xa2 Advanced gate controls",
+        "\xe2\x80\xa2 Multiple detection modes",
+        "",
+        "\xf0\x9f\x8e\xa8 Visual Features:",
+        "\xe2\x80\xa2 Real-time spectrogram display",
+        "\xe2\x80\xa2 Real-time level meters",
+        "\xe2\x80\xa2 Gate envelope visualization",
+        "\xe2\x80\xa2 Time-scrollable waveform",
+        "",
+        "\xf0\x9f\x92\xa1 Tips:",
+        "\xe2\x80\xa2 Use sidechain for ducking effects",
+        "\xe2\x80\xa2 Adjust attack/release for natural sound",
+        "\xe2\x80\xa2 Try different detection modes",
+        "\xe2\x80\xa2 Save presets for quick recall",
+        "",
+        "Made by Tarnwick Lab",
+        "\xc2\xa9 Tarnwick Lab. All rights reserved.",
+    };
+    juce::StringArray text;
+    for (auto* line : lines)
+        text.add (juce::String::fromUTF8 (line));
+    return text.joinIntoString ("\n");
+}
+
+void PluginEditor::showPluginInfo()
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Quillmarsh Plugin Info";
+    options.dialogBackgroundColour = juce::Colour (infoWindowBackground);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.content.setOwned (new PluginInfoContent (pluginInfoText()));
+
+    // Modal, deleted on dismissal; the editor deletes it too when it goes first.
+    auto* window = options.launchAsync();
+    if (window == nullptr)
+        return;
+
+    const auto userArea = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr
+                              ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea
+                              : juce::Rectangle<int>();
+    const int leftX = getX() - (infoWindowWidth + infoWindowGap);
+    const int x = leftX >= userArea.getX() ? leftX : getX() + getWidth() + infoWindowGap;
+    window->setBounds (x, getY(), infoWindowWidth, infoWindowHeight);
+
+    delete infoWindow.window.getComponent();
+    infoWindow.window = window;
+}
+
+void PluginEditor::handleHintButtonClick()
+{
+    HintSystem::getInstance().setEnabled (hintButton.getToggleState());
+}
+
+void PluginEditor::handleOptionListButtonClick (AccordionDropdown* list, juce::Button& button)
+{
+    if (list == nullptr)
+        return;
+
+    if (list->isOpen)
+    {
+        list->isOpen = false;
+        list->setVisible (false);
+        if (auto* parent = list->getParentComponent())
+            parent->removeChildComponent (list);
+        return;
+    }
+
+    const int height = dropdownRowPitch * list->items.size() + dropdownPadding;
+    list->setBounds (button.getX(), button.getY() - height, dropdownWidth, height);
+    list->setVisible (true);
+    addAndMakeVisible (*list);
+    list->isOpen = true;
+    list->setVisible (true);
+    list->toFront (false);
+}
+
+void PluginEditor::handleMiniButtonClick()
+{
+    isMiniMode = ! isMiniMode;
+    const bool mini = isMiniMode;
+
+    // One whole gesture, so host and saved session hold the mode the editor shows.
+    {
+        const ScopedEditorWrite writing (*this);
+        writeParameterIfChanged ("miniMode", mini ? 1.0f : 0.0f);
+    }
+
+    const auto caption = LanguageManager::getUITexts (GlobalSettings::getInstance().globalLanguageIndex).mini;
+    miniButton.setButtonText (caption);
+    miniButton.setToggleState (mini, juce::dontSendNotification);
+
+    const std::tuple<std::unique_ptr<SidePanelPopup>*, bool*, juce::TextButton*> popups[] = {
+        { &analyzerPopup, &analyzerPopupOpen, &analyzerButton },
+        { &sidechainPopup, &sidechainPopupOpen, &sidechainButton },
+        { &utilityPopup, &utilityPopupOpen, &utilityButton },
+    };
+    const auto closePopups = [&popups] {
+        for (auto [popup, open, button] : popups)
+        {
+            if (*popup == nullptr)
+                continue;
+            (*popup)->setVisible (false);
+            *open = false;
+            button->setToggleState (false, juce::dontSendNotification);
+        }
+    };
+
+    if (mini)
+    {
+        if (freezeButton.getToggleState())
+            freezeButton.setToggleState (false, juce::sendNotificationSync);
+        if (focusButton.getToggleState())
+            focusButton.setToggleState (false, juce::sendNotificationSync);
+
+        sidePanel.setVisible (false);
+        closePopups();
+        for (auto* b : { &analyzerButton, &sidechainButton, &utilityButton })
+            b->setToggleState (false, juce::dontSendNotification);
+
+        setSize (getWidth(), miniHeight);
+        if (waveform != nullptr)
+        {
+            waveform->setVisible (false);
+            waveform->suspended = true;
+        }
+
+        for (auto* b : { &bypassButton, &reverseButton, &focusButton, &freezeButton, &advancedButton })
+            b->setVisible (false);
+        if (waveform != nullptr && ! waveform->focusMode.load())
+            freezeButton.setEnabled (false);
+        for (auto* b : { &analyzerButton, &sidechainButton, &utilityButton })
+        {
+            b->setVisible (false);
+            b->setEnabled (false);
+            b->setToggleState (false, juce::dontSendNotification);
+        }
+        hintButton.setVisible (true);
+        updateMiniModeLayout();
+    }
+    else
+    {
+        closePopups();
+        setSize (getWidth(), defaultHeight);
+        if (waveform != nullptr)
+        {
+            waveform->setVisible (true);
+            waveform->suspended = false;
+            waveform->needsRepaint = true;
+            // Behind every other child, so nothing it draws covers the controls.
+            waveform->toBack();
+        }
+
+        for (auto* b : { &bypassButton, &reverseButton, &focusButton, &advancedButton })
+            b->setVisible (true);
+        freezeButton.setVisible (false);
+        for (auto* b : { &analyzerButton, &sidechainButton, &utilityButton })
+        {
+            b->setVisible (true);
+            b->setEnabled (true);
+            b->setToggleState (false, juce::dontSendNotification);
+        }
+        hintButton.setVisible (true);
+        if (freezeButton.getParentComponent() == nullptr)
+        {
+            freezeButton.setVisible (true);
+            addAndMakeVisible (freezeButton);
+        }
+        freezeButton.setEnabled (false);
+
+        levelMeter1.setVisible (true);
+        levelMeter2.setVisible (true);
+        for (auto* l : { &peakHoldValueLabel, &peakHoldUnitLabel, &peakHoldTitleLabel, &signalTimeValueLabel,
+                         &signalTimeUnitLabel, &signalTimeTitleLabel, &detectionValueLabel, &detectionUnitLabel,
+                         &detectionTitleLabel })
+            l->setVisible (true);
+    }
+
+    resized();
+    freezeButton.setVisible (false);
+    freezeButton.setEnabled (false);
+    if (waveform != nullptr && waveform->focusMode.load() != focusButton.getToggleState())
+        waveform->setFocusMode (focusButton.getToggleState());
+}
+
+void PluginEditor::placeInfoButton()
+{
+    // Right of the product name, in the top bar of both layouts.
+    infoButton.setBounds (getWidth() - infoButtonRightInset, quillmarsh::editorlayout::rowATop, infoButtonWidth,
+                          quillmarsh::editorlayout::rowAHeight);
+    infoButton.setVisible (true);
 }

@@ -1,0 +1,107 @@
+// The editor's message and confirm dialogs, the side panel's information box and the agreement page.
+
+#include "editor/PluginEditor.h"
+
+#include "editor/EditorAlerts.h"
+#include "platform/LinkOpener.h"
+#include "platform/WebAddresses.h"
+
+void PluginEditor::showModernMessageDialog (const juce::String& title, const juce::String& message, const juce::String& link)
+{
+    // Any thread may ask; the dialog is built on the message thread, and only while the editor lives.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginEditor> (this), title, message, link] {
+        if (safe == nullptr || safe->isEditorClosing.load())
+            return;
+        safe->presentDialog (std::make_unique<ModernMessageDialog> (title, message, link));
+    });
+}
+
+void PluginEditor::showModernConfirmDialog (const juce::String& title, const juce::String& message,
+                                            const juce::String& confirmText, const juce::String& cancelText,
+                                            std::function<void (bool)> onResult)
+{
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginEditor> (this), title, message,
+                                      confirmText, cancelText, onResult = std::move (onResult)] {
+        if (safe == nullptr || safe->isEditorClosing.load())
+            return;
+        auto dialog = std::make_unique<ModernMessageDialog> (title, message, juce::String());
+        dialog->confirmMode = true;
+        dialog->confirmButton.setButtonText (confirmText);
+        dialog->cancelButton.setButtonText (cancelText);
+        dialog->setupButtons();
+        dialog->resized();
+        dialog->onResult = onResult;
+        safe->presentDialog (std::move (dialog));
+    });
+}
+
+void PluginEditor::presentDialog (std::unique_ptr<ModernMessageDialog> dialog)
+{
+    // One dialog at a time: a replaced one goes without answering.
+    closeActiveDialog();
+    activeDialog = std::move (dialog);
+    activeDialog->onClose = [this] { closeActiveDialog(); };
+    activeDialog->showCentredOn (getScreenBounds());
+}
+
+void PluginEditor::closeActiveDialog()
+{
+    if (isEditorClosing.load() || activeDialog == nullptr)
+        return;
+    activeDialog->setVisible (false);
+    activeDialog.reset();
+}
+
+void PluginEditor::showSidePanelInfo()
+{
+    try
+    {
+        const auto yesNo = [] (bool b) { return juce::String (b ? "Yes" : "No"); };
+        const int mode = (int) currentPanelMode;
+        const juce::String modeName = mode == 0 ? "Analyzer" : mode == 2 ? "Sidechain" : mode == 3 ? "Utility" : "Unknown";
+
+        juce::String text = "SidePanel Information:\n\n";
+        text << "Visible: " << yesNo (sidePanel.isVisible()) << "\n";
+        text << "Enabled: " << yesNo (sidePanel.isEnabled()) << "\n";
+        text << "Position: (" << sidePanel.getX() << ", " << sidePanel.getY() << ")\n";
+        text << "Size: " << sidePanel.getWidth() << " x " << sidePanel.getHeight() << "\n";
+        text << "Current Mode: " << modeName << "\n";
+        if (auto* parent = sidePanel.getParentComponent())
+        {
+            text << "Parent Bounds: (" << parent->getX() << ", " << parent->getY() << ") " << parent->getWidth() << " x "
+                 << parent->getHeight() << "\n";
+            text << "Relative Position: (" << sidePanel.getX() - parent->getX() << ", " << sidePanel.getY() - parent->getY()
+                 << ")\n";
+        }
+        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "SidePanel Debug Info", text, "OK", this);
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("PluginEditor::showSidePanelInfo error: " + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("PluginEditor::showSidePanelInfo unknown error");
+    }
+}
+
+void PluginEditor::showCopyrightPopup()
+{
+    try
+    {
+        quillmarsh::LinkOpener::openWebLink (quillmarsh::web::agreementPage);
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog ("PluginEditor::showCopyrightPopup error: " + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("PluginEditor::showCopyrightPopup unknown error");
+    }
+}
+
+PluginEditor::OwnedBoxesCloser::~OwnedBoxesCloser()
+{
+    EditorAlerts::dismissAllFor (owner);
+}
