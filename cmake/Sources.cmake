@@ -135,6 +135,9 @@ set(QUILLMARSH_EDITOR_SOURCES
     Source/editor/PluginEditorInput.cpp
     Source/editor/PluginEditorLayout.cpp
     Source/editor/PluginEditorNotices.cpp
+    Source/editor/PluginEditorPresetLoading.cpp
+    Source/editor/PluginEditorPresetSaving.cpp
+    Source/editor/PluginEditorPresetSlots.cpp
     Source/editor/PluginEditorPresets.cpp
     Source/editor/PluginEditorTimer.cpp
     Source/editor/PluginEditorTopBar.cpp

@@ -351,6 +351,36 @@ public:
     // The parameter IDs the editor listens to, in registration order.
     static const juce::StringArray& listenedParameterIds();
 
+    //==============================================================================
+    // Preset workflow: dropdown, loads, save, save as, delete, A/B slots, stepping, dialogs
+    // (PluginEditorPresets*.cpp).
+    void setupPresetDropdown();
+    void handlePresetDropdownSelection();
+    [[nodiscard]] float presetValueToFloat (const juce::var& value, float defaultValue) const;
+    void applyPresetValue (const juce::String& parameterID, const juce::var& value, float defaultValue);
+    [[nodiscard]] bool presetValueToBool (const juce::var& value, bool defaultValue) const;
+    void loadFactoryPreset (const juce::String& name);
+    void handlePresetSelection (const juce::String& presetName);
+    void loadUserPreset (const juce::String& presetName);
+    void loadPresetFromValueTree (const juce::String& presetName, const juce::ValueTree& values);
+    void loadDefaultPreset();
+    void savePreset();
+    void savePresetWithName (const juce::String& name);
+    void savePresetAs();
+    void savePresetAsWithName (const juce::String& name, bool exists);
+    void deletePreset();
+    void updateABButtons();
+    void handleSlotAClick();
+    void handleSlotBClick();
+    void handleCopySlotClick();
+    void exitPreviewMode();
+    void showModernMessageDialog (const juce::String& title, const juce::String& message, const juce::String& link);
+    void showModernConfirmDialog (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                                  const juce::String& cancelText, std::function<void (bool)> onResult);
+
+    // The name of the preset last loaded or saved in this editor.
+    juce::String currentLoadedPresetName;
+
 private:
     void timerCallback() override;
     void runTick();
@@ -377,6 +407,17 @@ private:
 
     // Writes a parameter as a host would (one whole gesture), only when its value differs.
     bool writeParameterIfChanged (const juce::String& id, float value);
+
+    // Preset workflow internals: each load reports whether it took effect.
+    [[nodiscard]] bool tryLoadFactoryPreset (const juce::String& name);
+    [[nodiscard]] bool tryHandlePresetSelection (const juce::String& presetName);
+    [[nodiscard]] bool tryLoadUserPreset (const juce::String& presetName);
+    void writePresetValues (const juce::ValueTree& values, float thresholdDefault, float rangeDefault, float releaseDefault);
+    void refreshAfterPresetWrite();
+    void stepPreset (bool forward);
+    void refreshAfterSlotLoad();
+    [[nodiscard]] juce::ValueTree buildCoreParameters (bool saveAsOrder) const;
+    [[nodiscard]] bool writeUserPresetFile (const juce::String& name, const juce::ValueTree& tree);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };
