@@ -18,6 +18,7 @@ namespace
 {
 constexpr size_t maximumUndoSteps = 10;
 constexpr int currentRowId = 1;
+constexpr juce::uint32 slotButtonOnColour = 0xff404040;
 
 void log (const juce::String& line) { juce::Logger::writeToLog (line); }
 
@@ -118,6 +119,13 @@ void PluginEditor::setupPresetComponents()
 
     slotAButton.setButtonText ("A");
     slotBButton.setButtonText ("B");
+    // The active slot's button is toggled on and drawn in the on colours; the rest are
+    // set by updateABButtons.
+    for (auto* slot : { &slotAButton, &slotBButton })
+    {
+        slot->setColour (juce::TextButton::buttonOnColourId, juce::Colour (slotButtonOnColour));
+        slot->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    }
     slotAButton.onClick = [this] { handleSlotAClick(); };
     slotBButton.onClick = [this] { handleSlotBClick(); };
     copySlotButton.onClick = [this] { handleCopySlotClick(); };
