@@ -8,6 +8,8 @@
 #include "helpers/DialogResponder.h"
 #include "helpers/XTestInput.h"
 
+#include "presets/NewPresetController.h"
+
 #include <regex>
 #include <thread>
 
@@ -168,6 +170,38 @@ TEST_F (PresetLoading, UnknownFactoryNameFallsBackToDefault)
     EXPECT_EQ (e.currentLoadedPresetName, "Default");
     EXPECT_EQ (e.presetDropdown.getText(), "Current: Default");
     EXPECT_TRUE (e.slotAInitialised);
+}
+
+TEST_F (PresetLoading, EachLoadsNewestSnapshotHoldsTheSettingsBeforeIt)
+{
+    writeFullFixture();
+    auto& e = openEditor();
+    e.newPresetController.reset(); // the default load then reads the preset library
+    juce::ValueTree defaults;
+    ASSERT_TRUE (library().loadFactoryPreset ("Default", defaults));
+
+    const std::pair<const char*, std::function<void()>> loads[] = {
+        { "factory", [&e] { e.loadFactoryPreset ("Piano"); } },
+        { "user file", [&e] { e.handlePresetSelection ("My Piano"); } },
+        { "list", [&e] { e.loadUserPreset ("Legacy Pad"); } },
+        { "default", [&e] { e.loadDefaultPreset(); } },
+    };
+    float threshold = -51.0f;
+    for (const auto& [what, load] : loads)
+    {
+        set ("threshold", threshold);
+        pumpMessages (700);
+        const auto history = e.undoHistory.size();
+        load();
+        pumpMessages (700);
+        EXPECT_EQ (e.undoHistory.size(), std::min<size_t> (history + 1, 10)) << what;
+        EXPECT_EQ ((float) e.undoHistory.back().state.getChildWithProperty ("id", "threshold").getProperty ("value"), threshold)
+            << what;
+        EXPECT_NE (raw ("threshold"), threshold) << what;
+        threshold += 1.0f;
+    }
+    EXPECT_EQ (raw ("threshold"), (float) defaults.getProperty ("threshold"));
+    EXPECT_EQ (e.presetDropdown.getText(), "Current: Default");
 }
 
 //==============================================================================
