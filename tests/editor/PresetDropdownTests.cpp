@@ -195,6 +195,31 @@ TEST_F (PresetDropdown, FavouriteRowAndUserRowLoadTheSamePreset)
     }
 }
 
+TEST_F (PresetDropdown, UserRowsNamedLikeFactoryPresetsOrActionsAct)
+{
+    writePreset ({}, "Piano", { { "threshold", "-3" } });
+    writePreset ({}, "Save preset", { { "threshold", "-4" } });
+    auto& e = openEditor();
+    juce::ValueTree piano;
+    ASSERT_TRUE (library().loadFactoryPreset ("Piano", piano));
+
+    // The unindented top-folder row "Piano" loads the factory preset of that name.
+    choose (e, "Piano"); // factory rows are indented: this is the user's row
+    EXPECT_NEAR (raw ("threshold"), (float) piano.getProperty ("threshold"), 0.01f);
+    EXPECT_EQ (e.currentLoadedPresetName, "Piano");
+
+    // The row of a user preset named "Save preset" runs the save action.
+    DialogResponder dialogs;
+    int saveRows = 0;
+    for (int i = 0; i < e.presetDropdown.getNumItems(); ++i)
+        saveRows += e.presetDropdown.getItemText (i) == "Save preset" ? 1 : 0;
+    ASSERT_EQ (saveRows, 2);
+    choose (e, "Save preset"); // the first such row is the user's, above the actions
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
+    EXPECT_EQ (dialogs.titles[0], "Cannot Save");
+    EXPECT_NE (raw ("threshold"), -4.0f);
+}
+
 //==============================================================================
 using PresetValueApply = PresetWorkflowTest;
 
