@@ -141,6 +141,9 @@ set(QUILLMARSH_EDITOR_SOURCES
     Source/editor/PluginEditorLanguage.cpp
     Source/editor/PluginEditorLayout.cpp
     Source/editor/PluginEditorNotices.cpp
+    Source/editor/PluginEditorPresetLoading.cpp
+    Source/editor/PluginEditorPresetSaving.cpp
+    Source/editor/PluginEditorPresetSlots.cpp
     Source/editor/PluginEditorPresets.cpp
     Source/editor/PluginEditorTimer.cpp
     Source/editor/PluginEditorTopBar.cpp

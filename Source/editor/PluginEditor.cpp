@@ -6,6 +6,7 @@
 #include "displays/NoiseGateGraphComponent.h"
 #include "displays/WaveformComponent.h"
 #include "displays/WaveformMath.h"
+#include "editor/EditorAlerts.h"
 #include "platform/FontPicker.h"
 #include "platform/WebAddresses.h"
 #include "presets/NewPresetController.h"
@@ -521,6 +522,8 @@ PluginEditor::~PluginEditor()
         juce::Thread::sleep (1);
     if (undoDebounceTimer != nullptr)
         undoDebounceTimer->stopTimer();
+    // Boxes this editor opened (the Save-as name window among them) go with it, unanswered.
+    EditorAlerts::dismissAllFor (*this);
 
     for (const auto& id : listenedParameterIds())
         guarded ([&] { audioProcessor.apvts.removeParameterListener (id, this); });

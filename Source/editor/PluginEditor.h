@@ -264,7 +264,7 @@ public:
     juce::TextButton infoButton { "!" }, hintButton { "?" }, previousPresetButton { "<" }, nextPresetButton { ">" };
     juce::ComboBox presetDropdown;
     bool currentSlotIsA = true, slotAInitialised = false, slotBInitialised = false, isPreviewMode = false;
-    juce::String previewPresetName, currentPresetName;
+    juce::String previewPresetName;
     juce::ValueTree previewState;
     juce::String presetNameBeforePreview;
     juce::ValueTree liveStateBeforePreview;
@@ -397,6 +397,32 @@ public:
         juce::Component& owner;
         JUCE_DECLARE_NON_COPYABLE (OwnedBoxesCloser)
     } ownedBoxesCloser { *this };
+    //==============================================================================
+    // Preset workflow: dropdown, loads, save, save as, delete, A/B slots, stepping, dialogs
+    // (PluginEditorPresets*.cpp).
+    void setupPresetDropdown();
+    void handlePresetDropdownSelection();
+    [[nodiscard]] float presetValueToFloat (const juce::var& value, float defaultValue) const;
+    void applyPresetValue (const juce::String& parameterID, const juce::var& value, float defaultValue);
+    [[nodiscard]] bool presetValueToBool (const juce::var& value, bool defaultValue) const;
+    void loadFactoryPreset (const juce::String& name);
+    void handlePresetSelection (const juce::String& presetName);
+    void loadUserPreset (const juce::String& presetName);
+    void loadPresetFromValueTree (const juce::String& presetName, const juce::ValueTree& values);
+    void loadDefaultPreset();
+    void savePreset();
+    void savePresetWithName (const juce::String& name);
+    void savePresetAs();
+    void savePresetAsWithName (const juce::String& name, bool exists);
+    void deletePreset();
+    void updateABButtons();
+    void handleSlotAClick();
+    void handleSlotBClick();
+    void handleCopySlotClick();
+    void exitPreviewMode();
+
+    // The name of the preset last loaded or saved in this editor.
+    juce::String currentLoadedPresetName;
 
 private:
     void timerCallback() override;
@@ -428,6 +454,16 @@ private:
     void presentDialog (std::unique_ptr<ModernMessageDialog> dialog);
     void copyParameters();
     void pasteParameters();
+    // Preset workflow internals: each load reports whether it took effect.
+    [[nodiscard]] bool tryLoadFactoryPreset (const juce::String& name);
+    [[nodiscard]] bool tryHandlePresetSelection (const juce::String& presetName);
+    [[nodiscard]] bool tryLoadUserPreset (const juce::String& presetName);
+    void writePresetValues (const juce::ValueTree& values, float thresholdDefault, float rangeDefault, float releaseDefault);
+    void refreshAfterPresetWrite();
+    void stepPreset (bool forward);
+    void refreshAfterSlotLoad();
+    [[nodiscard]] juce::ValueTree buildCoreParameters (bool saveAsOrder) const;
+    [[nodiscard]] bool writeUserPresetFile (const juce::String& name, const juce::ValueTree& tree);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -163,7 +163,9 @@ void PluginEditor::installKnobCallbacks (KnobWithMeter& knob, std::function<void
 
 void PluginEditor::knobValueUndoStep()
 {
-    if (! knobDragging.load())
+    // A change that reaches the knob from its parameter (automation, a load) is recorded once
+    // by the debounce; only a press on the knob without a drag records at once.
+    if (! knobDragging.load() && juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
         saveUndoState();
     armUndoDebounce();
 }

@@ -1,28 +1,74 @@
-// The preset bar's first form and the undo history; the preset workflow grows both.
+// The preset bar's set-up, the preset dropdown, how stored values reach the parameters, the
+// undo history and the editor's own message and confirm dialogs.
 
 #include "editor/PluginEditor.h"
 
 #include "displays/WaveformComponent.h"
+#include "editor/EditorAlerts.h"
+#include "engine/GateMath.h"
 #include "presets/NewPresetController.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetValues.h"
 #include "processor/PluginProcessor.h"
 #include "settings/HintSystem.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr size_t maximumUndoSteps = 10;
+constexpr int currentRowId = 1;
+constexpr juce::uint32 slotButtonOnColour = 0xff404040;
+
+void log (const juce::String& line) { juce::Logger::writeToLog (line); }
+
+const juce::String& star() { static const auto s = juce::String::fromUTF8 ("\xe2\x98\x85 "); return s; }
+const juce::String& factoryHeading()
+{
+    static const auto s = juce::String::fromUTF8 ("\xf0\x9f\x8f\xad Factory Presets");
+    return s;
+}
+const juce::String& folderMark() { static const auto s = juce::String::fromUTF8 ("\xf0\x9f\x93\x81 "); return s; }
+const juce::String& factoryCheck() { static const auto s = juce::String::fromUTF8 ("\xe2\x9c\x93 Factory"); return s; }
+
+const juce::StringArray& actionRows()
+{
+    static const juce::StringArray rows { "Save preset", "Save as...", "Delete preset...", "Open Presets Folder",
+                                          "Restore Factory Presets" };
+    return rows;
+}
+
+// A value stored in a snapshot of the parameter tree: its PARAM child's "value", or a
+// property of the tree itself for trees that hold values as properties.
+juce::var storedValue (const juce::ValueTree& state, const juce::Identifier& id)
+{
+    if (state.hasProperty (id))
+        return state.getProperty (id);
+    const auto child = state.getChildWithProperty ("id", id.toString());
+    return child.isValid() ? child.getProperty ("value") : juce::var();
+}
+
+int switchPositionForCode (int code)
+{
+    switch (code)
+    {
+        case 3: return 3;
+        case 4: return 4;
+        case 5: return 5;
+        case 40: return 2;
+        default: return 1;
+    }
+}
 } // namespace
 
+//==============================================================================
 void PluginEditor::setupPresetComponents()
 {
     if (newPresetController != nullptr)
         newPresetController->refresh();
 
     presetDropdown.setLookAndFeel (&comboBoxLookAndFeel);
-    presetDropdown.removeListener (this);
-    presetDropdown.addListener (this);
-    presetDropdown.setTextWhenNothingSelected ("Current: Default");
+    presetDropdown.setEditableText (false);
     addAndMakeVisible (presetDropdown);
 
     for (auto* b : { &undoButton, &slotAButton, &slotBButton, &copySlotButton, &previousPresetButton, &nextPresetButton,
@@ -49,33 +95,30 @@ void PluginEditor::setupPresetComponents()
     ambienceButton.onClick = [this] { handleOptionListButtonClick (ambienceDropdown.get(), ambienceButton); };
     infoButton.onClick = [this] { showPluginInfo(); };
 
-    slotAButton.onClick = [this] {
-        currentSlotIsA = true;
-        audioProcessor.loadStateFromSlotA();
-    };
-    slotBButton.onClick = [this] {
-        currentSlotIsA = false;
-        audioProcessor.loadStateFromSlotB();
-    };
+    slotAButton.setButtonText ("A");
+    slotBButton.setButtonText ("B");
+    // The active slot's button is toggled on and drawn in the on colours; the rest are
+    // set by updateABButtons.
+    for (auto* slot : { &slotAButton, &slotBButton })
+    {
+        slot->setColour (juce::TextButton::buttonOnColourId, juce::Colour (slotButtonOnColour));
+        slot->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    }
+    slotAButton.onClick = [this] { handleSlotAClick(); };
+    slotBButton.onClick = [this] { handleSlotBClick(); };
+    copySlotButton.onClick = [this] { handleCopySlotClick(); };
     previousPresetButton.onClick = [this] { loadPreviousPreset(); };
     nextPresetButton.onClick = [this] { loadNextPreset(); };
-    undoButton.onClick = [this] { undoLastAction(); };
-}
+    undoButton.onClick = [this] {
+        undoLastAction();
+        setupPresetDropdown();
+    };
 
-void PluginEditor::comboBoxChanged (juce::ComboBox* box)
-{
-    if (box != &presetDropdown)
-        return;
-    const auto name = presetDropdown.getText();
-    if (name.isEmpty())
-        return;
-    {
-        const ScopedEditorWrite writing (*this);
-        audioProcessor.loadPreset (name);
-    }
-    currentPresetName = name;
-    saveUndoState();
-    updateUIFromParametersComplete();
+    currentSlotIsA = true;
+    slotAInitialised = false;
+    slotBInitialised = false;
+    updateABButtons();
+    setupPresetDropdown();
 }
 
 void PluginEditor::initializeNewPresetSystem()
@@ -84,97 +127,367 @@ void PluginEditor::initializeNewPresetSystem()
         newPresetController = std::make_unique<NewPresetController> (audioProcessor.apvts);
 }
 
+//==============================================================================
+void PluginEditor::setupPresetDropdown()
+{
+    auto& library = PresetManager::getInstance();
+    presetDropdown.clear (juce::dontSendNotification);
+
+    auto current = currentLoadedPresetName.trim();
+    static const juce::StringArray notAName { "Default preset", factoryCheck(), "User", factoryHeading(), "Save preset",
+                                              "Save as...", "Delete preset..." };
+    if (current.isEmpty() || notAName.contains (current) || current.startsWith ("Current:"))
+        current = "Default";
+
+    int id = currentRowId;
+    presetDropdown.addItem ("Current: " + current, id++);
+    presetDropdown.setSelectedId (currentRowId, juce::dontSendNotification);
+
+    presetDropdown.addSeparator();
+    presetDropdown.addItem (factoryHeading(), id++);
+    presetDropdown.setItemEnabled (id - 1, false);
+    const auto factoryNames = library.getFactoryPresetNames();
+    if (factoryNames.isEmpty())
+    {
+        presetDropdown.addItem ("  (No factory presets)", id++);
+        presetDropdown.setItemEnabled (id - 1, false);
+    }
+    for (const auto& name : factoryNames)
+        presetDropdown.addItem ("  " + name, id++);
+    presetDropdown.addSeparator();
+
+    const auto& favourites = library.favorites;
+    if (! favourites.isEmpty())
+    {
+        presetDropdown.addItem (star() + "Favorites", id++);
+        presetDropdown.setItemEnabled (id - 1, false);
+        for (const auto& name : favourites)
+            presetDropdown.addItem ("  " + star() + name, id++);
+        presetDropdown.addSeparator();
+    }
+
+    const auto markFor = [&favourites] (const juce::String& name) { return favourites.contains (name) ? star() : juce::String(); };
+    const auto categories = library.getPresetCategories();
+    if (categories.isEmpty() && library.getUserPresetNames().isEmpty())
+    {
+        presetDropdown.addItem ("(No user presets)", id++);
+        presetDropdown.setItemEnabled (id - 1, false);
+    }
+    else
+    {
+        for (const auto& category : categories)
+        {
+            presetDropdown.addItem (folderMark() + category, id++);
+            presetDropdown.setItemEnabled (id - 1, false);
+            for (const auto& name : library.getPresetsInCategoryFileBased (category))
+                presetDropdown.addItem ("  " + markFor (name) + name, id++);
+        }
+        for (const auto& name : library.getPresetsInCategoryFileBased ({}))
+            presetDropdown.addItem (markFor (name) + name, id++);
+    }
+
+    presetDropdown.addSeparator();
+    for (const auto& action : actionRows())
+        presetDropdown.addItem (action, id++);
+
+    presetDropdown.onChange = [this] { handlePresetDropdownSelection(); };
+    presetDropdown.removeListener (this);
+    presetDropdown.addListener (this);
+}
+
+void PluginEditor::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box == &presetDropdown)
+        handlePresetDropdownSelection();
+}
+
+void PluginEditor::handlePresetDropdownSelection()
+{
+    const int id = presetDropdown.getSelectedId();
+    if (id < currentRowId)
+        return;
+
+    const auto text = presetDropdown.getText();
+    log ("Preset selected: " + text + " (ID: " + juce::String (id) + ")");
+    if (id == currentRowId)
+        return;
+
+    const auto backToCurrentRow = [this] { presetDropdown.setSelectedId (currentRowId, juce::dontSendNotification); };
+
+    if (text == factoryHeading() || text == "  (No factory presets)")
+    {
+        backToCurrentRow();
+        return;
+    }
+
+    if (actionRows().contains (text))
+    {
+        backToCurrentRow();
+        if (text == "Save preset")
+        {
+            savePreset();
+            setupPresetDropdown();
+        }
+        else if (text == "Save as...")
+        {
+            savePresetAs();
+        }
+        else if (text == "Delete preset...")
+        {
+            deletePreset();
+        }
+        else if (text == "Open Presets Folder")
+        {
+            PresetManager::getInstance().openPresetsFolder();
+        }
+        else
+        {
+            const bool restored = PresetManager::getInstance().restoreFactoryPresets();
+            EditorAlerts::showMessageBoxAsync (restored ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon,
+                                               "Restore Factory Presets",
+                                               restored ? "Factory presets have been restored successfully."
+                                                        : "Failed to restore factory presets.",
+                                               "OK", this);
+            setupPresetDropdown();
+        }
+        return;
+    }
+
+    auto name = text.replace (star(), {}).trim().replace ("  ", {}).trim();
+    if (name.isEmpty() || name.startsWith (folderMark()) || name == "(No user presets)" || name == factoryHeading())
+    {
+        backToCurrentRow();
+        return;
+    }
+
+    if (PresetManager::getInstance().getFactoryPresetNames().contains (name))
+        loadFactoryPreset (name);
+    else
+        handlePresetSelection (name);
+
+    backToCurrentRow();
+}
+
+//==============================================================================
+float PluginEditor::presetValueToFloat (const juce::var& value, float defaultValue) const
+{
+    double number = 0.0;
+    if (value.isDouble() || value.isInt() || value.isInt64())
+        number = (double) value;
+    else if (value.isString())
+        number = value.toString().getDoubleValue();
+    else if (value.isBool())
+        number = (bool) value ? 1.0 : 0.0;
+    else
+        return defaultValue;
+
+    // "nan", "inf" or a number too large for a float would poison the parameter.
+    const auto result = (float) number;
+    return std::isfinite (result) ? result : defaultValue;
+}
+
+void PluginEditor::applyPresetValue (const juce::String& parameterID, const juce::var& value, float defaultValue)
+{
+    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (audioProcessor.apvts.getParameter (parameterID));
+    if (parameter == nullptr)
+        return;
+    quillmarsh::presets::setParameterNotifyingHost (*parameter, presetValueToFloat (value, defaultValue), defaultValue);
+}
+
+bool PluginEditor::presetValueToBool (const juce::var& value, bool defaultValue) const
+{
+    if (value.isBool())
+        return (bool) value;
+    if (value.isInt() || value.isInt64())
+        return (int) value != 0;
+    if (value.isDouble())
+        return (float) (double) value != 0.0f;
+    if (value.isString())
+    {
+        const auto text = value.toString().trim().toLowerCase();
+        return text == "true" || text == "1" || text == "yes";
+    }
+    return defaultValue;
+}
+
+void PluginEditor::writePresetValues (const juce::ValueTree& values, float thresholdDefault, float rangeDefault,
+                                      float releaseDefault)
+{
+    const std::pair<const char*, float> gateValues[] = {
+        { "threshold", thresholdDefault }, { "range", rangeDefault }, { "attack", 1.0f },    { "hold", 50.0f },
+        { "release", releaseDefault },     { "curve", 0.0f },         { "knee", 0.0f },      { "hysteresis", 0.0f },
+        { "accent", 0.0f },                { "actGain", 0.0f },       { "inputGain", 0.0f }, { "outputGain", 0.0f },
+    };
+    for (const auto& [id, fallback] : gateValues)
+        applyPresetValue (id, storedValue (values, id), fallback);
+
+    auto& apvts = audioProcessor.apvts;
+    if (apvts.getParameter ("detect") != nullptr)
+    {
+        applyPresetValue ("detect", storedValue (values, "detect"), 0.0f);
+        audioProcessor.currentDetectionMode = quillmarsh::gate::detectModeFor (apvts.getRawParameterValue ("detect")->load()).code;
+    }
+    if (apvts.getParameter ("reverse") != nullptr)
+    {
+        const bool reverse = presetValueToBool (storedValue (values, "reverse"), false);
+        applyPresetValue ("reverse", reverse ? 1.0f : 0.0f, 0.0f);
+        audioProcessor.reverseMode = reverse;
+    }
+    applyPresetValue ("saturation", storedValue (values, "saturation"), 0.0f);
+    applyPresetValue ("bypass", presetValueToBool (storedValue (values, "bypass"), false) ? 1.0f : 0.0f, 0.0f);
+}
+
+void PluginEditor::refreshAfterPresetWrite()
+{
+    audioProcessor.updateParameters();
+    audioProcessor.updateHostDisplay();
+    updateUIFromParametersComplete();
+    updateKnobVisibility (audioProcessor.faderIsAdvanced);
+    updateFaderGraphFromParameters();
+    if (waveform != nullptr)
+        waveform->repaint();
+}
+
+//==============================================================================
 void PluginEditor::saveUndoState()
 {
+    // Values the editor writes itself are one step, taken by the writer.
     if (editorWritingValues > 0)
         return;
 
-    UndoState snapshot;
-    snapshot.state = audioProcessor.apvts.copyState();
-    snapshot.presetName = presetDropdown.getText().trim();
-    snapshot.timestamp = juce::Time::currentTimeMillis();
-    snapshot.bypassOn = bypassButton.getToggleState();
-    snapshot.reverseOn = reverseButton.getToggleState();
-    snapshot.focusOn = focusButton.getToggleState();
-    snapshot.freezeOn = freezeButton.getToggleState();
-    snapshot.faderButtonState = audioProcessor.faderButtonState;
-    snapshot.faderIsAdvanced = audioProcessor.faderIsAdvanced;
-    snapshot.currentDetectionMode = audioProcessor.currentDetectionMode.load();
-    snapshot.aGainMode = audioProcessor.aGainMode.load();
-    snapshot.analyzerOn = analyzerButton.getToggleState();
-    snapshot.sidechainOn = sidechainButton.getToggleState();
+    try
+    {
+        UndoState snapshot;
+        snapshot.state = audioProcessor.apvts.copyState();
+        snapshot.presetName = presetDropdown.getText().trim();
+        snapshot.timestamp = juce::Time::currentTimeMillis();
+        snapshot.bypassOn = bypassButton.getToggleState();
+        snapshot.reverseOn = reverseButton.getToggleState();
+        snapshot.focusOn = focusButton.getToggleState();
+        snapshot.freezeOn = freezeButton.getToggleState();
+        snapshot.faderButtonState = audioProcessor.faderButtonState;
+        snapshot.faderIsAdvanced = audioProcessor.faderIsAdvanced;
+        snapshot.currentDetectionMode = audioProcessor.currentDetectionMode.load();
+        snapshot.aGainMode = audioProcessor.aGainMode.load();
+        snapshot.analyzerOn = analyzerButton.getToggleState();
+        snapshot.sidechainOn = sidechainButton.getToggleState();
 
-    undoHistory.push_back (std::move (snapshot));
-    if (undoHistory.size() > maximumUndoSteps)
-        undoHistory.erase (undoHistory.begin());
+        if (undoHistory.size() >= maximumUndoSteps)
+            undoHistory.erase (undoHistory.begin());
+        undoHistory.push_back (std::move (snapshot));
+        log ("Undo state saved: " + undoHistory.back().presetName);
+    }
+    catch (const std::exception& e)
+    {
+        log ("Save undo state exception: " + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        log ("Save undo state unknown exception");
+    }
 }
 
 void PluginEditor::undoLastAction()
 {
     if (undoHistory.empty())
     {
-        juce::Logger::writeToLog ("Undo: no history");
+        log ("No undo history available");
+        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Undo", "No previous state to undo.", "OK", this);
         return;
     }
 
-    const auto snapshot = undoHistory.back();
-    undoHistory.pop_back();
+    try
     {
-        // Each value goes back through its parameter, as a host would set it.
+        const auto snapshot = undoHistory.back();
+        undoHistory.pop_back();
+        const auto& state = snapshot.state;
+
         const ScopedEditorWrite writing (*this);
-        for (const auto& child : snapshot.state)
+        const std::pair<const char*, float> gateValues[] = {
+            { "threshold", -12.0f }, { "range", -75.0f }, { "attack", 1.0f },  { "hold", 50.0f },
+            { "release", 100.0f },   { "curve", 0.0f },   { "knee", 0.0f },    { "hysteresis", 0.0f },
+            { "accent", 0.0f },      { "actGain", 0.0f }, { "inputGain", 0.0f }, { "outputGain", 0.0f },
+        };
+        for (const auto& [id, fallback] : gateValues)
+            applyPresetValue (id, storedValue (state, id), fallback);
+
+        const bool reverse = presetValueToBool (storedValue (state, "reverse"), false);
+        if (audioProcessor.apvts.getParameter ("reverse") != nullptr)
         {
-            const auto id = child.getProperty ("id").toString();
-            if (auto* param = dynamic_cast<juce::RangedAudioParameter*> (audioProcessor.apvts.getParameter (id)))
-                if (child.hasProperty ("value"))
-                    quillmarsh::presets::setParameterNotifyingHost (*param, (double) child.getProperty ("value"),
-                                                                   param->convertFrom0to1 (param->getValue()));
+            applyPresetValue ("reverse", reverse ? 1.0f : 0.0f, 0.0f);
+            audioProcessor.reverseMode = reverse;
         }
+        applyPresetValue ("saturation", storedValue (state, "saturation"), 0.0f);
+        applyPresetValue ("bypass", presetValueToBool (storedValue (state, "bypass"), false) ? 1.0f : 0.0f, 0.0f);
+
+        bypassButton.setToggleState (snapshot.bypassOn, juce::dontSendNotification);
+        reverseButton.setToggleState (snapshot.reverseOn, juce::dontSendNotification);
+        focusButton.setToggleState (snapshot.focusOn, juce::dontSendNotification);
+        freezeButton.setToggleState (snapshot.freezeOn, juce::dontSendNotification);
+        analyzerButton.setToggleState (snapshot.analyzerOn, juce::dontSendNotification);
+        sidechainButton.setToggleState (snapshot.sidechainOn, juce::dontSendNotification);
+
+        audioProcessor.faderButtonState = snapshot.faderButtonState;
+        audioProcessor.faderIsAdvanced = snapshot.faderIsAdvanced;
+        advancedButton.setToggleState (snapshot.faderButtonState, juce::dontSendNotification);
+        updateKnobVisibility (snapshot.faderIsAdvanced);
+
+        auto detect = presetValueToFloat (storedValue (state, "detect"), 0.0f);
+        if (detect < 1.0f || detect > 5.0f)
+            detect = (float) switchPositionForCode (snapshot.currentDetectionMode);
+        audioProcessor.currentDetectionMode = snapshot.currentDetectionMode;
+        if (audioProcessor.apvts.getParameter ("detect") != nullptr)
+        {
+            applyPresetValue ("detect", detect, 1.0f);
+            detectionSwitch.setValue (detect, juce::dontSendNotification);
+        }
+
+        audioProcessor.aGainMode = snapshot.aGainMode;
+        static const char* const captions[] = { "L", "S", "O" };
+        if (snapshot.aGainMode >= 0 && snapshot.aGainMode <= 2
+            && aGainModeButton.getButtonText() != captions[snapshot.aGainMode])
+        {
+            aGainModeButton.setButtonText (captions[snapshot.aGainMode]);
+            aGainModeButton.repaint();
+        }
+        updateActGainKnobForMode (snapshot.aGainMode, juce::dontSendNotification);
+
+        audioProcessor.reverseMode = snapshot.reverseOn;
+        if (waveform != nullptr)
+        {
+            waveform->setReverseMode (snapshot.reverseOn);
+            waveform->setFocusMode (snapshot.focusOn);
+        }
+
+        audioProcessor.updateParameters();
+        audioProcessor.updateHostDisplay();
+        if (snapshot.presetName.isNotEmpty())
+            presetDropdown.setText (snapshot.presetName, juce::dontSendNotification);
+
+        updateUIFromParametersComplete();
+        updateFaderGraphFromParameters();
+        if (waveform != nullptr)
+            waveform->repaint();
+        saveCurrentPresetToSlot();
+        log ("Undo successful: " + snapshot.presetName);
     }
-    if (waveform != nullptr)
+    catch (const std::exception& e)
     {
-        waveform->setReverseMode (snapshot.reverseOn);
-        waveform->setFocusMode (snapshot.focusOn);
+        log ("Undo exception: " + juce::String (e.what()));
+        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Undo Failed",
+                                           "An error occurred while undoing: " + juce::String (e.what()), "OK", this);
     }
-    updateUIFromParametersComplete();
+    catch (...)
+    {
+        log ("Undo unknown exception");
+        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Undo Failed",
+                                           "An unknown error occurred while undoing.", "OK", this);
+    }
 }
 
-void PluginEditor::loadPreviousPreset()
+void PluginEditor::exitPreviewMode()
 {
-    const auto names = PresetManager::getInstance().getPresetNames();
-    if (names.isEmpty())
-        return;
-    const int index = names.indexOf (currentPresetName);
-    const auto name = names[(index <= 0 ? names.size() : index) - 1];
-    {
-        const ScopedEditorWrite writing (*this);
-        audioProcessor.loadPreset (name);
-    }
-    currentPresetName = name;
-    saveUndoState();
-    updateUIFromParametersComplete();
-}
-
-void PluginEditor::loadNextPreset()
-{
-    const auto names = PresetManager::getInstance().getPresetNames();
-    if (names.isEmpty())
-        return;
-    const int index = names.indexOf (currentPresetName);
-    const auto name = names[(index + 1) % names.size()];
-    {
-        const ScopedEditorWrite writing (*this);
-        audioProcessor.loadPreset (name);
-    }
-    currentPresetName = name;
-    saveUndoState();
-    updateUIFromParametersComplete();
-}
-
-void PluginEditor::saveCurrentPresetToSlot()
-{
-    if (currentSlotIsA)
-        audioProcessor.saveCurrentStateToSlotA();
-    else
-        audioProcessor.saveCurrentStateToSlotB();
+    isPreviewMode = false;
+    previewTextActive = false;
+    reverseBlinkActive = false;
 }

@@ -126,8 +126,8 @@ struct Observer
         if (e.undoHistory.empty())
             e.saveUndoState();
         historyBefore = e.undoHistory.size();
-        e.currentPresetName = PresetManager::getInstance().getPresetNames()[1];
-        presetBefore = e.currentPresetName;
+        e.currentLoadedPresetName = PresetManager::getInstance().getPresetNames()[1];
+        presetBefore = e.currentLoadedPresetName;
         alertsBefore = alerts.titles.size();
         launches.commands.clear();
         log.clear();
@@ -146,9 +146,9 @@ struct Observer
         if (log.contains ("Parameters pasted successfully"))
             seen.add ("paste");
         const auto names = PresetManager::getInstance().getPresetNames();
-        if (e.currentPresetName == names[0])
+        if (e.currentLoadedPresetName == names[0])
             seen.add ("previous");
-        else if (e.currentPresetName == names[2])
+        else if (e.currentLoadedPresetName == names[2])
             seen.add ("next");
         else if (e.undoHistory.size() < historyBefore)
             seen.add ("undo");

@@ -1,0 +1,293 @@
+// Loading factory, user and default presets into the parameters, each as one undo step.
+
+#include "editor/PluginEditor.h"
+
+#include "displays/WaveformComponent.h"
+#include "editor/EditorAlerts.h"
+#include "presets/NewPresetController.h"
+#include "presets/PresetManager.h"
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+void log (const juce::String& line) { juce::Logger::writeToLog (line); }
+
+// Defaults a preset's missing gate values take, per loader.
+constexpr float factoryThreshold = -12.0f, factoryRange = -75.0f, factoryRelease = 100.0f;
+constexpr float userThreshold = -20.0f, userRange = 0.0f, userRelease = 50.0f;
+} // namespace
+
+//==============================================================================
+void PluginEditor::loadFactoryPreset (const juce::String& name)
+{
+    [[maybe_unused]] const bool loaded = tryLoadFactoryPreset (name);
+}
+
+bool PluginEditor::tryLoadFactoryPreset (const juce::String& name)
+{
+    try
+    {
+        if (isPreviewMode)
+        {
+            exitPreviewMode();
+            log ("Preview mode exited before loading factory preset");
+        }
+
+        juce::ValueTree tree;
+        const bool found = PresetManager::getInstance().loadFactoryPreset (name, tree);
+        if (found)
+        {
+            log ("Factory preset data loaded successfully, applying parameters...");
+            // One step back to the settings before the load.
+            saveUndoState();
+            {
+                const ScopedEditorWrite writing (*this);
+                writePresetValues (tree, factoryThreshold, factoryRange, factoryRelease);
+                audioProcessor.updateParameters();
+                audioProcessor.updateHostDisplay();
+                updateUIFromParametersComplete();
+                updateKnobVisibility (audioProcessor.faderIsAdvanced);
+                log ("UI updated from factory preset parameters");
+                updateFaderGraphFromParameters();
+                log ("Fader graph updated from factory preset");
+                if (waveform != nullptr)
+                {
+                    waveform->repaint();
+                    log ("Waveform repainted for factory preset");
+                }
+
+                // The release knob keeps its full range and callback and shows the parameter.
+                if (const auto* release = audioProcessor.apvts.getRawParameterValue ("release"))
+                    rel1Knob.setValue (release->load(), juce::dontSendNotification);
+                rel1Knob.setTextValueSuffix (" ms");
+                releaseLabel.setText ("RELEASE", juce::dontSendNotification);
+            }
+
+            currentLoadedPresetName = name;
+            presetDropdown.setText (name, juce::dontSendNotification);
+            setupPresetDropdown();
+            log ("Factory preset loaded: " + name);
+        }
+        else
+        {
+            log ("Failed to load factory preset, using default: " + name);
+            loadDefaultPreset();
+            currentLoadedPresetName = "Default";
+            setupPresetDropdown();
+        }
+
+        log ("Preview mode completely disabled for loaded factory preset");
+        saveCurrentPresetToSlot();
+        return found;
+    }
+    catch (const std::exception& e)
+    {
+        log ("loadFactoryPreset exception: " + juce::String (e.what()));
+        showModernMessageDialog ("Load Failed", "An error occurred while loading the factory preset:\n\n" + juce::String (e.what()), {});
+    }
+    catch (...)
+    {
+        log ("loadFactoryPreset unknown exception");
+        showModernMessageDialog ("Load Failed", "An unknown error occurred while loading the factory preset.", {});
+    }
+    return false;
+}
+
+//==============================================================================
+void PluginEditor::handlePresetSelection (const juce::String& presetName)
+{
+    [[maybe_unused]] const bool loaded = tryHandlePresetSelection (presetName);
+}
+
+bool PluginEditor::tryHandlePresetSelection (const juce::String& presetName)
+{
+    log ("Loading preset: " + presetName);
+    auto& library = PresetManager::getInstance();
+
+    // The preset's own file: a category folder first, then the user presets folder itself.
+    juce::File file;
+    for (const auto& category : library.getPresetCategories())
+        if (const auto candidate = library.getPresetFile (presetName, category); candidate.existsAsFile())
+        {
+            file = candidate;
+            break;
+        }
+    if (file == juce::File())
+    {
+        const auto candidate = library.getPresetFile (presetName, {});
+        if (! candidate.existsAsFile())
+            return tryLoadUserPreset (presetName);
+        file = candidate;
+    }
+
+    juce::ValueTree values;
+    if (PresetManager::loadPresetFromFile (file, values))
+    {
+        loadPresetFromValueTree (presetName, values);
+        return true;
+    }
+    return tryLoadUserPreset (presetName);
+}
+
+void PluginEditor::loadPresetFromValueTree (const juce::String& presetName, const juce::ValueTree& values)
+{
+    saveUndoState();
+    {
+        const ScopedEditorWrite writing (*this);
+        writePresetValues (values, userThreshold, userRange, userRelease);
+        refreshAfterPresetWrite();
+    }
+    currentLoadedPresetName = presetName;
+    presetDropdown.setText (presetName, juce::dontSendNotification);
+    saveCurrentPresetToSlot();
+    log ("Preset loaded from ValueTree: " + presetName);
+    setupPresetDropdown();
+}
+
+void PluginEditor::loadUserPreset (const juce::String& presetName)
+{
+    [[maybe_unused]] const bool loaded = tryLoadUserPreset (presetName);
+}
+
+bool PluginEditor::tryLoadUserPreset (const juce::String& presetName)
+{
+    const auto name = presetName.trim();
+    static const juce::StringArray actions { "Save preset", "Save as...", "Delete preset..." };
+    if (actions.contains (name) || name.startsWith ("Current:")
+        || name == juce::String::fromUTF8 ("\xf0\x9f\x8f\xad Factory Presets"))
+    {
+        log ("Action menu item or invalid preset name detected: " + name);
+        return false;
+    }
+
+    if (newPresetController != nullptr)
+    {
+        bool loaded = false;
+        {
+            // The second store writes the values itself: one step, taken by its callback.
+            const ScopedEditorWrite writing (*this);
+            loaded = newPresetController->loadPreset (name);
+        }
+        if (loaded)
+        {
+            log ("User preset loaded using new system: " + name);
+            return true;
+        }
+    }
+
+    if (isPreviewMode)
+    {
+        exitPreviewMode();
+        log ("Preview mode exited before loading user preset");
+    }
+
+    auto& library = PresetManager::getInstance();
+    const auto names = library.getPresetNames();
+    if (! names.contains (name))
+    {
+        log ("Preset not found: " + name);
+        log ("Available presets: " + names.joinIntoString (", "));
+        showModernMessageDialog ("Load Failed", "Preset not found: " + name + "\n\nAvailable presets: " + names.joinIntoString (", "), {});
+        return false;
+    }
+
+    juce::ValueTree tree;
+    if (! library.loadPreset (name, tree))
+    {
+        log ("Failed to load preset parameters for: " + name);
+        showModernMessageDialog ("Load Failed", "Failed to load user preset: " + presetName + "\n\nPlease check if the preset exists.", {});
+        return false;
+    }
+
+    saveUndoState();
+    {
+        const ScopedEditorWrite writing (*this);
+        writePresetValues (tree, userThreshold, userRange, userRelease);
+        refreshAfterPresetWrite();
+    }
+    currentLoadedPresetName = name;
+    presetDropdown.setText (name, juce::dontSendNotification);
+    setupPresetDropdown();
+    saveCurrentPresetToSlot();
+    log ("User preset loaded successfully: " + name);
+    return true;
+}
+
+//==============================================================================
+void PluginEditor::loadDefaultPreset()
+{
+    if (newPresetController != nullptr)
+    {
+        bool loaded = false;
+        {
+            const ScopedEditorWrite writing (*this);
+            loaded = newPresetController->loadPreset ("Default");
+        }
+        if (loaded)
+        {
+            log ("Default preset loaded using new system");
+            return;
+        }
+    }
+
+    if (isPreviewMode)
+    {
+        exitPreviewMode();
+        log ("Preview mode exited before loading default preset");
+    }
+
+    auto& library = PresetManager::getInstance();
+    const auto factoryNames = library.getFactoryPresetNames();
+    const auto userNames = library.getUserPresetNames();
+    log ("loadDefaultPreset: Factory presets: " + factoryNames.joinIntoString (", "));
+    log ("loadDefaultPreset: User presets: " + userNames.joinIntoString (", "));
+
+    const auto hasDefault = [] (const juce::StringArray& names) {
+        for (const auto& n : names)
+            if (n.trim().equalsIgnoreCase ("Default"))
+                return true;
+        return false;
+    };
+
+    juce::ValueTree tree;
+    if (hasDefault (factoryNames))
+    {
+        log ("loadDefaultPreset: Found Default in Factory presets");
+        if (! library.loadFactoryPreset ("Default", tree))
+        {
+            log ("Failed to load default preset parameters");
+            showModernMessageDialog ("Load Failed", "Failed to load default preset.\n\nPlease check if the preset exists.", {});
+            return;
+        }
+        log ("Default factory preset data loaded successfully, applying parameters...");
+    }
+    else if (hasDefault (userNames))
+    {
+        log ("loadDefaultPreset: Found Default in User presets");
+        if (! library.loadPreset ("Default", tree))
+        {
+            log ("Failed to load default preset parameters");
+            EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Load Failed",
+                                               "Failed to load default preset.\n\nPlease check if the preset exists.", "OK");
+            return;
+        }
+    }
+    else
+    {
+        log ("loadDefaultPreset: Default preset not found in any list");
+        showModernMessageDialog ("Load Failed", "Default preset not found.\n\nPlease check if the preset exists.", {});
+        return;
+    }
+
+    saveUndoState();
+    {
+        const ScopedEditorWrite writing (*this);
+        writePresetValues (tree, factoryThreshold, factoryRange, factoryRelease);
+        refreshAfterPresetWrite();
+    }
+    currentLoadedPresetName = "Default";
+    presetDropdown.setText ("Default", juce::dontSendNotification);
+    setupPresetDropdown();
+    saveCurrentPresetToSlot();
+    log ("Default preset loaded successfully");
+}

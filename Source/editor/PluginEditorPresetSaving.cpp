@@ -1,0 +1,314 @@
+// Saving the settings as a user preset, "Save as..." with its name window, and deleting.
+
+#include "editor/PluginEditor.h"
+
+#include "editor/EditorAlerts.h"
+#include "presets/NewPresetController.h"
+#include "presets/NewPresetUI.h"
+#include "presets/PresetManager.h"
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+void log (const juce::String& line) { juce::Logger::writeToLog (line); }
+
+const juce::String currentPrefix = "Current: ";
+
+// The name the dropdown's first row shows, without its "Current: " prefix.
+juce::String nameFromDropdown (const juce::ComboBox& dropdown)
+{
+    auto text = dropdown.getText().trim();
+    if (text.startsWith (currentPrefix))
+        text = text.substring (currentPrefix.length()).trim();
+    return text;
+}
+
+bool matchesIgnoringCase (const juce::StringArray& names, const juce::String& name)
+{
+    for (const auto& n : names)
+        if (n.trim().equalsIgnoreCase (name))
+            return true;
+    return false;
+}
+
+// Where a user preset file stores a name (ignoring case): its category ("" for the top
+// folder) and the name as stored, categories first, as loading finds it.
+struct StoredPreset
+{
+    bool found = false;
+    juce::String category, storedName;
+};
+
+StoredPreset findStoredPreset (PresetManager& library, const juce::String& name)
+{
+    auto places = library.getPresetCategories();
+    places.add ({});
+    for (const auto& category : places)
+        for (const auto& stored : library.getPresetsInCategoryFileBased (category))
+            if (stored.trim().equalsIgnoreCase (name.trim()))
+                return { true, category, stored };
+    return {};
+}
+} // namespace
+
+//==============================================================================
+juce::ValueTree PluginEditor::buildCoreParameters (bool saveAsOrder) const
+{
+    juce::ValueTree tree ("CORE_PARAMETERS");
+    const auto setNumber = [this, &tree] (const char* id, double missing) {
+        const auto* raw = audioProcessor.apvts.getRawParameterValue (id);
+        tree.setProperty (id, raw != nullptr ? (double) raw->load() : missing, nullptr);
+    };
+    const std::pair<const char*, double> throughDetect[] = {
+        { "threshold", -20.0 }, { "range", 0.0 }, { "attack", 1.0 }, { "hold", 50.0 },     { "release", 50.0 },
+        { "curve", 0.0 },       { "knee", 0.0 },  { "hysteresis", 0.0 }, { "accent", 0.0 }, { "actGain", 0.0 },
+        { "detect", 0.0 },
+    };
+    for (const auto& [id, missing] : throughDetect)
+        setNumber (id, missing);
+
+    const bool reverse = reverseButton.getToggleState();
+    if (saveAsOrder)
+        tree.setProperty ("reverse", reverse, nullptr);
+    setNumber ("inputGain", 0.0);
+    setNumber ("outputGain", 0.0);
+    if (! saveAsOrder)
+        tree.setProperty ("reverse", reverse, nullptr);
+    log (juce::String (saveAsOrder ? "SavePresetWithName" : "SavePreset") + ": Reverse parameter = "
+         + (reverse ? "true" : "false") + " (from button state)");
+    tree.setProperty ("category", "User", nullptr);
+    return tree;
+}
+
+bool PluginEditor::writeUserPresetFile (const juce::String& name, const juce::ValueTree& tree)
+{
+    auto& library = PresetManager::getInstance();
+    const auto stored = findStoredPreset (library, name);
+    if (! stored.found)
+        return library.savePresetToFile (name, tree, {});
+
+    // Over an existing preset: its own file in its own folder, under the spelling asked for.
+    if (! library.savePresetToFile (name, tree, stored.category))
+        return false;
+    if (stored.storedName != name)
+        [[maybe_unused]] const bool removed = library.deletePresetFile (stored.storedName, stored.category);
+    return true;
+}
+
+//==============================================================================
+void PluginEditor::savePreset()
+{
+    // The second store only saves a name chosen in its own panel.
+    if (newPresetController != nullptr && newPresetController->presetUI != nullptr
+        && newPresetController->presetUI->selectedPresetName.isNotEmpty())
+    {
+        newPresetController->savePreset (newPresetController->presetUI->selectedPresetName);
+        return;
+    }
+
+    try
+    {
+        auto name = currentLoadedPresetName.trim();
+        if (name.isEmpty() || name.startsWith ("Current:"))
+            name = nameFromDropdown (presetDropdown);
+        log ("savePreset: Extracted preset name = '" + name + "'");
+
+        static const juce::StringArray notAUserPreset { "Default preset", juce::String::fromUTF8 ("\xe2\x9c\x93 Factory"),
+                                                        "User", "Factory", "Save preset", "Save as...", "Delete preset..." };
+        if (name.isEmpty() || notAUserPreset.contains (name) || name.startsWith ("Current:"))
+        {
+            showModernMessageDialog ("Cannot Save",
+                                     "Please select a user preset to save, or use 'Save as...' from the preset menu to create a new preset.", {});
+            return;
+        }
+
+        if (matchesIgnoringCase (PresetManager::getInstance().getFactoryPresetNames(), name))
+        {
+            showModernMessageDialog ("Cannot Save", "Factory presets cannot be modified. Please use 'Save as...' to create a new user preset.", {});
+            return;
+        }
+
+        const auto tree = buildCoreParameters (false);
+        if (writeUserPresetFile (name, tree))
+        {
+            log ("Preset saved successfully: " + name);
+            setupPresetDropdown();
+            showModernMessageDialog ("Preset Saved", "Preset '" + name + "' has been saved successfully.", {});
+        }
+        else
+        {
+            showModernMessageDialog ("Save Failed", "Failed to save preset.\n\nPlease check file permissions.", {});
+        }
+    }
+    catch (const std::exception& e)
+    {
+        log ("Save preset exception: " + juce::String (e.what()));
+        showModernMessageDialog ("Save Failed", "An error occurred while saving the preset: " + juce::String (e.what()), {});
+    }
+    catch (...)
+    {
+        log ("Save preset unknown exception");
+        showModernMessageDialog ("Save Failed", "An unknown error occurred while saving the preset.", {});
+    }
+}
+
+void PluginEditor::savePresetWithName (const juce::String& name)
+{
+    try
+    {
+        const auto tree = buildCoreParameters (true);
+        if (writeUserPresetFile (name, tree))
+        {
+            log ("Preset saved as: " + name);
+            currentLoadedPresetName = name;
+            setupPresetDropdown();
+            saveUndoState();
+            EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Preset Saved",
+                                               "Preset '" + name + "' has been saved successfully.", "OK");
+        }
+        else
+        {
+            EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save Failed",
+                                               "Failed to save preset. Please try again.", "OK");
+        }
+    }
+    catch (const std::exception& e)
+    {
+        log ("Exception in savePresetWithName: " + juce::String (e.what()));
+        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save Error",
+                                           "An error occurred while saving the preset: " + juce::String (e.what()), "OK");
+    }
+    catch (...)
+    {
+        log ("Exception in savePresetWithName: unknown");
+        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save Error",
+                                           "An unknown error occurred while saving the preset.", "OK");
+    }
+}
+
+//==============================================================================
+void PluginEditor::savePresetAs()
+{
+    auto suggested = currentLoadedPresetName.trim();
+    if (suggested.isEmpty())
+        suggested = nameFromDropdown (presetDropdown);
+    if (suggested.isEmpty() || suggested == "Default preset" || suggested == "Default" || suggested.startsWith ("Current:"))
+        suggested = "My Preset";
+
+    EditorAlerts::showPresetNameWindow (suggested, *this, [safe = SafePointer<PluginEditor> (this)] (int result, const juce::String& typed) {
+        if (result != 1 || safe == nullptr || safe->isEditorClosing.load())
+            return;
+
+        const auto name = typed.trim();
+        if (name.isEmpty())
+        {
+            EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Invalid Name", "Preset name cannot be empty.", "OK");
+            return;
+        }
+
+        auto& library = PresetManager::getInstance();
+        if (matchesIgnoringCase (library.getFactoryPresetNames(), name))
+        {
+            EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Invalid Name",
+                                               "Cannot use a factory preset name. Please choose a different name.", "OK");
+            return;
+        }
+
+        const bool exists = matchesIgnoringCase (library.getUserPresetNames(), name);
+        juce::MessageManager::callAsync ([safe, name, exists] {
+            if (safe == nullptr || safe->isEditorClosing.load())
+                return;
+            safe->savePresetAsWithName (name, exists);
+        });
+    });
+}
+
+void PluginEditor::savePresetAsWithName (const juce::String& name, bool exists)
+{
+    if (! exists)
+    {
+        savePresetWithName (name);
+        return;
+    }
+
+    EditorAlerts::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Preset Exists",
+                                   "A preset with the name '" + name + "' already exists.\n\nDo you want to overwrite it?",
+                                   "Overwrite", "Cancel", this, [safe = SafePointer<PluginEditor> (this), name] (int result) {
+                                       if (result == 1 && safe != nullptr && ! safe->isEditorClosing.load())
+                                           safe->savePresetWithName (name);
+                                   });
+}
+
+//==============================================================================
+void PluginEditor::deletePreset()
+{
+    auto name = currentLoadedPresetName.trim();
+    if (name.isEmpty() || name.startsWith ("Current:"))
+        name = nameFromDropdown (presetDropdown);
+    if (name.startsWith (currentPrefix))
+        name = name.substring (currentPrefix.length()).trim();
+    name = name.replace (juce::String::fromUTF8 ("\xe2\x98\x85 "), {})
+               .replace (juce::String::fromUTF8 ("\xf0\x9f\x93\x81 "), {})
+               .replace ("  ", " ")
+               .trim();
+    log ("deletePreset: Extracted preset name = '" + name + "'");
+
+    static const juce::StringArray notAPreset { "Save preset", "Save as...", "Delete preset...",
+                                                juce::String::fromUTF8 ("\xf0\x9f\x8f\xad Factory Presets"), "(No user presets)" };
+    if (name.isEmpty() || notAPreset.contains (name))
+    {
+        showModernMessageDialog ("Cannot Delete", "Please select a user preset to delete.", {});
+        return;
+    }
+
+    juce::String matched;
+    for (const auto& entry : PresetManager::getInstance().getUserPresetNames())
+        if (entry.trim().equalsIgnoreCase (name))
+        {
+            matched = entry;
+            break;
+        }
+    if (matched.isEmpty())
+    {
+        showModernMessageDialog ("Cannot Delete", "Factory presets cannot be deleted.", {});
+        return;
+    }
+
+    showModernConfirmDialog ("Delete Preset", "Are you sure you want to delete preset '" + name + "'?\n\nThis action cannot be undone.",
+                             "Delete", "Cancel", [safe = SafePointer<PluginEditor> (this), name, matched] (bool confirmed) {
+                                 if (! confirmed || safe == nullptr || safe->isEditorClosing.load())
+                                     return;
+
+                                 log ("Deleting user preset: " + name);
+                                 auto& library = PresetManager::getInstance();
+                                 bool deleted = false;
+                                 for (const auto& category : library.getPresetCategories())
+                                     if (library.deletePresetFile (matched, category))
+                                     {
+                                         log ("Preset deleted from category: " + category);
+                                         deleted = true;
+                                         break;
+                                     }
+                                 if (! deleted && library.deletePresetFile (matched, {}))
+                                 {
+                                     log ("Preset deleted from root directory");
+                                     deleted = true;
+                                 }
+                                 if (! deleted && library.deletePreset (matched))
+                                 {
+                                     log ("Preset deleted using legacy system");
+                                     deleted = true;
+                                 }
+                                 if (! deleted)
+                                 {
+                                     log ("Failed to delete preset: " + name);
+                                     safe->showModernMessageDialog ("Delete Failed", "Failed to delete preset '" + name + "'.", {});
+                                     return;
+                                 }
+
+                                 safe->currentLoadedPresetName = "Default";
+                                 safe->setupPresetDropdown();
+                                 safe->loadDefaultPreset();
+                                 log ("Preset deletion completed: " + name);
+                             });
+}

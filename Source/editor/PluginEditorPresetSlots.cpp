@@ -1,0 +1,285 @@
+// The A/B comparison slots and stepping to the previous or next preset.
+
+#include "editor/PluginEditor.h"
+
+#include "displays/WaveformComponent.h"
+#include "presets/PresetManager.h"
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+void log (const juce::String& line) { juce::Logger::writeToLog (line); }
+
+constexpr juce::uint32 slotAActiveColour = 0xff4a90e2;
+constexpr juce::uint32 slotBActiveColour = 0xffe24a4a;
+constexpr juce::uint32 slotFilledColour = 0xff2a2a2a;
+constexpr juce::uint32 slotEmptyColour = 0xff1a1a1a;
+} // namespace
+
+//==============================================================================
+void PluginEditor::saveCurrentPresetToSlot()
+{
+    try
+    {
+        if (currentSlotIsA)
+        {
+            audioProcessor.saveCurrentStateToSlotA();
+            slotAInitialised = true;
+            log ("Current state saved to A slot");
+        }
+        else
+        {
+            audioProcessor.saveCurrentStateToSlotB();
+            slotBInitialised = true;
+            log ("Current state saved to B slot");
+        }
+        updateABButtons();
+    }
+    catch (const std::exception& e)
+    {
+        log ("Failed to save current state to slot: " + juce::String (e.what()));
+    }
+}
+
+void PluginEditor::updateABButtons()
+{
+    slotAButton.setToggleState (currentSlotIsA, juce::dontSendNotification);
+    slotBButton.setToggleState (! currentSlotIsA, juce::dontSendNotification);
+
+    const auto paint = [] (juce::TextButton& button, juce::uint32 fill, juce::Colour text) {
+        button.setColour (juce::TextButton::buttonColourId, juce::Colour (fill));
+        button.setColour (juce::TextButton::textColourOffId, text);
+    };
+    const auto inactive = [&paint] (juce::TextButton& button, bool filled) {
+        paint (button, filled ? slotFilledColour : slotEmptyColour, filled ? juce::Colours::white : juce::Colours::grey);
+    };
+
+    if (currentSlotIsA)
+    {
+        paint (slotAButton, slotAActiveColour, juce::Colours::white);
+        inactive (slotBButton, slotBInitialised);
+    }
+    else
+    {
+        paint (slotBButton, slotBActiveColour, juce::Colours::white);
+        inactive (slotAButton, slotAInitialised);
+    }
+    slotAButton.repaint();
+    slotBButton.repaint();
+}
+
+void PluginEditor::refreshAfterSlotLoad()
+{
+    if (waveform != nullptr)
+    {
+        const juce::ScopedLock lock (waveform->bufferLock);
+        waveform->updateWindowSize();
+    }
+
+    // REVERSE shows the recalled reverse setting, with its colours.
+    const bool reverse = audioProcessor.reverseMode.load();
+    reverseButton.setToggleState (reverse, juce::dontSendNotification);
+    updateReverseButtonColors (reverse);
+    advancedButton.setToggleState (audioProcessor.faderButtonState, juce::dontSendNotification);
+    if (waveform != nullptr)
+    {
+        focusButton.setToggleState (waveform->focusMode.load(), juce::dontSendNotification);
+        freezeButton.setToggleState (false, juce::dontSendNotification);
+    }
+    updateKnobVisibility (audioProcessor.faderIsAdvanced);
+}
+
+void PluginEditor::handleSlotAClick()
+{
+    try
+    {
+        const ScopedEditorWrite writing (*this);
+        bool load = true;
+        if (currentSlotIsA)
+        {
+            audioProcessor.saveCurrentStateToSlotA();
+            slotAInitialised = true;
+        }
+        else
+        {
+            audioProcessor.saveCurrentStateToSlotB();
+            slotBInitialised = true;
+            currentSlotIsA = true;
+            if (! slotAInitialised)
+            {
+                // First visit: A takes the live settings; nothing is loaded.
+                audioProcessor.saveCurrentStateToSlotA();
+                slotAInitialised = true;
+                load = false;
+            }
+        }
+        if (load)
+        {
+            audioProcessor.loadStateFromSlotA();
+            refreshAfterSlotLoad();
+        }
+        updateABButtons();
+        log ("Switched to Slot A successfully");
+    }
+    catch (...)
+    {
+        log ("Slot A switch failed - staying in current state");
+    }
+}
+
+void PluginEditor::handleSlotBClick()
+{
+    try
+    {
+        const ScopedEditorWrite writing (*this);
+        bool load = true;
+        if (! currentSlotIsA)
+        {
+            audioProcessor.saveCurrentStateToSlotB();
+            slotBInitialised = true;
+        }
+        else
+        {
+            audioProcessor.saveCurrentStateToSlotA();
+            slotAInitialised = true;
+            currentSlotIsA = false;
+            if (! slotBInitialised)
+            {
+                audioProcessor.saveCurrentStateToSlotB();
+                slotBInitialised = true;
+                load = false;
+            }
+        }
+        if (load)
+        {
+            audioProcessor.loadStateFromSlotB();
+            refreshAfterSlotLoad();
+        }
+        updateABButtons();
+        log ("Switched to Slot B successfully");
+    }
+    catch (...)
+    {
+        log ("Slot B switch failed - staying in current state");
+    }
+}
+
+void PluginEditor::handleCopySlotClick()
+{
+    try
+    {
+        if (currentSlotIsA)
+        {
+            audioProcessor.saveCurrentStateToSlotB();
+            slotBInitialised = true;
+            log ("Copied A slot state to B slot");
+        }
+        else
+        {
+            audioProcessor.saveCurrentStateToSlotA();
+            slotAInitialised = true;
+            log ("Copied B slot state to A slot");
+        }
+        updateABButtons();
+    }
+    catch (const std::exception& e)
+    {
+        log ("Failed to copy between slots: " + juce::String (e.what()));
+    }
+}
+
+//==============================================================================
+void PluginEditor::loadNextPreset() { stepPreset (true); }
+
+void PluginEditor::loadPreviousPreset() { stepPreset (false); }
+
+void PluginEditor::stepPreset (bool forward)
+{
+    const juce::String prefix = forward ? "loadNextPreset: " : "loadPreviousPreset: ";
+    auto& library = PresetManager::getInstance();
+
+    const auto factoryNames = library.getFactoryPresetNames();
+    const auto userNames = library.getUserPresetNames();
+    const bool hasFactory = ! factoryNames.isEmpty();
+    static const juce::StringArray builtIn { "Default", "Vocal Gate", "Drum Gate" };
+    juce::StringArray list = hasFactory ? factoryNames : builtIn;
+    list.addArray (userNames);
+    if (list.isEmpty())
+        return;
+
+    log (prefix + "Total presets: " + juce::String (list.size()));
+    log (prefix + "Factory presets: " + factoryNames.joinIntoString (", "));
+    log (prefix + "User presets: " + userNames.joinIntoString (", "));
+
+    auto current = currentLoadedPresetName.trim();
+    if (current.isEmpty())
+    {
+        current = presetDropdown.getText().trim();
+        if (current.startsWith ("Current: "))
+            current = current.substring (9).trim();
+    }
+    if (current.isEmpty() || current == "Default preset")
+        current = "Default";
+    log (prefix + "Current preset name: '" + current + "'");
+    log (prefix + "currentLoadedPresetName: '" + currentLoadedPresetName + "'");
+
+    int index = -1;
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].trim().equalsIgnoreCase (current))
+        {
+            index = i;
+            break;
+        }
+    if (index >= 0)
+    {
+        log (prefix + "Found current preset at index " + juce::String (index) + ": '" + list[index] + "'");
+    }
+    else
+    {
+        log (prefix + "Current preset not found, starting from index 0");
+        index = 0;
+    }
+
+    const int n = list.size();
+    const int next = forward ? (index + 1 < n ? index + 1 : 0) : (index == 0 ? n - 1 : index - 1);
+    const auto target = list[next].trim();
+    log (prefix + (forward ? "Moving to next preset at index " : "Moving to previous preset at index ") + juce::String (next)
+         + ": '" + target + "'");
+
+    bool isFactory = false;
+    if (hasFactory)
+    {
+        for (const auto& f : factoryNames)
+            if (f.trim().equalsIgnoreCase (target))
+                isFactory = true;
+    }
+    else
+    {
+        isFactory = builtIn.contains (target);
+    }
+
+    bool loaded = false;
+    if (isFactory)
+    {
+        log (prefix + "Loading as Factory preset: " + target);
+        // The library's own spelling: its factory lookup is exact.
+        auto factoryName = target;
+        for (const auto& f : factoryNames)
+            if (f.trim().equalsIgnoreCase (target))
+                factoryName = f;
+        loaded = tryLoadFactoryPreset (factoryName);
+    }
+    else
+    {
+        log (prefix + "Loading as User preset: " + target);
+        loaded = tryHandlePresetSelection (target);
+    }
+
+    // Only a preset that took effect becomes the current one.
+    if (loaded)
+    {
+        currentLoadedPresetName = target;
+        presetDropdown.setText (target, juce::dontSendNotification);
+        setupPresetDropdown();
+    }
+}

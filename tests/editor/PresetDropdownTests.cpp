@@ -1,0 +1,275 @@
+// The preset dropdown's rows and IDs over several preset libraries, a factory preset picked
+// with real clicks in the open list, each action row, and the rules by which stored values
+// reach the parameters.
+
+#include "editor/PresetWorkflowFixture.h"
+
+#include "helpers/AlertResponder.h"
+#include "helpers/DialogResponder.h"
+#include "helpers/LaunchRecorder.h"
+#include "helpers/XTestInput.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace quillmarsh::test;
+
+namespace
+{
+const juce::String star = juce::String::fromUTF8 ("\xe2\x98\x85 ");
+const juce::String factoryHeading = juce::String::fromUTF8 ("\xf0\x9f\x8f\xad Factory Presets");
+const juce::String folder = juce::String::fromUTF8 ("\xf0\x9f\x93\x81 ");
+
+using PresetDropdown = PresetWorkflowTest;
+
+TEST_F (PresetDropdown, RowsAndIdsForEachLibrary)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (PresetWorkflowTest&)> arrange;
+        juce::StringArray userSection; // the rows between the factory section and the actions
+        int firstActionId;
+    };
+    const auto fav = star;
+    const Case cases[] = {
+        { "one category with two presets, one outside",
+          [] (PresetWorkflowTest&) {
+              writePreset ("Drums", "Alpha");
+              writePreset ("Drums", "Beta");
+              writePreset ({}, "Gamma");
+          },
+          { "29:" + folder + "Drums:off", "30:  Alpha", "31:  Beta", "32:Gamma" }, 33 },
+        { "no user presets", [] (PresetWorkflowTest&) {}, { "29:(No user presets):off" }, 30 },
+        { "favourites, one of them in a category",
+          [] (PresetWorkflowTest&) {
+              writePreset ("Drums", "Alpha");
+              writePreset ({}, "Gamma");
+              library().favorites = { "Alpha", "Ghost" };
+          },
+          { "29:" + fav + "Favorites:off", "30:  " + fav + "Alpha", "31:  " + fav + "Ghost", "32:" + folder + "Drums:off",
+            "33:  " + fav + "Alpha", "34:Gamma" },
+          35 },
+        { "a preset only in the preset list hides the no-user row",
+          [] (PresetWorkflowTest& t) { t.addListPreset ("Listed", { { "threshold", "-30" } }); }, {}, 29 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TearDown();
+        SetUp();
+        c.arrange (*this);
+        auto& e = openEditor();
+        e.setupPresetDropdown();
+        const auto rows = rowsOf (e.presetDropdown);
+
+        ASSERT_EQ (library().getFactoryPresetNames().size(), 26);
+        EXPECT_EQ (rows[0], "1:Current: Default");
+        EXPECT_EQ (rows[1], "2:" + factoryHeading + ":off");
+        EXPECT_EQ (rows[2], "3:  Default");
+        EXPECT_EQ (rows[27], "28:  " + library().getFactoryPresetNames()[25]);
+        juce::StringArray user;
+        for (int i = 28; i < rows.size() - 5; ++i)
+            user.add (rows[i]);
+        EXPECT_EQ (user.joinIntoString ("|"), c.userSection.joinIntoString ("|"));
+        const juce::StringArray actions { "Save preset", "Save as...", "Delete preset...", "Open Presets Folder",
+                                          "Restore Factory Presets" };
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ (rows[rows.size() - 5 + i], juce::String (c.firstActionId + i) + ":" + actions[i]);
+        EXPECT_EQ (e.presetDropdown.getSelectedId(), 1);
+    }
+}
+
+TEST_F (PresetDropdown, CurrentRowNamesDefaultForNonNames)
+{
+    auto& e = openEditor();
+    const std::pair<const char*, const char*> cases[] = {
+        { "", "Current: Default" },          { "User", "Current: Default" },
+        { "Default preset", "Current: Default" }, { "Save as...", "Current: Default" },
+        { "Current: Piano", "Current: Default" }, { "  Piano  ", "Current: Piano" },
+    };
+    for (const auto& [name, row] : cases)
+    {
+        e.currentLoadedPresetName = name;
+        e.setupPresetDropdown();
+        EXPECT_EQ (e.presetDropdown.getText(), row) << name;
+    }
+}
+
+TEST_F (PresetDropdown, FactoryPresetPickedWithRealClicks)
+{
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable());
+    auto& e = openEditor();
+
+    input.click (e.presetDropdown, e.presetDropdown.getLocalBounds().getCentre());
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &e && c->isShowing() && c->getNumChildComponents() > 20)
+                menu = c;
+        return menu != nullptr;
+    }, 3000));
+    pumpMessages (100);
+
+    // The row that reads "Piano", found by what it tells assistive technology.
+    juce::Component* row = nullptr;
+    for (auto* child : menu->getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle().trim() == "Piano")
+            row = child;
+    ASSERT_NE (row, nullptr);
+    ASSERT_TRUE (menu->getLocalBounds().contains (menu->getLocalArea (row, row->getLocalBounds()).getCentre()));
+    // The list highlights the row under the pointer on its own timer before a click takes it.
+    input.moveTo (*row, row->getLocalBounds().getCentre().translated (-5, 0));
+    pumpMessages (150);
+    input.moveTo (*row, row->getLocalBounds().getCentre());
+    pumpMessages (250);
+    input.click (*row, row->getLocalBounds().getCentre());
+    ASSERT_TRUE (pumpUntil ([&] { return e.currentLoadedPresetName == "Piano"; }, 3000));
+    EXPECT_EQ (e.presetDropdown.getText(), "Current: Piano");
+    EXPECT_EQ (e.presetDropdown.getSelectedId(), 1);
+    juce::ValueTree piano;
+    ASSERT_TRUE (library().loadFactoryPreset ("Piano", piano));
+    EXPECT_NEAR (raw ("threshold"), (float) piano.getProperty ("threshold"), 0.01f);
+}
+
+TEST_F (PresetDropdown, EachActionRowActs)
+{
+    writePreset ({}, "Mine", { { "threshold", "-33" } });
+    auto& e = openEditor();
+    e.currentLoadedPresetName = "Mine";
+    e.setupPresetDropdown();
+
+    {
+        DialogResponder dialogs;
+        set ("threshold", -41.0f);
+        choose (e, "Save preset");
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
+        EXPECT_EQ (dialogs.titles[0], "Preset Saved");
+        juce::ValueTree values;
+        ASSERT_TRUE (PresetManager::loadPresetFromFile (userFolder().getChildFile ("Mine.qmp"), values));
+        EXPECT_NEAR ((double) values.getProperty ("threshold").toString().getDoubleValue(), -41.0, 0.01);
+    }
+    {
+        AlertResponder alerts (0);
+        choose (e, "Save as...");
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        EXPECT_EQ (alerts.titles[0], "Save Preset As");
+        EXPECT_EQ (alerts.fields[0], "Mine");
+    }
+    {
+        DialogResponder dialogs (DialogResponder::Kind::cancel);
+        choose (e, "Delete preset...");
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
+        EXPECT_EQ (dialogs.titles[0], "Delete Preset");
+    }
+    {
+        LaunchRecorder launches;
+        choose (e, "Open Presets Folder");
+        ASSERT_EQ (launches.commands.size(), 1u);
+        EXPECT_TRUE (launches.commands[0].joinIntoString (" ").contains (userFolder().getFullPathName()));
+    }
+    {
+        AlertResponder alerts (1);
+        choose (e, "Restore Factory Presets");
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        EXPECT_EQ (alerts.titles[0], "Restore Factory Presets");
+        EXPECT_EQ (alerts.messages[0], "Factory presets have been restored successfully.");
+    }
+    EXPECT_EQ (e.presetDropdown.getSelectedId(), 1);
+    EXPECT_EQ (e.currentLoadedPresetName, "Mine");
+}
+
+TEST_F (PresetDropdown, FavouriteRowAndUserRowLoadTheSamePreset)
+{
+    writePreset ("Vocals", "Lead Vox", { { "threshold", "-18" } });
+    library().favorites = { "Lead Vox" };
+    auto& e = openEditor();
+    for (const auto& row : { "  " + star + "Lead Vox" })
+    {
+        set ("threshold", -50.0f);
+        choose (e, row);
+        EXPECT_NEAR (raw ("threshold"), -18.0f, 0.01f);
+        EXPECT_EQ (e.presetDropdown.getText(), "Current: Lead Vox");
+    }
+}
+
+TEST_F (PresetDropdown, UserRowsNamedLikeFactoryPresetsOrActionsAct)
+{
+    writePreset ({}, "Piano", { { "threshold", "-3" } });
+    writePreset ({}, "Save preset", { { "threshold", "-4" } });
+    auto& e = openEditor();
+    juce::ValueTree piano;
+    ASSERT_TRUE (library().loadFactoryPreset ("Piano", piano));
+
+    // The unindented top-folder row "Piano" loads the factory preset of that name.
+    choose (e, "Piano"); // factory rows are indented: this is the user's row
+    EXPECT_NEAR (raw ("threshold"), (float) piano.getProperty ("threshold"), 0.01f);
+    EXPECT_EQ (e.currentLoadedPresetName, "Piano");
+
+    // The row of a user preset named "Save preset" runs the save action.
+    DialogResponder dialogs;
+    int saveRows = 0;
+    for (int i = 0; i < e.presetDropdown.getNumItems(); ++i)
+        saveRows += e.presetDropdown.getItemText (i) == "Save preset" ? 1 : 0;
+    ASSERT_EQ (saveRows, 2);
+    choose (e, "Save preset"); // the first such row is the user's, above the actions
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
+    EXPECT_EQ (dialogs.titles[0], "Cannot Save");
+    EXPECT_NE (raw ("threshold"), -4.0f);
+}
+
+//==============================================================================
+using PresetValueApply = PresetWorkflowTest;
+
+TEST_F (PresetValueApply, ValueRules)
+{
+    auto& e = openEditor();
+    const float fallback = -7.0f;
+    const std::pair<juce::var, float> toFloat[] = {
+        { juce::var(), fallback },          { juce::var (2.5), 2.5f },         { juce::var (3), 3.0f },
+        { juce::var ((juce::int64) 4), 4.0f }, { juce::var ("-30dB"), -30.0f }, { juce::var (""), 0.0f },
+        { juce::var ("abc"), 0.0f },        { juce::var (true), 1.0f },        { juce::var ("nan"), fallback },
+        { juce::var ("inf"), fallback },    { juce::var ("1e999"), fallback }, { juce::var (std::numeric_limits<double>::quiet_NaN()), fallback },
+    };
+    for (const auto& [value, expected] : toFloat)
+        EXPECT_EQ (e.presetValueToFloat (value, fallback), expected) << value.toString();
+
+    const std::pair<juce::var, bool> toBool[] = {
+        { juce::var ("TRUE"), true }, { juce::var (" yes "), true }, { juce::var ("1"), true },  { juce::var ("on"), false },
+        { juce::var ("0"), false },   { juce::var ("false"), false }, { juce::var (""), false },  { juce::var (2), true },
+        { juce::var (0.0), false },   { juce::var (0.25), true },    { juce::var(), false },
+    };
+    for (const auto& [value, expected] : toBool)
+        EXPECT_EQ (e.presetValueToBool (value, false), expected) << value.toString();
+}
+
+TEST_F (PresetValueApply, ApplyWritesOneGestureWithTheLegalValue)
+{
+    auto& e = openEditor();
+    auto& threshold = *processor().apvts.getParameter ("threshold");
+    struct Case
+    {
+        juce::var value;
+        float fallback, expected;
+    };
+    const Case cases[] = {
+        { juce::var(), -20.0f, -20.0f }, { juce::var (""), -20.0f, 0.0f },   { juce::var ("-30dB"), -20.0f, -30.0f },
+        { juce::var (500.0), -20.0f, 0.0f }, { juce::var (-500.0), -20.0f, -60.0f }, { juce::var ("nan"), -25.0f, -25.0f },
+    };
+    for (const auto& c : cases)
+    {
+        set ("threshold", -5.0f);
+        ParameterRecorder recorder (threshold);
+        e.applyPresetValue ("threshold", c.value, c.fallback);
+        EXPECT_EQ (recorder.events.joinIntoString (" "), "begin value end") << c.value.toString();
+        EXPECT_NEAR (raw ("threshold"), c.expected, 0.001f) << c.value.toString();
+    }
+
+    // An ID that names no parameter changes nothing.
+    const auto before = processor().apvts.copyState();
+    e.applyPresetValue ("noSuchParameter", 3.0, 0.0f);
+    EXPECT_TRUE (processor().apvts.copyState().isEquivalentTo (before));
+}
+} // namespace

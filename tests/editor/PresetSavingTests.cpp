@@ -1,0 +1,331 @@
+// Saving, "Save as..." and deleting over the fixture: refusals, presets in categories, names
+// that differ only in case, presets only in the list, failed writes, and an editor closed
+// while one of the boxes waits for an answer.
+
+#include "editor/PresetWorkflowFixture.h"
+
+#include "helpers/AlertResponder.h"
+#include "helpers/DialogResponder.h"
+#include "helpers/LogCapture.h"
+
+using namespace quillmarsh;
+using namespace quillmarsh::test;
+
+namespace
+{
+const juce::String selectMessage = "Please select a user preset to save, or use 'Save as...' from the preset menu to create a new preset.";
+const juce::String factoryMessage = "Factory presets cannot be modified. Please use 'Save as...' to create a new user preset.";
+
+// What the user preset file of a name holds, or an invalid tree when there is none.
+juce::ValueTree storedIn (const juce::File& file)
+{
+    juce::ValueTree values;
+    if (! PresetManager::loadPresetFromFile (file, values))
+        return {};
+    return values;
+}
+
+juce::String storedName (const juce::File& file)
+{
+    auto xml = juce::XmlDocument::parse (file);
+    return xml != nullptr ? xml->getStringAttribute ("name") : juce::String();
+}
+
+// Puts a file where the user presets folder belongs: nothing can be written below it.
+void blockUserFolder()
+{
+    const auto folder = UserFolders::userPresetsFolder();
+    folder.deleteRecursively();
+    folder.getParentDirectory().createDirectory();
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+}
+
+using PresetSaving = PresetWorkflowTest;
+
+TEST_F (PresetSaving, SavePresetOverwritesTheCurrentUserPresetAndRefusesTheRest)
+{
+    writeFullFixture();
+    auto& e = openEditor();
+    struct Case
+    {
+        const char* current;
+        const char* title;
+        juce::String message;
+        const char* file; // the file that must now hold -9, relative to the user folder
+    };
+    const Case cases[] = {
+        { "Vocal Gate", "Cannot Save", factoryMessage, nullptr },
+        { "vocal gate", "Cannot Save", factoryMessage, nullptr },
+        { "", "Cannot Save", factoryMessage, nullptr }, // the first row names Default
+        { "User", "Cannot Save", selectMessage, nullptr },
+        { "   ", "Cannot Save", factoryMessage, nullptr },
+        { "Save as...", "Cannot Save", selectMessage, nullptr },
+        { "Kick Tight", "Preset Saved", "Preset 'Kick Tight' has been saved successfully.", "Drums/Kick_Tight.qmp" },
+        { "Room Tone", "Preset Saved", "Preset 'Room Tone' has been saved successfully.", "Room_Tone.qmp" },
+    };
+    for (const auto& c : cases)
+    {
+        set ("threshold", -9.0f);
+        e.reverseButton.setToggleState (true, juce::dontSendNotification); // lit while the parameter is off
+        e.currentLoadedPresetName = c.current;
+        e.setupPresetDropdown();
+        const auto history = e.undoHistory.size();
+        DialogResponder dialogs;
+        e.savePreset();
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000)) << c.current;
+        EXPECT_EQ (dialogs.titles[0], c.title) << c.current;
+        EXPECT_EQ (dialogs.messages[0], c.message) << c.current;
+        EXPECT_EQ (e.undoHistory.size(), history);
+        if (c.file != nullptr)
+        {
+            const auto saved = storedIn (userFolder().getChildFile (c.file));
+            EXPECT_EQ ((double) saved.getProperty ("threshold").toString().getDoubleValue(), -9.0) << c.current;
+            EXPECT_EQ (saved.getProperty ("reverse").toString(), "1") << c.current;
+            EXPECT_EQ (e.currentLoadedPresetName, c.current);
+        }
+    }
+    // A preset in a category stays one file, in its category.
+    EXPECT_FALSE (userFolder().getChildFile ("Kick_Tight.qmp").exists());
+    e.handlePresetSelection ("Kick Tight");
+    EXPECT_EQ (raw ("threshold"), -9.0f);
+}
+
+TEST_F (PresetSaving, FailedWritesAreReported)
+{
+    auto& e = openEditor();
+    blockUserFolder();
+    e.currentLoadedPresetName = "Anything";
+    {
+        DialogResponder dialogs;
+        e.savePreset();
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
+        EXPECT_EQ (dialogs.titles[0], "Save Failed");
+        EXPECT_EQ (dialogs.messages[0], "Failed to save preset.\n\nPlease check file permissions.");
+    }
+    {
+        AlertResponder alerts (1);
+        e.savePresetWithName ("New One");
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        EXPECT_EQ (alerts.titles[0], "Save Failed");
+        EXPECT_EQ (alerts.messages[0], "Failed to save preset. Please try again.");
+        EXPECT_EQ (e.currentLoadedPresetName, "Anything");
+    }
+}
+
+TEST_F (PresetSaving, SaveAsNamesTheOutcome)
+{
+    struct Case
+    {
+        const char* typed;
+        int overwrite; // the answer to "Preset Exists"
+        juce::StringArray titles;
+        juce::String message; // of the last box
+        const char* file;     // where the saved name now lives
+        const char* current;
+    };
+    const Case cases[] = {
+        { "  Fresh Take  ", 1, { "Save Preset As", "Preset Saved" }, "Preset 'Fresh Take' has been saved successfully.",
+          "Fresh_Take.qmp", "Fresh Take" },
+        { "   ", 1, { "Save Preset As", "Invalid Name" }, "Preset name cannot be empty.", nullptr, "Vocal Gate" },
+        { "dEFAULT", 1, { "Save Preset As", "Invalid Name" }, "Cannot use a factory preset name. Please choose a different name.",
+          nullptr, "Vocal Gate" },
+        { "kick tight", 1, { "Save Preset As", "Preset Exists", "Preset Saved" },
+          "Preset 'kick tight' has been saved successfully.", "Drums/kick_tight.qmp", "kick tight" },
+        { "kick tight", 0, { "Save Preset As", "Preset Exists" },
+          "A preset with the name 'kick tight' already exists.\n\nDo you want to overwrite it?", nullptr, "Vocal Gate" },
+        { "Legacy Pad", 1, { "Save Preset As", "Preset Exists", "Preset Saved" },
+          "Preset 'Legacy Pad' has been saved successfully.", "Legacy_Pad.qmp", "Legacy Pad" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        TearDown();
+        SetUp();
+        writeFullFixture();
+        auto& e = openEditor();
+        e.loadFactoryPreset ("Vocal Gate");
+        set ("threshold", -8.0f);
+        const auto history = e.undoHistory.size();
+
+        // The responder types the name; the boxes are answered here, one by one.
+        AlertResponder alerts (std::nullopt, juce::String (c.typed));
+        const auto answerBox = [&] (int count, int result) {
+            ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() >= count; }, 3000)) << count;
+            EditorAlerts::openWindows().getLast()->answer (result);
+        };
+        e.savePresetAs();
+        answerBox (1, 1);
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() >= 2; }, 3000));
+        if (alerts.titles[1] == "Preset Exists")
+        {
+            EXPECT_EQ (alerts.buttons[1], "Overwrite|Cancel");
+            EXPECT_EQ (alerts.icons[1], juce::MessageBoxIconType::QuestionIcon);
+            answerBox (2, c.overwrite);
+        }
+        pumpUntil ([&] { return alerts.titles.size() >= c.titles.size(); }, 3000);
+        pumpMessages (100);
+        for (auto& box : EditorAlerts::openWindows())
+            box->answer (1);
+        EXPECT_EQ (alerts.fields[0], "Vocal Gate"); // the suggestion
+        EXPECT_EQ (alerts.titles.joinIntoString ("|"), c.titles.joinIntoString ("|"));
+        EXPECT_EQ (alerts.messages[alerts.messages.size() - 1], c.message);
+        EXPECT_EQ (e.currentLoadedPresetName, c.current);
+        if (c.file != nullptr)
+        {
+            const auto file = userFolder().getChildFile (c.file);
+            EXPECT_EQ (storedName (file), juce::String (c.typed).trim());
+            EXPECT_EQ (storedIn (file).getProperty ("threshold").toString().getDoubleValue(), -8.0);
+            EXPECT_EQ (e.undoHistory.size(), std::min<size_t> (history + 1, 10));
+            EXPECT_EQ (e.presetDropdown.getText(), "Current: " + juce::String (c.current));
+        }
+        // "Kick Tight" is one preset whatever happened to it.
+        juce::StringArray kicks;
+        for (const auto& n : library().getUserPresetNames())
+            if (n.equalsIgnoreCase ("kick tight"))
+                kicks.add (n);
+        EXPECT_EQ (kicks.size(), 1);
+        if (juce::String (c.typed) == "kick tight" && c.overwrite == 0)
+            EXPECT_EQ (storedIn (userFolder().getChildFile ("Drums/Kick_Tight.qmp")).getProperty ("threshold").toString(), "-31");
+    }
+}
+
+TEST_F (PresetSaving, SaveAsSuggestsMyPresetWithoutACurrentPreset)
+{
+    auto& e = openEditor();
+    AlertResponder alerts (0);
+    e.savePresetAs();
+    ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+    EXPECT_EQ (alerts.fields[0], "My Preset");
+    EXPECT_EQ (alerts.kinds[0], EditorAlerts::Kind::nameInput);
+}
+
+TEST_F (PresetSaving, SavePresetIgnoresAnEmptySecondStore)
+{
+    writeFullFixture();
+    auto& e = openEditor();
+    ASSERT_NE (e.newPresetController, nullptr);
+    e.currentLoadedPresetName = "Room Tone";
+    set ("threshold", -6.0f);
+    DialogResponder dialogs;
+    e.savePreset();
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
+    EXPECT_EQ (dialogs.titles[0], "Preset Saved");
+    EXPECT_EQ (storedIn (userFolder().getChildFile ("Room_Tone.qmp")).getProperty ("threshold").toString().getDoubleValue(), -6.0);
+}
+
+TEST_F (PresetSaving, AClosedEditorWritesNothingWhenTheBoxesAreAnswered)
+{
+    writeFullFixture();
+    LogCapture logs;
+    {
+        // The name window answered after the editor has gone: the posted stage does nothing.
+        auto& e = openEditor();
+        AlertResponder alerts (std::nullopt, juce::String ("Late Name"));
+        e.savePresetAs();
+        ASSERT_TRUE (pumpUntil ([&] { return EditorAlerts::openWindows().size() == 1; }, 3000));
+        auto window = EditorAlerts::openWindows()[0];
+        window->setFieldText ("Late Name");
+        window->answer (1);
+        open.reset();
+        pumpMessages (200);
+        EXPECT_FALSE (userFolder().getChildFile ("Late_Name.qmp").exists());
+    }
+    {
+        // The name window and the overwrite box go with the editor, unanswered.
+        for (const char* typed : { "", "Room Tone" })
+        {
+            auto& e = openEditor();
+            AlertResponder alerts (std::nullopt);
+            if (juce::String (typed).isEmpty())
+                e.savePresetAs();
+            else
+                e.savePresetAsWithName (typed, true);
+            ASSERT_TRUE (pumpUntil ([&] { return EditorAlerts::openWindows().size() == 1; }, 3000));
+            open.reset();
+            pumpMessages (100);
+            EXPECT_TRUE (EditorAlerts::openWindows().isEmpty());
+        }
+        EXPECT_EQ (storedIn (userFolder().getChildFile ("Room_Tone.qmp")).getProperty ("threshold").toString(), "-44");
+    }
+    {
+        // The delete confirmation's answer arrives after the editor has gone.
+        auto& e = openEditor();
+        e.currentLoadedPresetName = "Room Tone";
+        e.deletePreset();
+        ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr; }, 3000));
+        const auto answer = e.activeDialog->onResult;
+        open.reset();
+        answer (true);
+        pumpMessages (100);
+        EXPECT_TRUE (userFolder().getChildFile ("Room_Tone.qmp").existsAsFile());
+    }
+    for (const auto& line : logs.lines())
+    {
+        EXPECT_FALSE (line.startsWith ("Preset saved")) << line;
+        EXPECT_FALSE (line.startsWith ("Deleting user preset")) << line;
+    }
+}
+
+//==============================================================================
+using PresetDelete = PresetWorkflowTest;
+
+TEST_F (PresetDelete, DeletesTheUserPresetShownOrSaysWhyNot)
+{
+    struct Case
+    {
+        const char* current;
+        bool confirm;
+        const char* title;
+        juce::String message;
+        std::function<bool()> gone; // the preset is gone
+        bool becomesDefault;
+    };
+    const auto noFile = [] (const char* path) { return [path] { return ! userFolder().getChildFile (path).exists(); }; };
+    const Case cases[] = {
+        { "Snare Crack", true, "Delete Preset", "Are you sure you want to delete preset 'Snare Crack'?\n\nThis action cannot be undone.",
+          noFile ("Drums/Snare_Crack.qmp"), true },
+        { "snare crack", true, "Delete Preset", "Are you sure you want to delete preset 'snare crack'?\n\nThis action cannot be undone.",
+          noFile ("Drums/Snare_Crack.qmp"), true },
+        { "Room Tone", true, "Delete Preset", "Are you sure you want to delete preset 'Room Tone'?\n\nThis action cannot be undone.",
+          noFile ("Room_Tone.qmp"), true },
+        { "Legacy Pad", true, "Delete Preset", "Are you sure you want to delete preset 'Legacy Pad'?\n\nThis action cannot be undone.",
+          [] { return ! library().getPresetNames().contains ("Legacy Pad"); }, true },
+        { "Lead Vox", false, "Delete Preset", "Are you sure you want to delete preset 'Lead Vox'?\n\nThis action cannot be undone.",
+          [] { return false; }, false },
+        { "Vocal Gate", true, "Cannot Delete", "Factory presets cannot be deleted.", [] { return false; }, false },
+        { "", true, "Cannot Delete", "Factory presets cannot be deleted.", [] { return false; }, false },
+        { "Save as...", true, "Cannot Delete", "Please select a user preset to delete.", [] { return false; }, false },
+        { "Buried", true, "Delete Failed", "Failed to delete preset 'Buried'.", [] { return false; }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.current);
+        TearDown();
+        SetUp();
+        writeFullFixture();
+        writePreset ("Drums/Deep", "Buried"); // listed, but in no folder a preset is deleted from
+        auto& e = openEditor();
+        e.currentLoadedPresetName = c.current;
+        e.setupPresetDropdown();
+        const auto filesBefore = userFolder().findChildFiles (juce::File::findFiles, true).size();
+
+        DialogResponder dialogs (c.confirm ? DialogResponder::Kind::confirm : DialogResponder::Kind::cancel);
+        e.deletePreset();
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.contains (c.title); }, 3000));
+        pumpMessages (150);
+        EXPECT_EQ (dialogs.messages[dialogs.titles.indexOf (c.title)], c.message);
+        EXPECT_EQ (c.gone(), c.becomesDefault);
+        if (c.becomesDefault)
+        {
+            EXPECT_EQ (e.currentLoadedPresetName, "Default");
+            EXPECT_EQ (userFolder().findChildFiles (juce::File::findFiles, true).size(),
+                       filesBefore - (juce::String (c.current) == "Legacy Pad" ? 0 : 1));
+        }
+        else
+        {
+            EXPECT_EQ (e.currentLoadedPresetName, c.current);
+            EXPECT_EQ (userFolder().findChildFiles (juce::File::findFiles, true).size(), filesBefore);
+        }
+    }
+}
+} // namespace

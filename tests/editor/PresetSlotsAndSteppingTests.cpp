@@ -1,0 +1,163 @@
+// The A/B slot buttons under real clicks (what each holds, their colours, REVERSE after a
+// recall) and stepping through factory and user presets.
+
+#include "editor/PresetWorkflowFixture.h"
+
+#include "helpers/DialogResponder.h"
+#include "helpers/XTestInput.h"
+
+using namespace quillmarsh::test;
+
+namespace
+{
+using SlotButtons = PresetWorkflowTest;
+
+struct Colours
+{
+    juce::uint32 aFill, aText, bFill, bText;
+    bool aOn;
+};
+
+Colours coloursOf (PluginEditor& e)
+{
+    return { e.slotAButton.findColour (juce::TextButton::buttonColourId).getARGB(),
+             e.slotAButton.findColour (juce::TextButton::textColourOffId).getARGB(),
+             e.slotBButton.findColour (juce::TextButton::buttonColourId).getARGB(),
+             e.slotBButton.findColour (juce::TextButton::textColourOffId).getARGB(), e.slotAButton.getToggleState() };
+}
+
+void expectColours (PluginEditor& e, Colours expected, const char* when)
+{
+    const auto c = coloursOf (e);
+    EXPECT_EQ (c.aFill, expected.aFill) << when;
+    EXPECT_EQ (c.aText, expected.aText) << when;
+    EXPECT_EQ (c.bFill, expected.bFill) << when;
+    EXPECT_EQ (c.bText, expected.bText) << when;
+    EXPECT_EQ (c.aOn, expected.aOn) << when;
+    EXPECT_EQ (e.slotBButton.getToggleState(), ! expected.aOn) << when;
+}
+
+constexpr juce::uint32 white = 0xffffffff, grey = 0xff808080;
+
+TEST_F (SlotButtons, RealClicksCompareTwoSettingsWithTheirColours)
+{
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable());
+    auto& e = openEditor();
+    const auto click = [&] (juce::Button& b) {
+        input.click (b, b.getLocalBounds().getCentre());
+        pumpMessages (60);
+    };
+
+    expectColours (e, { 0xff4a90e2, white, 0xff1a1a1a, grey, true }, "fresh");
+
+    set ("threshold", -30.0f);
+    click (e.slotBButton); // first visit: both slots take the live settings
+    expectColours (e, { 0xff2a2a2a, white, 0xffe24a4a, white, false }, "B first visit");
+    EXPECT_EQ (raw ("threshold"), -30.0f);
+
+    set ("threshold", -45.0f);
+    set ("reverse", 1.0f);
+    click (e.slotAButton);
+    expectColours (e, { 0xff4a90e2, white, 0xff2a2a2a, white, true }, "back to A");
+    EXPECT_EQ (raw ("threshold"), -30.0f);
+    EXPECT_FALSE (e.reverseButton.getToggleState()); // REVERSE shows the recalled setting
+    EXPECT_FALSE (processor().reverseMode.load());
+
+    click (e.slotBButton);
+    EXPECT_EQ (raw ("threshold"), -45.0f);
+    EXPECT_TRUE (e.reverseButton.getToggleState());
+    EXPECT_TRUE (processor().reverseMode.load());
+    EXPECT_EQ (e.reverseButton.findColour (juce::TextButton::buttonColourId),
+               e.reverseButton.findColour (juce::TextButton::buttonOnColourId));
+
+    // Copy: the other slot takes the live settings; the active one stays.
+    set ("threshold", -12.0f);
+    click (e.copySlotButton);
+    click (e.slotAButton);
+    EXPECT_EQ (raw ("threshold"), -12.0f);
+}
+
+TEST_F (SlotButtons, ALoadFillsTheActiveSlot)
+{
+    writeFullFixture();
+    auto& e = openEditor();
+    e.loadFactoryPreset ("Hard Gate");
+    const auto loaded = raw ("threshold");
+    e.handleSlotBClick();
+    set ("threshold", loaded - 7.0f);
+    e.handleSlotAClick();
+    EXPECT_EQ (raw ("threshold"), loaded);
+    e.handlePresetSelection ("Room Tone");
+    e.handleSlotBClick();
+    e.handleSlotAClick();
+    EXPECT_EQ (raw ("threshold"), -44.0f);
+}
+
+//==============================================================================
+using PresetStepping = PresetWorkflowTest;
+
+TEST_F (PresetStepping, StepsThroughFactoryThenUserPresetsAndWraps)
+{
+    writeFullFixture();
+    auto& e = openEditor();
+    const auto factory = library().getFactoryPresetNames();
+    const auto user = library().getUserPresetNames();
+    ASSERT_TRUE (user.contains ("Room Tone")); // a file the preset list does not know
+    ASSERT_TRUE (user.contains ("Legacy Pad"));
+
+    struct Case
+    {
+        juce::String current;
+        bool forward;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { user[user.size() - 1], true, factory[0] },
+        { factory[0], false, user[user.size() - 1] },
+        { "  vocal gate ", true, factory[factory.indexOf ("Vocal Gate") + 1] },
+        { factory[25], true, user[0] },
+        { "Deleted Long Ago", true, factory[1] },
+        { "Deleted Long Ago", false, user[user.size() - 1] },
+        { "", false, user[user.size() - 1] }, // empty counts as Default, the first entry
+    };
+    for (const auto& c : cases)
+    {
+        e.currentLoadedPresetName = c.current;
+        e.setupPresetDropdown();
+        c.forward ? e.loadNextPreset() : e.loadPreviousPreset();
+        EXPECT_EQ (e.currentLoadedPresetName, c.expected) << c.current;
+        EXPECT_EQ (e.presetDropdown.getText(), "Current: " + c.expected) << c.current;
+    }
+
+    // Every user preset loads on its step, file-only ones included.
+    e.currentLoadedPresetName = factory[25];
+    for (const auto& name : user)
+    {
+        set ("threshold", -1.0f);
+        e.loadNextPreset();
+        EXPECT_EQ (e.currentLoadedPresetName, name);
+        EXPECT_NE (raw ("threshold"), -1.0f) << name;
+    }
+}
+
+TEST_F (PresetStepping, AStepThatLoadsNothingKeepsTheCurrentName)
+{
+    // A preset two folders down is listed for stepping but has no loader.
+    writePreset ("Drums/Deep", "Buried", { { "threshold", "-33" } });
+    auto& e = openEditor();
+    ASSERT_EQ (library().getUserPresetNames(), juce::StringArray ("Buried"));
+    const auto last = library().getFactoryPresetNames()[25];
+    e.currentLoadedPresetName = last;
+    e.setupPresetDropdown();
+    set ("threshold", -1.0f);
+
+    DialogResponder dialogs;
+    e.loadNextPreset();
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
+    EXPECT_EQ (dialogs.titles[0], "Load Failed");
+    EXPECT_EQ (e.currentLoadedPresetName, last);
+    EXPECT_EQ (e.presetDropdown.getText(), "Current: " + last);
+    EXPECT_EQ (raw ("threshold"), -1.0f);
+}
+} // namespace

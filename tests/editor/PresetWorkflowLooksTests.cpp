@@ -1,0 +1,87 @@
+// Pictures of the preset workflow for people to look at: the open dropdown with its marks,
+// the Save-as name window, "Preset Exists", the delete confirmation and the A/B colours.
+
+#include "editor/PresetWorkflowFixture.h"
+
+#include "helpers/PixelProbe.h"
+#include "helpers/XTestInput.h"
+
+#include "editor/EditorAlerts.h"
+
+using namespace quillmarsh::test;
+
+namespace
+{
+using PresetWorkflowLooks = PresetWorkflowTest;
+
+// Opens the dropdown's list with a real click and finds its window.
+juce::Component::SafePointer<juce::Component> openPopup (PluginEditor& e, XTestInput& input)
+{
+    input.click (e.presetDropdown, e.presetDropdown.getLocalBounds().getCentre());
+    juce::Component::SafePointer<juce::Component> menu;
+    pumpUntil ([&] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &e && c->isShowing() && c->getNumChildComponents() > 20)
+                menu = c;
+        return menu != nullptr;
+    }, 3000);
+    pumpMessages (200);
+    return menu;
+}
+
+TEST_F (PresetWorkflowLooks, DropdownDialogsAndSlots)
+{
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable());
+    writeFullFixture();
+    auto& e = openEditor();
+    e.loadFactoryPreset ("Vocal Gate");
+
+    auto menu = openPopup (e, input);
+    ASSERT_NE (menu.getComponent(), nullptr);
+    EXPECT_TRUE (writePng (renderComponent (*menu), "preset-workflow/dropdown-open.png"));
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (100);
+
+    e.savePresetAs();
+    ASSERT_TRUE (pumpUntil ([] { return EditorAlerts::openWindows().size() == 1; }, 3000));
+    auto nameWindow = EditorAlerts::openWindows()[0];
+    EXPECT_TRUE (writePng (renderComponent (*nameWindow, 2.0f), "preset-workflow/save-as-name-window.png"));
+    nameWindow->answer (0);
+
+    e.savePresetAsWithName ("Room Tone", true);
+    ASSERT_TRUE (pumpUntil ([] { return EditorAlerts::openWindows().size() == 1; }, 3000));
+    auto exists = EditorAlerts::openWindows()[0];
+    EXPECT_EQ (exists->getTitle(), "Preset Exists");
+    EXPECT_TRUE (writePng (renderComponent (*exists, 2.0f), "preset-workflow/preset-exists.png"));
+    exists->answer (0);
+
+    e.currentLoadedPresetName = "Room Tone";
+    e.deletePreset();
+    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr; }, 3000));
+    EXPECT_TRUE (writePng (renderComponent (*e.activeDialog, 2.0f), "preset-workflow/delete-confirmation.png"));
+    e.activeDialog->press (ModernMessageDialog::ButtonKind::cancel);
+    pumpMessages (50);
+
+    // The A/B buttons in their three colour states, one row each.
+    const auto area = e.slotAButton.getBounds().getUnion (e.slotBButton.getBounds()).getUnion (e.copySlotButton.getBounds()).expanded (6);
+    ASSERT_FALSE (area.isEmpty());
+    juce::Image sheet (juce::Image::ARGB, area.getWidth() * 2, area.getHeight() * 2 * 3, true);
+    {
+        juce::Graphics g (sheet);
+        int row = 0;
+        const auto draw = [&] {
+            g.drawImageAt (e.createComponentSnapshot (area, true, 2.0f), 0, row++ * area.getHeight() * 2);
+        };
+        e.currentSlotIsA = true;
+        e.slotAInitialised = e.slotBInitialised = false;
+        e.updateABButtons();
+        draw();
+        e.handleSlotBClick();
+        draw();
+        e.handleSlotAClick();
+        draw();
+    }
+    EXPECT_TRUE (writePng (sheet, "preset-workflow/ab-slots.png"));
+}
+} // namespace
