@@ -134,8 +134,11 @@ set(QUILLMARSH_EDITOR_SOURCES
     Source/editor/PluginEditorFactory.cpp
     Source/editor/PluginEditorInput.cpp
     Source/editor/PluginEditorLayout.cpp
+    Source/editor/PluginEditorMiniMode.cpp
     Source/editor/PluginEditorNotices.cpp
+    Source/editor/PluginEditorOptionLists.cpp
     Source/editor/PluginEditorPresets.cpp
+    Source/editor/PluginEditorSwitches.cpp
     Source/editor/PluginEditorTimer.cpp
     Source/editor/PluginEditorTopBar.cpp
     Source/editor/ScrollingMessageLabel.cpp
