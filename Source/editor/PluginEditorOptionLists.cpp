@@ -3,35 +3,69 @@
 
 #include "editor/PluginEditor.h"
 
-#include "displays/FFTVisualizer.h"
-#include "displays/NoiseGateGraphComponent.h"
-#include "displays/WaveformComponent.h"
 #include "processor/PluginProcessor.h"
-#include "settings/LanguageManager.h"
 
 namespace
 {
 constexpr int dropdownRowPitch = 25;
 constexpr int dropdownPadding = 10;
 constexpr int dropdownWidth = 120;
+
+// The ambience reverb of each "OFF", "S", "M" choice differs only in its room size.
+constexpr float ambienceRoomSizes[] = { 0.0f, 0.001f, 0.003f };
+constexpr float ambienceDamping = 0.9f;
+constexpr float ambienceWetLevel = 0.15f;
+constexpr float ambienceDryLevel = 1.0f;
+constexpr float ambienceWidth = 0.6f;
 } // namespace
 
 void PluginEditor::handleLanguageButtonClick()
 {
+    if (languageDropdown == nullptr)
+        return;
+
     auto& list = *languageDropdown;
-    if (! list.isOpen)
-    {
-        const int height = dropdownRowPitch * list.items.size() + dropdownPadding;
-        list.setBounds (languageButton.getX(), languageButton.getY() - height, dropdownWidth, height);
-        addAndMakeVisible (list);
-        list.isOpen = true;
-        list.setVisible (true);
-        list.toFront (false);
-    }
-    else
+    if (list.isOpen)
     {
         list.isOpen = false;
         list.setVisible (false);
         removeChildComponent (&list);
+        return;
     }
+
+    const int height = dropdownRowPitch * list.items.size() + dropdownPadding;
+    list.setBounds (languageButton.getX(), languageButton.getY() - height, dropdownWidth, height);
+    list.setVisible (true);
+    addAndMakeVisible (list);
+    list.isOpen = true;
+    list.toFront (false);
+}
+
+void PluginEditor::chooseLanguage (int row)
+{
+    // The settings store announces the language; every open editor relabels from its callback.
+    GlobalSettings::getInstance().setGlobalLanguageIndex (row);
+}
+
+void PluginEditor::chooseOversampling (int row)
+{
+    audioProcessor.oversamplingFactor = row == 1 ? 2 : row == 2 ? 4 : 1;
+    updateOversamplingButtonText();
+}
+
+void PluginEditor::chooseAmbience (int row)
+{
+    const int mode = juce::jlimit ((int) AmbienceOff, (int) AmbienceMedium, row);
+    audioProcessor.ambienceMode = mode;
+
+    juce::Reverb::Parameters reverb;
+    reverb.roomSize = ambienceRoomSizes[mode];
+    reverb.damping = ambienceDamping;
+    reverb.wetLevel = ambienceWetLevel;
+    reverb.dryLevel = ambienceDryLevel;
+    reverb.width = ambienceWidth;
+    reverb.freezeMode = 0.0f;
+    // The audio thread runs the reverb; the processor hands the settings over at its next block.
+    audioProcessor.setAmbienceParameters (reverb);
+    updateAmbienceButtonText();
 }
