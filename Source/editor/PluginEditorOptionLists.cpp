@@ -34,7 +34,9 @@ void PluginEditor::handleLanguageButtonClick()
     }
 
     const int height = dropdownRowPitch * list.items.size() + dropdownPadding;
-    list.setBounds (languageButton.getX(), languageButton.getY() - height, dropdownWidth, height);
+    // The language button sits at the right edge: keep the whole list inside the window.
+    const int x = juce::jmax (0, juce::jmin (languageButton.getX(), getWidth() - dropdownWidth));
+    list.setBounds (x, languageButton.getY() - height, dropdownWidth, height);
     list.setVisible (true);
     addAndMakeVisible (list);
     list.isOpen = true;

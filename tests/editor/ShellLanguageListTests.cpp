@@ -44,8 +44,10 @@ TEST (ShellAccordion, LanguageListUnfoldsAboveItsButtonAndFoldsAgain)
     {
         input.click (e, centreIn (e, e.languageButton));
         ASSERT_TRUE (pumpUntil ([&] { return list.isOpen; }, 2000));
-        EXPECT_EQ (list.getBounds(),
-                   juce::Rectangle<int> (e.languageButton.getX(), e.languageButton.getY() - 160, 120, 160));
+        // Its bottom edge touches the button's top; it is moved left only as far as the window's edge needs.
+        EXPECT_EQ (list.getBounds(), juce::Rectangle<int> (juce::jmin (e.languageButton.getX(), e.getWidth() - 120),
+                                                           e.languageButton.getY() - 160, 120, 160));
+        EXPECT_TRUE (e.getLocalBounds().contains (list.getBounds()));
         EXPECT_EQ (list.getParentComponent(), &e);
         EXPECT_TRUE (list.isVisible());
         EXPECT_FALSE (list.hasKeyboardFocus (true));

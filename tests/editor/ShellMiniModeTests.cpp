@@ -92,6 +92,30 @@ TEST (ShellMiniMode, ParameterFromAnotherThreadSwitchesThroughThePump)
     EXPECT_EQ (recorder.events.joinIntoString (" "), "begin value end begin value end begin value end");
 }
 
+TEST (ShellMiniMode, MiniClickSwitchesOnceAndThePumpFindsTheEditorInThatMode)
+{
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable());
+    EditorHarness open;
+    auto& e = open.editor();
+    auto& p = open.processor();
+    // Built ordinarily, the editor's timer runs, so the utility page call of its first 10 ms did nothing.
+    EXPECT_FALSE (e.sidePanel.isVisible());
+    EXPECT_FALSE (e.utilityButton.getToggleState());
+
+    ParameterRecorder recorder (*p.apvts.getParameter ("miniMode"));
+    for (const bool mini : { true, false })
+    {
+        input.click (e, centreIn (e, e.miniButton));
+        ASSERT_TRUE (pumpUntil ([&] { return e.getHeight() == (mini ? 180 : 600); }, 3000)) << mini;
+        pumpMessages (100);
+        EXPECT_EQ (e.isMiniMode, mini);
+        EXPECT_EQ (e.miniButton.getToggleState(), mini);
+        EXPECT_EQ (p.apvts.getRawParameterValue ("miniMode")->load() > 0.5f, mini);
+    }
+    EXPECT_EQ (recorder.summary(), "begin value end begin value end");
+}
+
 TEST (ShellMiniMode, EnteringWithFocusOnEndsFocusThroughItsHandler)
 {
     EditorHarness open;
