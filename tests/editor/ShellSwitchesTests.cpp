@@ -2,6 +2,7 @@
 // and the silent sync of the BYPASS button and the detection switch with their parameters.
 
 #include "helpers/EditorHarness.h"
+#include "helpers/LogCapture.h"
 #include "helpers/XTestInput.h"
 
 #include "displays/NoiseGateGraphComponent.h"
@@ -17,6 +18,7 @@
 namespace
 {
 using quillmarsh::test::EditorHarness;
+using quillmarsh::test::LogCapture;
 using quillmarsh::test::ParameterRecorder;
 using quillmarsh::test::ProcessorHarness;
 using quillmarsh::test::pumpMessages;
@@ -40,6 +42,7 @@ TEST (ShellBypassDetectSync, BypassChangesFromAnotherThreadLeaveTheButtonAtTheLa
 {
     EditorHarness open;
     auto& e = open.editor();
+    LogCapture log;
     std::thread host ([&] {
         open.harness.set ("bypass", 1.0f);
         open.harness.set ("bypass", 0.0f);
@@ -50,6 +53,14 @@ TEST (ShellBypassDetectSync, BypassChangesFromAnotherThreadLeaveTheButtonAtTheLa
     pumpMessages (100);
     EXPECT_TRUE (e.bypassButton.getToggleState());
     EXPECT_GT (raw (open.processor(), "bypass"), 0.5f);
+
+    // The processor's pump handed the last value to the editor.
+    juce::StringArray handed;
+    for (const auto& line : log.lines())
+        if (line.startsWith ("updateBypassButtonState: BYPASS button updated to "))
+            handed.add (line);
+    ASSERT_FALSE (handed.isEmpty());
+    EXPECT_TRUE (handed[handed.size() - 1].endsWith ("ON"));
 }
 
 TEST (ShellBypassDetectSync, ChangeWithNoEditorIsDroppedAndANewEditorShowsTheParameter)
@@ -96,7 +107,11 @@ TEST (ShellBypassDetectSync, SyncsAreSilent)
         p.apvts.getRawParameterValue ("detect")->store (c.detect);
         p.currentDetectionMode = 99;
         ASSERT_TRUE (p.onSyncDetectionSwitch != nullptr);
+        LogCapture log;
         p.onSyncDetectionSwitch (e);
+        EXPECT_TRUE (log.contains ("DetectionSwitch UI synced: detect parameter=" + juce::String (c.detect)
+                                   + ", step=" + juce::String ((int) c.position)))
+            << log.lines().joinIntoString ("\n");
         EXPECT_EQ (e.detectionSwitch.getValue(), c.position) << c.detect;
         EXPECT_EQ (p.currentDetectionMode.load(), 99) << c.detect;
         EXPECT_FLOAT_EQ (raw (p, "detect"), c.detect);
@@ -174,8 +189,13 @@ TEST (ShellTopBar, ReverseDuringAPreviewMovesThePreviewTreeAndTheLiveState)
     e.previewState = juce::ValueTree ("Preset");
     for (const bool on : { true, false })
     {
+        LogCapture log;
         input.click (e, centreIn (e, e.reverseButton));
         ASSERT_TRUE (pumpUntil ([&] { return e.reverseButton.getToggleState() == on; }, 2000));
+        for (const auto& line : { juce::String ("updateReverseMode: DSP parameter changed from ") + (on ? "0.0 to 1.0" : "1.0 to 0.0"),
+                                  juce::String ("Reverse mode updated: ") + (on ? "ON" : "OFF") + " - DSP parameter updated",
+                                  juce::String ("Preview mode: Reverse parameter updated to ") + (on ? "true" : "false") })
+            EXPECT_TRUE (log.contains (line)) << line;
         EXPECT_EQ ((bool) e.previewState.getProperty ("reverse"), on);
         EXPECT_EQ (raw (open.processor(), "reverse") > 0.5f, on);
         EXPECT_EQ (open.processor().reverseMode.load(), on);
