@@ -104,7 +104,7 @@ set(QUILLMARSH_CONTROLS_SOURCES
     Source/controls/TextMatching.h
 )
 
-# displays/: waveform display, spectrum views and the gate transfer graph
+# displays/: waveform display and spectrum views
 set(QUILLMARSH_DISPLAYS_SOURCES
     Source/displays/FFTVisualizer.cpp
     Source/displays/FFTVisualizer.h
@@ -140,11 +140,14 @@ set(QUILLMARSH_EDITOR_SOURCES
     Source/editor/PluginEditorInput.cpp
     Source/editor/PluginEditorLanguage.cpp
     Source/editor/PluginEditorLayout.cpp
+    Source/editor/PluginEditorMiniMode.cpp
     Source/editor/PluginEditorNotices.cpp
+    Source/editor/PluginEditorOptionLists.cpp
     Source/editor/PluginEditorPresetLoading.cpp
     Source/editor/PluginEditorPresetSaving.cpp
     Source/editor/PluginEditorPresetSlots.cpp
     Source/editor/PluginEditorPresets.cpp
+    Source/editor/PluginEditorSwitches.cpp
     Source/editor/PluginEditorTimer.cpp
     Source/editor/PluginEditorTopBar.cpp
     Source/editor/ScrollingMessageLabel.cpp
@@ -188,7 +191,7 @@ set(QUILLMARSH_NOTICES_SOURCES
     Source/notices/Rfc822Date.h
 )
 
-# platform/: fonts, folders, link opener, web requests
+# platform/: fonts, folders, link opener
 set(QUILLMARSH_PLATFORM_SOURCES
     Source/platform/CollectionTypeface.cpp
     Source/platform/CollectionTypeface.h

@@ -169,15 +169,9 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     languageDropdown = std::make_unique<AccordionDropdown> ("Language", languageItems);
     oversamplingDropdown = std::make_unique<AccordionDropdown> ("Oversampling", oversamplingItems);
     ambienceDropdown = std::make_unique<AccordionDropdown> ("Ambience", ambienceItems);
-    languageDropdown->onSelect = [] (int row) { GlobalSettings::getInstance().setGlobalLanguageIndex (row); };
-    oversamplingDropdown->onSelect = [this] (int row) {
-        audioProcessor.oversamplingFactor = row == 1 ? 2 : row == 2 ? 4 : 1;
-        updateOversamplingButtonText();
-    };
-    ambienceDropdown->onSelect = [this] (int row) {
-        audioProcessor.ambienceMode = juce::jlimit ((int) AmbienceOff, (int) AmbienceMedium, row);
-        updateAmbienceButtonText();
-    };
+    languageDropdown->onSelect = [this] (int row) { chooseLanguage (row); };
+    oversamplingDropdown->onSelect = [this] (int row) { chooseOversampling (row); };
+    ambienceDropdown->onSelect = [this] (int row) { chooseAmbience (row); };
 
     resized();
     updateAllUITexts (languageIndex);
@@ -256,6 +250,7 @@ void PluginEditor::setupTopBar()
 
 void PluginEditor::postDeferredSteps()
 {
+    postUtilityPageCall();
     const juce::Component::SafePointer<PluginEditor> safe (this);
     juce::Timer::callAfterDelay (deferredStepDelayMs, [safe] { callWhileOpen (safe, [] (PluginEditor& e) { e.setupPresetComponents(); }); });
     juce::Timer::callAfterDelay (deferredStepDelayMs, [safe] { callWhileOpen (safe, [] (PluginEditor& e) { e.initializeNewPresetSystem(); }); });
@@ -405,8 +400,7 @@ void PluginEditor::performDelayedInitialization()
     // The processor asks the open editor to follow "detect" after a slot recall.
     audioProcessor.onSyncDetectionSwitch = [] (juce::AudioProcessorEditor& editor) {
         if (auto* e = dynamic_cast<PluginEditor*> (&editor))
-            if (auto* detect = e->audioProcessor.apvts.getRawParameterValue ("detect"))
-                e->detectionSwitch.setValue (detect->load(), juce::dontSendNotification);
+            e->syncDetectionSwitchFromParameter();
     };
 
     // 20. Hover hints.

@@ -423,6 +423,28 @@ public:
 
     // The name of the preset last loaded or saved in this editor.
     juce::String currentLoadedPresetName;
+    //==============================================================================
+    // Mini mode, floating panels, switches, sync and option-list choices (PluginEditorMiniMode.cpp,
+    // PluginEditorSwitches.cpp, PluginEditorOptionLists.cpp).
+    // Moves the detection switch to the "detect" parameter without running its handler.
+    void syncDetectionSwitchFromParameter();
+    void chooseLanguage (int row);
+    void chooseOversampling (int row);
+    void chooseAmbience (int row);
+    // A panel page's floating window, its open flag, its button and its title.
+    struct FloatingPanel
+    {
+        std::unique_ptr<SidePanelPopup>& window;
+        bool& open;
+        juce::TextButton& button;
+        const char* title;
+    };
+    [[nodiscard]] FloatingPanel floatingPanelFor (SidePanelMode mode);
+    void hideFloatingPanel (SidePanelMode mode);
+    void applyMiniModeFreezeRule();
+    // Opens the utility page 10 ms after construction when the editor's timer is not running.
+    void postUtilityPageCall();
+    static constexpr int deferredCallDelayMs = 10;
 
 private:
     void timerCallback() override;

@@ -1,4 +1,4 @@
-// The processor's one link to its editor: creating it and handing it bypass changes. It lives
+// The processor's one link to its editor: creating it and handing it bypass and mini-mode changes. It lives
 // with the editor so that nothing in processor/ depends on the user interface.
 
 #include "editor/PluginEditor.h"
@@ -25,4 +25,10 @@ void PluginProcessor::handBypassToEditor (bool on)
 {
     if (auto* editor = dynamic_cast<PluginEditor*> (getActiveEditor()))
         editor->updateBypassButtonState (on);
+}
+
+void PluginProcessor::handMiniModeToEditor (bool mini)
+{
+    if (auto* editor = dynamic_cast<PluginEditor*> (getActiveEditor()))
+        editor->setMiniModeFromParameter (mini);
 }

@@ -2,26 +2,31 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <memory>
+#include <functional>
 
-class SidePanelComponent;
-
-// A floating window of the mini mode that holds a side panel of its own on one page.
+// A floating window of the mini mode that holds a side panel of its own on one page. It draws
+// its own 30-pixel title bar, stays above other windows, and hides rather than closes.
 class SidePanelPopup : public juce::DocumentWindow
 {
 public:
-    SidePanelPopup (const juce::String& title, std::unique_ptr<SidePanelComponent> panel);
+    static constexpr int titleBarHeight = 30;
+    static constexpr int defaultWidth = 400;
+    static constexpr int defaultHeight = 300;
+    static constexpr int defaultX = 400;
+    static constexpr int defaultY = 300;
+
+    // Takes ownership of the content.
+    SidePanelPopup (const juce::String& title, juce::Component* content);
     ~SidePanelPopup() override;
 
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
     void closeButtonPressed() override;
 
-    [[nodiscard]] SidePanelComponent* getPanel() const noexcept { return ownedPanel.get(); }
-
-    // Called when the user closes the window; the editor hides it and clears its open flag.
+    // Called after the window has hidden itself; empty unless the owner sets one.
     std::function<void()> onClose;
-
-private:
-    std::unique_ptr<SidePanelComponent> ownedPanel;
+    juce::TextButton closeButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidePanelPopup)
 };

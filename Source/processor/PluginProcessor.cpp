@@ -21,7 +21,7 @@ constexpr int minimumCopyChannels = 4; // stereo main bus plus stereo sidechain
 const char* const listenedParameterIds[] = {
     "threshold", "range", "attack", "hold", "release", "curve", "knee", "hysteresis", "accent",
     "inputGain", "outputGain", "bypass", "timeWindow", "theme", "vertexDensity", "faderOpacity",
-    "sidechainSource", "reverse"
+    "sidechainSource", "reverse", "miniMode"
 };
 
 void clearTypefaceCacheQuietly()
@@ -514,6 +514,10 @@ void PluginProcessor::runMessageThreadWork()
     const int bypassUpdate = pendingBypassUpdate.exchange (-1);
     if (bypassUpdate >= 0)
         handBypassToEditor (bypassUpdate == 1);
+
+    const int miniModeUpdate = pendingMiniModeUpdate.exchange (-1);
+    if (miniModeUpdate >= 0)
+        handMiniModeToEditor (miniModeUpdate == 1);
 
     if (pendingWindowRefresh.exchange (false))
         refreshWaveformWindow();

@@ -236,6 +236,8 @@ private:
     // Shows a bypass change on the open editor's BYPASS button; defined beside createEditor
     // so the processor's own files never include the editor.
     void handBypassToEditor (bool on);
+    // Switches the open editor into or out of its mini layout; defined beside createEditor.
+    void handMiniModeToEditor (bool mini);
     void requestHostDisplayUpdate();
     void reportProgramValuesToHost();
     const juce::StringArray& programNames();
@@ -261,6 +263,7 @@ private:
     // What threads other than the message thread leave for the message-thread pump.
     std::atomic<bool> hostPlaying { false };
     std::atomic<int> pendingBypassUpdate { -1 };
+    std::atomic<int> pendingMiniModeUpdate { -1 };
     std::atomic<bool> pendingWindowRefresh { false };
     std::atomic<bool> pendingHostDisplayUpdate { false };
     std::atomic<bool> pendingThemeCallback { false };

@@ -51,6 +51,11 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
         {
         }
     }
+    else if (parameterID == "miniMode")
+    {
+        // Host automation may arrive on the audio thread; the pump hands the last value over.
+        pendingMiniModeUpdate.store (on ? 1 : 0);
+    }
     else if (parameterID == "reverse")
     {
         // The engine's reverse flag always follows the parameter.

@@ -1,0 +1,240 @@
+// Mini mode, the docked side panel's pages and the floating side-panel windows.
+
+#include "editor/PluginEditor.h"
+
+#include "displays/FFTVisualizer.h"
+#include "displays/NoiseGateGraphComponent.h"
+#include "displays/WaveformComponent.h"
+#include "processor/PluginProcessor.h"
+#include "settings/LanguageManager.h"
+
+namespace
+{
+constexpr int popupWidth = 400;
+constexpr int popupHeight = 300;
+constexpr int waveformTop = 50;
+} // namespace
+
+void PluginEditor::togglePanel (SidePanelMode mode)
+{
+    if (sidePanel.isVisible() && currentPanelMode == mode)
+    {
+        sidePanel.setVisible (false);
+        for (auto* b : { &analyzerButton, &sidechainButton, &utilityButton })
+            b->setToggleState (false, juce::dontSendNotification);
+        return;
+    }
+
+    try
+    {
+        currentPanelMode = mode;
+        audioProcessor.lastSidePanelMode = (int) mode;
+        sidePanel.setMode (mode);
+        sidePanel.setVisible (true);
+        sidePanel.toFront (false);
+
+        if (mode == SidePanelMode::Analyzer || mode == SidePanelMode::Sidechain)
+        {
+            audioProcessor.analyzerFFT = sidePanel.fftVisualizer.get();
+            if (sidePanel.fftVisualizer2 != nullptr)
+                audioProcessor.sidechainFFT = sidePanel.fftVisualizer2.get();
+        }
+
+        // The controls stay above the panel.
+        for (juce::Component* c : { (juce::Component*) &bypassButton, (juce::Component*) &reverseButton,
+                                    (juce::Component*) &advancedButton, (juce::Component*) &analyzerButton,
+                                    (juce::Component*) &sidechainButton, (juce::Component*) &utilityButton,
+                                    (juce::Component*) &thresholdKnob, (juce::Component*) &hysteresisKnob,
+                                    (juce::Component*) &inputGainKnob, (juce::Component*) &outputGainKnob,
+                                    (juce::Component*) &kneeKnob, (juce::Component*) &rangeKnob,
+                                    (juce::Component*) &attackKnob, (juce::Component*) &accentKnob,
+                                    (juce::Component*) &holdKnob, (juce::Component*) &rel1Knob,
+                                    (juce::Component*) &curveKnob })
+            if (c->isVisible())
+                c->toFront (false);
+    }
+    catch (...)
+    {
+        for (auto* b : { &analyzerButton, &sidechainButton, &utilityButton })
+            b->setToggleState (false, juce::dontSendNotification);
+        return;
+    }
+
+    analyzerButton.setToggleState (mode == SidePanelMode::Analyzer, juce::dontSendNotification);
+    sidechainButton.setToggleState (mode == SidePanelMode::Sidechain, juce::dontSendNotification);
+    utilityButton.setToggleState (mode == SidePanelMode::Utility, juce::dontSendNotification);
+}
+
+PluginEditor::FloatingPanel PluginEditor::floatingPanelFor (SidePanelMode mode)
+{
+    switch (mode)
+    {
+        case SidePanelMode::Sidechain: return { sidechainPopup, sidechainPopupOpen, sidechainButton, "Sidechain" };
+        case SidePanelMode::Utility:   return { utilityPopup, utilityPopupOpen, utilityButton, "Utility" };
+        case SidePanelMode::Analyzer:
+        case SidePanelMode::Presets:
+        default:                       return { analyzerPopup, analyzerPopupOpen, analyzerButton, "Analyzer" };
+    }
+}
+
+void PluginEditor::handlePanelButtonClick (SidePanelMode mode)
+{
+    if (mode != SidePanelMode::Utility)
+        saveUndoState();
+
+    if (! isMiniMode)
+    {
+        togglePanel (mode);
+        return;
+    }
+
+    auto row = floatingPanelFor (mode);
+    const bool wasOpen = row.open;
+
+    if (! wasOpen)
+    {
+        for (auto other : { SidePanelMode::Analyzer, SidePanelMode::Sidechain, SidePanelMode::Utility })
+            if (other != mode)
+                hideFloatingPanel (other);
+
+        if (row.window == nullptr)
+        {
+            auto panel = std::make_unique<SidePanelComponent> (audioProcessor.apvts, &audioProcessor);
+            panel->setMode (mode);
+            panel->setSize (popupWidth, popupHeight);
+            if (mode == SidePanelMode::Analyzer && panel->fftVisualizer != nullptr)
+                audioProcessor.popupAnalyzerFFT = panel->fftVisualizer.get();
+            else if (mode == SidePanelMode::Sidechain && panel->fftVisualizer2 != nullptr)
+                audioProcessor.popupSidechainFFT = panel->fftVisualizer2.get();
+            row.window = std::make_unique<SidePanelPopup> (row.title, panel.release());
+        }
+        else
+        {
+            row.window->setVisible (true);
+            row.window->toFront (true);
+        }
+        row.open = true;
+    }
+    else
+    {
+        if (row.window != nullptr)
+            row.window->setVisible (false);
+        row.open = false;
+    }
+
+    row.button.setToggleState (! wasOpen, juce::dontSendNotification);
+}
+
+void PluginEditor::hideFloatingPanel (SidePanelMode mode)
+{
+    auto row = floatingPanelFor (mode);
+    if (row.window != nullptr)
+        row.window->setVisible (false);
+    row.open = false;
+    row.button.setToggleState (false, juce::dontSendNotification);
+}
+
+void PluginEditor::setMiniModeFromParameter (bool mini)
+{
+    if (isMiniMode == mini)
+        return;
+    isMiniMode = mini;
+
+    miniButton.setButtonText (LanguageManager::getUITexts (GlobalSettings::getInstance().globalLanguageIndex).mini);
+    miniButton.setToggleState (mini, juce::dontSendNotification);
+
+    if (! mini)
+    {
+        for (auto mode : { SidePanelMode::Analyzer, SidePanelMode::Sidechain, SidePanelMode::Utility })
+            if (floatingPanelFor (mode).window != nullptr)
+                hideFloatingPanel (mode);
+
+        setSize (getWidth(), defaultHeight);
+
+        if (waveform != nullptr)
+        {
+            waveform->setVisible (true);
+            waveform->suspended = false;
+            waveform->needsRepaint = true;
+            waveform->setBounds (0, waveformTop, getWidth(), getHeight() - waveformTop);
+            waveform->toFront (false);
+        }
+
+        for (auto* b : { &bypassButton, &reverseButton, &focusButton, &freezeButton, &advancedButton })
+            b->setVisible (true);
+        for (auto* b : { &analyzerButton, &sidechainButton, &utilityButton })
+        {
+            b->setVisible (true);
+            b->setEnabled (true);
+        }
+        hintButton.setVisible (true);
+
+        if (freezeButton.getParentComponent() == nullptr)
+            addAndMakeVisible (freezeButton);
+
+        resized();
+        // The mini layout hid the read-outs; the full one shows them again once they exist.
+        if (isInitialised)
+            for (auto* l : { &peakHoldValueLabel, &peakHoldUnitLabel, &peakHoldTitleLabel, &signalTimeValueLabel,
+                             &signalTimeUnitLabel, &signalTimeTitleLabel, &detectionValueLabel, &detectionUnitLabel,
+                             &detectionTitleLabel })
+                l->setVisible (true);
+        return;
+    }
+
+    // FREEZE has no handler of its own; FOCUS's handler takes the waveform out of focus mode.
+    if (freezeButton.getToggleState())
+        freezeButton.setToggleState (false, juce::sendNotification);
+    if (focusButton.getToggleState())
+        focusButton.setToggleState (false, juce::sendNotification);
+
+    sidePanel.setVisible (false);
+
+    hideFloatingPanel (SidePanelMode::Analyzer);
+    for (auto* b : { &analyzerButton, &sidechainButton, &utilityButton })
+        if (b->getToggleState())
+            b->setToggleState (false, juce::dontSendNotification);
+    hideFloatingPanel (SidePanelMode::Sidechain);
+    hideFloatingPanel (SidePanelMode::Utility);
+
+    setSize (getWidth(), miniHeight);
+
+    if (waveform != nullptr)
+    {
+        waveform->setVisible (false);
+        waveform->suspended = true;
+    }
+
+    for (auto* b : { &bypassButton, &reverseButton, &focusButton, &advancedButton })
+        b->setVisible (false);
+    for (auto* b : { &analyzerButton, &sidechainButton, &utilityButton })
+    {
+        b->setVisible (false);
+        b->setEnabled (false);
+        b->setToggleState (false, juce::dontSendNotification);
+    }
+    hintButton.setVisible (true);
+
+    updateMiniModeLayout();
+    applyMiniModeFreezeRule();
+}
+
+void PluginEditor::applyMiniModeFreezeRule()
+{
+    const bool focused = waveform != nullptr && waveform->focusMode.load();
+    freezeButton.setVisible (! focused);
+    freezeButton.setEnabled (waveform == nullptr || focused);
+}
+
+void PluginEditor::postUtilityPageCall()
+{
+    // The editor may be gone before the call runs: test the pointer before the flag.
+    juce::Timer::callAfterDelay (deferredCallDelayMs, [safe = juce::Component::SafePointer<PluginEditor> (this)] {
+        if (safe == nullptr || safe->isEditorClosing.load())
+            return;
+        if (! (safe->isVisible() && safe->isEnabled() && ! safe->isTimerRunning()))
+            return;
+        safe->utilityButton.setToggleState (true, juce::dontSendNotification);
+        safe->togglePanel (SidePanelMode::Utility);
+    });
+}

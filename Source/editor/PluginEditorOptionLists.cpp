@@ -1,0 +1,73 @@
+// The option lists that unfold above their buttons: opening the language list, and what a
+// choice in the language, oversampling and ambience lists does.
+
+#include "editor/PluginEditor.h"
+
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+constexpr int dropdownRowPitch = 25;
+constexpr int dropdownPadding = 10;
+constexpr int dropdownWidth = 120;
+
+// The ambience reverb of each "OFF", "S", "M" choice differs only in its room size.
+constexpr float ambienceRoomSizes[] = { 0.0f, 0.001f, 0.003f };
+constexpr float ambienceDamping = 0.9f;
+constexpr float ambienceWetLevel = 0.15f;
+constexpr float ambienceDryLevel = 1.0f;
+constexpr float ambienceWidth = 0.6f;
+} // namespace
+
+void PluginEditor::handleLanguageButtonClick()
+{
+    if (languageDropdown == nullptr)
+        return;
+
+    auto& list = *languageDropdown;
+    if (list.isOpen)
+    {
+        list.isOpen = false;
+        list.setVisible (false);
+        removeChildComponent (&list);
+        return;
+    }
+
+    const int height = dropdownRowPitch * list.items.size() + dropdownPadding;
+    // The language button sits at the right edge: keep the whole list inside the window.
+    const int x = juce::jmax (0, juce::jmin (languageButton.getX(), getWidth() - dropdownWidth));
+    list.setBounds (x, languageButton.getY() - height, dropdownWidth, height);
+    list.setVisible (true);
+    addAndMakeVisible (list);
+    list.isOpen = true;
+    list.toFront (false);
+}
+
+void PluginEditor::chooseLanguage (int row)
+{
+    // The settings store announces the language; every open editor relabels from its callback.
+    GlobalSettings::getInstance().setGlobalLanguageIndex (row);
+}
+
+void PluginEditor::chooseOversampling (int row)
+{
+    audioProcessor.oversamplingFactor = row == 1 ? 2 : row == 2 ? 4 : 1;
+    updateOversamplingButtonText();
+}
+
+void PluginEditor::chooseAmbience (int row)
+{
+    const int mode = juce::jlimit ((int) AmbienceOff, (int) AmbienceMedium, row);
+    audioProcessor.ambienceMode = mode;
+
+    juce::Reverb::Parameters reverb;
+    reverb.roomSize = ambienceRoomSizes[mode];
+    reverb.damping = ambienceDamping;
+    reverb.wetLevel = ambienceWetLevel;
+    reverb.dryLevel = ambienceDryLevel;
+    reverb.width = ambienceWidth;
+    reverb.freezeMode = 0.0f;
+    // The audio thread runs the reverb; the processor hands the settings over at its next block.
+    audioProcessor.setAmbienceParameters (reverb);
+    updateAmbienceButtonText();
+}

@@ -1,0 +1,154 @@
+// The top-bar switches BYPASS, REVERSE, FOCUS and the knob set, and the controls that follow
+// their parameters.
+
+#include "editor/PluginEditor.h"
+
+#include "displays/FFTVisualizer.h"
+#include "displays/NoiseGateGraphComponent.h"
+#include "displays/WaveformComponent.h"
+#include "presets/PresetValues.h"
+#include "processor/PluginProcessor.h"
+#include "settings/LanguageManager.h"
+
+namespace
+{
+constexpr int gateGraphSize = 240;
+constexpr int gateGraphRightOffset = 290;
+constexpr float onThreshold = 0.5f;
+
+[[nodiscard]] juce::String onOff (bool on)
+{
+    return on ? "ON" : "OFF";
+}
+} // namespace
+
+void PluginEditor::updateBypassButtonState (bool on)
+{
+    bypassButton.setToggleState (on, juce::dontSendNotification);
+    juce::Logger::writeToLog ("updateBypassButtonState: BYPASS button updated to " + juce::String (on ? "ON" : "OFF"));
+}
+
+void PluginEditor::syncDetectionSwitchFromParameter()
+{
+    const auto* detect = audioProcessor.apvts.getRawParameterValue ("detect");
+    if (audioProcessor.apvts.getParameter ("detect") == nullptr || detect == nullptr)
+        return;
+
+    const float value = detect->load();
+    const int step = (int) value;
+    detectionSwitch.setValue ((double) step, juce::dontSendNotification);
+    juce::Logger::writeToLog ("DetectionSwitch UI synced: detect parameter=" + juce::String (value) + ", step="
+                              + juce::String (step));
+}
+
+void PluginEditor::handleBypassClick()
+{
+    // The attachment has already written the new value; the undo step must bring back the old one.
+    const bool on = bypassButton.getToggleState();
+    saveUndoState();
+    if (undoHistory.empty())
+        return;
+
+    // Only a snapshot this click just took holds the new value in both places.
+    auto& snapshot = undoHistory.back();
+    juce::ValueTree bypass;
+    for (const auto& child : snapshot.state)
+        if (child.getProperty ("id").toString() == "bypass")
+            bypass = child;
+    const bool recordedOn = bypass.isValid() && (float) bypass.getProperty ("value") > onThreshold;
+    if (snapshot.bypassOn != on || ! bypass.isValid() || recordedOn != on)
+        return;
+
+    snapshot.bypassOn = ! on;
+    bypass.setProperty ("value", on ? 0.0f : 1.0f, nullptr);
+}
+
+void PluginEditor::handleReverseClick()
+{
+    const bool on = reverseButton.getToggleState();
+    saveUndoState();
+
+    // Through the parameter object, so host, engine and saved session agree; the processor's
+    // own listener keeps the engine's reverse flag.
+    if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (audioProcessor.apvts.getParameter ("reverse")))
+    {
+        const float before = parameter->convertFrom0to1 (parameter->getValue());
+        {
+            const ScopedEditorWrite writing (*this);
+            quillmarsh::presets::setParameterNotifyingHost (*parameter, on ? 1.0 : 0.0, before);
+        }
+        juce::Logger::writeToLog ("updateReverseMode: DSP parameter changed from " + juce::String (before, 1) + " to "
+                                  + (on ? "1.0" : "0.0"));
+    }
+
+    audioProcessor.reverseMode = on;
+    juce::Logger::writeToLog ("Reverse mode updated: " + onOff (on) + " - DSP parameter updated");
+
+    updateReverseButtonColors (on);
+    reverseButton.repaint();
+
+    if (waveform != nullptr)
+    {
+        waveform->setReverseMode (on);
+        juce::Logger::writeToLog (juce::String::fromUTF8 ("updateReverseMode: 페이더 그래프 리버스 모드 ")
+                                  + onOff (on));
+    }
+
+    if (isPreviewMode && previewState.isValid())
+    {
+        previewState.setProperty ("reverse", on, nullptr);
+        juce::Logger::writeToLog ("Preview mode: Reverse parameter updated to " + juce::String (on ? "true" : "false"));
+    }
+
+    syncReverseButtonWithDSP();
+}
+
+void PluginEditor::handleFocusClick()
+{
+    if (waveform == nullptr)
+        return;
+
+    saveUndoState();
+    waveform->setFocusMode (! waveform->focusMode.load());
+    const bool focus = waveform->focusMode.load();
+    focusButton.setToggleState (focus, juce::dontSendNotification);
+
+    if (gateGraph != nullptr)
+    {
+        gateGraph->setVisible (focus);
+        gateGraph->showGraph = focus;
+        gateGraph->repaint();
+        if (focus)
+        {
+            gateGraph->setBounds (getWidth() - gateGraphRightOffset, (getHeight() - gateGraphSize) / 2, gateGraphSize,
+                                  gateGraphSize);
+            gateGraph->toFront (false);
+            // The editor may be gone before the posted call runs: test the pointer before the flag.
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginEditor> (this)] {
+                if (safe != nullptr && ! safe->isEditorClosing.load() && safe->gateGraph != nullptr)
+                    safe->updateGateGraphParameters();
+            });
+        }
+    }
+
+    freezeButton.setVisible (false);
+    freezeButton.setEnabled (false);
+    if (! focus)
+        freezeButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    juce::Logger::writeToLog ("Focus Mode: " + onOff (focus));
+}
+
+void PluginEditor::handleAdvancedClick()
+{
+    const bool advanced = advancedButton.getToggleState();
+    saveUndoState();
+    audioProcessor.faderButtonState = advanced;
+    audioProcessor.faderIsAdvanced = advanced;
+
+    const auto texts = LanguageManager::getUITexts (languageIndex);
+    advancedButton.setButtonText (advanced ? texts.advanced : texts.basic);
+    updateKnobVisibility (advanced);
+
+    // Silently: the panel's own handler would write the global "AdvancedOnly" setting.
+    sidePanel.advancedOnlyToggle.setToggleState (advanced, juce::dontSendNotification);
+}
