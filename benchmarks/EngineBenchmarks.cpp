@@ -9,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -134,4 +135,15 @@ BENCHMARK (processBlockStereo48k)
     ->Args ({ 2, 0, 1 })
     ->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    // A benchmark never asks a server off this machine.
+    ::setenv ("QUILLMARSH_MESSAGE_SERVER", "off", 1);
+
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -152,14 +152,30 @@ set(QUILLMARSH_SIDEPANEL_SOURCES
 
 # notices/: notice fetch and news feed
 set(QUILLMARSH_NOTICES_SOURCES
+    Source/notices/NewsFeedManager.cpp
+    Source/notices/NewsFeedManager.h
+    Source/notices/NewsPanel.cpp
+    Source/notices/NewsPanel.h
+    Source/notices/NoticeFetch.cpp
+    Source/notices/NoticeFetch.h
+    Source/notices/NoticePopups.cpp
+    Source/notices/NoticePopups.h
+    Source/notices/NoticeReply.cpp
+    Source/notices/NoticeReply.h
+    Source/notices/NoticeTicker.cpp
+    Source/notices/NoticeTicker.h
+    Source/notices/Rfc822Date.cpp
+    Source/notices/Rfc822Date.h
 )
 
-# platform/: fonts, folders, link opener
+# platform/: fonts, folders, link opener, web requests
 set(QUILLMARSH_PLATFORM_SOURCES
     Source/platform/CollectionTypeface.cpp
     Source/platform/CollectionTypeface.h
     Source/platform/FontPicker.cpp
     Source/platform/FontPicker.h
+    Source/platform/HttpFetch.cpp
+    Source/platform/HttpFetch.h
     Source/platform/LinkOpener.cpp
     Source/platform/LinkOpener.h
     Source/platform/UserFolders.cpp

@@ -58,6 +58,8 @@ public:
         ::setenv ("XDG_DATA_HOME", sub (".local/share").c_str(), 1);
         ::setenv ("XDG_CACHE_HOME", sub (".cache").c_str(), 1);
         ::setenv ("XDG_DOCUMENTS_DIR", sub ("Documents").c_str(), 1);
+        // The build never asks the maker's notice server.
+        ::setenv ("QUILLMARSH_MESSAGE_SERVER", "off", 1);
     }
 
 private:

@@ -56,8 +56,8 @@ void setCaptionOr (juce::TextButton& button, const juce::String& fallback)
 } // namespace
 
 ModernMessageDialog::ModernMessageDialog (const juce::String& titleText, const juce::String& messageText,
-                                          const juce::String& linkText)
-    : title (titleText), message (messageText), link (linkText)
+                                          const juce::String& linkText, std::optional<juce::String> linkAddress)
+    : title (titleText), message (messageText), link (linkText), address (linkAddress.value_or (linkText))
 {
     setLookAndFeel (&buttonLook);
 
@@ -156,9 +156,7 @@ void ModernMessageDialog::paint (juce::Graphics& g)
     g.drawText (icon.text, iconArea, juce::Justification::centred, true);
 
     g.setColour (textColour);
-    g.setFont (quillmarsh::makeFontForText (quillmarsh::FontOptions (titleFontHeight).bold(), title));
-    g.drawText (title, titleLeft, 0, juce::jmax (0, w - titleSideRoom), layout::headerHeight,
-                juce::Justification::centredLeft, true);
+    drawTitle (g, { titleLeft, 0, juce::jmax (0, w - titleSideRoom), layout::headerHeight });
 
     const auto lines = layout::splitLines (message);
     for (int i = 0; i < lines.size(); ++i)
@@ -173,6 +171,33 @@ void ModernMessageDialog::paint (juce::Graphics& g)
         g.setFont (quillmarsh::makeFontForText (quillmarsh::FontOptions (linkFontHeight), link));
         g.drawText (link, layout::linkArea (lines.size(), w), juce::Justification::topLeft, true);
     }
+}
+
+void ModernMessageDialog::drawTitle (juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    // A leading sign (a notice's arrow or warning sign) comes from the pictograph face: the
+    // text faces have no glyph for it and JUCE 7 falls back to none.
+    juce::String sign;
+    auto rest = title.getCharPointer();
+    while (! rest.isEmpty() && quillmarsh::FontPicker::isPictograph (*rest))
+    {
+        if (*rest != 0xFE0F)
+            sign += juce::String::charToString (*rest);
+        ++rest;
+    }
+
+    auto text = title;
+    if (sign.isNotEmpty() && quillmarsh::FontPicker::symbolFamily().isNotEmpty())
+    {
+        const auto signFont = quillmarsh::makeFont (quillmarsh::FontOptions (quillmarsh::FontPicker::pictographFace, titleFontHeight, 0));
+        g.setFont (signFont);
+        const auto signWidth = signFont.getStringWidth (sign);
+        g.drawText (sign, area.removeFromLeft (signWidth), juce::Justification::centredLeft, false);
+        text = juce::String (rest);
+    }
+
+    g.setFont (quillmarsh::makeFontForText (quillmarsh::FontOptions (titleFontHeight).bold(), text));
+    g.drawText (text, area, juce::Justification::centredLeft, true);
 }
 
 void ModernMessageDialog::mouseDown (const juce::MouseEvent& event)
@@ -277,11 +302,11 @@ void ModernMessageDialog::finish (bool reportsResult, bool result)
 
 bool ModernMessageDialog::linkCanBeOpened() const
 {
-    return link.contains ("http") && quillmarsh::LinkOpener::isAcceptableWebLink (link.trim());
+    return quillmarsh::LinkOpener::isAcceptableWebLink (address.trim());
 }
 
 void ModernMessageDialog::openLink()
 {
     if (linkCanBeOpened())
-        quillmarsh::LinkOpener::openWebLink (link.trim());
+        quillmarsh::LinkOpener::openWebLink (address.trim());
 }

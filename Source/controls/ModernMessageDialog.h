@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 // The editor's message and confirmation window: a dark panel with a header icon and title,
 // the message one row per line, an optional link line and a row of buttons. It reports
@@ -12,7 +13,10 @@
 class ModernMessageDialog : public juce::Component
 {
 public:
-    ModernMessageDialog (const juce::String& title, const juce::String& message, const juce::String& link);
+    // The link text is shown as it stands; "Visit Link" opens linkAddress, which defaults to the
+    // link text itself (a link text that holds more than an address then offers no button).
+    ModernMessageDialog (const juce::String& title, const juce::String& message, const juce::String& link,
+                         std::optional<juce::String> linkAddress = std::nullopt);
     ~ModernMessageDialog() override;
 
     // Called last by Close, confirm and cancel; the owner may destroy the dialog in it.
@@ -49,6 +53,7 @@ public:
     [[nodiscard]] const juce::String& getTitle() const noexcept { return title; }
     [[nodiscard]] const juce::String& getMessage() const noexcept { return message; }
     [[nodiscard]] const juce::String& getLink() const noexcept { return link; }
+    [[nodiscard]] const juce::String& getLinkAddress() const noexcept { return address; }
 
     // Answers dialogs in place of a person: while a responder is installed, showCentredOn
     // keeps the dialog off the desktop and hands it to the responder in a posted call.
@@ -58,6 +63,7 @@ public:
 private:
     // The framework's default look, with button captions in a face that can draw them.
     void finish (bool reportsResult, bool result);
+    void drawTitle (juce::Graphics& g, juce::Rectangle<int> area) const;
     void openLink();
     [[nodiscard]] bool linkCanBeOpened() const;
     juce::TextButton& buttonFor (ButtonKind kind);
@@ -67,6 +73,7 @@ private:
     juce::String title;
     juce::String message;
     juce::String link;
+    juce::String address; // what "Visit Link" opens
     juce::TextButton closeButton;
     juce::TextButton visitLinkButton;
 

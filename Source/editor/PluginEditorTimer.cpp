@@ -139,16 +139,7 @@ void PluginEditor::runPreviewTimeouts()
 
 void PluginEditor::scrollTicker()
 {
-    auto& ticker = scrollingMessageLabel;
-    if (ticker.messageText.isEmpty())
-        return;
-    const int textWidth = ticker.textWidth();
-    if (textWidth <= ticker.getWidth())
-        return;
-    ticker.scrollOffset -= ticker.scrollSpeed;
-    if (ticker.scrollOffset + (float) textWidth < 0.0f)
-        ticker.scrollOffset = (float) ticker.getWidth();
-    ticker.repaint();
+    scrollingMessageLabel.advanceScroll();
 }
 
 void PluginEditor::followProcessorSampleRate()

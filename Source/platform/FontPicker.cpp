@@ -11,7 +11,6 @@ namespace
 constexpr int koreanIndex = 1;
 constexpr int japaneseIndex = 2;
 constexpr int chineseIndex = 3;
-constexpr const char* pictographFamily = "Symbola";
 
 struct FamilyList
 {
@@ -120,6 +119,11 @@ juce::String FontOptions::styleName (int styleFlags)
     return "Regular";
 }
 
+bool FontPicker::isPictograph (juce::juce_wchar c)
+{
+    return (c >= 0x2600 && c <= 0x27BF) || (c >= 0x1F000 && c <= 0x1FAFF) || c == 0xFE0F;
+}
+
 bool FontPicker::isInstalled (const juce::String& family)
 {
     return family.isNotEmpty() && families().contains (family);
@@ -134,7 +138,7 @@ void FontPicker::setInstalledFamiliesForTesting (const juce::StringArray& list)
 
 juce::String FontPicker::symbolFamily()
 {
-    return isInstalled (pictographFamily) ? juce::String (pictographFamily) : juce::String();
+    return isInstalled (pictographFace) ? juce::String (pictographFace) : juce::String();
 }
 
 juce::String FontPicker::cjkFamilyForLanguage (int languageIndex)

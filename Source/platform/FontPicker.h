@@ -35,6 +35,11 @@ class FontPicker
 {
 public:
     static constexpr const char* latinFallback = "DejaVu Sans";
+    // The installed face that draws pictographs (warning sign, arrows, emoji) none of the text faces has.
+    static constexpr const char* pictographFace = "Symbola";
+
+    // Signs and emoji of the pictograph blocks, and the emoji variation selector after them.
+    [[nodiscard]] static bool isPictograph (juce::juce_wchar c);
 
     // Face for a requested family in a language (index 1, 2, 3: Korean, Japanese, Chinese).
     [[nodiscard]] static juce::String faceFor (const juce::String& requestedFamily, int languageIndex);
@@ -47,8 +52,7 @@ public:
 
     [[nodiscard]] static bool isInstalled (const juce::String& family);
 
-    // The installed face that draws pictographs such as the factory and folder marks
-    // (Symbola), or empty when there is none.
+    // pictographFace when it is installed (the factory and folder marks, signs, emoji), else empty.
     [[nodiscard]] static juce::String symbolFamily();
 
     // Tests replace the installed family list; an empty array restores the system's.

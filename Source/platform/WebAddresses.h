@@ -10,6 +10,7 @@ inline constexpr const char* agreementPage = "https://tarnwicklab.com/eula/";
 inline constexpr const char* manualPage = "https://tarnwicklab.com/quillmarsh-manual/";
 inline constexpr const char* forumPage = "https://tarnwicklab.com/forums/forum/quillmarsh/";
 inline constexpr const char* forumNoticePage = "https://tarnwicklab.com/forums/forum/quillmarsh/quillmarsh-notice/";
+inline constexpr const char* forumNoticeFeed = "https://tarnwicklab.com/forums/forum/quillmarsh/quillmarsh-notice/feed/";
 inline constexpr const char* videoPlaylist = "https://www.youtube.com/@tarnwicklab/videos";
 inline constexpr const char* messageServer = "https://tarnwicklab.com/wp-json/tarnwick/v1/messages";
 } // namespace quillmarsh::web

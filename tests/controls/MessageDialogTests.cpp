@@ -340,3 +340,27 @@ TEST (MessageDialogDesktop, ShowsAsATemporaryWindowAndClosesFromOnClose)
     EXPECT_TRUE (pumpUntil ([&] { return dialog == nullptr; }, 2000));
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), 0);
 }
+
+// A notice's dialog shows a footer line above its address; the button opens the address alone.
+TEST (MessageDialog, VisitLinkOpensTheSeparateAddressOnly)
+{
+    LaunchRecorder launches;
+    const juce::String footer = "Visit our forum for more information:\nhttps://tarnwicklab.com/notice/7";
+
+    ModernMessageDialog withoutAddress ("Update Available", "Hello", footer);
+    EXPECT_FALSE (withoutAddress.isShowingButton (Kind::visitLink)) << "footer plus address is no address";
+
+    ModernMessageDialog notice ("Update Available", "Hello", footer, juce::String ("https://tarnwicklab.com/notice/7"));
+    EXPECT_EQ (notice.getLink(), footer);
+    ASSERT_TRUE (notice.press (Kind::visitLink));
+    ASSERT_EQ (launches.commands.size(), 1u);
+    EXPECT_EQ (launches.commands[0], juce::StringArray ({ "xdg-open", "https://tarnwicklab.com/notice/7" }));
+
+    for (const auto* refused : { "", "javascript:alert(1)//http", "https://example.com/a b", "file:///etc/passwd" })
+    {
+        ModernMessageDialog dialog ("Important Notice", "Hello", footer, juce::String (refused));
+        EXPECT_FALSE (dialog.isShowingButton (Kind::visitLink)) << refused;
+        EXPECT_FALSE (dialog.press (Kind::visitLink));
+    }
+    EXPECT_EQ (launches.commands.size(), 1u);
+}

@@ -316,16 +316,17 @@ TEST (EditorTick, TickerScrollsOnlyATextWiderThanItself)
     EditorHarness open;
     auto& ticker = open.editor().scrollingMessageLabel;
 
-    ticker.messageText = "short";
+    ticker.showMessageText ("short");
     ticker.scrollOffset = 0.0f;
     pumpMessages (200);
     EXPECT_EQ (ticker.scrollOffset, 0.0f);
 
-    ticker.messageText = juce::String::repeatedString ("[Server] a notice that does not fit | ", 6);
+    ticker.showMessageText (juce::String::repeatedString ("[Server] a notice that does not fit | ", 6));
+    const float start = ticker.scrollOffset; // a new text enters from the right edge
     pumpMessages (200);
-    EXPECT_LT (ticker.scrollOffset, 0.0f);
+    EXPECT_LT (ticker.scrollOffset, start);
 
-    ticker.scrollOffset = -(float) ticker.textWidth() + 0.5f;
+    ticker.scrollOffset = -(float) ticker.getMessageTextWidth() + 0.5f;
     pumpMessages (120);
     EXPECT_GE (ticker.scrollOffset, (float) ticker.getWidth() - 3.0f);
 }

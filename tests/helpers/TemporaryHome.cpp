@@ -15,12 +15,21 @@ std::string& rootPath()
     return path;
 }
 
+std::string& runtimePath()
+{
+    static std::string path;
+    return path;
+}
+
 void removeAtExit()
 {
-    if (! rootPath().empty())
+    for (const auto* path : { &rootPath(), &runtimePath() })
     {
-        std::error_code ignored;
-        std::filesystem::remove_all (rootPath(), ignored);
+        if (! path->empty())
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all (*path, ignored);
+        }
     }
 }
 } // namespace
@@ -38,6 +47,15 @@ void TemporaryHome::installForProcess()
     ::setenv ("XDG_DATA_HOME", (rootPath() + "/.local/share").c_str(), 1);
     ::setenv ("XDG_CACHE_HOME", (rootPath() + "/.cache").c_str(), 1);
     ::unsetenv ("XDG_DOCUMENTS_DIR");
+
+    // The framework asks gsettings for the desktop theme; GLib would otherwise create its
+    // dconf file in the home folder at some moment, under tests that compare that folder.
+    char runtimePattern[] = "/tmp/quillmarsh-test-runtime-XXXXXX";
+    if (const char* runtime = ::mkdtemp (runtimePattern))
+    {
+        runtimePath() = runtime;
+        ::setenv ("XDG_RUNTIME_DIR", runtime, 1);
+    }
     std::atexit (removeAtExit);
 }
 

@@ -7,6 +7,8 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdlib>
+
 namespace
 {
 // Without a window manager, Xvfb rejects some window properties; JUCE only installs a
@@ -16,6 +18,9 @@ int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 
 int main (int argc, char** argv)
 {
+    // No test asks a server off this machine; tests that need one start their own.
+    ::setenv ("QUILLMARSH_MESSAGE_SERVER", "off", 1);
+
     // Before anything can look at the user's folders.
     quillmarsh::test::TemporaryHome::installForProcess();
 

@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -406,6 +407,9 @@ void fuzzState (juce::AudioPluginInstance& instance, const Options& options, Tra
 
 int main (int argc, char* argv[])
 {
+    // The plug-ins this host loads ask no notice server off this machine, unless told where.
+    ::setenv ("QUILLMARSH_MESSAGE_SERVER", "off", 0);
+
     // The hosting code needs a message manager on this thread.
     juce::ScopedJuceInitialiser_GUI framework;
 
