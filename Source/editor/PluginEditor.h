@@ -9,6 +9,7 @@
 #include "editor/LevelMeterComponent.h"
 #include "editor/ScrollingMessageLabel.h"
 #include "editor/SidePanelPopup.h"
+#include "notices/NoticeFetch.h"
 #include "settings/GlobalSettings.h"
 #include "settings/ThemeTypes.h"
 #include "sidepanel/SidePanelComponent.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PluginProcessor;
@@ -64,11 +66,7 @@ public:
     };
 
     // One notice of the maker's server.
-    struct ServerMessage
-    {
-        juce::String id, title, content, link, type;
-        int priority = 0;
-    };
+    using ServerMessage = quillmarsh::notices::ServerMessage;
 
     // Takes the undo snapshot that a burst of changes has earned, 500 ms after the last.
     class UndoDebounceTimer : public juce::Timer
@@ -310,7 +308,6 @@ public:
     // Notices.
     std::vector<ServerMessage> serverMessages;
     juce::String messageServerUrl;
-    std::atomic<bool> isMessageThreadRunning { false }, isFetchingMessages { false };
 
     std::unique_ptr<ModernMessageDialog> activeDialog;
     std::unique_ptr<SidePanelPopup> analyzerPopup, sidechainPopup, utilityPopup;
@@ -351,6 +348,20 @@ public:
     // The parameter IDs the editor listens to, in registration order.
     static const juce::StringArray& listenedParameterIds();
 
+    //==============================================================================
+    // Notices (PluginEditorNotices.cpp): the state the editor shares with its fetches, the
+    // delivery of a reply on the message thread, the ticker text and the notice dialogs.
+    void receiveNotices (quillmarsh::notices::NoticeDelivery delivery);
+    void updateMessageDisplay();
+    // Any thread: posts the showing; "Visit Link" opens linkAddress (default: the link text).
+    void showModernMessageDialog (const juce::String& title, const juce::String& message, const juce::String& link,
+                                  std::optional<juce::String> linkAddress = std::nullopt);
+    std::shared_ptr<quillmarsh::notices::NoticeChannel> noticeChannel =
+        std::make_shared<quillmarsh::notices::NoticeChannel> (messageServerUrl,
+                                                              quillmarsh::notices::postingTo (*this, &PluginEditor::receiveNotices));
+    std::atomic<bool>& isMessageThreadRunning = noticeChannel->isMessageThreadRunning;
+    std::atomic<bool>& isFetchingMessages = noticeChannel->isFetchingMessages;
+
 private:
     void timerCallback() override;
     void runTick();
@@ -377,6 +388,9 @@ private:
 
     // Writes a parameter as a host would (one whole gesture), only when its value differs.
     bool writeParameterIfChanged (const juce::String& id, float value);
+
+    // Notices: the editor timer's periodic start.
+    void countTickForNoticeFetch();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };
