@@ -353,6 +353,8 @@ public:
     // delivery of a reply on the message thread, the ticker text and the notice dialogs.
     void receiveNotices (quillmarsh::notices::NoticeDelivery delivery);
     void updateMessageDisplay();
+    // The editor timer's share of the periodic start (one counter for all editors).
+    void countTickForNoticeFetch();
     // Any thread: posts the showing; "Visit Link" opens linkAddress (default: the link text).
     void showModernMessageDialog (const juce::String& title, const juce::String& message, const juce::String& link,
                                   std::optional<juce::String> linkAddress = std::nullopt);
@@ -388,9 +390,6 @@ private:
 
     // Writes a parameter as a host would (one whole gesture), only when its value differs.
     bool writeParameterIfChanged (const juce::String& id, float value);
-
-    // Notices: the editor timer's periodic start.
-    void countTickForNoticeFetch();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };
