@@ -24,6 +24,7 @@ using Reply = LocalHttpServer::Reply;
 namespace
 {
 constexpr int settleMs = 300;
+constexpr int firstReplyDelayMs = 400;
 const juce::String noticeLink ("https://tarnwicklab.com/quillmarsh-2-1/");
 
 // Priorities 1, 5 and 3 arrive unsorted; only the update is a pop-up.
@@ -47,6 +48,9 @@ protected:
                       }
                       if (path == "/slow")
                           juce::Thread::sleep (20);
+                      // Still running at the editor's first tick, so the second start meets it.
+                      if (path == "/notices")
+                          juce::Thread::sleep (firstReplyDelayMs);
                       return Reply::json (threeNotices);
                   })
     {
@@ -94,7 +98,8 @@ TEST_F (NoticeEditor, TickerScrollsTheNoticesAndOnePopupShows)
     ASSERT_TRUE (pumpUntil ([&] { return editor.activeDialog != nullptr; }, 5000));
     pumpMessages (settleMs);
 
-    EXPECT_EQ (server.requestCount(), 1) << "the second start finds the first one running or done";
+    EXPECT_EQ (server.requestCount(), 1) << "the delayed initialisation's start meets the running one";
+    EXPECT_TRUE (log.contains ("Server messages: Thread already running, skipping initialization"));
     ASSERT_EQ (editor.serverMessages.size(), 3u);
     EXPECT_EQ (editor.serverMessages[0].id, "u1");
     EXPECT_EQ (ticker.messageText,
