@@ -511,9 +511,8 @@ PluginEditor::~PluginEditor()
 {
     isEditorClosing.exchange (true);
     stopTimer();
-    // A notice fetch thread runs on this editor's members until it has finished.
-    while (isMessageThreadRunning.load())
-        juce::Thread::sleep (1);
+    // Cancels a running notice request without waiting; its late reply finds the channel closed.
+    noticeChannel->close();
     if (undoDebounceTimer != nullptr)
         undoDebounceTimer->stopTimer();
     // Boxes this editor opened (the Save-as name window among them) go with it, unanswered.

@@ -10,6 +10,7 @@
 #include "editor/LevelMeterComponent.h"
 #include "editor/ScrollingMessageLabel.h"
 #include "editor/SidePanelPopup.h"
+#include "notices/NoticeFetch.h"
 #include "settings/GlobalSettings.h"
 #include "settings/ThemeTypes.h"
 #include "sidepanel/SidePanelComponent.h"
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PluginProcessor;
@@ -65,11 +67,7 @@ public:
     };
 
     // One notice of the maker's server.
-    struct ServerMessage
-    {
-        juce::String id, title, content, link, type;
-        int priority = 0;
-    };
+    using ServerMessage = quillmarsh::notices::ServerMessage;
 
     // Takes the undo snapshot that a burst of changes has earned, 500 ms after the last.
     class UndoDebounceTimer : public juce::Timer
@@ -312,7 +310,6 @@ public:
     // Notices.
     std::vector<ServerMessage> serverMessages;
     juce::String messageServerUrl;
-    std::atomic<bool> isMessageThreadRunning { false }, isFetchingMessages { false };
 
     std::unique_ptr<ModernMessageDialog> activeDialog;
     std::unique_ptr<SidePanelPopup> analyzerPopup, sidechainPopup, utilityPopup;
@@ -358,7 +355,9 @@ public:
     //==============================================================================
     // Editor surface: dialogs (PluginEditorDialogs.cpp), painting and input (PluginEditorInput.cpp), top bar (PluginEditorTopBar.cpp).
     // Both may be called from any thread; the dialog shows on the message thread while the editor lives.
-    void showModernMessageDialog (const juce::String& title, const juce::String& message, const juce::String& link);
+    // "Visit Link" opens linkAddress (default: the link text).
+    void showModernMessageDialog (const juce::String& title, const juce::String& message, const juce::String& link,
+                                  std::optional<juce::String> linkAddress = std::nullopt);
     void showModernConfirmDialog (const juce::String& title, const juce::String& message, const juce::String& confirmText,
                                   const juce::String& cancelText, std::function<void (bool)> onResult);
     void showSidePanelInfo();
@@ -445,6 +444,18 @@ public:
     // Opens the utility page 10 ms after construction when the editor's timer is not running.
     void postUtilityPageCall();
     static constexpr int deferredCallDelayMs = 10;
+    //==============================================================================
+    // Notices (PluginEditorNotices.cpp): the state the editor shares with its fetches, the
+    // delivery of a reply on the message thread, the ticker text and the notice dialogs.
+    void receiveNotices (quillmarsh::notices::NoticeDelivery delivery);
+    void updateMessageDisplay();
+    // The editor timer's share of the periodic start (one counter for all editors).
+    void countTickForNoticeFetch();
+    std::shared_ptr<quillmarsh::notices::NoticeChannel> noticeChannel =
+        std::make_shared<quillmarsh::notices::NoticeChannel> (messageServerUrl,
+                                                              quillmarsh::notices::postingTo (*this, &PluginEditor::receiveNotices));
+    std::atomic<bool>& isMessageThreadRunning = noticeChannel->isMessageThreadRunning;
+    std::atomic<bool>& isFetchingMessages = noticeChannel->isFetchingMessages;
 
 private:
     void timerCallback() override;

@@ -6,13 +6,15 @@
 #include "platform/LinkOpener.h"
 #include "platform/WebAddresses.h"
 
-void PluginEditor::showModernMessageDialog (const juce::String& title, const juce::String& message, const juce::String& link)
+void PluginEditor::showModernMessageDialog (const juce::String& title, const juce::String& message,
+                                            const juce::String& link, std::optional<juce::String> linkAddress)
 {
     // Any thread may ask; the dialog is built on the message thread, and only while the editor lives.
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginEditor> (this), title, message, link] {
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginEditor> (this), title, message, link,
+                                      linkAddress = std::move (linkAddress)] {
         if (safe == nullptr || safe->isEditorClosing.load())
             return;
-        safe->presentDialog (std::make_unique<ModernMessageDialog> (title, message, link));
+        safe->presentDialog (std::make_unique<ModernMessageDialog> (title, message, link, linkAddress));
     });
 }
 

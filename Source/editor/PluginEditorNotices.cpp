@@ -1,30 +1,47 @@
-// The notice system's hand-over points: its fetch thread and the flags that guard it.
+// The editor's side of the notices: starting fetches on the shared channel, taking a reply's
+// list and pop-ups on the message thread, the ticker text and the notice dialogs.
 
 #include "editor/PluginEditor.h"
 
+#include "notices/NoticeTicker.h"
+
 void PluginEditor::initializeServerMessageSystem()
 {
-    if (isMessageThreadRunning.load() || isFetchingMessages.load())
-    {
-        juce::Logger::writeToLog ("Server messages: Thread already running, skipping initialization");
-        return;
-    }
-
-    // Marked running before the thread starts, so the destructor can wait for it.
-    isMessageThreadRunning = true;
-    juce::Thread::launch ([this] {
-        fetchMessagesFromServer();
-        isMessageThreadRunning = false;
-    });
+    quillmarsh::notices::initializeServerMessageSystem (noticeChannel);
 }
 
 void PluginEditor::fetchMessagesFromServer()
 {
-    if (isFetchingMessages.exchange (true))
-    {
-        juce::Logger::writeToLog ("Server messages: Fetch already in progress, skipping");
+    // Blocks for the whole request: the notice worker calls it, never the message thread.
+    quillmarsh::notices::fetchMessagesFromServer (*noticeChannel);
+}
+
+void PluginEditor::countTickForNoticeFetch()
+{
+    // The counter is one for all editors of the process; the editor completing 1800 ticks asks.
+    if (quillmarsh::notices::countMessageCheckTick())
+        quillmarsh::notices::startPeriodicFetch (noticeChannel);
+}
+
+void PluginEditor::receiveNotices (quillmarsh::notices::NoticeDelivery delivery)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (isEditorClosing.load())
         return;
-    }
-    // The reply's parsing and pop-ups come with the notice system; until then nothing is asked.
-    isFetchingMessages = false;
+
+    serverMessages = std::move (delivery.messages);
+    updateMessageDisplay();
+
+    // Recorded as shown only now that an open editor takes them, so no set is lost to a closed one.
+    const auto dialogs = quillmarsh::notices::dialogsToShow (delivery, GlobalSettings::getInstance().propertiesFile.get(),
+                                                             juce::Time::currentTimeMillis());
+    for (const auto& request : dialogs)
+        showModernMessageDialog (request.title, request.message, request.linkText, request.address);
+}
+
+void PluginEditor::updateMessageDisplay()
+{
+    scrollingMessageLabel.showMessageText (quillmarsh::notices::buildTickerText (serverMessages));
+    messageDisplayLabel.setVisible (false);
 }

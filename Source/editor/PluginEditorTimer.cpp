@@ -18,13 +18,9 @@ constexpr int undoDebounceMs = 500;
 constexpr int blinkStepTicks = 15;
 constexpr juce::int64 blinkLengthMs = 2000;
 constexpr juce::int64 previewTextLengthMs = 1000;
-constexpr int ticksPerNoticeFetch = 1800;
 constexpr float levelCacheThreshold = 0.001f;
 constexpr int previewTraceLength = 2000;
 constexpr juce::uint32 reverseOnColour = 0xFFFF6B35;
-
-// Shared by every editor in the host process: the notice fetch comes every 1800 ticks of any.
-std::atomic<int> messageCheckCounter { 0 };
 
 // The IDs whose change moves the fader graph; plain literals, so the audio thread's first
 // look builds nothing on the heap.
@@ -87,19 +83,7 @@ void PluginEditor::runTick()
     followDetectionMode();
     watchParameterState();
 
-    if (messageCheckCounter.fetch_add (1) >= ticksPerNoticeFetch - 1)
-    {
-        messageCheckCounter = 0;
-        if (! isFetchingMessages.load() && ! isMessageThreadRunning.load())
-        {
-            // Marked running before it starts: the destructor waits for the thread to end.
-            isMessageThreadRunning = true;
-            juce::Thread::launch ([this] {
-                fetchMessagesFromServer();
-                isMessageThreadRunning = false;
-            });
-        }
-    }
+    countTickForNoticeFetch();
 }
 
 void PluginEditor::runPreviewTimeouts()

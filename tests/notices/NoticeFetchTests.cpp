@@ -90,7 +90,7 @@ Reply route (const std::string& path)
     return notFound;
 }
 
-enum class Endpoint { server, closedPort, invalidHost };
+enum class Endpoint { server, closedPort };
 
 struct FetchCase
 {
@@ -154,8 +154,6 @@ std::vector<FetchCase> fetchCases()
           {}, std::nullopt },
         { "ClosedPort", "/good", { failedPrefix + "0)" }, { "Server messages: HTTP error code: " }, std::nullopt, 0,
           Endpoint::closedPort },
-        { "UnresolvableHost", "/good", { failedPrefix + "0)" }, { "Server messages: HTTP error code: " }, std::nullopt, 0,
-          Endpoint::invalidHost },
     };
 }
 
@@ -236,8 +234,6 @@ TEST_P (NoticeFetchTable, LogsDeliversAndRecordsAsTheReplyDeserves)
     juce::String endpoint = server.address (c.path);
     if (c.endpoint == Endpoint::closedPort)
         endpoint = "http://127.0.0.1:" + juce::String (LocalHttpServer::closedPort()) + c.path;
-    else if (c.endpoint == Endpoint::invalidHost)
-        endpoint = juce::String ("http://notices.invalid") + c.path;
     HttpFetch::setEndpointForTesting (endpoint);
 
     DeliveryRecorder recorder;

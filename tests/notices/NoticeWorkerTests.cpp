@@ -157,8 +157,9 @@ TEST_F (NoticeWorker, TwentyOpenCloseCyclesLeaveNothingRunning)
 
 TEST_F (NoticeWorker, UnreachableEndpointsDeliverNothing)
 {
+    // Only addresses on this machine: a host name would go to the system's name resolver.
     for (const auto& endpoint : { "http://127.0.0.1:" + juce::String (LocalHttpServer::closedPort()) + "/x",
-                                  juce::String ("http://notices.invalid/x") })
+                                  juce::String ("http://127.0.0.1:0/x") })
     {
         HttpFetch::setEndpointForTesting (endpoint);
         StandInEditor editor (web::messageServer);
