@@ -453,6 +453,8 @@ void PluginEditor::installSidePanelCallbacks()
     sidePanel.onBufferModeChanged = [] (int, bool) {};
     sidePanel.onSidechainSourceSelected = [this] (int source) { audioProcessor.currentSidechainSource = source; };
     sidePanel.onThemeSelected = [this] (int theme) { handleThemeSelected (theme); };
+    sidePanel.onThemeRefresh = [this] (int theme) { updateTheme ((ThemeType) theme); };
+    sidePanel.onShowCopyrightPopup = [this] { showCopyrightPopup(); };
     sidePanel.onTimeWindowChanged = [this] (int ms) { handleSidePanelTimeWindowChanged (ms); };
     sidePanel.onAdvancedOnlyToggled = [this] (bool on) {
         audioProcessor.themeManager.advancedOnly = on;
@@ -568,6 +570,8 @@ void PluginEditor::withdrawEverything()
     sidePanel.onDensityModeChanged = nullptr;
     sidePanel.onBufferModeChanged = nullptr;
     sidePanel.onThemeSelected = nullptr;
+    sidePanel.onThemeRefresh = nullptr;
+    sidePanel.onShowCopyrightPopup = nullptr;
 
     for (auto* b : { &bypassButton, &reverseButton, &focusButton, &freezeButton, &advancedButton, &analyzerButton, &utilityButton })
         b->onClick = nullptr;

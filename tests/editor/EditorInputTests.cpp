@@ -286,3 +286,26 @@ TEST (EditorKeys, CopyRightAfterAChangeHoldsTheNewValue)
     EXPECT_NEAR ((float) e.copiedParameters.getChildWithProperty ("id", "threshold").getProperty ("value"), -27.0f, 1.0e-3f);
 }
 } // namespace
+
+TEST (EditorSidePanel, DockedPanelReachesTheEditorForTheAgreementPageAndTheTheme)
+{
+    EditorHarness open;
+    auto& e = open.editor();
+    LaunchRecorder launches;
+
+    // The Utility page's copyright button goes through the editor's agreement-page operation.
+    e.sidePanel.copyrightButton.triggerClick();
+    pumpMessages (30);
+    ASSERT_EQ (launches.commands.size(), 1u);
+    EXPECT_EQ (launches.commands[0], juce::StringArray ("xdg-open", quillmarsh::web::agreementPage));
+
+    // A theme refresh from the panel repaints the editor's own frame in the new accent colour.
+    ASSERT_TRUE (e.sidePanel.onThemeRefresh != nullptr);
+    const int before = GlobalSettings::getInstance().globalTheme;
+    const int other = (before + 3) % 10;
+    GlobalSettings::getInstance().globalTheme = other;
+    e.sidePanel.onThemeRefresh (other);
+    const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (quillmarsh::test::argbAt (image, 300, e.waveform->getY() - 1), getThemeAccentColour (other).getARGB());
+    GlobalSettings::getInstance().globalTheme = before;
+}

@@ -2,6 +2,7 @@
 // widgets each page shows.
 
 #include "helpers/MessagePump.h"
+#include "helpers/PixelProbe.h"
 #include "helpers/ProcessorHarness.h"
 
 #include "displays/FFTVisualizer.h"
@@ -161,6 +162,9 @@ TEST (SidePanelLayout, NewsWidgetsSitInTheNewsBlockOfThePresetsPage)
     // The built-in feed has been read by the time the panel exists.
     EXPECT_TRUE (s.newsPanel.newsTitleLabel.getText().isNotEmpty());
     EXPECT_NE (s.newsPanel.newsContentLabel.getText(), "Loading news...");
+
+    const auto image = s.createComponentSnapshot (s.getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE (quillmarsh::test::writePng (image, "notices/side-panel-news.png"));
 }
 
 TEST (SidePanelLayout, ModesWithoutAPageChangeNoBounds)
