@@ -72,6 +72,8 @@ set(QUILLMARSH_SETTINGS_SOURCES
 
 # controls/: knobs, meters, buttons, combo boxes, dialogs and their looks
 set(QUILLMARSH_CONTROLS_SOURCES
+    Source/controls/Cursors.cpp
+    Source/controls/Cursors.h
     Source/controls/CustomButtonLookAndFeel.cpp
     Source/controls/CustomButtonLookAndFeel.h
     Source/controls/CustomComboBoxLookAndFeel.cpp

@@ -183,6 +183,9 @@ public:
     // Pointer state (message thread only).
     int draggedPointId = -1;
     bool isDraggingPoint = false;
+    // The cursor shown while the picture itself is dragged; made on the first press.
+    juce::MouseCursor draggingHandCursor;
+    bool draggingHandCursorMade = false;
     bool dragAxisLocked = false;
     bool dragAxisHorizontal = false;
     // (0, 0) means no previous press or drag event.

@@ -3,6 +3,8 @@
 
 #include "displays/WaveformComponent.h"
 
+#include "controls/Cursors.h"
+
 #include "processor/PluginProcessor.h"
 
 namespace wf = quillmarsh::waveform;
@@ -149,7 +151,12 @@ void WaveformComponent::mouseDown (const juce::MouseEvent& e)
 
     draggedPointId = -1;
     isDraggingPoint = false;
-    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    if (! draggingHandCursorMade)
+    {
+        draggingHandCursor = quillmarsh::looks::makeDraggingHandCursor();
+        draggingHandCursorMade = true;
+    }
+    setMouseCursor (draggingHandCursor);
 }
 
 void WaveformComponent::mouseDrag (const juce::MouseEvent& e)

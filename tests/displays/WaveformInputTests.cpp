@@ -241,7 +241,8 @@ TEST (WaveformFocusInput, PressNearTwoPointsTakesTheLowerId)
 
     ASSERT_TRUE (f.press ({ 700, 40 }));
     EXPECT_EQ (f.display->draggedPointId, -1) << "far from every point";
-    EXPECT_TRUE (cursorIs (*f.display, juce::MouseCursor::DraggingHandCursor));
+    EXPECT_TRUE (f.display->getMouseCursor() == f.display->draggingHandCursor);
+    EXPECT_FALSE (cursorIs (*f.display, juce::MouseCursor::NormalCursor));
 }
 
 TEST (WaveformFocusInput, DiagonalDragOfTheAttackPointWithGestures)

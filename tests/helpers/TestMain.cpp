@@ -30,6 +30,11 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI framework;
     const int result = RUN_ALL_TESTS();
 
+    // Delayed calls that closed editors left behind (each checks its editor and does nothing)
+    // run out before the framework goes, as they would in a host that keeps running.
+    constexpr int lastDelayedCallsMs = 250;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (lastDelayedCallsMs);
+
     juce::DeletedAtShutdown::deleteAll();
     return result;
 }
