@@ -7,6 +7,7 @@
 #include "controls/ModernMessageDialog.h"
 #include "controls/ParameterLinks.h"
 #include "editor/AccordionDropdown.h"
+#include "editor/EditorLayout.h"
 #include "editor/LevelMeterComponent.h"
 #include "editor/ScrollingMessageLabel.h"
 #include "editor/SidePanelPopup.h"
@@ -17,6 +18,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -458,6 +460,10 @@ public:
     std::atomic<bool>& isFetchingMessages = noticeChannel->isFetchingMessages;
 
 private:
+    // The knobs and their captions in the layout's slot order, for both layouts.
+    using KnobSlotRow = std::array<std::pair<KnobWithMeter*, juce::Label*>, quillmarsh::editorlayout::numKnobSlots>;
+    [[nodiscard]] KnobSlotRow knobSlotsInOrder();
+
     void timerCallback() override;
     void updateKnobRings (bool playing);
     void updateLevelMeters (bool playing);

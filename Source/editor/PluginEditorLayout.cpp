@@ -70,13 +70,7 @@ void PluginEditor::resized()
     sidePanel.setBounds (layout::sidePanelBounds (w, h));
 
     // 6.-8. Knob row, A-Gain toggle and the captions' font.
-    const std::array<std::pair<KnobWithMeter*, juce::Label*>, layout::numKnobSlots> row { {
-        { &detectionSwitch, &detectionModeLabel }, { &kneeKnob, &kneeLabel },           { &thresholdKnob, &thresholdLabel },
-        { &rangeKnob, &rangeLabel },               { &attackKnob, &attackLabel },       { &accentKnob, &accentLabel },
-        { &hysteresisKnob, &hysteresisLabel },     { &holdKnob, &holdLabel },           { &rel1Knob, &releaseLabel },
-        { &curveKnob, &curveLabel },               { &actGainKnob, &actGainLabel },     { &ambienceKnob, &ambienceLabel },
-        { &inputGainKnob, &inputGainLabel },       { &outputGainKnob, &outputGainLabel },
-    } };
+    const auto row = knobSlotsInOrder();
     for (int i = 0; i < layout::numKnobSlots; ++i)
     {
         auto [knob, label] = row[(size_t) i];
@@ -247,13 +241,7 @@ void PluginEditor::updateMiniModeLayout()
             items[i]->setBounds (rowA[(size_t) i]);
     }
 
-    const std::array<std::pair<KnobWithMeter*, juce::Label*>, layout::numKnobSlots> row { {
-        { &detectionSwitch, &detectionModeLabel }, { &kneeKnob, &kneeLabel },           { &thresholdKnob, &thresholdLabel },
-        { &rangeKnob, &rangeLabel },               { &attackKnob, &attackLabel },       { &accentKnob, &accentLabel },
-        { &hysteresisKnob, &hysteresisLabel },     { &holdKnob, &holdLabel },           { &rel1Knob, &releaseLabel },
-        { &curveKnob, &curveLabel },               { &actGainKnob, &actGainLabel },     { &ambienceKnob, &ambienceLabel },
-        { &inputGainKnob, &inputGainLabel },       { &outputGainKnob, &outputGainLabel },
-    } };
+    const auto row = knobSlotsInOrder();
     for (int i = 0; i < layout::numKnobSlots; ++i)
     {
         auto [knob, label] = row[(size_t) i];
@@ -298,4 +286,15 @@ void PluginEditor::updateKnobVisibility (bool advanced)
                                 (juce::Component*) &inputGainLabel, (juce::Component*) &outputGainKnob,
                                 (juce::Component*) &outputGainLabel, (juce::Component*) &aGainModeButton })
         apply (*c, advanced, alpha);
+}
+
+PluginEditor::KnobSlotRow PluginEditor::knobSlotsInOrder()
+{
+    return { {
+        { &detectionSwitch, &detectionModeLabel }, { &kneeKnob, &kneeLabel },           { &thresholdKnob, &thresholdLabel },
+        { &rangeKnob, &rangeLabel },               { &attackKnob, &attackLabel },       { &accentKnob, &accentLabel },
+        { &hysteresisKnob, &hysteresisLabel },     { &holdKnob, &holdLabel },           { &rel1Knob, &releaseLabel },
+        { &curveKnob, &curveLabel },               { &actGainKnob, &actGainLabel },     { &ambienceKnob, &ambienceLabel },
+        { &inputGainKnob, &inputGainLabel },       { &outputGainKnob, &outputGainLabel },
+    } };
 }
