@@ -44,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     fuzz::check (first.presets.size() >= factoryCount, "the factory set was lost");
     const auto factoryNames = first.getFactoryPresetNames();
 
+    // Every caller refuses to save under a factory name (a factory entry of the list file
+    // counts), as the next start would bring the factory entry back in its place.
+    if (factoryNames.contains (name, true))
+        return 0;
+
     // A save rewrites the file from the whole list; a new library reads it back.
     const auto state = juce::ValueTree ("STATE").setProperty ("threshold", -12.0, nullptr);
     fuzz::check (first.savePreset (name, state), "the list file could not be saved");
