@@ -145,10 +145,12 @@ set(QUILLMARSH_EDITOR_SOURCES
     Source/editor/PluginEditorMiniMode.cpp
     Source/editor/PluginEditorNotices.cpp
     Source/editor/PluginEditorOptionLists.cpp
+    Source/editor/PluginEditorPresetBar.cpp
     Source/editor/PluginEditorPresetLoading.cpp
     Source/editor/PluginEditorPresetSaving.cpp
     Source/editor/PluginEditorPresetSlots.cpp
     Source/editor/PluginEditorPresets.cpp
+    Source/editor/PluginEditorPreview.cpp
     Source/editor/PluginEditorSwitches.cpp
     Source/editor/PluginEditorTimer.cpp
     Source/editor/PluginEditorTopBar.cpp

@@ -83,11 +83,35 @@ public:
         JUCE_DECLARE_NON_COPYABLE (UndoDebounceTimer)
     };
 
-    // Look of the preset tree.
+    // One row of the preset tree: a click previews the preset it names, a double click applies it.
+    class PresetTreeItem : public juce::TreeViewItem
+    {
+    public:
+        PresetTreeItem (const juce::String& name, const juce::String& type);
+        ~PresetTreeItem() override;
+
+        bool mightContainSubItems() override;
+        void paintItem (juce::Graphics& g, int width, int height) override;
+        void itemClicked (const juce::MouseEvent& e) override;
+        void itemDoubleClicked (const juce::MouseEvent& e) override;
+
+        juce::String itemName;
+        juce::String itemType;
+
+    private:
+        [[nodiscard]] PluginEditor* findEditor() const;
+        JUCE_DECLARE_NON_COPYABLE (PresetTreeItem)
+    };
+
+    // A look for the preset tree: open/close boxes and connecting lines. The editor keeps one
+    // for its whole life; the tree draws with the editor's look.
     class CustomTreeViewLookAndFeel : public juce::LookAndFeel_V4
     {
     public:
         CustomTreeViewLookAndFeel() = default;
+        void drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area, juce::Colour background,
+                                       bool isOpen, bool isMouseOver) override;
+        bool areLinesDrawnForTreeView (juce::TreeView&) override;
     };
 
     // While one lives, values the editor writes itself (loads, undo, recall, repairs) record no
@@ -267,10 +291,12 @@ public:
     juce::String previewPresetName;
     juce::ValueTree previewState;
     juce::String presetNameBeforePreview;
-    juce::ValueTree liveStateBeforePreview;
     juce::TextButton slotAButton { "A" }, copySlotButton { "->" };
+    // The tree does not own its root row: the editor does, and declares it first so the
+    // tree, which lets go of its root when it goes, is destroyed before the row.
+    std::unique_ptr<PresetTreeItem> presetTreeRoot;
     juce::TreeView presetTree;
-    juce::TextButton undoButton, saveButton, deleteButton;
+    juce::TextButton undoButton, savePresetButton, deletePresetButton;
     std::vector<UndoState> undoHistory;
     juce::ValueTree copiedParameters;
     bool hasCopiedParameters = false;
@@ -420,7 +446,25 @@ public:
     void handleSlotAClick();
     void handleSlotBClick();
     void handleCopySlotClick();
+
+    //==============================================================================
+    // Preset tree and preview (PluginEditorPreview.cpp): a preset shown on the controls
+    // without touching a parameter, its fader trace and the knobs' ghost ticks.
+    void enterPreviewMode (const juce::String& presetName);
+    void applyPreviewToKnobs();
     void exitPreviewMode();
+    void updateKnobsPreviewMode (bool enabled);
+    void updateFaderGraphFromPreviewParameters();
+    // The double click on a tree row: the previewed values become the settings in force.
+    void applyPreviewAsPreset();
+
+    //==============================================================================
+    // Preset bar and the second preset store (PluginEditorPresetBar.cpp).
+    void finishPresetNameEdit();
+    // Called by the second store each time it has applied a preset.
+    void handleNewPresetLoaded (const juce::String& presetName);
+    // The twelve knobs, the detection switch and the fader trace follow the parameters.
+    void refreshKnobsFromParameters();
 
     // The name of the preset last loaded or saved in this editor.
     juce::String currentLoadedPresetName;

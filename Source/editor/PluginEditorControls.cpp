@@ -352,8 +352,8 @@ void PluginEditor::registerHints()
     add (slotAButton, h.slotA);
     add (slotBButton, h.slotB);
     add (undoButton, h.undo);
-    add (saveButton, h.save);
-    add (deleteButton, h.deletePreset);
+    add (savePresetButton, h.save);
+    add (deletePresetButton, h.deletePreset);
     add (previousPresetButton, h.previous);
     add (nextPresetButton, h.next);
     add (advancedButton, h.basicAdvanced);

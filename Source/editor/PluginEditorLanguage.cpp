@@ -95,8 +95,8 @@ void PluginEditor::updateAllUITexts (int language)
     updateAmbienceButtonText();
     updateOversamplingButtonText();
     undoButton.setButtonText (t.undo);
-    saveButton.setButtonText (t.save);
-    deleteButton.setButtonText (t.deletePreset);
+    savePresetButton.setButtonText (t.save);
+    deletePresetButton.setButtonText (t.deletePreset);
     slotAButton.setButtonText (t.slotA);
     slotBButton.setButtonText (t.slotB);
     // The toggle shows the processor's A-Gain mode, which a relabel must not misstate.
@@ -199,8 +199,8 @@ void PluginEditor::updateHintSystemLanguage (int language)
     set (slotAButton, h.slotA);
     set (slotBButton, h.slotB);
     set (undoButton, h.undo);
-    set (saveButton, h.save);
-    set (deleteButton, h.deletePreset);
+    set (savePresetButton, h.save);
+    set (deletePresetButton, h.deletePreset);
     set (previousPresetButton, h.previous);
     set (nextPresetButton, h.next);
 }

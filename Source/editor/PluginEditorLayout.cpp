@@ -98,7 +98,7 @@ void PluginEditor::resized()
         setResizable (false, false);
         for (auto* c : { (juce::Component*) &presetDropdown, (juce::Component*) &previousPresetButton,
                          (juce::Component*) &nextPresetButton, (juce::Component*) &undoButton,
-                         (juce::Component*) &saveButton, (juce::Component*) &deleteButton, (juce::Component*) &miniButton })
+                         (juce::Component*) &savePresetButton, (juce::Component*) &deletePresetButton, (juce::Component*) &miniButton })
             c->toFront (false);
     }
     else
@@ -213,8 +213,8 @@ void PluginEditor::updateMiniModeLayout()
     for (juce::Component* c : { (juce::Component*) &slotBButton, (juce::Component*) &presetDropdown,
                                 (juce::Component*) &previousPresetButton, (juce::Component*) &nextPresetButton,
                                 (juce::Component*) &slotAButton, (juce::Component*) &copySlotButton,
-                                (juce::Component*) &presetMenuButton, (juce::Component*) &saveButton,
-                                (juce::Component*) &undoButton, (juce::Component*) &deleteButton })
+                                (juce::Component*) &presetMenuButton, (juce::Component*) &savePresetButton,
+                                (juce::Component*) &undoButton, (juce::Component*) &deletePresetButton })
         c->setVisible (true);
     timeSpanLabel.setVisible (false);
     timeScrollHintLabel.setVisible (false);

@@ -77,7 +77,7 @@ void PluginEditor::setupPresetComponents()
         b->setLookAndFeel (&buttonLookAndFeel);
         addAndMakeVisible (*b);
     }
-    for (auto* b : { &saveButton, &deleteButton, &infoButton })
+    for (auto* b : { &savePresetButton, &deletePresetButton, &infoButton })
     {
         b->setLookAndFeel (&buttonLookAndFeel);
         addChildComponent (*b);
@@ -485,9 +485,3 @@ void PluginEditor::undoLastAction()
     }
 }
 
-void PluginEditor::exitPreviewMode()
-{
-    isPreviewMode = false;
-    previewTextActive = false;
-    reverseBlinkActive = false;
-}

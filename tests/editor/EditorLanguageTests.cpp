@@ -109,7 +109,7 @@ TEST (EditorLanguage, CaptionsAndHintsOfEveryControlFollowEachLanguage)
             { e.advancedButton.getButtonText(), t.basic }, { e.analyzerButton.getButtonText(), t.analyzer },
             { e.utilityButton.getButtonText(), t.utility }, { e.bypassButton.getButtonText(), t.bypass },
             { e.reverseButton.getButtonText(), t.reverse }, { e.undoButton.getButtonText(), t.undo },
-            { e.deleteButton.getButtonText(), t.deletePreset }, { e.slotBButton.getButtonText(), t.slotB },
+            { e.deletePresetButton.getButtonText(), t.deletePreset }, { e.slotBButton.getButtonText(), t.slotB },
             { e.ambienceButton.getButtonText(), t.ambienceOff }, { e.oversamplingButton.getButtonText(), t.oversample0x },
             { e.peakHoldTitleLabel.getText(), t.peakLevelOnHold }, { e.detectionTitleLabel.getText(), t.detectionAndProcessUnit },
         };
