@@ -431,12 +431,7 @@ void PluginEditor::performDelayedInitialization()
 
 void PluginEditor::installSidePanelCallbacks()
 {
-    sidePanel.onLoadPreset = [this] (const juce::String& name) { audioProcessor.loadPreset (name); };
-    sidePanel.onSavePreset = [this] (const juce::String& name) {
-        PresetManager::getInstance().savePreset (name, audioProcessor.apvts.copyState());
-    };
-    sidePanel.onDeletePreset = [] (const juce::String& name) { PresetManager::getInstance().deletePreset (name); };
-    sidePanel.onGetPresetNames = [] { return PresetManager::getInstance().getPresetNames(); };
+    installSidePanelPresetHandlers();
     sidePanel.onDensityModeChanged = [this] (int density, bool) {
         if (waveform == nullptr)
             return;
@@ -613,4 +608,7 @@ void PluginEditor::withdrawEverything()
     presetDropdown.removeListener (this);
     presetDropdown.setLookAndFeel (nullptr);
     presetTree.setLookAndFeel (nullptr);
+    for (auto* b : { &miniButton, &copySlotButton, &infoButton })
+        b->setLookAndFeel (nullptr);
+    presetTree.setRootItem (nullptr);
 }

@@ -3,6 +3,7 @@
 #include "controls/CustomButtonLookAndFeel.h"
 #include "controls/CustomComboBoxLookAndFeel.h"
 #include "controls/CustomKnobLookAndFeel.h"
+#include "controls/InstalledFontLook.h"
 #include "controls/LevelMeterSlider.h"
 #include "controls/ModernMessageDialog.h"
 #include "controls/ParameterLinks.h"
@@ -231,6 +232,8 @@ public:
     CustomComboBoxLookAndFeel comboBoxLookAndFeel;
     CustomButtonLookAndFeel buttonLookAndFeel;
     CustomTreeViewLookAndFeel treeViewLookAndFeel;
+    // The framework's look with captions in installed faces, for the bar's plain buttons.
+    quillmarsh::looks::InstalledFontLook defaultButtonLook;
 
     // Level bars that nothing places yet; the layouts hide them.
     LevelMeterComponent levelMeter1, levelMeter2;
@@ -465,6 +468,10 @@ public:
     void handleNewPresetLoaded (const juce::String& presetName);
     // The twelve knobs, the detection switch and the fader trace follow the parameters.
     void refreshKnobsFromParameters();
+    void installSidePanelPresetHandlers();
+    // An undo snapshot of the settings as they stand, and keeping one (at most ten are kept).
+    [[nodiscard]] UndoState captureUndoState();
+    void recordUndoState (UndoState snapshot);
 
     // The name of the preset last loaded or saved in this editor.
     juce::String currentLoadedPresetName;

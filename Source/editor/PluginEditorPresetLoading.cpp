@@ -162,14 +162,17 @@ bool PluginEditor::tryLoadUserPreset (const juce::String& presetName)
 
     if (newPresetController != nullptr)
     {
+        // The second store writes the values itself: one undo step, holding the settings from before.
+        auto before = captureUndoState();
         bool loaded = false;
         {
-            // The second store writes the values itself: one step, taken by its callback.
             const ScopedEditorWrite writing (*this);
             loaded = newPresetController->loadPreset (name);
         }
         if (loaded)
         {
+            if (editorWritingValues == 0) // an outer writer keeps its own step
+                recordUndoState (std::move (before));
             log ("User preset loaded using new system: " + name);
             return true;
         }
@@ -218,6 +221,7 @@ void PluginEditor::loadDefaultPreset()
 {
     if (newPresetController != nullptr)
     {
+        auto before = captureUndoState();
         bool loaded = false;
         {
             const ScopedEditorWrite writing (*this);
@@ -225,6 +229,8 @@ void PluginEditor::loadDefaultPreset()
         }
         if (loaded)
         {
+            if (editorWritingValues == 0) // an outer writer keeps its own step
+                recordUndoState (std::move (before));
             log ("Default preset loaded using new system");
             return;
         }

@@ -62,72 +62,6 @@ int switchPositionForCode (int code)
 } // namespace
 
 //==============================================================================
-void PluginEditor::setupPresetComponents()
-{
-    if (newPresetController != nullptr)
-        newPresetController->refresh();
-
-    presetDropdown.setLookAndFeel (&comboBoxLookAndFeel);
-    presetDropdown.setEditableText (false);
-    addAndMakeVisible (presetDropdown);
-
-    for (auto* b : { &undoButton, &slotAButton, &slotBButton, &copySlotButton, &previousPresetButton, &nextPresetButton,
-                     &miniButton, &hintButton, &oversamplingButton, &ambienceButton })
-    {
-        b->setLookAndFeel (&buttonLookAndFeel);
-        addAndMakeVisible (*b);
-    }
-    for (auto* b : { &savePresetButton, &deletePresetButton, &infoButton })
-    {
-        b->setLookAndFeel (&buttonLookAndFeel);
-        addChildComponent (*b);
-    }
-    addChildComponent (presetNameEditor);
-    presetTree.setLookAndFeel (&treeViewLookAndFeel);
-    addChildComponent (presetTree);
-
-    hintButton.setClickingTogglesState (true);
-    hintButton.setToggleState (HintSystem::getInstance().isEnabled(), juce::dontSendNotification);
-    hintButton.onClick = [this] { handleHintButtonClick(); };
-    miniButton.setClickingTogglesState (true);
-    miniButton.onClick = [this] { handleMiniButtonClick(); };
-    oversamplingButton.onClick = [this] { handleOptionListButtonClick (oversamplingDropdown.get(), oversamplingButton); };
-    ambienceButton.onClick = [this] { handleOptionListButtonClick (ambienceDropdown.get(), ambienceButton); };
-    infoButton.onClick = [this] { showPluginInfo(); };
-
-    slotAButton.setButtonText ("A");
-    slotBButton.setButtonText ("B");
-    // The active slot's button is toggled on and drawn in the on colours; the rest are
-    // set by updateABButtons.
-    for (auto* slot : { &slotAButton, &slotBButton })
-    {
-        slot->setColour (juce::TextButton::buttonOnColourId, juce::Colour (slotButtonOnColour));
-        slot->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
-    }
-    slotAButton.onClick = [this] { handleSlotAClick(); };
-    slotBButton.onClick = [this] { handleSlotBClick(); };
-    copySlotButton.onClick = [this] { handleCopySlotClick(); };
-    previousPresetButton.onClick = [this] { loadPreviousPreset(); };
-    nextPresetButton.onClick = [this] { loadNextPreset(); };
-    undoButton.onClick = [this] {
-        undoLastAction();
-        setupPresetDropdown();
-    };
-
-    currentSlotIsA = true;
-    slotAInitialised = false;
-    slotBInitialised = false;
-    updateABButtons();
-    setupPresetDropdown();
-}
-
-void PluginEditor::initializeNewPresetSystem()
-{
-    if (newPresetController == nullptr)
-        newPresetController = std::make_unique<NewPresetController> (audioProcessor.apvts);
-}
-
-//==============================================================================
 void PluginEditor::setupPresetDropdown()
 {
     auto& library = PresetManager::getInstance();
@@ -357,25 +291,7 @@ void PluginEditor::saveUndoState()
 
     try
     {
-        UndoState snapshot;
-        snapshot.state = audioProcessor.apvts.copyState();
-        snapshot.presetName = presetDropdown.getText().trim();
-        snapshot.timestamp = juce::Time::currentTimeMillis();
-        snapshot.bypassOn = bypassButton.getToggleState();
-        snapshot.reverseOn = reverseButton.getToggleState();
-        snapshot.focusOn = focusButton.getToggleState();
-        snapshot.freezeOn = freezeButton.getToggleState();
-        snapshot.faderButtonState = audioProcessor.faderButtonState;
-        snapshot.faderIsAdvanced = audioProcessor.faderIsAdvanced;
-        snapshot.currentDetectionMode = audioProcessor.currentDetectionMode.load();
-        snapshot.aGainMode = audioProcessor.aGainMode.load();
-        snapshot.analyzerOn = analyzerButton.getToggleState();
-        snapshot.sidechainOn = sidechainButton.getToggleState();
-
-        if (undoHistory.size() >= maximumUndoSteps)
-            undoHistory.erase (undoHistory.begin());
-        undoHistory.push_back (std::move (snapshot));
-        log ("Undo state saved: " + undoHistory.back().presetName);
+        recordUndoState (captureUndoState());
     }
     catch (const std::exception& e)
     {
@@ -385,6 +301,33 @@ void PluginEditor::saveUndoState()
     {
         log ("Save undo state unknown exception");
     }
+}
+
+PluginEditor::UndoState PluginEditor::captureUndoState()
+{
+    UndoState snapshot;
+    snapshot.state = audioProcessor.apvts.copyState();
+    snapshot.presetName = presetDropdown.getText().trim();
+    snapshot.timestamp = juce::Time::currentTimeMillis();
+    snapshot.bypassOn = bypassButton.getToggleState();
+    snapshot.reverseOn = reverseButton.getToggleState();
+    snapshot.focusOn = focusButton.getToggleState();
+    snapshot.freezeOn = freezeButton.getToggleState();
+    snapshot.faderButtonState = audioProcessor.faderButtonState;
+    snapshot.faderIsAdvanced = audioProcessor.faderIsAdvanced;
+    snapshot.currentDetectionMode = audioProcessor.currentDetectionMode.load();
+    snapshot.aGainMode = audioProcessor.aGainMode.load();
+    snapshot.analyzerOn = analyzerButton.getToggleState();
+    snapshot.sidechainOn = sidechainButton.getToggleState();
+    return snapshot;
+}
+
+void PluginEditor::recordUndoState (UndoState snapshot)
+{
+    if (undoHistory.size() >= maximumUndoSteps)
+        undoHistory.erase (undoHistory.begin());
+    undoHistory.push_back (std::move (snapshot));
+    log ("Undo state saved: " + undoHistory.back().presetName);
 }
 
 void PluginEditor::undoLastAction()

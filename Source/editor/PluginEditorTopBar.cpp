@@ -28,19 +28,6 @@ constexpr int dropdownPadding = 10;
 constexpr int dropdownWidth = 120;
 } // namespace
 
-void PluginEditor::handlePresetMenuClick()
-{
-    if (newPresetController == nullptr)
-        return;
-    juce::Logger::writeToLog ("Showing new preset UI");
-    if (presetUtility == nullptr)
-    {
-        presetUtility = std::make_unique<PresetUtilityComponent> (PresetManager::getInstance(), audioProcessor.apvts);
-        addChildComponent (*presetUtility);
-    }
-    presetUtility->setVisible (true);
-    presetUtility->toFront (false);
-}
 
 //==============================================================================
 // The info button's window, the hint and MINI switches and the oversampling and ambience lists.

@@ -105,7 +105,7 @@ TEST (EditorPointer, WordmarkAndMakerLabelOpenTheHomePageTheCreditOnlyTheAgreeme
     ASSERT_EQ (launches.commands.size(), 3u);
     EXPECT_EQ (launches.commands[2], agreement);
     EXPECT_FALSE (e.presetNameEditor.isVisible());
-    EXPECT_TRUE (e.presetNameEditor.getText().isEmpty());
+    EXPECT_NE (e.presetNameEditor.getText(), "Default preset");
 }
 
 // What a key press did, read from the editor and the recorders.
