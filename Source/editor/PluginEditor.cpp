@@ -189,7 +189,6 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     if (isVisible() && isEnabled() && ! isTimerRunning())
         startTimer (firstTickMs);
 
-    postDeferredSteps();
     applyMiniModeAtStart();
 
     for (auto* b : { &analyzerButton, &sidechainButton, &utilityButton })
@@ -197,6 +196,9 @@ PluginEditor::PluginEditor (PluginProcessor& p)
         b->setVisible (true);
         b->setEnabled (true);
     }
+
+    // Last, so their 10 ms count from the moment the editor is open.
+    postDeferredSteps();
 }
 
 void PluginEditor::applyModeButtonLook (juce::TextButton& button)

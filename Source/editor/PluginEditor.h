@@ -464,6 +464,7 @@ public:
     //==============================================================================
     // Preset bar and the second preset store (PluginEditorPresetBar.cpp).
     void finishPresetNameEdit();
+    void hidePresetNameEditor();
     // Called by the second store each time it has applied a preset.
     void handleNewPresetLoaded (const juce::String& presetName);
     // The twelve knobs, the detection switch and the fader trace follow the parameters.

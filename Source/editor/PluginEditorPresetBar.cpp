@@ -189,7 +189,7 @@ void PluginEditor::setupPresetComponents()
     presetNameEditor.setFont (quillmarsh::makeFont (quillmarsh::FontOptions (nameEditorFontHeight), languageIndex));
     presetNameEditor.onReturnKey = [this] { finishPresetNameEdit(); };
     presetNameEditor.onFocusLost = [this] { finishPresetNameEdit(); };
-    presetNameEditor.onEscapeKey = [this] { presetNameEditor.setVisible (false); };
+    presetNameEditor.onEscapeKey = [this] { hidePresetNameEditor(); };
     addChildComponent (presetNameEditor);
 
     setCaption (hintButton, t.hint);
@@ -210,7 +210,16 @@ void PluginEditor::setupPresetComponents()
 void PluginEditor::finishPresetNameEdit()
 {
     // A committed name has no use yet; editing just ends.
+    hidePresetNameEditor();
+}
+
+void PluginEditor::hidePresetNameEditor()
+{
+    // The editor takes the keyboard back, so its shortcuts work without another click.
+    const bool hadKeyboard = presetNameEditor.hasKeyboardFocus (true);
     presetNameEditor.setVisible (false);
+    if (hadKeyboard && isShowing())
+        grabKeyboardFocus();
 }
 
 //==============================================================================
