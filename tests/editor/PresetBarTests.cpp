@@ -221,7 +221,7 @@ TEST_F (PresetBar, KoreanCaptionsAtSetUpAndPictures)
         auto& e = open();
         expectTheBar (e, 0);
         EXPECT_TRUE (quillmarsh::test::writePng (
-            quillmarsh::test::renderComponent (e).getClippedImage ({ 0, 0, e.getWidth(), 60 }), "preset-bar/bar-english.png"));
+            quillmarsh::test::renderComponent (e, 2.0f).getClippedImage ({ 0, 0, 2 * e.getWidth(), 70 }), "preset-bar/bar-english.png"));
         harness.reset();
     }
 
@@ -231,7 +231,7 @@ TEST_F (PresetBar, KoreanCaptionsAtSetUpAndPictures)
     expectTheBar (e, 1);
     EXPECT_NE (e.undoButton.getButtonText(), "UNDO");
     EXPECT_TRUE (quillmarsh::test::writePng (
-        quillmarsh::test::renderComponent (e).getClippedImage ({ 0, 0, e.getWidth(), 60 }), "preset-bar/bar-korean.png"));
+        quillmarsh::test::renderComponent (e, 2.0f).getClippedImage ({ 0, 0, 2 * e.getWidth(), 70 }), "preset-bar/bar-korean.png"));
 }
 
 TEST_F (PresetBar, RealClicksReachEveryHandler)
