@@ -515,6 +515,8 @@ private:
     // The knobs and their captions in the layout's slot order, for both layouts.
     using KnobSlotRow = std::array<std::pair<KnobWithMeter*, juce::Label*>, quillmarsh::editorlayout::numKnobSlots>;
     [[nodiscard]] KnobSlotRow knobSlotsInOrder();
+    // The knobs, their captions and the A-Gain toggle in the full or the mini layout.
+    void placeKnobRow (bool mini);
 
     void timerCallback() override;
     void updateKnobRings (bool playing);

@@ -70,22 +70,8 @@ void PluginEditor::resized()
     sidePanel.setBounds (layout::sidePanelBounds (w, h));
 
     // 6.-8. Knob row, A-Gain toggle and the captions' font.
-    const auto row = knobSlotsInOrder();
-    for (int i = 0; i < layout::numKnobSlots; ++i)
-    {
-        auto [knob, label] = row[(size_t) i];
-        if (! knob->isVisible())
-            continue;
-        const auto slot = layout::fullKnobSlot (w, h, i);
-        label->setBounds (slot.label);
-        knob->setBounds (slot.knob);
-    }
-    const auto toggle = layout::aGainToggleFull (w, h);
-    aGainModeButton.setBounds (toggle);
-    aGainModeButton.toFront (false);
-    juce::Logger::writeToLog ("A-Gain toggle button positioned at: " + juce::String (toggle.getX()) + ", "
-                              + juce::String (toggle.getY()));
-    for (auto [knob, label] : row)
+    placeKnobRow (false);
+    for (auto [knob, label] : knobSlotsInOrder())
         label->setFont (quillmarsh::makeFont (quillmarsh::FontOptions (knobCaptionHeight), languageIndex));
 
     // 9. The frame of each mode.
@@ -241,22 +227,29 @@ void PluginEditor::updateMiniModeLayout()
             items[i]->setBounds (rowA[(size_t) i]);
     }
 
+    placeKnobRow (true);
+}
+
+void PluginEditor::placeKnobRow (bool mini)
+{
+    const int w = getWidth(), h = getHeight();
     const auto row = knobSlotsInOrder();
     for (int i = 0; i < layout::numKnobSlots; ++i)
     {
         auto [knob, label] = row[(size_t) i];
         if (! knob->isVisible())
             continue;
-        const auto slot = layout::miniKnobSlot (w, h, i);
+        const auto slot = mini ? layout::miniKnobSlot (w, h, i) : layout::fullKnobSlot (w, h, i);
         label->setBounds (slot.label);
         knob->setBounds (slot.knob);
     }
 
-    const auto toggle = layout::aGainToggleMini (w, h);
+    const auto toggle = mini ? layout::aGainToggleMini (w, h) : layout::aGainToggleFull (w, h);
     aGainModeButton.setBounds (toggle);
     aGainModeButton.toFront (false);
-    juce::Logger::writeToLog ("A-Gain toggle button positioned (mini mode) at: " + juce::String (toggle.getX()) + ", "
-                              + juce::String (toggle.getY()));
+    juce::Logger::writeToLog (juce::String (mini ? "A-Gain toggle button positioned (mini mode) at: "
+                                                 : "A-Gain toggle button positioned at: ")
+                              + juce::String (toggle.getX()) + ", " + juce::String (toggle.getY()));
 }
 
 void PluginEditor::updateKnobVisibility (bool advanced)

@@ -180,7 +180,7 @@ TEST (EditorKnobs, RangesAfterAttachmentAndAltClickValues)
 {
     XTestInput input;
     ASSERT_TRUE (input.isAvailable());
-    EditorHarness open ({ true, 48000.0, [] (auto& h) { GlobalSettings::getInstance().advancedOnly = true; } });
+    EditorHarness open ({ true, 48000.0, [] (auto&) { GlobalSettings::getInstance().advancedOnly = true; } });
     GlobalSettings::getInstance().advancedOnly = false;
     auto& e = open.editor();
     auto& p = open.processor();
