@@ -11,6 +11,7 @@
 
 #include "displays/WaveformComponent.h"
 
+#include <limits>
 #include <regex>
 
 using namespace quillmarsh::test;
@@ -276,7 +277,8 @@ TEST_F (PresetPreview, ReverseBlinksOrangeOnlyWhileOffAndEndsAfterTwoSecondsTheT
         SCOPED_TRACE (c.name);
         LogCapture log;
         clickRow (e, c.name);
-        const auto entered = juce::Time::currentTimeMillis();
+        // The editor's own start times: any delay in seeing an end only adds to what is measured.
+        const auto textStart = e.previewTextStartMs, blinkStart = e.reverseBlinkStartMs;
         ASSERT_TRUE (e.reverseBlinkActive);
         EXPECT_EQ (e.reverseButton.getToggleState(), c.shownOn);
         EXPECT_FALSE (orangeShown());
@@ -293,7 +295,7 @@ TEST_F (PresetPreview, ReverseBlinksOrangeOnlyWhileOffAndEndsAfterTwoSecondsTheT
             if (! textEnded && log.contains ("Preview value text display ended - back to live values"))
             {
                 textEnded = true;
-                EXPECT_GE (juce::Time::currentTimeMillis() - entered, 1000);
+                EXPECT_GE (juce::Time::currentTimeMillis() - textStart, 1000);
                 for (auto* k : tenTextKnobs (e))
                     EXPECT_FALSE (k->showPreviewValue);
             }
@@ -304,7 +306,7 @@ TEST_F (PresetPreview, ReverseBlinksOrangeOnlyWhileOffAndEndsAfterTwoSecondsTheT
             orangeSteps += orange ? 1 : 0;
             EXPECT_EQ (orange, e.reverseBlinkOn && ! e.reverseButton.getToggleState());
         }
-        EXPECT_GE (juce::Time::currentTimeMillis() - entered, 2000);
+        EXPECT_GE (juce::Time::currentTimeMillis() - blinkStart, 2000);
         EXPECT_TRUE (log.contains ("Preview mode: Reverse button blinking ended - forced to OFF"));
         EXPECT_TRUE (textEnded || log.contains ("Preview value text display ended - back to live values"));
         EXPECT_GE (litSteps, 1);
@@ -508,6 +510,8 @@ TEST_F (KnobPreview, TicksFollowThePreviewTreeAndTheGainKnobsTheirLiveValues)
     preset.setProperty ("threshold", "-18.5", nullptr);
     preset.setProperty ("curve", 0.1, nullptr);
     preset.setProperty ("range", -40.0, nullptr);
+    // A damaged value that is no number shows the default, never a "nan" knob.
+    preset.setProperty ("hysteresis", std::numeric_limits<double>::quiet_NaN(), nullptr);
     e.previewState = preset;
     {
         LogCapture log;
