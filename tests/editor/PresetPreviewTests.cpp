@@ -362,6 +362,10 @@ TEST_F (PresetPreview, DoubleClickAppliesThroughGesturesIntoTheActiveSlotAsOneUn
     // the double click.
     LogCapture log;
     const auto at = rowCentre (e, "Tight Room");
+    // A person's double click, with room for a loaded machine between the two clicks.
+    const auto usualTimeout = juce::MouseEvent::getDoubleClickTimeout();
+    juce::MouseEvent::setDoubleClickTimeout (2000);
+    const juce::ScopeGuard restoreTimeout { [usualTimeout] { juce::MouseEvent::setDoubleClickTimeout (usualTimeout); } };
     input.click (e, at);
     ASSERT_TRUE (pumpUntil ([&] { return ! e.presetTree.isVisible(); }, 2000));
     e.presetTree.setVisible (true);
