@@ -131,6 +131,7 @@ set(QUILLMARSH_EDITOR_SOURCES
     Source/editor/EditorAlerts.h
     Source/editor/EditorLayout.h
     Source/editor/EditorMeters.h
+    Source/editor/FaderTrace.h
     Source/editor/LevelMeterComponent.cpp
     Source/editor/LevelMeterComponent.h
     Source/editor/PluginEditor.cpp

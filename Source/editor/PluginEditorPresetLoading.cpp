@@ -76,6 +76,7 @@ bool PluginEditor::tryLoadFactoryPreset (const juce::String& name)
             setupPresetDropdown();
         }
 
+        updateKnobsPreviewMode (false);
         log ("Preview mode completely disabled for loaded factory preset");
         saveCurrentPresetToSlot();
         return found;

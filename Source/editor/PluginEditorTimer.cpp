@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "editor/EditorMeters.h"
+#include "editor/FaderTrace.h"
 
 #include "displays/NoiseGateGraphComponent.h"
 #include "displays/WaveformComponent.h"
@@ -19,7 +20,6 @@ constexpr int blinkStepTicks = 15;
 constexpr juce::int64 blinkLengthMs = 2000;
 constexpr juce::int64 previewTextLengthMs = 1000;
 constexpr float levelCacheThreshold = 0.001f;
-constexpr int previewTraceLength = 2000;
 constexpr juce::uint32 reverseOnColour = 0xFFFF6B35;
 
 // The IDs whose change moves the fader graph; plain literals, so the audio thread's first
@@ -426,8 +426,7 @@ void PluginEditor::updateFaderGraphFromParameters()
         const float threshold = read ("threshold", -20.0f), range = read ("range", 0.0f), attack = read ("attack", 1.0f),
                     hold = read ("hold", 50.0f), release = read ("release", 50.0f), curve = read ("curve", 0.0f);
 
-        const float level = threshold > -100.0f ? std::pow (10.0f, threshold / 20.0f) : 0.0f;
-        waveform->setPreviewFaderTrace (std::vector<float> ((size_t) previewTraceLength, level));
+        waveform->setPreviewFaderTrace (quillmarsh::fadertrace::buildTrace (threshold));
 
         if (waveform->focusMode.load())
         {
