@@ -7,6 +7,7 @@
 #include "editor/FaderTrace.h"
 #include "platform/FontPicker.h"
 #include "presets/PresetManager.h"
+#include "presets/PresetValues.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -38,21 +39,6 @@ constexpr float appliedThreshold = -20.0f, appliedRange = 0.0f, appliedRelease =
         return fallback;
     const auto number = (double) tree.getProperty (id);
     return std::isfinite (number) ? number : fallback;
-}
-
-// "reverse" as the switch shows it: a flag, a whole number, or the text "true" or "1".
-[[nodiscard]] bool shownReverse (const juce::var& value)
-{
-    if (value.isBool())
-        return (bool) value;
-    if (value.isInt())
-        return (int) value != 0;
-    if (value.isString())
-    {
-        const auto text = value.toString().toLowerCase();
-        return text == "true" || text == "1";
-    }
-    return false;
 }
 
 // "detect" as the switch shows it: a number, or text read as one; 0 for anything else.
@@ -193,7 +179,7 @@ void PluginEditor::enterPreviewMode (const juce::String& presetName)
             }
 
             const auto storedReverse = previewState.getProperty ("reverse");
-            const bool reverse = shownReverse (storedReverse);
+            const bool reverse = quillmarsh::presets::reverseFlagFrom (storedReverse);
             // Shown only: the click handler does not run, so engine and parameter keep their values.
             reverseButton.setToggleState (reverse, juce::dontSendNotification);
             reverseBlinkActive = reverse;
