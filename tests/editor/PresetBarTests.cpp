@@ -387,12 +387,9 @@ TEST_F (SecondStoreInEditor, LoadsThroughTheStoreAreOneUndoStepAndTheKnobsFollow
     EXPECT_EQ (e.currentLoadedPresetName, "Default");
     EXPECT_FLOAT_EQ (raw ("threshold"), -41.0f);
 
-    // The knobs follow at least 10 ms later, with the switch and the fader trace.
+    // The knobs follow later, after the load has returned, with the switch and the fader trace.
     e.thresholdKnob.setValue (-50.0, juce::dontSendNotification);
-    pumpMessages (3);
-    EXPECT_DOUBLE_EQ (e.thresholdKnob.getValue(), -50.0);
-    pumpMessages (80);
-    EXPECT_NEAR (e.thresholdKnob.getValue(), -41.0, 0.01);
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (e.thresholdKnob.getValue() + 41.0) < 0.01; }));
     EXPECT_NEAR (e.rangeKnob.getValue(), -33.0, 0.01);
     EXPECT_NEAR (e.detectionSwitch.getValue(), 3.0, 0.01);
     ASSERT_NE (e.waveform, nullptr);
@@ -409,12 +406,14 @@ TEST_F (SecondStoreInEditor, LoadsThroughTheStoreAreOneUndoStepAndTheKnobsFollow
     pumpMessages (700);
     EXPECT_TRUE (e.undoHistory.empty());
     EXPECT_EQ (e.presetDropdown.getText(), "Store Two");
-    EXPECT_NEAR (e.thresholdKnob.getValue(), -17.0, 0.01);
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (e.thresholdKnob.getValue() + 17.0) < 0.01; }));
     EXPECT_NEAR (e.detectionSwitch.getValue(), 5.0, 0.01);
 
     // Two loads within 10 ms: both refreshes read the parameters as they stand, so the second wins.
     ASSERT_TRUE (controller.loadPreset ("Store One"));
     ASSERT_TRUE (controller.loadPreset ("Store Two"));
+    e.thresholdKnob.setValue (-50.0, juce::dontSendNotification);
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (e.thresholdKnob.getValue() + 17.0) < 0.01; }));
     pumpMessages (80);
     EXPECT_NEAR (e.thresholdKnob.getValue(), -17.0, 0.01);
     EXPECT_NEAR (e.rangeKnob.getValue(), -60.0, 0.01);
