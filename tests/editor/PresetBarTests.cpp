@@ -256,9 +256,13 @@ TEST_F (PresetBar, RealClicksReachEveryHandler)
     input.click (e, centreIn (e, e.copySlotButton));
     EXPECT_TRUE (pumpUntil ([&] { return log.contains ("Copied A slot state to B slot"); }));
 
-    // UNDO restores the settings of the newest snapshot.
+    // UNDO restores the settings of the newest snapshot. The change is made as the editor's own,
+    // so no debounced snapshot of it can land before the click on a slow machine.
     e.saveUndoState();
-    harness->harness.set ("threshold", -55.0f);
+    {
+        const PluginEditor::ScopedEditorWrite own (e);
+        harness->harness.set ("threshold", -55.0f);
+    }
     const auto steps = e.undoHistory.size();
     const float expected = e.undoHistory.back().state.getChildWithProperty ("id", "threshold").getProperty ("value");
     ASSERT_NE (expected, -55.0f);

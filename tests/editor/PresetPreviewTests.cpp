@@ -64,6 +64,20 @@ struct LiveState
 class PresetPreview : public PresetWorkflowTest
 {
 protected:
+    // Waits until the undo debounce of earlier changes has run and nothing re-arms it (the
+    // editor's state watch arms it a tick after a change), however slowly the machine runs.
+    static void settleUndo (PluginEditor& e)
+    {
+        const auto quiet = [&e] {
+            return ! e.undoPending.load() && ! e.pendingUndoArm.load();
+        };
+        for (int round = 0; round < 2; ++round)
+        {
+            pumpMessages (150);
+            EXPECT_TRUE (pumpUntil (quiet, 10000));
+        }
+    }
+
     // A preset held only in the preset list, with values of any kind (text, flags).
     void addPreset (const juce::String& name, std::initializer_list<std::pair<const char*, juce::var>> values)
     {
@@ -130,7 +144,7 @@ TEST_F (PresetPreview, TheRootRowEntersPreviewWithItsTextAndMovesNoControl)
     auto& e = openEditor();
     set ("threshold", -41.0f);
     set ("detect", 4.0f);
-    pumpMessages (700); // the undo debounce of these changes has run
+    settleUndo (e);
     // The tree is built hidden and nothing shows it: the test does.
     EXPECT_FALSE (e.presetTree.isVisible());
     if (e.presetTreeRoot == nullptr)
@@ -156,7 +170,7 @@ TEST_F (PresetPreview, TheRootRowEntersPreviewWithItsTextAndMovesNoControl)
     EXPECT_EQ (knobValues(), before);
     EXPECT_FALSE (e.thresholdKnob.previewTickVisible);
     EXPECT_TRUE (log.contains ("Preset tree view hidden"));
-    pumpMessages (700); // past the undo debounce
+    settleUndo (e);
     live.expectSame (LiveState::of (e, processor()));
 }
 
@@ -183,7 +197,7 @@ TEST_F (PresetPreview, FactoryAndUserPreviewsShowThePresetAndLeaveEverythingInFo
         set (id, value);
     e.handleSlotBClick(); // both slots hold the live settings
     e.saveUndoState();
-    pumpMessages (700);
+    settleUndo (e);
     e.presetDropdown.setText ("Current: Live", juce::dontSendNotification);
 
     const auto live = LiveState::of (e, processor());
@@ -209,7 +223,7 @@ TEST_F (PresetPreview, FactoryAndUserPreviewsShowThePresetAndLeaveEverythingInFo
         EXPECT_EQ (e.inputGainKnob.previewValue, 4.5); // the gain knobs' tick sits on the live value
         EXPECT_EQ (e.inputGainKnob.getValue(), 4.5);
 
-        pumpMessages (700); // past the undo debounce
+        settleUndo (e);
         live.expectSame (LiveState::of (e, processor()));
         EXPECT_TRUE (processor().abSlots.copySlotForRecall (ABSlotStore::Slot::A).isEquivalentTo (slotA));
         EXPECT_TRUE (processor().abSlots.copySlotForRecall (ABSlotStore::Slot::B).isEquivalentTo (slotB));
@@ -351,7 +365,7 @@ TEST_F (PresetPreview, DoubleClickAppliesThroughGesturesIntoTheActiveSlotAsOneUn
     showRows (e, { "Tight Room" });
     set ("inputGain", 5.0f);
     e.handleSlotBClick(); // B is the active slot
-    pumpMessages (700);
+    settleUndo (e);
     const auto undoBefore = e.undoHistory.size();
 
     std::vector<std::unique_ptr<ParameterRecorder>> recorders;
@@ -371,7 +385,7 @@ TEST_F (PresetPreview, DoubleClickAppliesThroughGesturesIntoTheActiveSlotAsOneUn
     e.presetTree.setVisible (true);
     input.click (e, at);
     ASSERT_TRUE (pumpUntil ([&] { return log.contains ("Loaded preset from preview: Tight Room"); }, 3000));
-    pumpMessages (700); // past the undo debounce
+    settleUndo (e);
 
     EXPECT_FALSE (e.isPreviewMode);
     EXPECT_EQ (e.presetDropdown.getText(), "Tight Room");
