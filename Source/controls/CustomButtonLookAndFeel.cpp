@@ -9,6 +9,8 @@ constexpr float cornerSize = 2.0f;
 constexpr float captionHeight = 9.5f;
 constexpr float glossReach = 0.4f;
 constexpr float disabledAlpha = 0.5f;
+// Long captions in other languages are condensed this far before they are cut.
+constexpr float captionMinimumScale = 0.55f;
 
 // A gradient whose two points fall together has no direction: it paints its end colour.
 juce::FillType verticalGradient (juce::Colour top, float y1, juce::Colour bottom, float y2)
@@ -85,10 +87,10 @@ void CustomButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButto
 
     const auto area = button.getLocalBounds();
     g.setColour (juce::Colour (0x20000000));
-    g.drawFittedText (text, area, juce::Justification::centred, 1, 0.0f);
+    g.drawFittedText (text, area, juce::Justification::centred, 1, captionMinimumScale);
 
     g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                             : juce::TextButton::textColourOffId)
                      .withMultipliedAlpha (button.isEnabled() ? 1.0f : disabledAlpha));
-    g.drawFittedText (text, area, juce::Justification::centred, 1, 0.0f);
+    g.drawFittedText (text, area, juce::Justification::centred, 1, captionMinimumScale);
 }

@@ -70,6 +70,8 @@ void PluginEditor::setupKnob (KnobWithMeter& knob, juce::Label& label, const juc
 
     addAndMakeVisible (label);
     label.setJustificationType (juce::Justification::centredTop);
+    // Long captions in other languages are condensed to their slot rather than cut.
+    label.setMinimumHorizontalScale (titleMinimumScale);
 }
 
 void PluginEditor::setupLevelMeterSlider (LevelMeterSlider& meter, juce::Label& label, const juce::String& name, float,
