@@ -542,6 +542,8 @@ private:
 
     // Writes a parameter as a host would (one whole gesture), only when its value differs.
     bool writeParameterIfChanged (const juce::String& id, float value);
+    // One complete host gesture around a single write of a normalised value.
+    static void writeAsOneGesture (juce::AudioProcessorParameter& parameter, float normalised);
 
     // Editor surface: showing one dialog in place of the one before; the copy buffer's two ends.
     void presentDialog (std::unique_ptr<ModernMessageDialog> dialog);

@@ -112,9 +112,7 @@ void PluginEditor::handleWaveformTimeWindowChanged (int v)
 
         if (auto* param = audioProcessor.apvts.getParameter ("timeWindow"))
         {
-            param->beginChangeGesture();
-            param->setValueNotifyingHost (param->convertTo0to1 ((float) v));
-            param->endChangeGesture();
+            writeAsOneGesture (*param, param->convertTo0to1 ((float) v));
             audioProcessor.waveformTimeWindow = v;
         }
 
@@ -155,9 +153,7 @@ void PluginEditor::handleSidePanelTimeWindowChanged (int v)
 
         if (auto* param = audioProcessor.apvts.getParameter ("timeWindow"))
         {
-            param->beginChangeGesture();
-            param->setValueNotifyingHost (param->convertTo0to1 ((float) v));
-            param->endChangeGesture();
+            writeAsOneGesture (*param, param->convertTo0to1 ((float) v));
             audioProcessor.waveformTimeWindow = v;
         }
 
@@ -244,9 +240,7 @@ void PluginEditor::handleDetectionSwitchChange()
             }
             else
             {
-                param->beginChangeGesture();
-                param->setValueNotifyingHost (normalised);
-                param->endChangeGesture();
+                writeAsOneGesture (*param, normalised);
             }
         }
         juce::Logger::writeToLog ("Detection switch changed: step=" + juce::String (step)

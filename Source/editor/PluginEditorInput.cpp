@@ -226,9 +226,7 @@ void PluginEditor::pasteParameters()
                 if (parameter == nullptr || ! entry.hasProperty ("value"))
                     continue;
                 const float normalised = juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 ((float) entry.getProperty ("value")));
-                parameter->beginChangeGesture();
-                parameter->setValueNotifyingHost (normalised);
-                parameter->endChangeGesture();
+                writeAsOneGesture (*parameter, normalised);
             }
         }
         audioProcessor.updateParameters();

@@ -75,7 +75,7 @@ constexpr KnobRow refreshedKnobs[] {
     { "inputGain", &PluginEditor::inputGainKnob }, { "outputGain", &PluginEditor::outputGainKnob },
 };
 
-bool isFactoryPresetName (const juce::String& name)
+bool namesAFactoryPreset (const juce::String& name)
 {
     return PresetManager::getInstance().getFactoryPresetNames().contains (name);
 }
@@ -324,7 +324,7 @@ void PluginEditor::installSidePanelPresetHandlers()
     sidePanel.onLoadPreset = [this] (const juce::String& name) { audioProcessor.loadPreset (name); };
     // The library stores root properties: the values go as the utility panel hands them over.
     sidePanel.onSavePreset = [this] (const juce::String& name) {
-        if (isFactoryPresetName (name))
+        if (namesAFactoryPreset (name))
         {
             log ("Failed to save preset: " + name + " - factory presets cannot be modified");
             return;
@@ -332,7 +332,7 @@ void PluginEditor::installSidePanelPresetHandlers()
         PresetManager::getInstance().savePreset (name, quillmarsh::presetutility::presetStateFrom (audioProcessor.apvts));
     };
     sidePanel.onDeletePreset = [] (const juce::String& name) {
-        if (isFactoryPresetName (name))
+        if (namesAFactoryPreset (name))
         {
             log ("Failed to delete preset: " + name + " - factory presets cannot be deleted");
             return;

@@ -405,10 +405,15 @@ bool PluginEditor::writeParameterIfChanged (const juce::String& id, float value)
     const float normalised = param->convertTo0to1 (value);
     if (param->getValue() == normalised)
         return false;
-    param->beginChangeGesture();
-    param->setValueNotifyingHost (normalised);
-    param->endChangeGesture();
+    writeAsOneGesture (*param, normalised);
     return true;
+}
+
+void PluginEditor::writeAsOneGesture (juce::AudioProcessorParameter& parameter, float normalised)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalised);
+    parameter.endChangeGesture();
 }
 
 //==============================================================================
