@@ -39,8 +39,18 @@ namespace quillmarsh::presets
 // path component that cannot lead anywhere else.
 [[nodiscard]] bool isUsableCategory (const juce::String& category);
 
-// The file name tried for the n-th preset (n from 1) whose names map to the same base name.
+// The extension of user preset files.
+constexpr const char* presetFileExtension = ".qmp";
+
+// The file name tried for the n-th preset (n from 1) whose names map to the same base name,
+// shortened where needed so that with the extension it is a file name the system accepts.
 [[nodiscard]] juce::String numberedFileName (const juce::String& baseName, int n);
+
+// The longest preset name, in characters, that the library saves.
+constexpr int maximumNameLength = 1000;
+
+// Why a user preset cannot be saved under that name, as the user is told; empty when it can.
+[[nodiscard]] juce::String problemWithName (const juce::String& name);
 } // namespace quillmarsh::presets
 
 // The process-wide preset library, shared by every plug-in instance in the host: the
@@ -110,6 +120,10 @@ public:
     // so that names mapping to the same file name never share a file. An invalid file when
     // the category is not usable or the path would leave the user presets folder.
     [[nodiscard]] juce::File getPresetFile (const juce::String& name, const juce::String& category) const;
+
+    // The category's folder (the user presets folder for an empty category); an invalid file
+    // when the category is not one real folder directly inside the user presets folder.
+    [[nodiscard]] juce::File presetFolderFor (const juce::String& category) const;
 
     // Writes the preset's file (name, category, version, creation time, then the state's
     // values); true only when the file was written whole.
