@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 // One entry of the preset list: its name (the key of every lookup) and a "PRESET" tree
@@ -181,8 +182,12 @@ protected:
     void readFavorites();
     bool savePresetsToFile();
 
-    // Moves a list file that could not be read at start out of the way, so the next write
-    // never replaces presets this program could not read; false when it could not be moved.
+    // Appends the list's entries whose names the library does not hold (and has not removed
+    // itself); runs under presetMutex or during construction.
+    void mergeListEntries (const juce::ValueTree& list);
+
+    // Moves a list file that cannot be read out of the way, so that a write never replaces
+    // presets this program could not read; false when it could not be moved.
     bool keepUnreadableListFileAside (const juce::File& listFile);
 
     std::vector<Preset> presets;
@@ -191,8 +196,9 @@ protected:
 private:
     const juce::String factoryPresetXml;
 
-    // Set when the list file existed at start but could not be read as a preset list.
-    bool listFileUnreadable = false;
+    // Names this process removed from the list: another process's copy of the list file
+    // must not bring them back at the next save.
+    std::unordered_set<juce::String> namesRemovedHere;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
