@@ -556,6 +556,11 @@ private:
     void writePresetValues (const juce::ValueTree& values, float thresholdDefault, float rangeDefault, float releaseDefault);
     void refreshAfterPresetWrite();
     void stepPreset (bool forward);
+    // The user preset file that a load of this name reads (a category folder first, then the
+    // user presets folder), or none.
+    [[nodiscard]] juce::File findUserPresetFile (const juce::String& name) const;
+    // Whether a user preset of that name can be loaded, decided without loading it.
+    [[nodiscard]] bool canLoadUserPreset (const juce::String& name) const;
     void refreshAfterSlotLoad();
     [[nodiscard]] juce::ValueTree buildCoreParameters (bool saveAsOrder) const;
     [[nodiscard]] bool writeUserPresetFile (const juce::String& name, const juce::ValueTree& tree);
