@@ -143,8 +143,13 @@ public:
     // Shows the user presets folder in the system's file browser.
     void openPresetsFolder();
 
-    // Favourite preset names, read once at construction and read without the lock afterwards.
+    // Favourite preset names, read once at construction and read without the lock afterwards:
+    // the favourites file's lines that are not empty, each name once, in the file's order.
     juce::StringArray favorites;
+
+    // The favourites that name an entry of the list or one of the given presets (the user
+    // preset files), in the favourites' order: those the preset dropdown can offer.
+    [[nodiscard]] juce::StringArray favoritesAmong (const juce::StringArray& presetNames) const;
 
 protected:
     // A library over the given factory preset XML text; getInstance passes the compiled-in

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
 
 namespace
 {
@@ -212,6 +213,14 @@ void PresetManager::mergePresetListFile()
         return;
     }
 
+    // Names looked up in a set: a list of many thousands of entries must still load at once.
+    std::unordered_set<juce::String> known;
+    {
+        const std::scoped_lock lock (presetMutex);
+        for (const auto& p : presets)
+            known.insert (p.name);
+    }
+
     for (const auto& wrapper : list)
     {
         if (! wrapper.hasType (presetType))
@@ -220,11 +229,10 @@ void PresetManager::mergePresetListFile()
         const auto name = wrapper.getProperty ("name").toString();
         const std::scoped_lock lock (presetMutex);
 
-        const bool known = std::any_of (presets.begin(), presets.end(),
-                                        [&name] (const Preset& p) { return p.name == name; });
-        if (known || wrapper.getNumChildren() == 0)
+        if (known.count (name) != 0 || wrapper.getNumChildren() == 0)
             continue;
 
+        known.insert (name);
         presets.push_back ({ name, wrapper.getChild (0).createCopy() });
     }
 }
@@ -261,7 +269,27 @@ void PresetManager::readFavorites()
         return;
     }
 
+    // Each name once and no empty lines: every favourite becomes a row of the preset dropdown.
     juce::StringArray lines;
     lines.addLines (juce::String::fromUTF8 (bytes, length));
-    favorites = lines;
+    std::unordered_set<juce::String> seen;
+    for (const auto& line : lines)
+        if (line.trim().isNotEmpty() && seen.insert (line).second)
+            favorites.add (line);
+}
+
+juce::StringArray PresetManager::favoritesAmong (const juce::StringArray& presetNames) const
+{
+    std::unordered_set<juce::String> known (presetNames.begin(), presetNames.end());
+    {
+        const std::scoped_lock lock (presetMutex);
+        for (const auto& p : presets)
+            known.insert (p.name);
+    }
+
+    juce::StringArray named;
+    for (const auto& name : favorites)
+        if (known.count (name) != 0)
+            named.add (name);
+    return named;
 }
