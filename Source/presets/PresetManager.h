@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -60,6 +61,10 @@ public:
 
     // Deep copy of the first entry of exactly that name; false (tree untouched) when none.
     bool loadPreset (const juce::String& name, juce::ValueTree& state);
+
+    // Deep copies of the first entry of each of the names, read in one pass over the list;
+    // a name without an entry is left out.
+    [[nodiscard]] std::map<juce::String, juce::ValueTree> copyPresets (const juce::StringArray& names) const;
 
     // As loadPreset, but entries of category "User" are passed over.
     bool loadFactoryPreset (const juce::String& name, juce::ValueTree& state);

@@ -586,6 +586,21 @@ TEST_F (PresetFiles, FavouritesAreTheFilesNamesOnceEachWhateverTheLineEnds)
     EXPECT_TRUE (TestLibrary().favorites.isEmpty());
 }
 
+TEST_F (PresetFiles, CopiesOfNamedPresetsComeFromTheirFirstEntries)
+{
+    writeFile (UserFolders::presetListFolder().getChildFile ("presets.xml"),
+               R"(<PRESETS><PRESET name="Kit"><PRESET threshold="-3" category="Drums"/></PRESET></PRESETS>)");
+    TestLibrary library;
+
+    auto copies = library.copyPresets ({ "Kit", "Default", "Missing", "Kit" });
+
+    ASSERT_EQ (copies.size(), 2u);
+    EXPECT_EQ (copies.at ("Kit")["threshold"].toString(), "-3");
+    EXPECT_EQ (copies.at ("Default")["threshold"].toString(), library.find ("Default")->state["threshold"].toString());
+    copies.at ("Kit").setProperty ("threshold", -60.0, nullptr);
+    EXPECT_EQ (library.find ("Kit")->state["threshold"].toString(), "-3") << "the copies are the caller's own";
+}
+
 TEST_F (PresetFiles, OnlyFavouritesNamingAPresetAreOffered)
 {
     writeFile (UserFolders::presetListFolder().getChildFile ("presets.xml"),
