@@ -1,6 +1,6 @@
 // Opening the files that grow with the user's library and settings, over lists of 1,000 to
-// 100,000 entries: the preset list file merged by a new library, the settings file read by a
-// new settings store. Each must take time in step with its list: the fitted complexity is
+// 100,000 entries: the preset list file merged by a new library, the favourites it offers, the
+// settings file read by a new settings store. Each must take time in step with its list: the fitted complexity is
 // reported beside the figures.
 
 #include "PrivateHome.h"
@@ -59,6 +59,19 @@ void writeSettings (int entries)
     file.replaceWithData (text.data(), text.size());
 }
 
+// A favourites file (under its 1 MB limit) of names that match no preset, each followed by an
+// empty line, and two factory presets' names at its end.
+void writeFavourites (int entries)
+{
+    std::string text;
+    for (int i = 0; i < entries; ++i)
+        text += "N" + std::to_string (i) + "\n\n";
+    text += "Default\nVocal Gate\n";
+    const auto file = UserFolders::userPresetsFolder().getChildFile ("favorites.txt");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (text.data(), text.size());
+}
+
 // The library's and the settings store's log lines would drown the figures.
 struct SilentLogger : juce::Logger
 {
@@ -72,26 +85,41 @@ struct Quiet
     SilentLogger logger;
 };
 
-void openPresetList (benchmark::State& state)
+// Times building a new library over the files the pass wrote; `counted` reads the figure the
+// pass checks from each library, which must come to `expected`.
+template <typename Count>
+void openLibrary (benchmark::State& state, void (*write) (int), Count counted, size_t expected, const char* counter)
 {
     bench::PrivateHome home;
     Quiet quiet;
     const auto entries = (int) state.range (0);
-    writePresetList (entries);
+    write (entries);
 
-    size_t merged = 0;
+    size_t count = 0;
     for (auto _ : state)
     {
         auto library = std::make_unique<Library>();
-        merged = library->presets.size();
+        count = counted (*library);
         state.PauseTiming();
         library.reset();
         state.ResumeTiming();
     }
-    if (merged != (size_t) entries + factoryPresetCount)
-        state.SkipWithError ("the list was not merged whole");
-    state.counters["presets"] = (double) merged;
+    if (count != expected)
+        state.SkipWithError ("the library did not read its file whole");
+    state.counters[counter] = (double) count;
     state.SetComplexityN (entries);
+}
+
+void openPresetList (benchmark::State& state)
+{
+    openLibrary (state, writePresetList, [] (Library& l) { return l.presets.size(); },
+                 (size_t) state.range (0) + factoryPresetCount, "presets");
+}
+
+// Reading the favourites and picking those the preset dropdown offers.
+void openFavourites (benchmark::State& state)
+{
+    openLibrary (state, writeFavourites, [] (Library& l) { return (size_t) l.favoritesAmong ({}).size(); }, 2, "offered");
 }
 
 void openSettings (benchmark::State& state)
@@ -122,4 +150,5 @@ void openSettings (benchmark::State& state)
 } // namespace
 
 BENCHMARK (openPresetList)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
+BENCHMARK (openFavourites)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
 BENCHMARK (openSettings)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
