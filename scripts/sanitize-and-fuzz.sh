@@ -54,14 +54,15 @@ for target in "${targets[@]}"; do
     dict="$root/fuzz/xml.dict"
     [ -f "$root/fuzz/$name.dict" ] && dict="$root/fuzz/$name.dict"
     seeds=("$root/fuzz/corpus/$name")
-    options=()
+    options=(-timeout=10)
     if [ "$target" = fuzz_state ]; then
+        # A state near the cap takes seconds in this build (two instances restore it).
         large_state_seeds "$build/fuzz-large-seeds/$name"
         seeds+=("$build/fuzz-large-seeds/$name")
-        options+=(-max_len="$state_cap")
+        options=(-timeout=60 -max_len="$state_cap")
     fi
     echo "-- $target"
-    if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    if ! "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
         "${options[@]}" -dict="$dict" -artifact_prefix="$artefacts" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
         tail -n 60 "$log"
         echo "$target found a fault (input saved under $artefacts)"
