@@ -13,9 +13,10 @@ targets=(fuzz_state fuzz_preset_file fuzz_preset_list fuzz_favourites fuzz_secon
 # The largest saved state the plug-in accepts: the state target runs with inputs up to it.
 state_cap=$((4 * 1024 * 1024))
 
-# Without a display, the whole job runs under one X server.
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+# The whole job runs under one X server of its own, whatever its screen size, as the Release
+# suite does (scripts/run-tests.sh).
+if [ "${QUILLMARSH_OWN_DISPLAY:-0}" != "1" ]; then
+    QUILLMARSH_OWN_DISPLAY=1 exec xvfb-run -a "$0" "$@"
 fi
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
