@@ -1,6 +1,8 @@
 // Rebuilding the editor's preset dropdown over a large user preset library: 300 user presets
 // in 10 category folders, every file read for its name at each rebuild.
 
+#include "PrivateHome.h"
+
 #include "editor/PluginEditor.h"
 #include "platform/UserFolders.h"
 #include "presets/PresetManager.h"
@@ -8,30 +10,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace
 {
 constexpr int categories = 10;
 constexpr int presetsPerCategory = 30;
-
-// A private home for the run, so the user's own presets are never read or written.
-struct PrivateHome
-{
-    PrivateHome()
-    {
-        root = juce::File::createTempFile ("quillmarsh-bench-home");
-        root.createDirectory();
-        ::setenv ("HOME", root.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", root.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", root.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CACHE_HOME", root.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
-        ::unsetenv ("XDG_DOCUMENTS_DIR");
-    }
-    ~PrivateHome() { root.deleteRecursively(); }
-    juce::File root;
-};
 
 void writeLibrary()
 {
@@ -56,7 +40,7 @@ void writeLibrary()
 
 void setupPresetDropdown300 (benchmark::State& state)
 {
-    PrivateHome home;
+    quillmarsh::bench::PrivateHome home;
     juce::ScopedJuceInitialiser_GUI framework;
     writeLibrary();
     auto processor = std::make_unique<PluginProcessor>();

@@ -217,6 +217,8 @@ set(QUILLMARSH_UTIL_SOURCES
     Source/util/AtomicFile.h
     Source/util/SafeXml.cpp
     Source/util/SafeXml.h
+    Source/util/UnreadableFile.cpp
+    Source/util/UnreadableFile.h
 )
 
 set(QUILLMARSH_SOURCES

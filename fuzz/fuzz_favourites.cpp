@@ -1,5 +1,5 @@
-// The favourites file: read by a new library as plain lines (or refused), never written, and
-// read the same again after the library saves its list.
+// The favourites file: read by a new library as names, one a line, each once (or refused),
+// never written, and read the same again after the library saves its list.
 
 #include "FuzzSupport.h"
 
@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         juce::StringArray lines;
         lines.addLines (juce::String::fromUTF8 (text.data(), (int) text.size()));
-        fuzz::check (first.favorites == lines, "favourites are not the file's lines");
+        lines.removeEmptyStrings (true);
+        lines.removeDuplicates (false);
+        fuzz::check (first.favorites == lines, "favourites are not the file's names, each once");
     }
     else
     {

@@ -9,7 +9,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILLMARSH_SANITIZE_DIR:-$root/build-sanitize}"
 seconds="${QUILLMARSH_FUZZ_SECONDS:-20}"
 jobs="${QUILLMARSH_JOBS:-$(nproc)}"
-targets=(fuzz_state fuzz_preset_file fuzz_preset_list fuzz_favourites fuzz_second_store)
+targets=(fuzz_state fuzz_preset_file fuzz_preset_list fuzz_favourites fuzz_second_store fuzz_notice_reply fuzz_news_feed)
+# The largest saved state the plug-in accepts: the state target runs with inputs up to it.
+state_cap=$((4 * 1024 * 1024))
 
 # The whole job runs under one X server of its own, whatever its screen size, as the Release
 # suite does (scripts/run-tests.sh).
@@ -31,15 +33,38 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 echo "== Sanitizer build: QuillmarshTests"
 (cd "$build" && ctest --output-on-failure -j "$jobs")
 
+# Large states near the cap, made here rather than kept in the repository: one long attribute
+# and many duplicate entries, each of which a saved state once carried on past the cap.
+large_state_seeds() {
+    local folder="$1"
+    mkdir -p "$folder"
+    { printf '<Parameters note="'; head -c 1100000 /dev/zero | tr '\0' '>'
+      printf '"><PARAM id="threshold" value="-7"/><PARAM id="range" value="-9"/></Parameters>'; } >"$folder/long-attribute"
+    { printf '<Parameters><PARAM id="threshold" value="-7"/><PARAM id="range" value="-9"/>'
+      printf '<PARAM id="threshold" value="-30"/>%.0s' $(seq 119000)
+      printf '</Parameters>'; } >"$folder/duplicate-entries"
+}
+
 echo "== Fuzz targets, ${seconds} s each plus their seed corpus"
 for target in "${targets[@]}"; do
-    corpus="$build/fuzz-corpus/${target#fuzz_}"
+    name="${target#fuzz_}"
+    corpus="$build/fuzz-corpus/$name"
     artefacts="$build/fuzz-artefacts/"
     mkdir -p "$corpus" "$artefacts"
     log="$build/fuzz-$target.log"
+    dict="$root/fuzz/xml.dict"
+    [ -f "$root/fuzz/$name.dict" ] && dict="$root/fuzz/$name.dict"
+    seeds=("$root/fuzz/corpus/$name")
+    options=(-timeout=10)
+    if [ "$target" = fuzz_state ]; then
+        # A state near the cap takes seconds in this build (two instances restore it).
+        large_state_seeds "$build/fuzz-large-seeds/$name"
+        seeds+=("$build/fuzz-large-seeds/$name")
+        options=(-timeout=60 -max_len="$state_cap")
+    fi
     echo "-- $target"
-    if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -dict="$root/fuzz/xml.dict" -artifact_prefix="$artefacts" "$corpus" "$root/fuzz/corpus/${target#fuzz_}" >"$log" 2>&1; then
+    if ! "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
+        "${options[@]}" -dict="$dict" -artifact_prefix="$artefacts" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
         tail -n 60 "$log"
         echo "$target found a fault (input saved under $artefacts)"
         exit 1

@@ -13,6 +13,8 @@
 #include "settings/HintSystem.h"
 
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -95,7 +97,20 @@ void PluginEditor::setupPresetDropdown()
         presetDropdown.addItem ("  " + name, id++);
     presetDropdown.addSeparator();
 
-    const auto& favourites = library.favorites;
+    // The user preset files are read once per rebuild, before the favourites that name them.
+    const auto categories = library.getPresetCategories();
+    std::vector<juce::StringArray> namesByCategory;
+    juce::StringArray fileNames;
+    for (const auto& category : categories)
+    {
+        namesByCategory.push_back (library.getPresetsInCategoryFileBased (category));
+        fileNames.addArray (namesByCategory.back());
+    }
+    const auto topLevelNames = library.getPresetsInCategoryFileBased ({});
+    fileNames.addArray (topLevelNames);
+
+    // Only favourites that name a preset get a row, so the rows stay as few as the presets.
+    const auto favourites = library.favoritesAmong (fileNames);
     if (! favourites.isEmpty())
     {
         presetDropdown.addItem (star() + "Favorites", id++);
@@ -105,8 +120,8 @@ void PluginEditor::setupPresetDropdown()
         presetDropdown.addSeparator();
     }
 
-    const auto markFor = [&favourites] (const juce::String& name) { return favourites.contains (name) ? star() : juce::String(); };
-    const auto categories = library.getPresetCategories();
+    const std::unordered_set<juce::String> favouriteSet (favourites.begin(), favourites.end());
+    const auto markFor = [&favouriteSet] (const juce::String& name) { return favouriteSet.count (name) != 0 ? star() : juce::String(); };
     if (categories.isEmpty() && library.getUserPresetNames().isEmpty())
     {
         presetDropdown.addItem ("(No user presets)", id++);
@@ -114,14 +129,14 @@ void PluginEditor::setupPresetDropdown()
     }
     else
     {
-        for (const auto& category : categories)
+        for (int c = 0; c < categories.size(); ++c)
         {
-            presetDropdown.addItem (folderMark() + category, id++);
+            presetDropdown.addItem (folderMark() + categories[c], id++);
             presetDropdown.setItemEnabled (id - 1, false);
-            for (const auto& name : library.getPresetsInCategoryFileBased (category))
+            for (const auto& name : namesByCategory[(size_t) c])
                 addPresetRow ("  " + markFor (name) + name, id++, name);
         }
-        for (const auto& name : library.getPresetsInCategoryFileBased ({}))
+        for (const auto& name : topLevelNames)
             addPresetRow (markFor (name) + name, id++, name);
     }
 

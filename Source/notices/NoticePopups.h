@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notices/NoticeReply.h"
+#include "settings/GlobalSettings.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -9,8 +10,8 @@
 namespace quillmarsh::notices
 {
 // The settings keys of the pop-up bookkeeping, shared by every instance through the settings file.
-inline constexpr const char* popupShownKey = "GlobalMessagePopupShown";
-inline constexpr const char* lastCheckTimeKey = "GlobalLastMessageCheckTime";
+inline constexpr const char* popupShownKey = GlobalSettings::noticePopupShownKey;
+inline constexpr const char* lastCheckTimeKey = GlobalSettings::noticeLastCheckTimeKey;
 inline constexpr double popupIntervalHours = 24.0;
 
 // One pop-up the editor is asked to show: the dialog's texts and the address its button opens.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
 
 namespace quillmarsh::presets
 {
@@ -109,6 +110,17 @@ bool PresetManager::loadPreset (const juce::String& name, juce::ValueTree& state
     }
 
     return false;
+}
+
+std::map<juce::String, juce::ValueTree> PresetManager::copyPresets (const juce::StringArray& names) const
+{
+    const std::unordered_set<juce::String> wanted (names.begin(), names.end());
+    std::map<juce::String, juce::ValueTree> copies;
+    const std::scoped_lock lock (presetMutex);
+    for (const auto& entry : presets)
+        if (wanted.count (entry.name) != 0 && copies.count (entry.name) == 0)
+            copies.emplace (entry.name, entry.state.createCopy());
+    return copies;
 }
 
 bool PresetManager::loadFactoryPreset (const juce::String& name, juce::ValueTree& state)

@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -71,6 +72,10 @@ public:
 
     // Deep copy of the first entry of exactly that name; false (tree untouched) when none.
     bool loadPreset (const juce::String& name, juce::ValueTree& state);
+
+    // Deep copies of the first entry of each of the names, read in one pass over the list;
+    // a name without an entry is left out.
+    [[nodiscard]] std::map<juce::String, juce::ValueTree> copyPresets (const juce::StringArray& names) const;
 
     // As loadPreset, but entries of category "User" are passed over.
     bool loadFactoryPreset (const juce::String& name, juce::ValueTree& state);
@@ -158,8 +163,13 @@ public:
     // Shows the user presets folder in the system's file browser.
     void openPresetsFolder();
 
-    // Favourite preset names, read once at construction and read without the lock afterwards.
+    // Favourite preset names, read once at construction and read without the lock afterwards:
+    // the favourites file's lines that are not empty, each name once, in the file's order.
     juce::StringArray favorites;
+
+    // The favourites that name an entry of the list or one of the given presets (the user
+    // preset files), in the favourites' order: those the preset dropdown can offer.
+    [[nodiscard]] juce::StringArray favoritesAmong (const juce::StringArray& presetNames) const;
 
 protected:
     // A library over the given factory preset XML text; getInstance passes the compiled-in

@@ -6,6 +6,7 @@
 #include "platform/UserFolders.h"
 #include "util/AtomicFile.h"
 #include "util/SafeXml.h"
+#include "util/UnreadableFile.h"
 
 #include <algorithm>
 #include <exception>
@@ -22,9 +23,6 @@ constexpr const char* presetType = "PRESET";
 constexpr size_t maximumListFileBytes = 16 * 1024 * 1024;
 constexpr juce::int64 maximumFavoritesFileBytes = 1024 * 1024;
 
-// An unreadable list file is kept beside the new one under its name with this suffix and a time.
-constexpr const char* unreadableSuffix = ".unreadable-";
-constexpr int maximumKeptNames = 1000;
 
 // What savePreset stores, in this order, with the value used when the caller's tree lacks it.
 struct StoredProperty
@@ -229,12 +227,8 @@ bool PresetManager::savePresetsToFile()
 
 bool PresetManager::keepUnreadableListFileAside (const juce::File& listFile)
 {
-    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
-    auto keptAs = listFile.getSiblingFile (listFile.getFileName() + unreadableSuffix + stamp);
-    for (int n = 2; keptAs.exists() && n <= maximumKeptNames; ++n)
-        keptAs = listFile.getSiblingFile (listFile.getFileName() + unreadableSuffix + stamp + "-" + juce::String (n));
-
-    if (keptAs.exists() || ! listFile.moveFileTo (keptAs))
+    const auto keptAs = quillmarsh::UnreadableFile::keepAside (listFile);
+    if (keptAs == juce::File())
     {
         log ("Preset list file not written: the unreadable list file could not be kept aside: "
              + listFile.getFullPathName());
@@ -311,7 +305,27 @@ void PresetManager::readFavorites()
         return;
     }
 
+    // Each name once and no empty lines: every favourite becomes a row of the preset dropdown.
     juce::StringArray lines;
     lines.addLines (juce::String::fromUTF8 (bytes, length));
-    favorites = lines;
+    std::unordered_set<juce::String> seen;
+    for (const auto& line : lines)
+        if (line.trim().isNotEmpty() && seen.insert (line).second)
+            favorites.add (line);
+}
+
+juce::StringArray PresetManager::favoritesAmong (const juce::StringArray& presetNames) const
+{
+    std::unordered_set<juce::String> known (presetNames.begin(), presetNames.end());
+    {
+        const std::scoped_lock lock (presetMutex);
+        for (const auto& p : presets)
+            known.insert (p.name);
+    }
+
+    juce::StringArray named;
+    for (const auto& name : favorites)
+        if (known.count (name) != 0)
+            named.add (name);
+    return named;
 }

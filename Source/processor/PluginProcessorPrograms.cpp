@@ -69,14 +69,16 @@ void PluginProcessor::registerFactoryPresetsAsNativePresets()
         juce::Logger::writeToLog ("Registering " + juce::String (names.size()) + " factory presets as DAW native presets");
 
         {
+            // One pass over the library: a list of many thousands of entries must not hold up
+            // the host's scan.
+            auto copies = PresetManager::getInstance().copyPresets (names);
             const juce::ScopedLock sl (nativePresetMutex);
             presetCache.clear();
             for (const auto& name : names)
             {
-                juce::ValueTree state;
-                if (PresetManager::getInstance().loadPreset (name, state))
+                if (const auto copy = copies.find (name); copy != copies.end())
                 {
-                    presetCache[name] = state;
+                    presetCache[name] = copy->second;
                     juce::Logger::writeToLog ("Registered DAW native preset: " + name);
                 }
             }

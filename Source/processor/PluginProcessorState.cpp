@@ -44,11 +44,36 @@ void logRefused (const juce::String& why)
 {
     juce::Logger::writeToLog ("PluginProcessor::setStateInformation - state ignored: " + why);
 }
+
+// Only what this plug-in reads: one "PARAM" per parameter, taken from the entry the framework
+// connects (the first that carries its id). Anything else a restored state brought along would
+// be saved again and could grow the next state past the size a new instance accepts, which
+// would then start at its defaults. The root's settings are written anew by each save.
+juce::ValueTree parametersOf (const juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
+{
+    static const juce::Identifier idProperty ("id");
+    static const juce::Identifier valueProperty ("value");
+    static const juce::Identifier parameterType ("PARAM");
+
+    juce::ValueTree kept (parameters.state.getType());
+    for (auto* processorParameter : parameters.processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processorParameter);
+        if (parameter == nullptr || parameters.getParameter (parameter->paramID) != parameter)
+            continue;
+        const auto entry = state.getChildWithProperty (idProperty, parameter->paramID);
+        if (entry.isValid())
+            kept.appendChild (juce::ValueTree (parameterType, { { idProperty, parameter->paramID },
+                                                                { valueProperty, entry[valueProperty] } }),
+                              nullptr);
+    }
+    return kept;
+}
 } // namespace
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = apvts.copyState();
+    auto state = parametersOf (apvts.copyState(), apvts);
     state.setProperty ("autoBufferEnabled", autoBufferEnabled, nullptr);
     state.setProperty ("autoDensityEnabled", autoDensityEnabled, nullptr);
     state.setProperty ("currentBufferSize", currentBufferSize.load(), nullptr);
@@ -100,7 +125,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (const auto kept = quillmarsh::presets::makeStateValuesLegal (restored, apvts); ! kept.isEmpty())
         juce::Logger::writeToLog ("PluginProcessor::setStateInformation - values that are not numbers left as they were: "
                                   + kept.joinIntoString (", "));
-    apvts.replaceState (restored);
+    apvts.replaceState (parametersOf (restored, apvts));
 
     autoBufferEnabled = readBool (*xml, "autoBufferEnabled", true);
     autoDensityEnabled = readBool (*xml, "autoDensityEnabled", true);

@@ -118,6 +118,9 @@ public:
     static constexpr const char* pluginIdentifier = "Quillmarsh";
     static constexpr const char* pluginVersion = "1.0.4";
     static constexpr int saveDelayMs = 3000;
+    // The notice bookkeeping's keys: the notices keep them in this store's file.
+    static constexpr const char* noticePopupShownKey = "GlobalMessagePopupShown";
+    static constexpr const char* noticeLastCheckTimeKey = "GlobalLastMessageCheckTime";
 
     // The process-wide store, created on first use by whichever thread asks first.
     [[nodiscard]] static GlobalSettings& getInstance();
@@ -161,6 +164,7 @@ public:
     int globalLanguageIndex = 0;
 
     juce::PropertiesFile::Options options;
+    juce::File refusedFileKeptAs; // where a file that could not be read safely was moved
     bool settingsFileRefused = false; // the file on disk could not be read safely
     // Also used by the notice system for its own two keys, from its fetch thread.
     std::unique_ptr<juce::PropertiesFile> propertiesFile;

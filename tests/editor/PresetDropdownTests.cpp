@@ -41,15 +41,28 @@ TEST_F (PresetDropdown, RowsAndIdsForEachLibrary)
           },
           { "29:" + folder + "Drums:off", "30:  Alpha", "31:  Beta", "32:Gamma" }, 33 },
         { "no user presets", [] (PresetWorkflowTest&) {}, { "29:(No user presets):off" }, 30 },
-        { "favourites, one of them in a category",
+        { "favourites, one of them in a category, one naming no preset",
           [] (PresetWorkflowTest&) {
               writePreset ("Drums", "Alpha");
               writePreset ({}, "Gamma");
               library().favorites = { "Alpha", "Ghost" };
           },
-          { "29:" + fav + "Favorites:off", "30:  " + fav + "Alpha", "31:  " + fav + "Ghost", "32:" + folder + "Drums:off",
-            "33:  " + fav + "Alpha", "34:Gamma" },
-          35 },
+          { "29:" + fav + "Favorites:off", "30:  " + fav + "Alpha", "31:" + folder + "Drums:off", "32:  " + fav + "Alpha",
+            "33:Gamma" },
+          34 },
+        { "a hundred thousand favourites, two of them presets",
+          [] (PresetWorkflowTest& t) {
+              writePreset ({}, "Gamma");
+              t.addListPreset ("Listed", { { "threshold", "-30" } });
+              juce::StringArray many;
+              for (int i = 0; i < 100000; ++i)
+                  many.add ("Ghost " + juce::String (i));
+              many.insert (500, "Listed");
+              many.add ("Gamma");
+              library().favorites = many;
+          },
+          { "29:" + fav + "Favorites:off", "30:  " + fav + "Listed", "31:  " + fav + "Gamma", "32:" + fav + "Gamma" },
+          33 },
         { "a preset only in the preset list hides the no-user row",
           [] (PresetWorkflowTest& t) { t.addListPreset ("Listed", { { "threshold", "-30" } }); }, {}, 29 },
     };

@@ -571,6 +571,8 @@ TEST_F (PresetFiles, ListFileMergeRules)
 <PRESETS>
   <PRESET name="Default"><PRESET threshold="-1.0"/></PRESET>
   <PRESET name="Solo"/>
+  <PRESET name="Late"/>
+  <PRESET name="Late"><PRESET threshold="-8.0"/></PRESET>
   <PRESET><PRESET threshold="-2.0"/></PRESET>
   <OTHER name="Elsewhere"><PRESET threshold="-3.0"/></OTHER>
   <PRESET name="Two"><KIND threshold="-4.0"/><PRESET threshold="-5.0"/></PRESET>
@@ -588,7 +590,33 @@ TEST_F (PresetFiles, ListFileMergeRules)
     ASSERT_NE (library.find ("Two"), nullptr);
     EXPECT_TRUE (library.find ("Two")->state.hasType ("KIND"));
     EXPECT_EQ (library.find ("Dup")->state.getProperty ("threshold").toString(), "-6.0");
-    EXPECT_EQ (library.presets.size(), 26u + 3u);
+    ASSERT_NE (library.find ("Late"), nullptr);
+    EXPECT_EQ (library.find ("Late")->state.getProperty ("threshold").toString(), "-8.0");
+    EXPECT_EQ (library.presets.size(), 26u + 4u);
+}
+
+TEST_F (PresetFiles, ALargeListFileMergesEachNameOnceInOrder)
+{
+    // 100,000 entries, every tenth name given twice: far under the list file's size limit.
+    constexpr int entries = 100000;
+    juce::MemoryOutputStream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PRESETS>\n";
+    for (int i = 0; i < entries; ++i)
+    {
+        const auto name = "User " + juce::String (i % 10 == 9 ? i - 1 : i);
+        text << "<PRESET name=\"" << name << "\"><PRESET threshold=\"" << -(i % 60) << "\" category=\"User\"/></PRESET>\n";
+    }
+    text << "<PRESET name=\"Default\"><PRESET threshold=\"-1\"/></PRESET></PRESETS>\n";
+    writeFile (UserFolders::presetListFolder().getChildFile ("presets.xml"), text.toString());
+
+    TestLibrary library;
+
+    ASSERT_EQ (library.presets.size(), 26u + (size_t) entries / 10 * 9);
+    EXPECT_EQ (library.presets[26].name, "User 0");
+    EXPECT_EQ (library.presets[26 + 9].name, "User 10");
+    EXPECT_EQ (library.presets.back().name, "User " + juce::String (entries - 2));
+    EXPECT_EQ (library.find ("User 8")->state.getProperty ("threshold").toString(), "-8");
+    EXPECT_EQ (library.find ("Default")->state.getProperty ("threshold").toString(), "-12.0");
 }
 
 TEST_F (PresetFiles, ListFilesThatCannotBeReadMergeNothing)
@@ -622,24 +650,27 @@ TEST_F (PresetFiles, ListFilesThatCannotBeReadMergeNothing)
 // ---------------------------------------------------------------------------------------
 // Favourites
 
-TEST_F (PresetFiles, FavouritesAreTheFileLinesWhateverTheLineEnds)
+TEST_F (PresetFiles, FavouritesAreTheFilesNamesOnceEachWhateverTheLineEnds)
 {
     const auto file = userFolder().getChildFile ("favorites.txt");
 
     struct Case { juce::String text; juce::StringArray favourites; };
     const Case cases[] = {
         { "A\r\nB", { "A", "B" } },
-        { "A\r\nB\r\n", { "A", "B", "" } },
+        { "A\r\nB\r\n", { "A", "B" } },
         { "A\rB\nC\r\nD", { "A", "B", "C", "D" } },
-        { " Padded \n\nVocal Gate", { " Padded ", "", "Vocal Gate" } },
-        { juce::String::fromUTF8 ("B\xc3\xa4ss\n"), { juce::String::fromUTF8 ("B\xc3\xa4ss"), "" } },
+        { " Padded \n\nVocal Gate", { " Padded ", "Vocal Gate" } },
+        { juce::String::fromUTF8 ("B\xc3\xa4ss\n"), { juce::String::fromUTF8 ("B\xc3\xa4ss") } },
+        { "B\nA\n \n\t\nB\nb\nA", { "B", "A", "b" } },
+        // A file of the largest size read (written with CR LF), almost all of it empty lines.
+        { juce::String::repeatedString ("\n", 512 * 1024 - 64) + "Vocal Gate\nVocal Gate", { "Vocal Gate" } },
     };
 
     for (const auto& c : cases)
     {
         writeFile (file, c.text);
         TestLibrary library;
-        EXPECT_EQ (library.favorites, c.favourites) << c.text;
+        EXPECT_EQ (library.favorites, c.favourites) << c.text.substring (0, 60);
     }
 
     // A folder in its place, a missing file or an oversized one give no favourites.
@@ -652,4 +683,31 @@ TEST_F (PresetFiles, FavouritesAreTheFileLinesWhateverTheLineEnds)
     file.deleteFile();
     file.createDirectory();
     EXPECT_TRUE (TestLibrary().favorites.isEmpty());
+}
+
+TEST_F (PresetFiles, CopiesOfNamedPresetsComeFromTheirFirstEntries)
+{
+    writeFile (UserFolders::presetListFolder().getChildFile ("presets.xml"),
+               R"(<PRESETS><PRESET name="Kit"><PRESET threshold="-3" category="Drums"/></PRESET></PRESETS>)");
+    TestLibrary library;
+
+    auto copies = library.copyPresets ({ "Kit", "Default", "Missing", "Kit" });
+
+    ASSERT_EQ (copies.size(), 2u);
+    EXPECT_EQ (copies.at ("Kit")["threshold"].toString(), "-3");
+    EXPECT_EQ (copies.at ("Default")["threshold"].toString(), library.find ("Default")->state["threshold"].toString());
+    copies.at ("Kit").setProperty ("threshold", -60.0, nullptr);
+    EXPECT_EQ (library.find ("Kit")->state["threshold"].toString(), "-3") << "the copies are the caller's own";
+}
+
+TEST_F (PresetFiles, OnlyFavouritesNamingAPresetAreOffered)
+{
+    writeFile (UserFolders::presetListFolder().getChildFile ("presets.xml"),
+               R"(<PRESETS><PRESET name="Listed"><PRESET threshold="-3"/></PRESET></PRESETS>)");
+    writeFile (userFolder().getChildFile ("favorites.txt"), "Ghost\nOn Disk\nListed\nVocal Gate\nlisted\n");
+
+    TestLibrary library;
+
+    EXPECT_EQ (library.favoritesAmong ({ "On Disk", "Elsewhere" }), juce::StringArray ({ "On Disk", "Listed", "Vocal Gate" }));
+    EXPECT_EQ (library.favoritesAmong ({}), juce::StringArray ({ "Listed", "Vocal Gate" }));
 }

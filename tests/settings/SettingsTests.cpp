@@ -262,8 +262,9 @@ TEST_F (SettingsStore, OtherKeysAreReadAsStoredWithoutRangeChecks)
 
 TEST_F (SettingsStore, UnreadableFileIsLoggedOnceAndDefaultsApply)
 {
+    const juce::String damaged = "GlobalTheme = 4 (not a settings file)";
     ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
-    ASSERT_TRUE (settingsFile().replaceWithText ("GlobalTheme = 4 (not a settings file)"));
+    ASSERT_TRUE (settingsFile().replaceWithText (damaged));
 
     GlobalSettings settings;
 
@@ -271,6 +272,41 @@ TEST_F (SettingsStore, UnreadableFileIsLoggedOnceAndDefaultsApply)
     EXPECT_EQ (settings.globalTheme, 1);
     EXPECT_EQ (settings.globalLanguageIndex, 0);
     EXPECT_EQ (readSettings(), identityKeys);
+
+    // The user's file is kept beside the new one, and the log says where.
+    const auto kept = settingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                          "Quillmarsh.quillmarsh_settings.unreadable-*");
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (kept[0].loadFileAsString(), damaged);
+    EXPECT_EQ (countStartingWith (log, "GlobalSettings: Settings file could not be read, using defaults: "
+                                           + settingsFile().getFullPathName() + " (kept as " + kept[0].getFullPathName() + ")"),
+               1);
+}
+
+TEST_F (SettingsStore, AFileOfManyEntriesKeepsTheKnownKeysAndAFewOthers)
+{
+    // 100,000 entries the store does not know, its own keys after them, one of them twice.
+    constexpr int others = 100000;
+    juce::MemoryOutputStream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"GlobalTheme\" val=\"2\"/>\n";
+    for (int i = 0; i < others; ++i)
+        text << "  <VALUE name=\"Entry" << i << "\" val=\"" << i << "\"/>\n";
+    text << "  <VALUE name=\"Entry3\" val=\"again\"/>\n  <VALUE name=\"GlobalTheme\" val=\"4\"/>\n"
+            "  <VALUE name=\"GlobalMessagePopupShown\" val=\"sig-17\"/>\n</PROPERTIES>\n";
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (settingsFile().replaceWithText (text.toString()));
+
+    GlobalSettings settings;
+
+    EXPECT_EQ (settings.globalTheme, 4);
+    const auto stored = readSettings();
+    EXPECT_EQ (stored.size(), identityKeys.size() + 2 + 256);
+    EXPECT_EQ (stored.at ("GlobalTheme"), "4");
+    EXPECT_EQ (stored.at ("GlobalMessagePopupShown"), "sig-17");
+    EXPECT_EQ (stored.at ("Entry3"), "again");
+    EXPECT_EQ (stored.at ("Entry255"), "255");
+    EXPECT_EQ (stored.count ("Entry256"), 0u);
+    EXPECT_EQ (countStartingWith (log, "GlobalSettings: Settings file could not be read"), 0);
 }
 
 TEST_F (SettingsStore, RepeatingTheCurrentValueChangesNothing)

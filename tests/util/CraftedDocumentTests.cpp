@@ -10,6 +10,7 @@
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
 #include "settings/GlobalSettings.h"
+#include "util/SafeXml.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,60 @@ TEST_F (CraftedDocuments, StateValuesAreHeldToTheirRangeAndGarbledEntriesAreHarm
     expectSavedStateRestoresTheSame (q);
 }
 
+TEST_F (CraftedDocuments, SavedStatesHoldOnlyWhatThePluginReads)
+{
+    const auto attributeOf = [] (size_t bytes) {
+        return "<Parameters autoBufferEnabled=\"0\" note=\"" + std::string (bytes, '>') + "\">"
+               "<PARAM id=\"threshold\" value=\"-7\"/><PARAM id=\"range\" value=\"-9\"/></Parameters>";
+    };
+    const auto duplicatesOf = [] (int copies) {
+        std::string text = "<Parameters><PARAM id=\"threshold\" value=\"-7\"/><PARAM id=\"range\" value=\"-9\"/>";
+        for (int i = 0; i < copies; ++i)
+            text += "<PARAM id=\"range\" value=\"-60\"/>";
+        return text + "</Parameters>";
+    };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "unknown attributes, entries and children",
+          "<Parameters note=\"x\" currentTheme=\"3\"><PARAM id=\"threshold\" value=\"-7\" extra=\"y\"><PARAM id=\"z\"/></PARAM>"
+          "<PARAM id=\"range\" value=\"-9\"/><PARAM id=\"nothing\" value=\"1\"/><OTHER id=\"hold\"/><OTHER/></Parameters>" },
+        { "a long attribute of a 1.1 MB state", attributeOf (1100 * 1000) },
+        { "119,000 duplicate entries of a 4.05 MB state", duplicatesOf (119000) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_LT (c.text.size(), SafeXml::defaultMaxBytes);
+        PluginProcessor p;
+        LogCapture log;
+        restoreBounded (p, c.text, c.what);
+
+        EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("threshold")->load(), -7.0f);
+        EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("range")->load(), -9.0f);
+        EXPECT_EQ (linesStartingWith (log, "PluginProcessor::setStateInformation - state ignored"), 0);
+
+        // One entry per parameter and the plug-in's own root settings, nothing else.
+        const auto saved = saveState (p);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getNumChildElements(), (int) p.getParameters().size());
+        for (const auto* entry : xml->getChildIterator())
+        {
+            EXPECT_EQ (entry->getTagName(), "PARAM");
+            EXPECT_EQ (entry->getNumAttributes(), 2);
+            EXPECT_EQ (entry->getNumChildElements(), 0);
+        }
+        EXPECT_FALSE (xml->hasAttribute ("note"));
+        EXPECT_EQ (xml->getNumAttributes(), 11);
+        expectSavedStateRestoresTheSame (p);
+    }
+}
+
 TEST_F (CraftedDocuments, PresetFilesAreSkippedAndTheOthersListed)
 {
     for (const auto& c : malformedDocuments())
@@ -337,6 +392,8 @@ TEST_F (CraftedDocuments, FavouritesFilesAreReadAsTextOrSkipped)
         {
             juce::StringArray lines;
             lines.addLines (juce::String::fromUTF8 (text.data(), (int) text.size()));
+            lines.removeEmptyStrings (true);
+            lines.removeDuplicates (false);
             EXPECT_EQ (library->favorites, lines);
         }
         else

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace quillmarsh
+{
+// A file the program could not read is moved out of the way rather than deleted or
+// overwritten, so the user can still repair it: it keeps its name followed by
+// ".unreadable-", the time and, when that name is taken, a number.
+struct UnreadableFile
+{
+    // The file's new place, or an invalid file when it could not be moved.
+    [[nodiscard]] static juce::File keepAside (const juce::File& file);
+};
+} // namespace quillmarsh
