@@ -7,6 +7,7 @@ set(QUILLMARSH_PROCESSOR_SOURCES
     Source/processor/PluginProcessorEngine.cpp
     Source/processor/PluginProcessorEngine.h
     Source/processor/PluginProcessorFactory.cpp
+    Source/processor/PluginProcessorHosts.cpp
     Source/processor/PluginProcessorListener.cpp
     Source/processor/PluginProcessorParameters.cpp
     Source/processor/PluginProcessorPresets.cpp

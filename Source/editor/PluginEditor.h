@@ -156,6 +156,9 @@ public:
     //==============================================================================
     // Layout (PluginEditorLayout.cpp).
     void updateMiniModeLayout();
+    // The height the layout is drawn for: the mini layout keeps its own height at the top of
+    // a taller window (a host that keeps the window's size when mini mode shrinks it).
+    [[nodiscard]] int layoutHeight() const noexcept;
     void updateKnobVisibility (bool advanced);
 
     //==============================================================================

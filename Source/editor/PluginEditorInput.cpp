@@ -36,7 +36,7 @@ void PluginEditor::paint (juce::Graphics& g)
     // The wordmark letter by letter, measured with the face it is drawn with.
     auto font = quillmarsh::makeFont (quillmarsh::FontOptions ("Futura", wordmarkLetterHeight, juce::Font::bold));
     const float maxHeight = wordmarkLetterHeight;
-    const float baseline = ((float) getHeight() - wordmarkBandFromBottom) + (wordmarkBandHeight - maxHeight) / 2.0f + maxHeight;
+    const float baseline = ((float) layoutHeight() - wordmarkBandFromBottom) + (wordmarkBandHeight - maxHeight) / 2.0f + maxHeight;
     float cursorX = wordmarkLeft;
     int tallest = 0;
     g.setColour (juce::Colour (wordmarkGrey));

@@ -18,9 +18,14 @@ constexpr float knobCaptionHeight = 13.0f;
 constexpr juce::uint32 focusButtonColour = 0xFF333333;
 } // namespace
 
+int PluginEditor::layoutHeight() const noexcept
+{
+    return isMiniMode ? juce::jmin (getHeight(), miniHeight) : getHeight();
+}
+
 void PluginEditor::resized()
 {
-    const int w = getWidth(), h = getHeight();
+    const int w = getWidth(), h = layoutHeight();
 
     // 1. Waveform.
     if (waveform != nullptr)
@@ -173,7 +178,7 @@ void PluginEditor::updateMiniModeLayout()
     if (! isMiniMode)
         return;
 
-    const int w = getWidth(), h = getHeight();
+    const int w = getWidth(), h = layoutHeight();
 
     if (waveform != nullptr)
         waveform->setVisible (false);
@@ -232,7 +237,7 @@ void PluginEditor::updateMiniModeLayout()
 
 void PluginEditor::placeKnobRow (bool mini)
 {
-    const int w = getWidth(), h = getHeight();
+    const int w = getWidth(), h = layoutHeight();
     const auto row = knobSlotsInOrder();
     for (int i = 0; i < layout::numKnobSlots; ++i)
     {

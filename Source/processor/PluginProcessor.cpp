@@ -291,6 +291,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         applyKeySourceFromParameter();
         if (auto* reverse = apvts.getRawParameterValue ("reverse"))
             reverseMode = reverse->load() > 0.5f;
+
+        reportEveryValueToHost();
     }
     catch (const std::exception& e)
     {
@@ -369,11 +371,6 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     }
 
     return true;
-}
-
-juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
-{
-    return apvts.getParameter ("bypass");
 }
 
 //==============================================================================
@@ -510,6 +507,10 @@ void PluginProcessor::runMessageThreadWork()
         keyFilterMailbox.collectRetired();
     }
     reverbMailbox.collectRetired();
+
+    const int hostBypass = pendingHostBypass.exchange (-1);
+    if (hostBypass >= 0)
+        followHostSwitch (hostBypass == 1);
 
     const int bypassUpdate = pendingBypassUpdate.exchange (-1);
     if (bypassUpdate >= 0)

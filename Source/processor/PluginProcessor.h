@@ -240,6 +240,16 @@ private:
     void handMiniModeToEditor (bool mini);
     void requestHostDisplayUpdate();
     void reportProgramValuesToHost();
+
+    // Host formats (PluginProcessorHosts.cpp). Whether the host's bypass switch reaches the
+    // processor as processBlockBypassed calls (LV2's enabled port) rather than as "bypass".
+    [[nodiscard]] bool hostBypassIsTheEnabledPort() const noexcept;
+    // Audio thread: records a switch of the host's bypass for the message-thread pump.
+    void noteHostSwitch (bool switchedOff) noexcept;
+    // Message thread: "bypass" follows the host's switch, inside a change gesture.
+    void followHostSwitch (bool switchedOff);
+    // Tells the host every parameter's value, for hosts that learn values only from reports.
+    void reportEveryValueToHost();
     const juce::StringArray& programNames();
     void refreshWaveformWindow();
     [[nodiscard]] bool hostIsPlaying() const;
@@ -268,6 +278,10 @@ private:
     std::atomic<bool> pendingHostDisplayUpdate { false };
     std::atomic<bool> pendingThemeCallback { false };
     std::atomic<bool> pendingProgramReport { false };
+    std::atomic<int> pendingHostBypass { -1 };
+
+    // Audio thread only: whether the last block came while the host had the plug-in off.
+    bool hostSwitchedOff = false;
 
     // Room prepared for the input copies; a block that needs more is not processed.
     int preparedCopyChannels = 0;

@@ -135,6 +135,10 @@ void PluginProcessor::processBlockImpl (juce::AudioBuffer<T>& buffer, juce::Midi
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // Back from the host's switch (only ever set where the host bypasses through blocks).
+    if (hostSwitchedOff)
+        noteHostSwitch (false);
+
     const int n = buffer.getNumSamples();
     if (n <= 0)
         return;
@@ -789,6 +793,9 @@ template <typename T>
 void PluginProcessor::processBlockBypassedImpl (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi)
 {
     midi.clear();
+
+    if (hostBypassIsTheEnabledPort())
+        noteHostSwitch (true);
 
     const int n = buffer.getNumSamples();
     if (n <= 0)

@@ -155,6 +155,8 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (auto* reverse = apvts.getRawParameterValue ("reverse"))
         reverseMode = reverse->load() > 0.5f;
 
+    reportEveryValueToHost();
+
     // The editor's theme update touches components: it runs on the message thread only.
     if (juce::MessageManager::existsAndIsCurrentThread())
     {

@@ -1,15 +1,23 @@
-// The shipped VST3's own editor, opened by the test host on the display while audio runs and
-// driven by real pointer events: opening it leaves the session alone, and a drag on the
-// detection switch reaches the host and the state it saves.
+// The shipped VST3's and LV2's own editor, opened by the test host on the display while audio
+// runs and driven by real pointer events: opening it leaves the session alone, and clicks on
+// BYPASS, REVERSE and MINI and a drag on the detection switch reach the host and the state it
+// saves. The host's own bypass switch still bypasses the sound, and the plug-in shows it.
 
 #include "hosts/TestHostRun.h"
 #include "helpers/DisplayLock.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
 using namespace quillmarsh::test;
+
+// Where the controls sit in the editor's full layout (1000 x 600), in its own pixels.
+constexpr const char* bypassButton = "176,580";
+constexpr const char* advancedButton = "252,580";
+constexpr const char* reverseButton = "328,580";
 
 float valueOf (const TestHostRun& run, const juce::String& id)
 {
@@ -25,33 +33,89 @@ float restoredValueOf (const TestHostRun& run, const juce::String& id)
     return run.lineStartingWith ("restored " + id + " ").fromLastOccurrenceOf (" ", false, false).getFloatValue();
 }
 
-TEST (HostedEditor, OpeningItKeepsDetectAndReverse)
+class HostedEditor : public ::testing::TestWithParam<HostedFormat>
 {
-    const DisplayLock turn; // the host's window and pointer events need the display to themselves
-    const auto run = runTestHost (HostedFormat::vst3,
-                                  { "--print-only", "--set", "detect=3", "--set", "reverse=1", "--open-editor" },
-                                  freshTestFolder ("hosted-editor-open"));
+protected:
+    // The host's window and pointer events need the display to themselves.
+    [[nodiscard]] TestHostRun open (const juce::String& name, const juce::StringArray& options)
+    {
+        const DisplayLock turn;
+        juce::StringArray all { "--print-only", "--open-editor" };
+        all.addArray (options);
+        return runTestHost (GetParam(), all, freshTestFolder (name + "-" + formatArgument (GetParam())));
+    }
+};
+
+TEST_P (HostedEditor, OpeningItKeepsDetectAndReverse)
+{
+    const auto picture = juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/hosts")
+                             .getChildFile (formatArgument (GetParam()) + "-editor-in-test-host.png");
+    picture.getParentDirectory().createDirectory();
+    const auto run = open ("hosted-editor-open", { "--set", "detect=3", "--set", "reverse=1",
+                                                   "--screenshot", picture.getFullPathName() });
     ASSERT_TRUE (run.status.succeeded()) << run.summary();
     EXPECT_EQ (run.lineStartingWith ("editor "), "editor 1000x600");
     EXPECT_EQ (valueOf (run, "detect"), 3.0f);
     EXPECT_EQ (valueOf (run, "reverse"), 1.0f);
     EXPECT_EQ (valueOf (run, "advancedOnly"), 0.0f);
+    EXPECT_EQ (valueOf (run, "bypass"), 0.0f);
     EXPECT_EQ (restoredValueOf (run, "detect"), 3.0f);
     EXPECT_EQ (restoredValueOf (run, "reverse"), 1.0f);
     EXPECT_EQ (run.lineStartingWith ("state round trip:"), "state round trip: all 35 parameters match");
+
+    // The screen shows the plug-in's own drawing, not an empty host window.
+    const auto screen = juce::ImageFileFormat::loadFrom (picture);
+    ASSERT_TRUE (screen.isValid()) << run.summary();
+    EXPECT_EQ (screen.getBounds(), juce::Rectangle<int> (0, 0, 1000, 600));
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < screen.getHeight(); y += 7)
+        for (int x = 0; x < screen.getWidth(); x += 7)
+            colours.insert (screen.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 20u);
 }
 
-TEST (HostedEditor, ADragOnTheDetectionSwitchReachesTheHostAndTheSavedState)
+// Each click reaches the host's view of its parameter and the state the host saves; BYPASS
+// stays on while the host keeps running the plug-in. (MINI: HostedTopBar.)
+TEST_P (HostedEditor, ClicksOnBypassAndReverseReachTheHostAndTheSavedState)
 {
-    const DisplayLock turn;
+    struct Case
+    {
+        const char* name;
+        const char* at;
+        const char* id;
+    };
+    for (const auto c : { Case { "bypass", bypassButton, "bypass" }, Case { "reverse", reverseButton, "reverse" } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto run = open (juce::String ("hosted-click-") + c.name, { "--click", c.at });
+        ASSERT_TRUE (run.status.succeeded()) << run.summary();
+        EXPECT_EQ (valueOf (run, c.id), 1.0f) << run.summary();
+        EXPECT_EQ (restoredValueOf (run, c.id), 1.0f);
+        EXPECT_EQ (run.lineStartingWith ("state round trip:"), "state round trip: all 35 parameters match");
+    }
+}
+
+TEST_P (HostedEditor, ADragOnTheDetectionSwitchReachesTheHostAndTheSavedState)
+{
     // ADVANCED first (the switch belongs to the advanced set), then the switch dragged upwards.
-    const auto run = runTestHost (HostedFormat::vst3,
-                                  { "--print-only", "--set", "detect=2", "--click", "252,580", "--drag", "50,530,50,420" },
-                                  freshTestFolder ("hosted-editor-drag"));
+    const auto run = open ("hosted-editor-drag", { "--set", "detect=2", "--click", advancedButton, "--drag", "50,530,50,420" });
     ASSERT_TRUE (run.status.succeeded()) << run.summary();
     const float detect = valueOf (run, "detect");
     EXPECT_GT (detect, 2.0f) << run.summary();
     EXPECT_EQ (restoredValueOf (run, "detect"), detect);
     EXPECT_EQ (run.lineStartingWith ("state round trip:"), "state round trip: all 35 parameters match");
 }
+
+// The host's own switch (VST3's bypass parameter, LV2's enabled port) turns "bypass" on, so
+// the editor's BYPASS shows it while the audio runs.
+TEST_P (HostedEditor, TheHostsOwnBypassShowsInBypass)
+{
+    const auto run = open ("hosted-host-bypass", { "--host-bypass" });
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+    EXPECT_EQ (run.lineStartingWith ("host bypass:"), "host bypass: on");
+    EXPECT_EQ (valueOf (run, "bypass"), 1.0f) << run.summary();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
+                          [] (const auto& info) { return formatArgument (info.param).toStdString(); });
 } // namespace

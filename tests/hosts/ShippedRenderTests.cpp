@@ -44,6 +44,7 @@ struct RenderCase
     const char* name;
     Signals signals;
     std::vector<Setting> settings;
+    bool hostBypass = false; // the host's own switch (VST3's bypass parameter, LV2's enabled port)
 };
 
 // A gate that closes to -40 dB between bursts, opening fast and releasing within the gaps.
@@ -62,6 +63,8 @@ const std::vector<RenderCase> renderCases {
     { "GateOnBurstsDetect1", Signals::bursts, with (gateSettings, { { "detect", 1.0f } }) },
     { "GateOnBurstsDetect2", Signals::bursts, with (gateSettings, { { "detect", 2.0f } }) },
     { "BypassOn", Signals::bursts, with (gateSettings, { { "bypass", 1.0f } }) },
+    // Sounds as "bypass" does, whichever way the format hands the host's switch over.
+    { "HostBypass", Signals::bursts, gateSettings, true },
     { "ExternalKeyConnected", Signals::keyBursts, with (gateSettings, { { "sidechainSource", 1.0f } }) },
     // The test host leaves the sidechain bus disabled without a key; JUCE's LV2 host then
     // connects no buffers to the plug-in's optional sidechain ports.
@@ -90,6 +93,8 @@ Signal<float> renderLinked (const RenderCase& c, const Signal<float>& input, con
     harness.prepare (sampleRate, blockSize);
     for (const auto& s : c.settings)
         harness.set (s.id, s.value);
+    if (c.hostBypass)
+        harness.set ("bypass", 1.0f);
     return convert<float> (harness.render<T> (convert<T> (input), convert<T> (key)));
 }
 
@@ -141,6 +146,8 @@ TEST_P (ShippedRender, EqualsLinkedProcessorSampleForSample)
         options.addArray ({ "--set", juce::String (s.id) + "=" + juce::String (s.value) });
     if (hosting.doublePrecision)
         options.add ("--double");
+    if (c.hostBypass)
+        options.add ("--host-bypass");
 
     const auto run = runTestHost (hosting.format, options, folder);
     ASSERT_TRUE (run.status.succeeded()) << run.summary();

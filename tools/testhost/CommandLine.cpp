@@ -74,6 +74,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             o.openEditor = true;
             continue;
         }
+        if (option == "--host-bypass")
+        {
+            o.hostBypass = true;
+            continue;
+        }
 
         if (i + 1 >= arguments.size())
             return fail ("missing value after " + option);
@@ -141,6 +146,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         {
             o.stateText = fileFromArgument (value);
         }
+        else if (option == "--screenshot")
+        {
+            o.screenshot = fileFromArgument (value);
+            o.openEditor = true;
+        }
         else if (option == "--program-name")
         {
             o.programName = value;
@@ -180,6 +190,8 @@ juce::String usageText()
            "  --state-text <file>     hand the plug-in this XML text as its saved state after the settings\n"
            "  --print-only            print parameters, programs and the state round trip only\n"
            "  --open-editor           open the plug-in's editor on the display while audio runs\n"
+           "  --host-bypass           switch the plug-in off with the host's own bypass before processing\n"
+           "  --screenshot <file.png> the screen under the open editor after the gestures (opens it)\n"
            "  --click <x>,<y>         a real click on the editor, in its pixels (opens it; repeatable)\n"
            "  --drag <x1>,<y1>,<x2>,<y2>  a real drag on the editor (opens it; repeatable)\n"
            "Prints \"parameter <index> <id> \"<name>\" <value>\", \"program <index> <name>\" and one\n"

@@ -47,8 +47,10 @@ struct Options
     bool printOnly = false;
     int stateFuzzRounds = 0; // damaged state blocks to hand the plug-in after the round trip
     bool openEditor = false; // opens the plug-in's editor on the display while audio runs
+    bool hostBypass = false; // switches the plug-in off with the host's own bypass (VST3's bypass parameter, LV2's enabled port)
     std::vector<PointerGesture> gestures; // real pointer events on the open editor, in order
     juce::File stateText;    // XML text handed to the plug-in as its own saved state after the settings
+    juce::File screenshot;   // PNG of the screen under the open editor, taken after the gestures
 };
 
 struct ParsedCommandLine

@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 using namespace quillmarsh::testhost;
@@ -35,8 +37,9 @@ constexpr int maximumNameLength = 1024; // whole names; hosts may ask for fewer 
 constexpr int editorOpenSettleMs = 1500;  // the plug-in's editor builds itself in two stages
 constexpr int gestureSettleMs = 400;
 constexpr int dragSteps = 12;
-constexpr int editorScreenX = 100;
-constexpr int editorScreenY = 100;
+constexpr int editorScreenMargin = 20; // from the top left of the screen's user area
+constexpr int drawingWaitMs = 10000;
+constexpr int drawingPollMs = 200;
 
 // Reports a playing transport whose position follows the rendered samples.
 class TransportPlayHead final : public juce::AudioPlayHead
@@ -413,6 +416,18 @@ void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// Whether a picture holds more than a blank window's one or two colours.
+[[nodiscard]] bool showsADrawing (const juce::Image& image)
+{
+    constexpr int step = 7;
+    constexpr size_t blankColours = 2;
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight() && colours.size() <= blankColours; y += step)
+        for (int x = 0; x < image.getWidth(); x += step)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return colours.size() > blankColours;
+}
+
 // Real pointer events through the X server, as a person's reach the plug-in's own window.
 class XPointer
 {
@@ -424,6 +439,39 @@ public:
             throw Failure { "real pointer events need an X display with the XTest extension" };
     }
     ~XPointer() { XCloseDisplay (display); }
+
+    // What the screen shows in the area: a hosted editor is the plug-in's own window inside
+    // the host's, so only the screen holds the two together.
+    [[nodiscard]] juce::Image grab (juce::Rectangle<int> area)
+    {
+        XSync (display, False);
+        auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned int) area.getWidth(),
+                                 (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+        juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (image, x, y);
+                result.setPixelAt (x, y, juce::Colour ((juce::uint8) (pixel >> 16), (juce::uint8) (pixel >> 8), (juce::uint8) pixel));
+            }
+        XDestroyImage (image);
+        return result;
+    }
+
+    // The area once the window there shows a drawing: an LV2 editor in JUCE's host paints
+    // from the host's idle calls, later than a VST3 one.
+    [[nodiscard]] juce::Image grabOnceDrawn (juce::Rectangle<int> area)
+    {
+        auto image = grab (area);
+        for (int waited = 0; waited < drawingWaitMs && ! showsADrawing (image); waited += drawingPollMs)
+        {
+            pumpMessages (drawingPollMs);
+            image = grab (area);
+        }
+        return image;
+    }
 
     void moveTo (juce::Point<int> screen)
     {
@@ -453,7 +501,10 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
 
     std::atomic<bool> playing { true };
     std::thread audio ([&] {
-        juce::AudioBuffer<float> block (juce::jmax (mainChannels, instance.getTotalNumOutputChannels()), options.blockSize);
+        // One channel for every input and output of every bus: an LV2 instance's key bus is
+        // always on, and a channel missing here would reach the plug-in as a null port.
+        juce::AudioBuffer<float> block (juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()),
+                                        options.blockSize);
         juce::MidiBuffer midi;
         double phase = 0.0;
         const auto blockMs = (int) std::ceil (1000.0 * options.blockSize / options.sampleRate);
@@ -462,7 +513,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
             block.clear();
             for (int i = 0; i < options.blockSize; ++i, phase += 0.05)
                 for (int ch = 0; ch < mainChannels; ++ch)
-                    block.setSample (ch, i, (float) (0.5 * std::sin (phase)));
+                    block.setSample (instance.getChannelIndexInProcessBlockBuffer (true, 0, ch), i, (float) (0.5 * std::sin (phase)));
             instance.processBlock (block, midi);
             playHead.position += options.blockSize;
             std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
@@ -476,12 +527,23 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         audio.join();
         throw Failure { "the plug-in opened no editor" };
     }
-    editor->setTopLeftPosition (editorScreenX, editorScreenY);
+    // Inside the screen whatever its size, so that clicks in the editor land on it.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto area = display != nullptr ? display->userArea : juce::Rectangle<int>();
+    editor->setTopLeftPosition (area.getTopLeft() + juce::Point<int> (editorScreenMargin, editorScreenMargin));
     editor->addToDesktop (0);
     editor->setVisible (true);
     editor->toFront (false);
     pumpMessages (editorOpenSettleMs);
     std::cout << "editor " << editor->getWidth() << "x" << editor->getHeight() << "\n";
+
+    // JUCE's LV2 hosting now and then leaves the plug-in's window inside a frame of one pixel
+    // until that window changes size; a one-pixel change and back lets the frame follow.
+    const auto opened = editor->getBounds();
+    editor->setSize (opened.getWidth(), opened.getHeight() + 1);
+    pumpMessages (gestureSettleMs);
+    editor->setBounds (opened);
+    pumpMessages (gestureSettleMs);
 
     for (const auto& g : options.gestures)
     {
@@ -499,11 +561,25 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         std::cout << "\n";
     }
 
+    // The host's window follows the size the editor asks for (mini mode).
+    std::cout << "editor after gestures " << editor->getWidth() << "x" << editor->getHeight() << "\n";
+    const auto screen = options.screenshot != juce::File() ? pointer.grabOnceDrawn (editor->getScreenBounds()) : juce::Image();
+
     editor.reset();
     pumpMessages (gestureSettleMs);
     playing = false;
     audio.join();
     std::cout << "editor closed\n";
+
+    if (options.screenshot != juce::File())
+    {
+        options.screenshot.deleteFile();
+        juce::FileOutputStream stream (options.screenshot);
+        juce::PNGImageFormat png;
+        if (! screen.isValid() || ! stream.openedOk() || ! png.writeImageToStream (screen, stream))
+            throw Failure { "cannot write the screen under the editor to " + options.screenshot.getFullPathName() };
+        std::cout << "screenshot " << options.screenshot.getFileName() << "\n";
+    }
 }
 
 [[nodiscard]] int run (const Options& options)
@@ -555,6 +631,14 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         juce::MessageManager::getInstance()->runDispatchLoopUntil (programSettleMs);
     }
     applySettings (layout, map, options);
+    if (options.hostBypass)
+    {
+        auto* bypass = instance->getBypassParameter();
+        if (bypass == nullptr)
+            throw Failure { "the plug-in offers the host no bypass switch" };
+        bypass->setValue (1.0f);
+        std::cout << "host bypass: on\n";
+    }
     if (options.stateText != juce::File())
     {
         // The settings reach some formats only with the next block: they go first.
@@ -576,6 +660,14 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
     {
         const auto output = renderWithPrecision (*instance, input, key, options, playHead);
         writeWav (options.output, output, options.sampleRate);
+
+        // An LV2 plug-in answers the host's switch from its own message thread, and its
+        // answer reaches the host with the next block.
+        if (options.hostBypass)
+        {
+            juce::Thread::sleep (programSettleMs);
+            settle (*instance, options, playHead);
+        }
     }
 
     printParameters (layout, map);

@@ -9,10 +9,6 @@ namespace quillmarsh::testhost
 {
 namespace
 {
-// The plug-in's bypass parameter. An LV2 host switches it through the lv2:enabled port,
-// which JUCE's LV2 wrapper copies into the parameter at every block.
-constexpr const char* bypassParameterId = "bypass";
-
 // The ID under which JUCE's VST3 wrapper publishes its program list as a parameter ('prst').
 constexpr juce::uint32 vst3ProgramParameterId = 0x70727374;
 
@@ -113,7 +109,6 @@ ParameterMap::ParameterMap (const ParameterLayoutTable& table, PluginFormatKind 
             return;
         }
 
-    hostBypass = instance.getBypassParameter();
 }
 
 float ParameterMap::valueOf (int layoutIndex) const
@@ -123,11 +118,6 @@ float ParameterMap::valueOf (int layoutIndex) const
 
 void ParameterMap::setValue (int layoutIndex, float value) const
 {
-    const float normalised = layout[layoutIndex].convertTo0to1 (value);
-    auto& target = hosted (layoutIndex);
-    target.setValue (normalised);
-
-    if (layout[layoutIndex].getParameterID() == bypassParameterId && hostBypass != nullptr && hostBypass != &target)
-        hostBypass->setValue (normalised);
+    hosted (layoutIndex).setValue (layout[layoutIndex].convertTo0to1 (value));
 }
 } // namespace quillmarsh::testhost

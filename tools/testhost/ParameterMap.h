@@ -51,7 +51,6 @@ public:
 private:
     const ParameterLayoutTable& layout;
     std::vector<juce::AudioProcessorParameter*> hostedParameters;
-    juce::AudioProcessorParameter* hostBypass = nullptr;
     juce::String error;
 };
 } // namespace quillmarsh::testhost

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "hosts/SpawnedProcess.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillmarsh::test
+{
+// A private JACK server on the dummy driver (48 kHz, 512-frame periods) for jalv. Each has a
+// name of its own, so parallel tests never share one, and its clients may not start a server
+// of their own (it would outlive the test). Stopped when the object goes.
+class JackServer
+{
+public:
+    explicit JackServer (const juce::File& folder);
+    ~JackServer();
+
+    // Empty once the server runs; otherwise what went wrong.
+    [[nodiscard]] const juce::String& error() const { return failure; }
+
+    // The environment of a client of this server: the server's name, HOME in the test's
+    // folder and LV2_PATH at the built bundle.
+    [[nodiscard]] const std::vector<std::string>& clientEnvironment() const { return environment; }
+
+    // The full path of a program the tests need, or an empty string.
+    [[nodiscard]] static std::string program (const std::string& name);
+
+private:
+    std::vector<std::string> environment;
+    std::unique_ptr<SpawnedProcess> jackd;
+    juce::String failure;
+};
+
+// Waits until the file holds the text; false when the time is up or the process ended without it.
+[[nodiscard]] bool waitForText (const juce::File& file, const juce::String& text, SpawnedProcess& process, int timeoutMs);
+} // namespace quillmarsh::test

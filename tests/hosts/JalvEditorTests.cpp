@@ -1,0 +1,265 @@
+// The shipped LV2's editor in Debian's jalv (GTK), a host that is not built on JUCE, driven by
+// real pointer events: BYPASS stays on once clicked, and MINI, whose smaller size jalv does
+// not take, draws the mini layout at the top of the window it keeps.
+
+#include "hosts/JackServer.h"
+#include "hosts/TestHostRun.h"
+#include "helpers/DisplayLock.h"
+#include "helpers/PixelProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <functional>
+#include <optional>
+#include <set>
+
+using namespace quillmarsh::test;
+
+namespace
+{
+constexpr int editorWidth = 1000;
+constexpr int editorHeight = 600;
+constexpr int miniHeight = 180;
+constexpr int windowWaitMs = 30000;
+constexpr int editorSettleMs = 2500; // the editor builds itself in two stages
+constexpr int clickSettleMs = 1500;  // about 140 blocks of 512 frames at 48 kHz
+constexpr int importTimeoutMs = 20000;
+const juce::Point<int> bypassButton { 176, 580 };
+const juce::Point<int> miniButton { 35, 17 };
+
+// The display as a person's pointer and eyes see it.
+class Screen
+{
+public:
+    Screen() : display (XOpenDisplay (nullptr)) {}
+    ~Screen()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    [[nodiscard]] bool isAvailable() const
+    {
+        int event = 0, error = 0, major = 0, minor = 0;
+        return display != nullptr && XTestQueryExtension (display, &event, &error, &major, &minor);
+    }
+
+    // The screen area of the plug-in's own window inside jalv's: the largest shown window of
+    // the editor's width below a top-level window of class jalv.
+    [[nodiscard]] std::optional<juce::Rectangle<int>> pluginWindow()
+    {
+        std::optional<juce::Rectangle<int>> found;
+        forEachJalvWindow ([&] (Window top) { searchBelow (top, found); });
+        return found;
+    }
+
+    // The top-level jalv window's screen area.
+    [[nodiscard]] std::optional<juce::Rectangle<int>> jalvWindow()
+    {
+        std::optional<juce::Rectangle<int>> found;
+        forEachJalvWindow ([&] (Window top) {
+            if (const auto area = shownArea (top))
+                found = area;
+        });
+        return found;
+    }
+
+    void click (juce::Point<int> at)
+    {
+        XTestFakeMotionEvent (display, -1, at.x, at.y, CurrentTime);
+        XSync (display, False);
+        juce::Thread::sleep (100);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XSync (display, False);
+        juce::Thread::sleep (60);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
+    }
+
+    // What the screen shows in the area, read by ImageMagick's import into the file.
+    [[nodiscard]] static juce::Image grab (juce::Rectangle<int> area, const juce::File& file)
+    {
+        const auto geometry = std::to_string (area.getWidth()) + "x" + std::to_string (area.getHeight()) + "+"
+                              + std::to_string (area.getX()) + "+" + std::to_string (area.getY());
+        file.deleteFile();
+        SpawnedProcess import ({ { JackServer::program ("import"), "-window", "root", "-crop", geometry, "+repage",
+                                   file.getFullPathName().toStdString() },
+                                 {}, file.withFileExtension ("out.txt"), file.withFileExtension ("err.txt") });
+        const auto ended = import.waitForExit (importTimeoutMs);
+        return ended && ended->succeeded() ? juce::ImageFileFormat::loadFrom (file) : juce::Image();
+    }
+
+private:
+    void forEachJalvWindow (const std::function<void (Window)>& visit)
+    {
+        forEachChild (DefaultRootWindow (display), [&] (Window top) {
+            XClassHint hint {};
+            if (XGetClassHint (display, top, &hint) == 0)
+                return;
+            const bool isJalv = juce::String (hint.res_name).containsIgnoreCase ("jalv");
+            XFree (hint.res_name);
+            XFree (hint.res_class);
+            if (isJalv)
+                visit (top);
+        });
+    }
+
+    void forEachChild (Window parent, const std::function<void (Window)>& visit)
+    {
+        Window root = 0, parentOut = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, parent, &root, &parentOut, &children, &count) == 0)
+            return;
+        for (unsigned int i = 0; i < count; ++i)
+            visit (children[i]);
+        if (children != nullptr)
+            XFree (children);
+    }
+
+    [[nodiscard]] std::optional<juce::Rectangle<int>> shownArea (Window w)
+    {
+        XWindowAttributes a {};
+        if (XGetWindowAttributes (display, w, &a) == 0 || a.map_state != IsViewable)
+            return std::nullopt;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, w, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+        return juce::Rectangle<int> (x, y, a.width, a.height);
+    }
+
+    void searchBelow (Window parent, std::optional<juce::Rectangle<int>>& found)
+    {
+        forEachChild (parent, [&] (Window w) {
+            if (const auto area = shownArea (w))
+            {
+                if (area->getWidth() == editorWidth && (! found || area->getHeight() > found->getHeight()))
+                    found = area;
+                searchBelow (w, found);
+            }
+        });
+    }
+
+    Display* display;
+};
+
+// Colours seen on a coarse grid of the area.
+size_t coloursIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::set<juce::uint32> colours;
+    for (int y = area.getY(); y < area.getBottom(); y += 3)
+        for (int x = area.getX(); x < area.getRight(); x += 3)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return colours.size();
+}
+
+// Sum of the colour differences of two pictures over the area.
+int differenceIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int sum = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
+        }
+    return sum;
+}
+
+// jalv with the plug-in's editor, on its own JACK server, on the display this test holds.
+class JalvEditor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (screen.isAvailable()) << "needs an X display with XTest: run under xvfb-run";
+        const auto jalvPath = JackServer::program ("jalv.gtk3");
+        ASSERT_FALSE (jalvPath.empty()) << "jalv.gtk3 is missing: install the Debian package jalv";
+        ASSERT_TRUE (jack.error().isEmpty()) << jack.error();
+
+        // -d: every message between the plug-in and its editor goes to standard output.
+        jalv = std::make_unique<SpawnedProcess> (SpawnedProcess::Spec {
+            { jalvPath, "-d", QUILLMARSH_LV2_URI }, jack.clientEnvironment(), output, folder.getChildFile ("jalv-err.txt") });
+        ASSERT_TRUE (jalv->started()) << jalv->startError();
+
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) windowWaitMs;
+        while (! (editor = screen.pluginWindow()) && juce::Time::getMillisecondCounter() < deadline && jalv->isRunning())
+            juce::Thread::sleep (100);
+        ASSERT_TRUE (editor.has_value()) << "jalv showed no editor:\n" << folder.getChildFile ("jalv-err.txt").loadFileAsString();
+        juce::Thread::sleep (editorSettleMs);
+        editor = screen.pluginWindow();
+        ASSERT_TRUE (editor.has_value());
+    }
+
+    void TearDown() override
+    {
+        if (jalv != nullptr)
+            jalv->stop();
+    }
+
+    [[nodiscard]] juce::Image editorPicture (const juce::String& name) { return Screen::grab (*editor, folder.getChildFile (name + ".png")); }
+
+    // How many messages about the parameter the plug-in sent since the mark.
+    [[nodiscard]] int messagesAbout (const juce::String& id, int fromCharacter) const
+    {
+        const auto text = output.loadFileAsString().substring (fromCharacter);
+        const auto property = ":" + id + ">";
+        int count = 0;
+        for (int at = text.indexOf (property); at >= 0; at = text.indexOf (at + 1, property))
+            ++count;
+        return count;
+    }
+
+    const DisplayLock turn;
+    Screen screen;
+    juce::File folder = freshTestFolder ("jalv-editor-" + juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    JackServer jack { folder };
+    juce::File output = folder.getChildFile ("jalv-out.txt");
+    std::unique_ptr<SpawnedProcess> jalv;
+    std::optional<juce::Rectangle<int>> editor;
+};
+
+TEST_F (JalvEditor, BypassStaysOnOnceClicked)
+{
+    ASSERT_EQ (editor->getHeight(), editorHeight);
+    const juce::Rectangle<int> button (bypassButton.x - 30, bypassButton.y - 6, 60, 12);
+    const auto before = editorPicture ("before");
+
+    const int mark = output.loadFileAsString().length();
+    screen.click (editor->getPosition() + bypassButton);
+    juce::Thread::sleep (clickSettleMs);
+    const auto after = editorPicture ("after");
+
+    EXPECT_GT (differenceIn (before, after, button), button.getWidth() * button.getHeight() * 20)
+        << "BYPASS does not show on";
+    // Once, for the click: not once per block as when the host's port was written into it.
+    const int reports = messagesAbout ("bypass", mark);
+    EXPECT_GE (reports, 1);
+    EXPECT_LE (reports, 4);
+}
+
+TEST_F (JalvEditor, MiniDrawsItsLayoutAtTheTopOfTheWindowJalvKeeps)
+{
+    const auto jalvBefore = screen.jalvWindow();
+    ASSERT_TRUE (jalvBefore.has_value());
+
+    screen.click (editor->getPosition() + miniButton);
+    juce::Thread::sleep (clickSettleMs);
+
+    const auto jalvAfter = screen.jalvWindow();
+    ASSERT_TRUE (jalvAfter.has_value());
+    EXPECT_EQ (jalvAfter->getHeight(), jalvBefore->getHeight()) << "jalv followed the mini size after all";
+
+    const auto picture = Screen::grab (*jalvAfter, folder.getChildFile ("mini.png"));
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_TRUE (writePng (picture, "hosts/jalv-mini-mode-keeps-window.png"));
+
+    // The mini layout fills the top; below it, down to the editor's old bottom, plain background.
+    const auto top = editor->getPosition() - jalvAfter->getPosition();
+    EXPECT_GT (coloursIn (picture, { top.x, top.y, editorWidth, miniHeight }), 20u);
+    EXPECT_EQ (coloursIn (picture, { top.x, top.y + miniHeight + 4, editorWidth, editorHeight - miniHeight - 8 }), 1u);
+}
+} // namespace
