@@ -24,6 +24,7 @@ set(QUILLMARSH_ENGINE_SOURCES
     Source/engine/LevelCompare.h
     Source/engine/RealtimeMailbox.h
     Source/engine/RealtimeViewLink.h
+    Source/engine/TransportState.h
 )
 
 # presets/: preset library, preset files, A/B slots, factory presets, both preset panels

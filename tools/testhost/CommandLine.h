@@ -27,6 +27,15 @@ struct PointerGesture
     int fromX = 0, fromY = 0, toX = 0, toY = 0;
 };
 
+// The play head the host gives the plug-in: a running or stopped transport, or none at all
+// (as a host without a transport, such as a stand-alone player).
+enum class TransportKind
+{
+    playing,
+    stopped,
+    none
+};
+
 // What one run of the test host does.
 struct Options
 {
@@ -49,6 +58,8 @@ struct Options
     bool openEditor = false; // opens the plug-in's editor on the display while audio runs
     std::vector<PointerGesture> gestures; // real pointer events on the open editor, in order
     juce::File stateText;    // XML text handed to the plug-in as its own saved state after the settings
+    TransportKind transport = TransportKind::playing;
+    juce::File screenshot;   // the open editor as the screen shows it, written as PNG before it closes
 };
 
 struct ParsedCommandLine

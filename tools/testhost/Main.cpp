@@ -17,6 +17,7 @@
 #include <thread>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 using namespace quillmarsh::testhost;
@@ -38,14 +39,14 @@ constexpr int dragSteps = 12;
 constexpr int editorScreenX = 100;
 constexpr int editorScreenY = 100;
 
-// Reports a playing transport whose position follows the rendered samples.
+// Reports a running (or stopped) transport whose position follows the rendered samples.
 class TransportPlayHead final : public juce::AudioPlayHead
 {
 public:
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
-        info.setIsPlaying (true);
+        info.setIsPlaying (playing);
         info.setBpm (transportBpm);
         info.setTimeInSamples (position);
         info.setTimeInSeconds ((double) position / sampleRate);
@@ -54,6 +55,7 @@ public:
 
     double sampleRate = Options::defaultSampleRate;
     juce::int64 position = 0;
+    bool playing = true;
 };
 
 struct Failure
@@ -139,7 +141,8 @@ void prepareInstance (juce::AudioPluginInstance& instance, const Options& option
 
     playHead.sampleRate = options.sampleRate;
     playHead.position = 0;
-    instance.setPlayHead (&playHead);
+    playHead.playing = options.transport != TransportKind::stopped;
+    instance.setPlayHead (options.transport == TransportKind::none ? nullptr : &playHead);
     instance.setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
     instance.prepareToPlay (options.sampleRate, options.blockSize);
 }
@@ -444,6 +447,41 @@ private:
     JUCE_DECLARE_NON_COPYABLE (XPointer)
 };
 
+// The editor as the screen shows it. A hosted editor is the plug-in's own X window, so only
+// the screen itself holds its picture.
+void writeScreenshot (const juce::Rectangle<int>& area, const juce::File& file)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        throw Failure { "cannot open the X display for a screenshot" };
+    XImage* shot = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned int) area.getWidth(),
+                              (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+    if (shot == nullptr)
+    {
+        XCloseDisplay (display);
+        throw Failure { "cannot read the screen" };
+    }
+
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = XGetPixel (shot, x, y);
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel & shot->red_mask) >> 16),
+                                                  (juce::uint8) ((pixel & shot->green_mask) >> 8),
+                                                  (juce::uint8) (pixel & shot->blue_mask)));
+        }
+    XDestroyImage (shot);
+    XCloseDisplay (display);
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    if (! out.openedOk() || ! png.writeImageToStream (image, out))
+        throw Failure { "cannot write the screenshot " + file.getFullPathName() };
+    std::cout << "screenshot " << area.getWidth() << "x" << area.getHeight() << "\n";
+}
+
 // Opens the plug-in's editor as a host does while another thread keeps processing audio,
 // performs the pointer gestures on it, and closes it again.
 void runEditorSession (juce::AudioPluginInstance& instance, const Options& options, int mainChannels, TransportPlayHead& playHead)
@@ -497,6 +535,12 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         if (from != to)
             std::cout << " " << g.toX << "," << g.toY;
         std::cout << "\n";
+    }
+
+    if (options.screenshot != juce::File())
+    {
+        pumpMessages (gestureSettleMs);
+        writeScreenshot (editor->getScreenBounds(), options.screenshot);
     }
 
     editor.reset();
