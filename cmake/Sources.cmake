@@ -109,6 +109,7 @@ set(QUILLMARSH_CONTROLS_SOURCES
 
 # displays/: waveform display and spectrum views
 set(QUILLMARSH_DISPLAYS_SOURCES
+    Source/displays/AxisLabels.h
     Source/displays/FFTVisualizer.cpp
     Source/displays/FFTVisualizer.h
     Source/displays/NoiseGateGraphComponent.cpp

@@ -110,9 +110,9 @@ void PluginEditor::resized()
         juce::Label* triples[3][3] = { { &peakHoldValueLabel, &peakHoldUnitLabel, &peakHoldTitleLabel },
                                        { &signalTimeValueLabel, &signalTimeUnitLabel, &signalTimeTitleLabel },
                                        { &detectionValueLabel, &detectionUnitLabel, &detectionTitleLabel } };
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < layout::readOutCount; ++i)
         {
-            const auto r = layout::readOutBounds (i);
+            const auto r = layout::readOutBounds (i, w);
             triples[i][0]->setBounds (r.value);
             triples[i][1]->setBounds (r.unit);
             triples[i][2]->setBounds (r.title);
