@@ -217,6 +217,8 @@ set(QUILLMARSH_PLATFORM_SOURCES
 set(QUILLMARSH_UTIL_SOURCES
     Source/util/AtomicFile.cpp
     Source/util/AtomicFile.h
+    Source/util/ProductInfo.cpp
+    Source/util/ProductInfo.h
     Source/util/SafeXml.cpp
     Source/util/SafeXml.h
 )
