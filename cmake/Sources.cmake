@@ -208,6 +208,7 @@ set(QUILLMARSH_PLATFORM_SOURCES
     Source/platform/HttpFetch.h
     Source/platform/LinkOpener.cpp
     Source/platform/LinkOpener.h
+    Source/platform/ShortcutKeys.h
     Source/platform/UserFolders.cpp
     Source/platform/UserFolders.h
     Source/platform/WebAddresses.h
