@@ -158,8 +158,12 @@ std::vector<NoiseGateGraphComponent::Caption> NoiseGateGraphComponent::captionsF
     const auto rangeWidth = widthOf (bold, rangeText) + valuePadding;
     auto thresholdBox = insidePlot ({ juce::jmax ((float) truncated (x (t)) - thresholdWidth / 2.0f, textInset),
                                       (float) truncated (y (t)) - thresholdLift, thresholdWidth, titleHeight });
-    const auto rangeBox = insidePlot ({ juce::jmin ((float) truncated (x (rangeLabelAnchorDb)) + textInset, plot.getRight() - rangeWidth - textInset),
-                                        (float) truncated (y (t + r)) + rangeDrop, rangeWidth, titleHeight });
+    auto rangeBox = insidePlot ({ juce::jmin ((float) truncated (x (rangeLabelAnchorDb)) + textInset, plot.getRight() - rangeWidth - textInset),
+                                  (float) truncated (y (t + r)) + rangeDrop, rangeWidth, titleHeight });
+    // A high threshold's step would run through the range's value: it goes left of the step.
+    const auto stepX = x (t);
+    if (rangeBox.getX() < stepX && rangeBox.getRight() > stepX && stepX - textInset - rangeWidth >= plot.getX())
+        rangeBox.setX (stepX - textInset - rangeWidth);
     if (thresholdBox.intersects (rangeBox))
         thresholdBox.setY (rangeBox.getY() - titleHeight - valueGap);
     captions.push_back ({ thresholdText, thresholdBox, juce::Justification::centred, true });

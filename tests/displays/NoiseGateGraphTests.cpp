@@ -145,6 +145,10 @@ TEST (NoiseGateGraph, CaptionsInsideAndApart)
     EXPECT_TRUE (captions[12].text.startsWith ("THRESHOLD"));
     EXPECT_NEAR (captions[12].box.getCentreX(), NoiseGateGraphComponent::levelToX (-40.0f, plot), 1.0f);
 
+    // A high threshold with a deep range: the range's value stands left of the step.
+    const auto deep = NoiseGateGraphComponent::captionsFor (240, 240, -12.0f, -75.0f);
+    EXPECT_LT (deep[13].box.getRight(), NoiseGateGraphComponent::levelToX (-12.0f, plot));
+
     NoiseGateGraphComponent graph;
     graph.setSize (240, 240);
     graph.showGraph = true;
