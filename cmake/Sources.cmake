@@ -157,6 +157,7 @@ set(QUILLMARSH_EDITOR_SOURCES
     Source/editor/PluginEditorSwitches.cpp
     Source/editor/PluginEditorTimer.cpp
     Source/editor/PluginEditorTopBar.cpp
+    Source/editor/ReadOutBackdrop.h
     Source/editor/ScrollingMessageLabel.cpp
     Source/editor/ScrollingMessageLabel.h
     Source/editor/SidePanelPopup.cpp

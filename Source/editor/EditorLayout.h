@@ -142,4 +142,16 @@ inline constexpr int waveformLabelsClearance = 120; // from the trigger marker b
              { readOutLeft + readOutValueWidth + readOutUnitGap, unitTop, readOutUnitWidth, readOutUnitHeight },
              { readOutLeft, top + readOutValueHeight, titleWidth, readOutTitleHeight } };
 }
+// The plate under all three read-outs, a few pixels beyond their boxes.
+inline constexpr int readOutPlateMargin = 6;
+[[nodiscard]] inline juce::Rectangle<int> readOutPlateBounds (int w) noexcept
+{
+    auto plate = readOutBounds (0, w).value;
+    for (int i = 0; i < readOutCount; ++i)
+    {
+        const auto r = readOutBounds (i, w);
+        plate = plate.getUnion (r.value).getUnion (r.unit).getUnion (r.title);
+    }
+    return plate.expanded (readOutPlateMargin);
+}
 } // namespace quillmarsh::editorlayout

@@ -120,10 +120,14 @@ void PluginEditor::setupLevelDisplayLabels()
         title.toFront (false);
     };
 
+    // The plate goes in first, so that the read-outs lie over it; it shows while they show.
+    addChildComponent (readOutBackdrop);
+    readOutBackdrop.setBounds (quillmarsh::editorlayout::readOutPlateBounds (getWidth()));
     style (peakHoldTitleLabel, peakHoldValueLabel, peakHoldUnitLabel, texts.peakLevelOnHold, {}, "dBFS");
     style (signalTimeTitleLabel, signalTimeValueLabel, signalTimeUnitLabel, texts.durationOverThreshold, {}, "ms");
     style (detectionTitleLabel, detectionValueLabel, detectionUnitLabel, texts.detectionAndProcessUnit,
            "Detector Value", "Unit");
+    readOutBackdrop.follow (peakHoldTitleLabel);
 }
 
 //==============================================================================

@@ -117,6 +117,10 @@ void PluginEditor::resized()
             triples[i][1]->setBounds (r.unit);
             triples[i][2]->setBounds (r.title);
         }
+        readOutBackdrop.setBounds (layout::readOutPlateBounds (w));
+        // Over the waveform, under the read-outs, whatever was brought to the front since.
+        if (readOutBackdrop.getParentComponent() == this && peakHoldValueLabel.getParentComponent() == this)
+            readOutBackdrop.toBehind (&peakHoldValueLabel);
     }
 
     // 12. Row B, left part.

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
 using quillmarsh::test::EditorHarness;
@@ -139,11 +142,17 @@ TEST (TextFit, ReadOutsAndKnobCaptionsWholeAndApartInEveryLanguageAndLayout)
                 for (size_t b = a + 1; b < texts.size(); ++b)
                     EXPECT_FALSE (texts[a].extent.intersects (texts[b].extent))
                         << where << ": \"" << texts[a].text << "\" over \"" << texts[b].text << "\"";
-            if (! mini)
-                for (const auto& t : texts)
-                    for (const auto& area : waveformLabelAreas (e))
-                        if (t.name != "knob caption")
-                            EXPECT_FALSE (t.extent.intersects (area)) << where << ": \"" << t.text << "\" crosses the waveform's labels";
+            std::vector<DrawnText> readOuts;
+            std::copy_if (texts.begin(), texts.end(), std::back_inserter (readOuts),
+                          [] (const DrawnText& t) { return t.name != "knob caption"; });
+            for (const auto& t : readOuts)
+                for (const auto& area : waveformLabelAreas (e))
+                    EXPECT_FALSE (t.extent.intersects (area)) << where << ": \"" << t.text << "\" crosses the waveform's labels";
+
+            // The read-outs lie on their dark plate, which goes with them in the mini layout.
+            EXPECT_EQ (e.readOutBackdrop.isVisible(), ! mini) << where;
+            for (const auto& t : readOuts)
+                EXPECT_TRUE (e.readOutBackdrop.getBounds().toFloat().contains (t.extent)) << where << ": " << t.text;
 
             const auto image = quillmarsh::test::renderComponent (e);
             const auto knobRow = mini ? juce::Rectangle<int> (0, 40, e.getWidth(), 100)
