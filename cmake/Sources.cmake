@@ -25,6 +25,7 @@ set(QUILLMARSH_ENGINE_SOURCES
     Source/engine/LevelCompare.h
     Source/engine/RealtimeMailbox.h
     Source/engine/RealtimeViewLink.h
+    Source/engine/TransportState.h
 )
 
 # presets/: preset library, preset files, A/B slots, factory presets, both preset panels
@@ -109,6 +110,7 @@ set(QUILLMARSH_CONTROLS_SOURCES
 
 # displays/: waveform display and spectrum views
 set(QUILLMARSH_DISPLAYS_SOURCES
+    Source/displays/AxisLabels.h
     Source/displays/FFTVisualizer.cpp
     Source/displays/FFTVisualizer.h
     Source/displays/NoiseGateGraphComponent.cpp
@@ -156,6 +158,7 @@ set(QUILLMARSH_EDITOR_SOURCES
     Source/editor/PluginEditorSwitches.cpp
     Source/editor/PluginEditorTimer.cpp
     Source/editor/PluginEditorTopBar.cpp
+    Source/editor/ReadOutBackdrop.h
     Source/editor/ScrollingMessageLabel.cpp
     Source/editor/ScrollingMessageLabel.h
     Source/editor/SidePanelPopup.cpp
@@ -207,6 +210,7 @@ set(QUILLMARSH_PLATFORM_SOURCES
     Source/platform/HttpFetch.h
     Source/platform/LinkOpener.cpp
     Source/platform/LinkOpener.h
+    Source/platform/ShortcutKeys.h
     Source/platform/UserFolders.cpp
     Source/platform/UserFolders.h
     Source/platform/WebAddresses.h
@@ -216,6 +220,8 @@ set(QUILLMARSH_PLATFORM_SOURCES
 set(QUILLMARSH_UTIL_SOURCES
     Source/util/AtomicFile.cpp
     Source/util/AtomicFile.h
+    Source/util/ProductInfo.cpp
+    Source/util/ProductInfo.h
     Source/util/SafeXml.cpp
     Source/util/SafeXml.h
     Source/util/UnreadableFile.cpp

@@ -1,5 +1,6 @@
 #include "displays/FFTVisualizer.h"
 
+#include "displays/AxisLabels.h"
 #include "platform/FontPicker.h"
 
 namespace sp = quillmarsh::spectrum;
@@ -11,6 +12,7 @@ constexpr int margin = 10;
 constexpr int imageBottomGap = 8;
 constexpr int gridLines = 4;
 constexpr float labelFontHeight = 12.0f;
+constexpr float frequencyLabelGap = 4.0f;
 const juce::Colour gridColour = juce::Colours::white.withAlpha ((juce::uint8) 0x33);
 const juce::Colour labelColour = juce::Colours::lightgrey;
 } // namespace
@@ -197,6 +199,8 @@ void FFTVisualizer::paint (juce::Graphics& g)
     }
 
     const double nyquist = 0.5 * sampleRate.load (std::memory_order_relaxed);
+    juce::StringArray texts;
+    std::vector<quillmarsh::displays::AxisLabel> labels;
     for (const float f : sp::gridFrequenciesHz)
     {
         if (f < sp::lowestColumnHz || f > nyquist)
@@ -205,8 +209,16 @@ void FFTVisualizer::paint (juce::Graphics& g)
         const auto x = (float) (margin + pw * std::log (f / sp::lowestColumnHz) / std::log (nyquist / sp::lowestColumnHz));
         g.setColour (gridColour);
         g.drawLine (x, (float) margin, x, (float) (ph + 2), 1.0f);
-        g.setColour (labelColour);
-        g.drawText (sp::gridLabel (f), juce::Rectangle<int> ((int) (x - 20.0f), ph + 6, 40, 12),
-                    juce::Justification::centred, true);
+        texts.add (sp::gridLabel (f));
+        labels.push_back ({ x, g.getCurrentFont().getStringWidthFloat (texts[texts.size() - 1]) });
     }
+
+    // Close lines (16k and 20k) would print their labels over each other: a label that does
+    // not fit is left out, and the end labels stay inside the view.
+    const auto placed = quillmarsh::displays::placeAxisLabels (labels, { 0.0f, (float) getWidth() }, frequencyLabelGap);
+    g.setColour (labelColour);
+    for (size_t i = 0; i < placed.size(); ++i)
+        if (placed[i])
+            g.drawText (texts[(int) i], juce::Rectangle<float> (placed[i]->getStart(), (float) (ph + 6), placed[i]->getLength(), labelFontHeight),
+                        juce::Justification::centred, false);
 }

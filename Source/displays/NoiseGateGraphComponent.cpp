@@ -1,11 +1,28 @@
 #include "displays/NoiseGateGraphComponent.h"
 
+#include "displays/AxisLabels.h"
 #include "platform/FontPicker.h"
 
 namespace
 {
 constexpr int defaultSize = 300;
-constexpr float plotMargin = 10.0f;
+constexpr float plotMargin = 10.0f;      // right of the plot
+constexpr float levelLabelColumn = 42.0f; // left of the plot: "-80 dB" and a gap
+constexpr float outputTitleRow = 26.0f;   // above the plot: the output title, then the "0 dB" label's upper half
+constexpr float inputLabelRows = 37.0f;   // below the plot: the input labels and the input title
+constexpr float textInset = 5.0f;
+constexpr float edgeInset = 3.0f;         // clear of the 2-pixel border
+constexpr float axisLabelHeight = 12.0f;
+constexpr float titleHeight = 15.0f;
+constexpr float inputLabelDrop = 7.0f; // below the "-80 dB" level label's box
+constexpr float inputTitleDrop = 20.0f;
+constexpr float thresholdLift = 20.0f;
+constexpr float rangeDrop = 10.0f;
+constexpr float valuePadding = 10.0f;
+constexpr float valueGap = 2.0f;
+constexpr float axisLabelGap = 4.0f;
+constexpr float rangeLabelAnchorDb = -24.0f;
+constexpr float curveOverhang = 2.0f; // the curve's line width reaches past the plot's edge
 constexpr float bottomDb = -80.0f;
 constexpr float gridStepDb = 10.0f;
 constexpr float labelStepDb = 20.0f;
@@ -92,7 +109,66 @@ void NoiseGateGraphComponent::mouseDrag (const juce::MouseEvent& e)
 //==============================================================================
 juce::Rectangle<float> NoiseGateGraphComponent::plotAreaFor (int width, int height) noexcept
 {
-    return { plotMargin, plotMargin, juce::jmax ((float) width - 2.0f * plotMargin, 0.0f), juce::jmax ((float) height - 2.0f * plotMargin, 0.0f) };
+    return { levelLabelColumn, outputTitleRow, juce::jmax ((float) width - levelLabelColumn - plotMargin, 0.0f),
+             juce::jmax ((float) height - outputTitleRow - inputLabelRows, 0.0f) };
+}
+
+std::vector<NoiseGateGraphComponent::Caption> NoiseGateGraphComponent::captionsFor (int width, int height, float t, float r)
+{
+    const auto plot = plotAreaFor (width, height);
+    const auto x = [plot] (float db) { return levelToX (db, plot); };
+    const auto y = [plot] (float db) { return levelToY (db, plot); };
+    const auto plain = quillmarsh::makeFont (quillmarsh::FontOptions (labelHeight));
+    const auto bold = quillmarsh::makeFont (quillmarsh::FontOptions (labelHeight).bold());
+    const auto widthOf = [] (const juce::Font& font, const juce::String& text) { return std::ceil (font.getStringWidthFloat (text)); };
+
+    std::vector<Caption> captions;
+    const juce::String outputTitle ("Output (dB)"), inputTitle ("Input (dB)");
+    captions.push_back ({ outputTitle, { textInset, textInset, widthOf (bold, outputTitle), titleHeight }, juce::Justification::centredLeft, true });
+
+    std::vector<quillmarsh::displays::AxisLabel> inputLabels;
+    juce::StringArray inputTexts;
+    for (float d = bottomDb; d <= 0.0f; d += labelStepDb)
+    {
+        const auto text = juce::String ((int) d) + " dB";
+        captions.push_back ({ text, { textInset, (float) truncated (y (d)) - axisLabelHeight / 2.0f, widthOf (plain, text), axisLabelHeight } });
+        inputTexts.add (text);
+        inputLabels.push_back ({ x (d), widthOf (plain, text) });
+    }
+
+    // The input labels centred under their lines, the end ones kept inside the graph.
+    const auto inputRow = plot.getBottom() + inputLabelDrop;
+    const auto placed = quillmarsh::displays::placeAxisLabels (inputLabels, { edgeInset, (float) width - edgeInset }, axisLabelGap);
+    for (size_t i = 0; i < placed.size(); ++i)
+        if (placed[i])
+            captions.push_back ({ inputTexts[(int) i], { placed[i]->getStart(), inputRow, placed[i]->getLength(), axisLabelHeight },
+                                  juce::Justification::centred });
+    const auto inputTitleWidth = widthOf (bold, inputTitle);
+    captions.push_back ({ inputTitle, { plot.getRight() - inputTitleWidth, plot.getBottom() + inputTitleDrop, inputTitleWidth, titleHeight },
+                          juce::Justification::centred, true });
+
+    // The value labels stay inside the plot; the threshold's gives way upwards when the two meet.
+    const auto insidePlot = [plot] (juce::Rectangle<float> box) {
+        return box.withPosition (juce::jlimit (plot.getX(), juce::jmax (plot.getX(), plot.getRight() - box.getWidth()), box.getX()),
+                                 juce::jlimit (plot.getY(), juce::jmax (plot.getY(), plot.getBottom() - box.getHeight()), box.getY()));
+    };
+    const auto thresholdText = "THRESHOLD " + juce::String (t, 1) + "dBFS";
+    const auto rangeText = "RANGE " + juce::String (r, 1) + "dB";
+    const auto thresholdWidth = widthOf (bold, thresholdText) + valuePadding;
+    const auto rangeWidth = widthOf (bold, rangeText) + valuePadding;
+    auto thresholdBox = insidePlot ({ juce::jmax ((float) truncated (x (t)) - thresholdWidth / 2.0f, textInset),
+                                      (float) truncated (y (t)) - thresholdLift, thresholdWidth, titleHeight });
+    auto rangeBox = insidePlot ({ juce::jmin ((float) truncated (x (rangeLabelAnchorDb)) + textInset, plot.getRight() - rangeWidth - textInset),
+                                  (float) truncated (y (t + r)) + rangeDrop, rangeWidth, titleHeight });
+    // A high threshold's step would run through the range's value: it goes left of the step.
+    const auto stepX = x (t);
+    if (rangeBox.getX() < stepX && rangeBox.getRight() > stepX && stepX - textInset - rangeWidth >= plot.getX())
+        rangeBox.setX (stepX - textInset - rangeWidth);
+    if (thresholdBox.intersects (rangeBox))
+        thresholdBox.setY (rangeBox.getY() - titleHeight - valueGap);
+    captions.push_back ({ thresholdText, thresholdBox, juce::Justification::centred, true });
+    captions.push_back ({ rangeText, rangeBox, juce::Justification::centred, true });
+    return captions;
 }
 
 float NoiseGateGraphComponent::levelToX (float db, juce::Rectangle<float> plot) noexcept
@@ -133,36 +209,26 @@ void NoiseGateGraphComponent::paint (juce::Graphics& g)
 
     // Below the threshold the output is the input plus the range; at the threshold it steps up
     // to unity gain.
+    // The part below -80 dB is cut at the plot, so that it never runs through the input labels.
     const float t = threshold, r = range;
-    g.setColour (curveColour);
-    g.drawLine (x (bottomDb), y (r + bottomDb), x (t), y (t + r), 3.0f);
-    g.drawLine (x (t), y (t + r), x (t), y (t), 3.0f);
-    g.drawLine (x (t), y (t), x (0.0f), y (0.0f), 3.0f);
+    {
+        const juce::Graphics::ScopedSaveState clipped (g);
+        g.reduceClipRegion (plot.expanded (curveOverhang).toNearestInt());
+        g.setColour (curveColour);
+        g.drawLine (x (bottomDb), y (r + bottomDb), x (t), y (t + r), 3.0f);
+        g.drawLine (x (t), y (t + r), x (t), y (t), 3.0f);
+        g.drawLine (x (t), y (t), x (0.0f), y (0.0f), 3.0f);
+    }
 
     g.setColour (unityColour);
     g.drawLine (x (bottomDb), y (bottomDb), x (0.0f), y (0.0f), 1.0f);
 
     g.setColour (textColour);
-    g.setFont (quillmarsh::makeFont (quillmarsh::FontOptions (labelHeight)));
-    for (float d = bottomDb; d <= 0.0f; d += labelStepDb)
-    {
-        const auto text = juce::String ((int) d) + " dB";
-        g.drawText (text, juce::Rectangle<int> (5, truncated (y (d)) - 6, 50, 12), juce::Justification::centredLeft, true);
-        g.drawText (text, juce::Rectangle<int> (truncated (x (d)) - 25, truncated (gy + gh) + 5, 50, 12), juce::Justification::centred, true);
-    }
-
+    const auto plain = quillmarsh::makeFont (quillmarsh::FontOptions (labelHeight));
     const auto bold = quillmarsh::makeFont (quillmarsh::FontOptions (labelHeight).bold());
-    g.setFont (bold);
-    g.drawText ("Output (dB)", juce::Rectangle<int> (5, 5, 80, 15), juce::Justification::centredLeft, true);
-    g.drawText ("Input (dB)", juce::Rectangle<int> (truncated (gx + gw) - 60, truncated (gy + gh) + 20, 60, 15), juce::Justification::centred, true);
-
-    const auto thresholdText = "THRESHOLD " + juce::String (t, 1) + "dBFS";
-    const int thresholdWidth = bold.getStringWidth (thresholdText);
-    g.drawText (thresholdText, juce::Rectangle<int> (juce::jmax (truncated (x (t)) - thresholdWidth / 2, 5), truncated (y (t)) - 20, thresholdWidth + 10, 15),
-                juce::Justification::centred, true);
-
-    const auto rangeText = "RANGE " + juce::String (r, 1) + "dB";
-    const int rangeWidth = bold.getStringWidth (rangeText);
-    g.drawText (rangeText, juce::Rectangle<int> (juce::jmin (truncated (x (-24.0f)) + 5, truncated (gx + gw) - rangeWidth - 5), truncated (y (t + r)) + 10, rangeWidth + 10, 15),
-                juce::Justification::centred, true);
+    for (const auto& caption : captionsFor (w, h, t, r))
+    {
+        g.setFont (caption.bold ? bold : plain);
+        g.drawText (caption.text, caption.box, caption.justification, false);
+    }
 }

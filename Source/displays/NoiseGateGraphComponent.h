@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 // The gate's static transfer curve: output level against input level from -80 to 0 dB, the
 // range's attenuation below the threshold and unity gain above it. Shown beside the waveform
 // while focus mode is on; the user may drag it around inside its parent.
@@ -23,8 +25,21 @@ public:
     // 0 dB at the right and top edges.
     [[nodiscard]] static float levelToX (float db, juce::Rectangle<float> plot) noexcept;
     [[nodiscard]] static float levelToY (float db, juce::Rectangle<float> plot) noexcept;
-    // The plot rectangle of a graph of this size.
+    // The plot rectangle of a graph of this size: room is left for the level labels at the
+    // left, the output title above and the input labels and title below.
     [[nodiscard]] static juce::Rectangle<float> plotAreaFor (int width, int height) noexcept;
+
+    // One text of the graph and the box it is drawn in.
+    struct Caption
+    {
+        juce::String text;
+        juce::Rectangle<float> box;
+        juce::Justification justification = juce::Justification::centredLeft;
+        bool bold = false;
+    };
+    // Every text of a graph of this size with these settings, each in a box as wide as its
+    // text, inside the graph and clear of every other text.
+    [[nodiscard]] static std::vector<Caption> captionsFor (int width, int height, float threshold, float range);
 
     float threshold = -20.0f;
     float range = -60.0f;

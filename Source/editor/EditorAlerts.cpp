@@ -11,6 +11,22 @@ constexpr float titleFontHeight = 18.0f;
 constexpr float messageFontHeight = 16.0f;
 constexpr float labelFontHeight = 14.0f;
 
+// The framework lays the text out 80 pixels right of the box's edge, 30 below its top, and
+// leaves that column to the icon.
+constexpr int alertIconColumn = 80;
+constexpr int alertTextTop = 30;
+constexpr int alertTextBottomGap = 20; // between the text and the buttons
+constexpr float alertIconSize = 44.0f;
+constexpr float alertIconLeft = 18.0f;
+constexpr float alertIconTop = 26.0f;
+constexpr float alertCornerSize = 4.0f;
+constexpr float alertOutlineThickness = 2.0f;
+constexpr float warningCornerRadius = 4.0f;
+constexpr float iconGlyphScale = 0.7f;
+constexpr float signDrop = 0.1f; // the sign sits a little low, where a triangle is widest
+constexpr juce::uint32 warningIconColour = 0x66ff2a00;
+constexpr juce::uint32 infoIconColour = 0x6600b0b9;
+
 constexpr int acceptResult = 1;
 constexpr int cancelResult = 0;
 
@@ -65,6 +81,56 @@ juce::Font EditorAlerts::Window::Look::getAlertWindowMessageFont()
 juce::Font EditorAlerts::Window::Look::getAlertWindowFont()
 {
     return quillmarsh::makeFont (quillmarsh::FontOptions (labelFontHeight));
+}
+
+void EditorAlerts::Window::Look::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                               juce::TextLayout& textLayout)
+{
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), alertCornerSize, alertOutlineThickness);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), alertCornerSize);
+
+    int textLeft = bounds.getX();
+    const auto type = alert.getAlertType();
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        const juce::Rectangle<float> iconArea ((float) bounds.getX() + alertIconLeft, alertIconTop, alertIconSize, alertIconSize);
+        juce::Path icon;
+        juce::juce_wchar sign = 0;
+        if (type == juce::MessageBoxIconType::WarningIcon)
+        {
+            sign = '!';
+            icon.addTriangle (iconArea.getCentreX(), iconArea.getY(), iconArea.getRight(), iconArea.getBottom(),
+                              iconArea.getX(), iconArea.getBottom());
+            icon = icon.createPathWithRoundedCorners (warningCornerRadius);
+            g.setColour (juce::Colour (warningIconColour));
+        }
+        else
+        {
+            sign = type == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+            icon.addEllipse (iconArea);
+            g.setColour (juce::Colour (infoIconColour));
+        }
+
+        // The sign is cut out of the shape, as the framework's own icons are.
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (quillmarsh::makeFont (quillmarsh::FontOptions (alertIconSize * iconGlyphScale).bold()),
+                              juce::String::charToString (sign), iconArea.getX(), iconArea.getY() + alertIconSize * signDrop,
+                              iconArea.getWidth(), iconArea.getHeight() * (1.0f - signDrop), juce::Justification::centred, 1);
+        glyphs.createPath (icon);
+        icon.setUsingNonZeroWinding (false);
+        g.fillPath (icon);
+        textLeft += alertIconColumn;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, juce::Rectangle<int> (textLeft, alertTextTop, bounds.getWidth(),
+                                              bounds.getHeight() - getAlertWindowButtonHeight() - alertTextBottomGap)
+                            .toFloat());
 }
 
 EditorAlerts::Window::Window (Kind kindToUse, juce::MessageBoxIconType icon, const juce::String& titleText,

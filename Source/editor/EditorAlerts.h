@@ -56,6 +56,9 @@ public:
             juce::Font getAlertWindowTitleFont() override;
             juce::Font getAlertWindowMessageFont() override;
             juce::Font getAlertWindowFont() override;
+            // The icon small enough to sit in its own column left of the title, not under it.
+            void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                               juce::TextLayout& textLayout) override;
         };
 
         Look look;

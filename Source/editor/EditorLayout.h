@@ -108,15 +108,50 @@ inline constexpr int numRowBLeftItems = 5;
 
 [[nodiscard]] inline juce::Rectangle<int> reverseCaptionBounds (int h) noexcept { return { 10, h - 30, 120, 20 }; }
 
-// Read-out triples: 0 peak hold, 1 signal time, 2 detection.
+// Read-out triples: 0 peak hold, 1 signal time, 2 detection. Each is two lines: the value with
+// its unit beside it, then the title under them, so that neither is drawn over the other. The
+// titles end before the waveform's own labels (the level scale and the knee caption, which
+// stand left of the trigger marker at 30 % of the width).
 struct ReadOut
 {
     juce::Rectangle<int> value, unit, title;
 };
 
-[[nodiscard]] inline ReadOut readOutBounds (int index) noexcept
+inline constexpr int readOutCount = 3;
+inline constexpr int readOutLeft = 20;
+inline constexpr int readOutTop = 40;
+inline constexpr int readOutValueWidth = 84;
+inline constexpr int readOutValueHeight = 22;
+inline constexpr int readOutUnitGap = 4;
+inline constexpr int readOutUnitWidth = 50;
+inline constexpr int readOutUnitHeight = 14;
+inline constexpr int readOutTitleHeight = 16;
+inline constexpr int readOutRowGap = 4;
+inline constexpr int readOutTitleWidth = 180;
+inline constexpr int readOutMinimumTitleWidth = 60;
+inline constexpr int waveformLabelsClearance = 120; // from the trigger marker back to the knee caption's start
+
+[[nodiscard]] inline ReadOut readOutBounds (int index, int w) noexcept
 {
-    const int y = 67 + 33 * index;
-    return { { 20, y - 12, 60, 22 }, { 70, y - 12, 40, 14 }, { 20, y, 120, 16 } };
+    const int top = readOutTop + index * (readOutValueHeight + readOutTitleHeight + readOutRowGap);
+    const int marker = (int) ((float) w * 0.3f);
+    const int titleWidth = juce::jlimit (readOutMinimumTitleWidth, readOutTitleWidth, marker - waveformLabelsClearance - readOutLeft);
+    // The unit's baseline meets the value's.
+    const int unitTop = top + readOutValueHeight - readOutUnitHeight - 2;
+    return { { readOutLeft, top, readOutValueWidth, readOutValueHeight },
+             { readOutLeft + readOutValueWidth + readOutUnitGap, unitTop, readOutUnitWidth, readOutUnitHeight },
+             { readOutLeft, top + readOutValueHeight, titleWidth, readOutTitleHeight } };
+}
+// The plate under all three read-outs, a few pixels beyond their boxes.
+inline constexpr int readOutPlateMargin = 6;
+[[nodiscard]] inline juce::Rectangle<int> readOutPlateBounds (int w) noexcept
+{
+    auto plate = readOutBounds (0, w).value;
+    for (int i = 0; i < readOutCount; ++i)
+    {
+        const auto r = readOutBounds (i, w);
+        plate = plate.getUnion (r.value).getUnion (r.unit).getUnion (r.title);
+    }
+    return plate.expanded (readOutPlateMargin);
 }
 } // namespace quillmarsh::editorlayout

@@ -10,6 +10,7 @@
 #include "editor/AccordionDropdown.h"
 #include "editor/EditorLayout.h"
 #include "editor/LevelMeterComponent.h"
+#include "editor/ReadOutBackdrop.h"
 #include "editor/ScrollingMessageLabel.h"
 #include "editor/SidePanelPopup.h"
 #include "notices/NoticeFetch.h"
@@ -288,6 +289,7 @@ public:
     juce::Label thresholdTitleLabel { "Threshold", {} }, thresholdValueLabel { "Value", {} },
         thresholdUnitLabel { "Unit", {} };
     juce::Label detectionTitleLabel, detectionValueLabel, detectionUnitLabel;
+    ReadOutBackdrop readOutBackdrop;
 
     // Preset bar and top bar (their use belongs to the preset workflow).
     juce::TextButton oversamplingButton, ambienceButton, slotBButton;

@@ -21,6 +21,7 @@ constexpr juce::uint32 aGainToggleOff = 0xff2a2a2a;
 constexpr juce::uint32 aGainToggleOn = 0xff4a90e2;
 constexpr float ambienceStartValue = 1.5f;
 constexpr float titleMinimumScale = 0.55f;
+constexpr float valueMinimumScale = 0.5f;
 
 [[nodiscard]] KnobType knobTypeForName (const juce::String& name)
 {
@@ -97,6 +98,8 @@ void PluginEditor::setupLevelDisplayLabels()
         value.setFont (quillmarsh::makeFont (FontOptions (22.0f).bold()));
         value.setColour (juce::Label::textColourId, juce::Colour (readOutValueColour));
         value.setJustificationType (juce::Justification::centredRight);
+        // "Detector Value", shown until the first tick, is wider than any number: condensed, not cut.
+        value.setMinimumHorizontalScale (valueMinimumScale);
         addAndMakeVisible (value);
         value.toFront (false);
 
@@ -111,16 +114,20 @@ void PluginEditor::setupLevelDisplayLabels()
         title.setFont (quillmarsh::makeFontForText (FontOptions ("", 14.0f, juce::Font::italic), titleText));
         title.setColour (juce::Label::textColourId, juce::Colours::lightgrey);
         title.setJustificationType (juce::Justification::centredLeft);
-        // The English titles are wider than their 120-pixel boxes: condensed, not cut.
+        // Long titles (French, Spanish) are condensed to their box rather than cut.
         title.setMinimumHorizontalScale (titleMinimumScale);
         addAndMakeVisible (title);
         title.toFront (false);
     };
 
+    // The plate goes in first, so that the read-outs lie over it; it shows while they show.
+    addChildComponent (readOutBackdrop);
+    readOutBackdrop.setBounds (quillmarsh::editorlayout::readOutPlateBounds (getWidth()));
     style (peakHoldTitleLabel, peakHoldValueLabel, peakHoldUnitLabel, texts.peakLevelOnHold, {}, "dBFS");
     style (signalTimeTitleLabel, signalTimeValueLabel, signalTimeUnitLabel, texts.durationOverThreshold, {}, "ms");
     style (detectionTitleLabel, detectionValueLabel, detectionUnitLabel, texts.detectionAndProcessUnit,
            "Detector Value", "Unit");
+    readOutBackdrop.follow (peakHoldTitleLabel);
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include "editor/EditorAlerts.h"
 #include "platform/FontPicker.h"
 #include "platform/LinkOpener.h"
+#include "platform/ShortcutKeys.h"
 #include "platform/WebAddresses.h"
 #include "processor/PluginProcessor.h"
 #include "settings/GlobalSettings.h"
@@ -192,7 +193,7 @@ void PluginEditor::copyParameters()
         hasCopiedParameters = true;
         juce::Logger::writeToLog ("Parameters copied to clipboard");
         EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Parameters Copied",
-                                           "Current parameters have been copied.\nUse Cmd+V to paste.", "OK", this);
+                                           "Current parameters have been copied.\nUse " + quillmarsh::shortcutKeyName() + "+V to paste.", "OK", this);
     }
     catch (const std::exception& e)
     {
@@ -209,7 +210,7 @@ void PluginEditor::pasteParameters()
     {
         juce::Logger::writeToLog ("No parameters to paste");
         EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "No Parameters",
-                                           "No parameters have been copied. Use Cmd+C to copy current parameters.", "OK",
+                                           "No parameters have been copied. Use " + quillmarsh::shortcutKeyName() + "+C to copy current parameters.", "OK",
                                            this);
         return;
     }

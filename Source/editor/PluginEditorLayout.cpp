@@ -115,13 +115,17 @@ void PluginEditor::resized()
         juce::Label* triples[3][3] = { { &peakHoldValueLabel, &peakHoldUnitLabel, &peakHoldTitleLabel },
                                        { &signalTimeValueLabel, &signalTimeUnitLabel, &signalTimeTitleLabel },
                                        { &detectionValueLabel, &detectionUnitLabel, &detectionTitleLabel } };
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < layout::readOutCount; ++i)
         {
-            const auto r = layout::readOutBounds (i);
+            const auto r = layout::readOutBounds (i, w);
             triples[i][0]->setBounds (r.value);
             triples[i][1]->setBounds (r.unit);
             triples[i][2]->setBounds (r.title);
         }
+        readOutBackdrop.setBounds (layout::readOutPlateBounds (w));
+        // Over the waveform, under the read-outs, whatever was brought to the front since.
+        if (readOutBackdrop.getParentComponent() == this && peakHoldValueLabel.getParentComponent() == this)
+            readOutBackdrop.toBehind (&peakHoldValueLabel);
     }
 
     // 12. Row B, left part.

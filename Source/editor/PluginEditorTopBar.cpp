@@ -14,6 +14,7 @@
 #include "editor/EditorLayout.h"
 #include "platform/FontPicker.h"
 #include "controls/InstalledFontLook.h"
+#include "util/ProductInfo.h"
 
 #include <tuple>
 
@@ -43,7 +44,6 @@ constexpr juce::uint32 infoTextOutline = 0xFF3A3A4A;
 constexpr int infoButtonWidth = 14;
 constexpr int infoButtonRightInset = 18;
 constexpr float infoTextHeight = 14.0f;
-constexpr juce::juce_wchar firstPictograph = 0x1F000;
 constexpr juce::juce_wchar variationSelector16 = 0xFE0F;
 
 // The info window's content: the read-only text and its Close button.
@@ -61,10 +61,16 @@ public:
         textBox.setColour (juce::TextEditor::backgroundColourId, juce::Colour (infoTextBackground));
         textBox.setColour (juce::TextEditor::textColourId, juce::Colours::white);
         textBox.setColour (juce::TextEditor::outlineColourId, juce::Colour (infoTextOutline));
-        // Pictographs in the face that has them, the rest in the usual one (one face draws no both).
-        const auto textFont = quillmarsh::makeFontForText (quillmarsh::FontOptions (infoTextHeight), text);
+        // Pictographs in the face that has them, the rest in the usual one (no face draws
+        // both). The emoji variation selector is left out: it only asks for a coloured form,
+        // and the pictograph face would draw it as a box of its own.
+        const auto shown = text.removeCharacters (juce::String::charToString (variationSelector16));
+        const auto textFont = quillmarsh::makeFontForText (quillmarsh::FontOptions (infoTextHeight), shown);
         const auto pictographFont = quillmarsh::makeSymbolFont (quillmarsh::FontOptions (infoTextHeight));
-        const auto isPictograph = [] (juce::juce_wchar c) { return c >= firstPictograph || c == variationSelector16; };
+        const bool pictographFaceInstalled = quillmarsh::FontPicker::symbolFamily().isNotEmpty();
+        const auto isPictograph = [pictographFaceInstalled] (juce::juce_wchar c) {
+            return pictographFaceInstalled && quillmarsh::FontPicker::isPictograph (c);
+        };
         juce::String run;
         bool runIsPictograph = false;
         const auto flush = [&] {
@@ -72,7 +78,7 @@ public:
             textBox.insertTextAtCaret (run);
             run.clear();
         };
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        for (auto p = shown.getCharPointer(); ! p.isEmpty();)
         {
             const auto c = p.getAndAdvance();
             if (run.isNotEmpty() && isPictograph (c) != runIsPictograph)
@@ -112,9 +118,9 @@ juce::String PluginEditor::pluginInfoText()
     static const char* const lines[] = {
         "\xf0\x9f\x8e\x9b\xef\xb8\x8f QUILLMARSH PLUGIN",
         "",
-        "\xf0\x9f\x93\x8a Version: 1.0.5",
+        "\xf0\x9f\x93\x8a Version: %version%",
         "\xf0\x9f\x8e\xaf Type: Audio Gate with Visual Feedback",
-        "\xf0\x9f\x94\xa7 Platform: VST3, AU, AAX",
+        "\xf0\x9f\x94\xa7 Platform: %formats%",
         "",
         "\xf0\x9f\x8e\x9b\xef\xb8\x8f Main Features:",
         "\xe2\x80\xa2 Real-time waveform visualization",
@@ -142,7 +148,10 @@ juce::String PluginEditor::pluginInfoText()
     juce::StringArray text;
     for (auto* line : lines)
         text.add (juce::String::fromUTF8 (line));
-    return text.joinIntoString ("\n");
+    // The build's own version and formats, as the settings file and the bundles have them.
+    return text.joinIntoString ("\n")
+        .replace ("%version%", quillmarsh::productVersion)
+        .replace ("%formats%", quillmarsh::builtFormatNames());
 }
 
 void PluginEditor::showPluginInfo()

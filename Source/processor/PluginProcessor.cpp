@@ -5,6 +5,7 @@
 #include "displays/FFTVisualizer.h"
 #include "displays/WaveformComponent.h"
 #include "engine/KeyFilterDesign.h"
+#include "engine/TransportState.h"
 
 #include <iostream>
 
@@ -488,10 +489,7 @@ void PluginProcessor::updateParameters()
 
 bool PluginProcessor::hostIsPlaying() const
 {
-    if (auto* head = getPlayHead())
-        if (const auto position = head->getPosition())
-            return position->getIsPlaying();
-    return false;
+    return quillmarsh::engine::transportCountsAsPlaying (getPlayHead());
 }
 
 void PluginProcessor::flushAudioThreadLog()

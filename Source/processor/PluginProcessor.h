@@ -252,6 +252,8 @@ private:
     void reportEveryValueToHost();
     const juce::StringArray& programNames();
     void refreshWaveformWindow();
+    // Whether the displays run as with a playing transport (a stand-alone app or a host
+    // without a transport counts as playing); asked on the audio thread.
     [[nodiscard]] bool hostIsPlaying() const;
 
     std::unique_ptr<ParameterHandles> parameters;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/ThemeTypes.h"
+#include "util/ProductInfo.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -116,7 +117,7 @@ class GlobalSettings
 {
 public:
     static constexpr const char* pluginIdentifier = "Quillmarsh";
-    static constexpr const char* pluginVersion = "1.0.4";
+    static constexpr const char* pluginVersion = quillmarsh::productVersion;
     static constexpr int saveDelayMs = 3000;
     // The notice bookkeeping's keys: the notices keep them in this store's file.
     static constexpr const char* noticePopupShownKey = "GlobalMessagePopupShown";

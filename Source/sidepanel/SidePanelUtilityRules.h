@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/ProductInfo.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -59,10 +61,10 @@ inline constexpr int defaultWaveformDensity = 1;
 // The about block: product and version, credit, developer, copyright, origin.
 [[nodiscard]] inline juce::String aboutText()
 {
-    return juce::String::fromUTF8 ("Quillmarsh v1.0.5\n"
-                                   "Gate with visual feedback\n"
-                                   "Developed by Tarnwick Lab\n"
-                                   "\xc2\xa9 Tarnwick Lab. All rights reserved.\n"
-                                   "Made in Korea");
+    return "Quillmarsh v" + juce::String (quillmarsh::productVersion) + "\n"
+           + juce::String::fromUTF8 ("Gate with visual feedback\n"
+                                     "Developed by Tarnwick Lab\n"
+                                     "\xc2\xa9 Tarnwick Lab. All rights reserved.\n"
+                                     "Made in Korea");
 }
 } // namespace quillmarsh::sidepanel

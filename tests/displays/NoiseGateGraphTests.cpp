@@ -29,13 +29,15 @@ bool isOrange (juce::Colour c) { return c.getRed() > 180 && c.getGreen() > 80 &&
 
 TEST (NoiseGateGraph, GeometryOfThePlot)
 {
+    // Room for the level labels at the left, the output title above and the input labels and
+    // title below, so that every text lies inside the graph.
     const auto plot = NoiseGateGraphComponent::plotAreaFor (300, 300);
-    EXPECT_EQ (plot, juce::Rectangle<float> (10.0f, 10.0f, 280.0f, 280.0f));
-    EXPECT_EQ (NoiseGateGraphComponent::plotAreaFor (12, 5), juce::Rectangle<float> (10.0f, 10.0f, 0.0f, 0.0f));
+    EXPECT_EQ (plot, juce::Rectangle<float> (42.0f, 26.0f, 248.0f, 237.0f));
+    EXPECT_EQ (NoiseGateGraphComponent::plotAreaFor (12, 5), juce::Rectangle<float> (42.0f, 26.0f, 0.0f, 0.0f));
 
     struct Case { float db, x, y; };
-    for (const auto c : { Case { -80.0f, 10.0f, 290.0f }, Case { 0.0f, 290.0f, 10.0f }, Case { -20.0f, 220.0f, 80.0f },
-                          Case { -140.0f, -200.0f, 500.0f } })
+    for (const auto c : { Case { -80.0f, 42.0f, 263.0f }, Case { 0.0f, 290.0f, 26.0f }, Case { -20.0f, 228.0f, 85.25f },
+                          Case { -140.0f, -144.0f, 440.75f } })
     {
         EXPECT_FLOAT_EQ (NoiseGateGraphComponent::levelToX (c.db, plot), c.x) << c.db;
         EXPECT_FLOAT_EQ (NoiseGateGraphComponent::levelToY (c.db, plot), c.y) << c.db;
@@ -86,18 +88,18 @@ TEST (NoiseGateGraph, TransferCurvePixels)
     graph.updateParameters (-20.0f, -60.0f, 1.0f, 50.0f, 50.0f, 0.0f);
     auto image = paintGraph (graph);
 
-    EXPECT_TRUE (isOrange (image.getPixelAt (220, 200))) << "the step at x(-20) from y(-80) up to y(-20)";
-    EXPECT_TRUE (isOrange (image.getPixelAt (255, 45))) << "unity gain above the threshold";
+    EXPECT_TRUE (isOrange (image.getPixelAt (228, 200))) << "the step at x(-20) from y(-80) up to y(-20)";
+    EXPECT_TRUE (isOrange (image.getPixelAt (255, 59))) << "unity gain above the threshold";
     EXPECT_FALSE (isOrange (image.getPixelAt (100, 200))) << "below the threshold the curve lies under the plot";
     EXPECT_TRUE (isOrange (image.getPixelAt (1, 150))) << "border";
-    EXPECT_GT (brightestNear (image, { 100.5f, 200.5f }), 0.08f) << "the grey unity diagonal";
+    EXPECT_GT (brightestNear (image, { 100.5f, 207.5f }), 0.08f) << "the grey unity diagonal";
     EXPECT_LT (brightestNear (image, { 100.5f, 235.5f }), 0.01f) << "black away from it";
 
     // No range: the curve runs along the diagonal and the step has no height.
     graph.updateParameters (-20.0f, 0.0f, 1.0f, 50.0f, 50.0f, 0.0f);
     image = paintGraph (graph);
-    EXPECT_TRUE (isOrange (image.getPixelAt (100, 200)));
-    EXPECT_FALSE (isOrange (image.getPixelAt (220, 200)));
+    EXPECT_TRUE (isOrange (image.getPixelAt (100, 206)));
+    EXPECT_FALSE (isOrange (image.getPixelAt (228, 200)));
 
     // Threshold and range labels in their boxes.
     graph.updateParameters (-40.0f, -20.0f, 1.0f, 50.0f, 50.0f, 0.0f);
@@ -109,8 +111,55 @@ TEST (NoiseGateGraph, TransferCurvePixels)
                     return true;
         return false;
     };
-    EXPECT_TRUE (hasText ({ 100, 130, 120, 15 })) << "THRESHOLD -40.0dBFS above (x(-40), y(-40))";
-    EXPECT_TRUE (hasText ({ 200, 230, 90, 15 })) << "RANGE -20.0dB below y(-60)";
+    EXPECT_TRUE (hasText ({ 105, 124, 125, 15 })) << "THRESHOLD -40.0dBFS above (x(-40), y(-40))";
+    EXPECT_TRUE (hasText ({ 200, 213, 90, 15 })) << "RANGE -20.0dB below y(-60)";
+}
+
+// Whatever the settings, every text of the graph lies inside it, clear of the border and of
+// every other text, and is as wide as its box allows.
+TEST (NoiseGateGraph, CaptionsInsideAndApart)
+{
+    struct Case { int size; float threshold, range; };
+    const Case cases[] = { { 240, -20.0f, -60.0f }, { 240, 0.0f, 0.0f },     { 240, -80.0f, -75.0f }, { 240, -100.0f, -100.0f },
+                           { 240, -12.0f, -75.0f }, { 240, -60.0f, -20.0f }, { 240, -2.0f, -1.0f },   { 300, -40.0f, -20.0f },
+                           { 300, -79.0f, -1.0f } };
+    for (const auto& c : cases)
+    {
+        const auto captions = NoiseGateGraphComponent::captionsFor (c.size, c.size, c.threshold, c.range);
+        const auto inside = juce::Rectangle<float> (2.0f, 2.0f, (float) c.size - 4.0f, (float) c.size - 4.0f);
+        EXPECT_EQ (captions.size(), 14u) << "two titles, five level and five input labels, two values";
+        for (size_t a = 0; a < captions.size(); ++a)
+        {
+            EXPECT_TRUE (inside.contains (captions[a].box)) << c.threshold << "/" << c.range << ": " << captions[a].text;
+            for (size_t b = a + 1; b < captions.size(); ++b)
+                EXPECT_FALSE (captions[a].box.intersects (captions[b].box))
+                    << c.size << " " << c.threshold << "/" << c.range << ": " << captions[a].text << " over " << captions[b].text;
+        }
+    }
+
+    // Where nothing collides the texts keep their places: the output title top left, "0 dB" at
+    // the top line, the threshold's value centred over its step.
+    const auto captions = NoiseGateGraphComponent::captionsFor (240, 240, -40.0f, -20.0f);
+    EXPECT_EQ (captions[0].text, "Output (dB)");
+    EXPECT_EQ (captions[0].box.getPosition(), juce::Point<float> (5.0f, 5.0f));
+    const auto plot = NoiseGateGraphComponent::plotAreaFor (240, 240);
+    EXPECT_EQ (captions[5].text, "0 dB");
+    EXPECT_FLOAT_EQ (captions[5].box.getCentreY(), (float) (int) plot.getY());
+    EXPECT_TRUE (captions[12].text.startsWith ("THRESHOLD"));
+    EXPECT_NEAR (captions[12].box.getCentreX(), NoiseGateGraphComponent::levelToX (-40.0f, plot), 1.0f);
+
+    // A high threshold with a deep range: the range's value stands left of the step.
+    const auto deep = NoiseGateGraphComponent::captionsFor (240, 240, -12.0f, -75.0f);
+    EXPECT_LT (deep[13].box.getRight(), NoiseGateGraphComponent::levelToX (-12.0f, plot));
+
+    NoiseGateGraphComponent graph;
+    graph.setSize (240, 240);
+    graph.showGraph = true;
+    graph.updateParameters (-12.0f, -75.0f, 1.0f, 50.0f, 50.0f, 0.0f);
+    juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/real-use").createDirectory();
+    EXPECT_TRUE (writePng (paintGraph (graph), "real-use/gate-graph-deep-range.png"));
+    graph.updateParameters (-40.0f, -20.0f, 1.0f, 50.0f, 50.0f, 0.0f);
+    EXPECT_TRUE (writePng (paintGraph (graph), "real-use/gate-graph.png"));
 }
 
 TEST (NoiseGateGraph, NothingPaintedWhileHidden)

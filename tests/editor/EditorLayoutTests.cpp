@@ -129,15 +129,30 @@ TEST (EditorLayout, RowsAndReadOuts)
     EXPECT_EQ (layout::waveformBounds (1000, 600), R (0, 30, 1000, 441));
     EXPECT_EQ (layout::waveformBounds (880, 600), R (0, 30, 880, 441));
 
-    const R readOuts[3][3] = { { { 20, 55, 60, 22 }, { 70, 55, 40, 14 }, { 20, 67, 120, 16 } },
-                               { { 20, 88, 60, 22 }, { 70, 88, 40, 14 }, { 20, 100, 120, 16 } },
-                               { { 20, 121, 60, 22 }, { 70, 121, 40, 14 }, { 20, 133, 120, 16 } } };
-    for (int i = 0; i < 3; ++i)
+    // Each read-out is the value with its unit, then its title underneath: nothing of one
+    // triple lies over another's, and the titles end before the waveform's labels.
+    const R readOuts[3][3] = { { { 20, 40, 84, 22 }, { 108, 46, 50, 14 }, { 20, 62, 160, 16 } },
+                               { { 20, 82, 84, 22 }, { 108, 88, 50, 14 }, { 20, 104, 160, 16 } },
+                               { { 20, 124, 84, 22 }, { 108, 130, 50, 14 }, { 20, 146, 160, 16 } } };
+    for (int i = 0; i < layout::readOutCount; ++i)
     {
-        const auto r = layout::readOutBounds (i);
+        const auto r = layout::readOutBounds (i, 1000);
         EXPECT_EQ (r.value, readOuts[i][0]) << i;
         EXPECT_EQ (r.unit, readOuts[i][1]) << i;
         EXPECT_EQ (r.title, readOuts[i][2]) << i;
+    }
+    for (const int w : { 1000, 880, 700, 400 })
+    {
+        juce::Array<R> boxes;
+        for (int i = 0; i < layout::readOutCount; ++i)
+        {
+            const auto r = layout::readOutBounds (i, w);
+            boxes.addArray ({ r.value, r.unit, r.title });
+            EXPECT_LE (r.title.getRight(), juce::jmax ((int) (0.3f * (float) w) - 100, 80)) << w;
+        }
+        for (int a = 0; a < boxes.size(); ++a)
+            for (int b = a + 1; b < boxes.size(); ++b)
+                EXPECT_FALSE (boxes[a].intersects (boxes[b])) << w << ": " << a << " and " << b;
     }
 }
 } // namespace

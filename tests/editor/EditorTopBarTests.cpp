@@ -9,6 +9,7 @@
 
 #include "displays/WaveformComponent.h"
 #include "processor/PluginProcessor.h"
+#include "settings/GlobalSettings.h"
 #include "settings/HintSystem.h"
 
 #include <gtest/gtest.h>
@@ -105,12 +106,18 @@ TEST (EditorTopBar, InfoWindowTextPlaceAndItsThreeWaysOut)
     EXPECT_EQ (close->getBounds(), juce::Rectangle<int> (320, 460, 70, 30));
     const auto lines = juce::StringArray::fromLines (text->getText());
     ASSERT_EQ (lines.size(), 28);
-    EXPECT_EQ (lines[0], juce::String::fromUTF8 ("\xf0\x9f\x8e\x9b\xef\xb8\x8f QUILLMARSH PLUGIN"));
-    EXPECT_EQ (lines[2], juce::String::fromUTF8 ("\xf0\x9f\x93\x8a Version: 1.0.5"));
+    // The emoji variation selector is not shown: the pictograph face has no coloured form.
+    EXPECT_EQ (lines[0], juce::String::fromUTF8 ("\xf0\x9f\x8e\x9b QUILLMARSH PLUGIN"));
+    // One version everywhere: the build's, which the settings file stores too.
+    EXPECT_EQ (lines[2], juce::String::fromUTF8 ("\xf0\x9f\x93\x8a Version: ") + GlobalSettings::pluginVersion);
+    EXPECT_EQ (juce::String (GlobalSettings::pluginVersion), JucePlugin_VersionString);
+    EXPECT_EQ (lines[4], juce::String::fromUTF8 ("\xf0\x9f\x94\xa7 Platform: VST3, LV2, Standalone"));
     EXPECT_EQ (lines[24], juce::String::fromUTF8 ("\xe2\x80\xa2 Save presets for quick recall"));
     EXPECT_TRUE (lines[25].isEmpty());
     EXPECT_TRUE (lines[26].containsIgnoreCase ("Tarnwick Lab"));
     EXPECT_TRUE (quillmarsh::test::writePng (quillmarsh::test::renderComponent (*content), "editor/info-window.png"));
+    juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/real-use").createDirectory();
+    EXPECT_TRUE (quillmarsh::test::writePng (quillmarsh::test::renderComponent (*content), "real-use/info-window.png"));
 
     // Escape.
     input.focus (*window);

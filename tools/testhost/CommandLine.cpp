@@ -146,6 +146,17 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         {
             o.stateText = fileFromArgument (value);
         }
+        else if (option == "--transport")
+        {
+            if (value == "playing")
+                o.transport = TransportKind::playing;
+            else if (value == "stopped")
+                o.transport = TransportKind::stopped;
+            else if (value == "none")
+                o.transport = TransportKind::none;
+            else
+                return fail ("expected --transport playing, stopped or none, got " + value);
+        }
         else if (option == "--screenshot")
         {
             o.screenshot = fileFromArgument (value);
@@ -194,6 +205,7 @@ juce::String usageText()
            "  --screenshot <file.png> the screen under the open editor after the gestures (opens it)\n"
            "  --click <x>,<y>         a real click on the editor, in its pixels (opens it; repeatable)\n"
            "  --drag <x1>,<y1>,<x2>,<y2>  a real drag on the editor (opens it; repeatable)\n"
+           "  --transport <kind>      playing (default), stopped or none: the play head given to the plug-in\n"
            "Prints \"parameter <index> <id> \"<name>\" <value>\", \"program <index> <name>\" and one\n"
            "\"state round trip:\" line; exits with 0 on success, 1 on a failure, 2 on a usage error.\n";
 }

@@ -27,6 +27,15 @@ struct PointerGesture
     int fromX = 0, fromY = 0, toX = 0, toY = 0;
 };
 
+// The play head the host gives the plug-in: a running or stopped transport, or none at all
+// (as a host without a transport, such as a stand-alone player).
+enum class TransportKind
+{
+    playing,
+    stopped,
+    none
+};
+
 // What one run of the test host does.
 struct Options
 {
@@ -50,6 +59,7 @@ struct Options
     bool hostBypass = false; // switches the plug-in off with the host's own bypass (VST3's bypass parameter, LV2's enabled port)
     std::vector<PointerGesture> gestures; // real pointer events on the open editor, in order
     juce::File stateText;    // XML text handed to the plug-in as its own saved state after the settings
+    TransportKind transport = TransportKind::playing;
     juce::File screenshot;   // PNG of the screen under the open editor, taken after the gestures
 };
 

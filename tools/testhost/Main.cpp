@@ -41,14 +41,14 @@ constexpr int editorScreenMargin = 20; // from the top left of the screen's user
 constexpr int drawingWaitMs = 10000;
 constexpr int drawingPollMs = 200;
 
-// Reports a playing transport whose position follows the rendered samples.
+// Reports a running (or stopped) transport whose position follows the rendered samples.
 class TransportPlayHead final : public juce::AudioPlayHead
 {
 public:
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
-        info.setIsPlaying (true);
+        info.setIsPlaying (playing);
         info.setBpm (transportBpm);
         info.setTimeInSamples (position);
         info.setTimeInSeconds ((double) position / sampleRate);
@@ -57,6 +57,7 @@ public:
 
     double sampleRate = Options::defaultSampleRate;
     juce::int64 position = 0;
+    bool playing = true;
 };
 
 struct Failure
@@ -142,7 +143,8 @@ void prepareInstance (juce::AudioPluginInstance& instance, const Options& option
 
     playHead.sampleRate = options.sampleRate;
     playHead.position = 0;
-    instance.setPlayHead (&playHead);
+    playHead.playing = options.transport != TransportKind::stopped;
+    instance.setPlayHead (options.transport == TransportKind::none ? nullptr : &playHead);
     instance.setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
     instance.prepareToPlay (options.sampleRate, options.blockSize);
 }
@@ -563,7 +565,12 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
 
     // The host's window follows the size the editor asks for (mini mode).
     std::cout << "editor after gestures " << editor->getWidth() << "x" << editor->getHeight() << "\n";
-    const auto screen = options.screenshot != juce::File() ? pointer.grabOnceDrawn (editor->getScreenBounds()) : juce::Image();
+    juce::Image screen;
+    if (options.screenshot != juce::File())
+    {
+        pumpMessages (gestureSettleMs); // the displays draw what the gestures and the audio changed
+        screen = pointer.grabOnceDrawn (editor->getScreenBounds());
+    }
 
     editor.reset();
     pumpMessages (gestureSettleMs);
@@ -578,7 +585,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         juce::PNGImageFormat png;
         if (! screen.isValid() || ! stream.openedOk() || ! png.writeImageToStream (screen, stream))
             throw Failure { "cannot write the screen under the editor to " + options.screenshot.getFullPathName() };
-        std::cout << "screenshot " << options.screenshot.getFileName() << "\n";
+        std::cout << "screenshot " << screen.getWidth() << "x" << screen.getHeight() << "\n";
     }
 }
 

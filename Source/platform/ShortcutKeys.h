@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace quillmarsh
+{
+// The name of the key that editing shortcuts hold on this system, as texts name it: the
+// Command key on macOS, Ctrl everywhere else (the framework's command modifier).
+[[nodiscard]] inline juce::String shortcutKeyName()
+{
+   #if JUCE_MAC
+    return "Cmd";
+   #else
+    return "Ctrl";
+   #endif
+}
+} // namespace quillmarsh

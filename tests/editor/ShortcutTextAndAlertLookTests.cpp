@@ -1,0 +1,111 @@
+// What the copy and paste boxes tell a person, in every language, and how the framework's alert
+// boxes look: the icon in its own column beside the title, never under it.
+
+#include "helpers/AlertResponder.h"
+#include "helpers/EditorHarness.h"
+#include "helpers/PixelProbe.h"
+#include "helpers/XTestInput.h"
+
+#include "editor/EditorAlerts.h"
+#include "settings/GlobalSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+namespace
+{
+using quillmarsh::test::AlertResponder;
+using quillmarsh::test::EditorHarness;
+using quillmarsh::test::pumpMessages;
+using quillmarsh::test::pumpUntil;
+using quillmarsh::test::XTestInput;
+
+// A spot of the editor's own background, clear of every child in the full layout.
+const juce::Point<int> backgroundSpot { 500, 588 };
+
+struct EnglishAfterwards
+{
+    ~EnglishAfterwards() { GlobalSettings::getInstance().setGlobalLanguageIndex (0); }
+};
+} // namespace
+
+// Ctrl is the key on this system; the boxes say so whatever the language.
+TEST (ShortcutTexts, CopyAndPasteBoxesNameTheKeyThatWorksInEveryLanguage)
+{
+    const EnglishAfterwards english;
+    for (int language = 0; language < 6; ++language)
+    {
+        GlobalSettings::getInstance().setGlobalLanguageIndex (language);
+        EditorHarness open;
+        auto& e = open.editor();
+        XTestInput input;
+        ASSERT_TRUE (input.isAvailable());
+        input.focus (e);
+        input.click (e, backgroundSpot);
+        AlertResponder alerts;
+
+        input.key (XK_v, { XK_Control_L });
+        input.key (XK_c, { XK_Control_L });
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.messages.size() == 2; })) << "language " << language;
+        EXPECT_EQ (alerts.titles, juce::StringArray ("No Parameters", "Parameters Copied"));
+        EXPECT_EQ (alerts.messages[0], "No parameters have been copied. Use Ctrl+C to copy current parameters.");
+        EXPECT_EQ (alerts.messages[1], "Current parameters have been copied.\nUse Ctrl+V to paste.");
+        for (const auto& m : alerts.messages)
+            EXPECT_FALSE (m.contains ("Cmd")) << "language " << language << ": " << m;
+    }
+}
+
+TEST (AlertLook, TheIconStaysInItsColumnLeftOfTheTitle)
+{
+    EditorHarness open;
+    auto& e = open.editor();
+    XTestInput input;
+    input.focus (e);
+    input.click (e, backgroundSpot);
+
+    // The box a person gets from Ctrl+C, then one with the warning sign.
+    input.key (XK_c, { XK_Control_L });
+    ASSERT_TRUE (pumpUntil ([] { return EditorAlerts::openWindows().size() == 1; }));
+    auto info = EditorAlerts::openWindows()[0];
+    auto warning = EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Paste Failed",
+                                                      "An error occurred while pasting parameters: out of memory", "OK", &e);
+    pumpMessages (100);
+
+    for (auto [box, name] : { std::pair (info, "alert-info.png"), std::pair (warning, "alert-warning.png") })
+    {
+        ASSERT_NE (box.getComponent(), nullptr);
+        const auto image = quillmarsh::test::renderComponent (*box);
+        juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/real-use").createDirectory();
+        EXPECT_TRUE (quillmarsh::test::writePng (image, juce::String ("real-use/") + name));
+
+        // The icon's pixels: coloured, and far from the box's own background; the buttons'
+        // row at the bottom is left out.
+        const auto background = box->findColour (juce::AlertWindow::backgroundColourId);
+        const auto distance = [] (juce::Colour a, juce::Colour b) {
+            return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+        };
+        juce::Rectangle<int> icon;
+        for (int y = 3; y < image.getHeight() - 60; ++y)
+            for (int x = 3; x < image.getWidth() - 3; ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (c.getSaturation() > 0.35f && distance (c, background) > 60)
+                    icon = icon.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : icon.getUnion ({ x, y, 1, 1 });
+            }
+        EXPECT_GT (icon.getWidth(), 30) << name;
+        EXPECT_GT (icon.getX(), 3) << name << ": the whole icon shows, not clipped at the box's edge";
+        EXPECT_GT (icon.getY(), 3) << name;
+        EXPECT_LT (icon.getRight(), 76) << name << ": the icon ends before the title's column";
+
+        // Title letters start right of the icon's column.
+        int titleInk = 0, inkLeftOfColumn = 0;
+        for (int y = 30; y < 50; ++y)
+            for (int x = 2; x < image.getWidth() - 2; ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.8f && image.getPixelAt (x, y).getSaturation() < 0.2f)
+                    ++(x >= 80 ? titleInk : inkLeftOfColumn);
+        EXPECT_GT (titleInk, 40) << name;
+        EXPECT_EQ (inkLeftOfColumn, 0) << name;
+    }
+    EditorAlerts::dismissAllFor (e);
+}
