@@ -21,6 +21,8 @@ constexpr juce::uint32 focusButtonColour = 0xFF333333;
 void PluginEditor::resized()
 {
     const int w = getWidth(), h = getHeight();
+    if (getLocalBounds() != optionListsPlacedIn)
+        closeOptionLists();
 
     // 1. Waveform.
     if (waveform != nullptr)
