@@ -51,20 +51,40 @@ juce::StringArray layoutOf (PluginEditor& e)
     return rows;
 }
 
-//==============================================================================
-TEST (MiniModeByHost, EndingItShowsWhatTheMiniClickShows)
+// The editor on the screen under real input.
+class OnScreenEditor : public ::testing::Test
 {
-    XTestInput input;
-    ASSERT_TRUE (input.isAvailable());
-    EditorHarness open;
-    auto& e = open.editor();
-    placeOnScreen (e);
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (input.isAvailable());
+        placeOnScreen (e);
+    }
 
+    // A click on MINI and the layout it leads to.
+    [[nodiscard]] bool clickMini()
+    {
+        const bool toMini = ! e.isMiniMode;
+        clickOn (input, e.miniButton);
+        return pumpUntil ([&] { return e.getHeight() == (toMini ? PluginEditor::miniHeight : PluginEditor::defaultHeight); },
+                          3000);
+    }
+
+    XTestInput input;
+    EditorHarness open;
+    PluginEditor& e = open.editor();
+};
+
+using MiniModeByHost = OnScreenEditor;
+using OptionListsInMiniMode = OnScreenEditor;
+using OptionListsAcrossLayouts = OnScreenEditor;
+
+//==============================================================================
+TEST_F (MiniModeByHost, EndingItShowsWhatTheMiniClickShows)
+{
     // A person's way in and out.
-    clickOn (input, e.miniButton);
-    ASSERT_TRUE (pumpUntil ([&] { return e.getHeight() == PluginEditor::miniHeight; }, 3000));
-    clickOn (input, e.miniButton);
-    ASSERT_TRUE (pumpUntil ([&] { return e.getHeight() == PluginEditor::defaultHeight; }, 3000));
+    ASSERT_TRUE (clickMini());
+    ASSERT_TRUE (clickMini());
     pumpMessages (settleMs);
     const auto byClick = layoutOf (e);
 
@@ -122,15 +142,9 @@ TEST (OptionListPlace, UnfoldsAboveItsButtonAndNeverLeavesTheWindow)
     }
 }
 
-TEST (OptionListsInMiniMode, TheLanguageListStaysInsideTheWindow)
+TEST_F (OptionListsInMiniMode, TheLanguageListStaysInsideTheWindow)
 {
-    XTestInput input;
-    ASSERT_TRUE (input.isAvailable());
-    EditorHarness open;
-    auto& e = open.editor();
-    placeOnScreen (e);
-    clickOn (input, e.miniButton);
-    ASSERT_TRUE (pumpUntil ([&] { return e.getHeight() == PluginEditor::miniHeight; }, 3000));
+    ASSERT_TRUE (clickMini());
 
     clickOn (input, e.languageButton);
     auto& list = *e.languageDropdown;
@@ -146,14 +160,8 @@ TEST (OptionListsInMiniMode, TheLanguageListStaysInsideTheWindow)
     EXPECT_EQ (e.languageButton.getButtonText(), "EN");
 }
 
-TEST (OptionListsAcrossLayouts, ANewLayoutFoldsOpenListsAway)
+TEST_F (OptionListsAcrossLayouts, ANewLayoutFoldsOpenListsAway)
 {
-    XTestInput input;
-    ASSERT_TRUE (input.isAvailable());
-    EditorHarness open;
-    auto& e = open.editor();
-    placeOnScreen (e);
-
     struct Case
     {
         const char* what;
@@ -172,8 +180,8 @@ TEST (OptionListsAcrossLayouts, ANewLayoutFoldsOpenListsAway)
             clickOn (input, *button);
             ASSERT_TRUE (list->isOpen) << c.what;
 
-            clickOn (input, e.miniButton);
-            ASSERT_TRUE (pumpUntil ([&] { return e.isMiniMode == toMini; }, 3000));
+            ASSERT_TRUE (clickMini());
+            ASSERT_EQ (e.isMiniMode, toMini);
             EXPECT_FALSE (list->isOpen) << c.what << (toMini ? " into mini" : " out of mini");
             EXPECT_EQ (list->getParentComponent(), nullptr) << c.what;
 
