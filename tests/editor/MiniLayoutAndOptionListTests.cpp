@@ -26,13 +26,6 @@ namespace layout = quillmarsh::editorlayout;
 
 constexpr int settleMs = 80;
 
-void placeOnScreen (juce::Component& window)
-{
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        window.setTopLeftPosition (display->userArea.getPosition());
-    pumpMessages (settleMs);
-}
-
 void clickOn (XTestInput& input, juce::Component& c)
 {
     input.click (c, c.getLocalBounds().getCentre());
@@ -55,11 +48,7 @@ juce::StringArray layoutOf (PluginEditor& e)
 class OnScreenEditor : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (input.isAvailable());
-        placeOnScreen (e);
-    }
+    void SetUp() override { ASSERT_TRUE (input.isAvailable()); }
 
     // A click on MINI and the layout it leads to.
     [[nodiscard]] bool clickMini()
