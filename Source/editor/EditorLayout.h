@@ -119,6 +119,7 @@ struct ReadOut
     const int y = 67 + 33 * index;
     return { { 20, y - 12, 60, 22 }, { 70, y - 12, 40, 14 }, { 20, y, 120, 16 } };
 }
+
 // An option list unfolds above its button, its bottom edge on the button's top edge. It never
 // leaves the window: where there is no room above (the mini layout), it is pushed down, and
 // should it then cover its button, it stands beside the button instead, so the button can
