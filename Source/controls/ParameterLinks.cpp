@@ -115,6 +115,8 @@ SliderParameterLink::SliderParameterLink (juce::AudioProcessorValueTreeState& st
 SliderParameterLink::~SliderParameterLink()
 {
     slider.removeListener (this);
+    if (dragGestureOpen)
+        endGesture();
 }
 
 void SliderParameterLink::showValue (float value)
@@ -127,8 +129,21 @@ void SliderParameterLink::sliderValueChanged (juce::Slider*)
     writeFromControl ((float) slider.getValue(), slider.getThumbBeingDragged() != -1);
 }
 
-void SliderParameterLink::sliderDragStarted (juce::Slider*) { beginGesture(); }
-void SliderParameterLink::sliderDragEnded (juce::Slider*) { endGesture(); }
+void SliderParameterLink::sliderDragStarted (juce::Slider*)
+{
+    if (dragGestureOpen)
+        return;
+    beginGesture();
+    dragGestureOpen = true;
+}
+
+void SliderParameterLink::sliderDragEnded (juce::Slider*)
+{
+    if (! dragGestureOpen)
+        return;
+    endGesture();
+    dragGestureOpen = false;
+}
 
 //==============================================================================
 ButtonParameterLink::ButtonParameterLink (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,

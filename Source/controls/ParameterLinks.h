@@ -59,6 +59,9 @@ private:
     void sliderDragEnded (juce::Slider*) override;
 
     juce::Slider& slider;
+    // A drag's gesture is open; a link that goes mid-drag (the view closed) ends it, or the
+    // host would keep the parameter touched.
+    bool dragGestureOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE (SliderParameterLink)
 };

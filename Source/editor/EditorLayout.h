@@ -154,4 +154,22 @@ inline constexpr int readOutPlateMargin = 6;
     }
     return plate.expanded (readOutPlateMargin);
 }
+
+// An option list unfolds above its button, its bottom edge on the button's top edge. It never
+// leaves the window: where there is no room above (the mini layout), it is pushed down, and
+// should it then cover its button, it stands beside the button instead, so the button can
+// still fold it away.
+[[nodiscard]] inline juce::Rectangle<int> optionListBounds (juce::Rectangle<int> button, int width, int height,
+                                                           int windowWidth, int windowHeight) noexcept
+{
+    const auto clampX = [&] (int x) { return juce::jmax (0, juce::jmin (x, windowWidth - width)); };
+    const int y = juce::jmax (0, juce::jmin (button.getY() - height, windowHeight - height));
+    juce::Rectangle<int> list { clampX (button.getX()), y, width, height };
+    if (! list.intersects (button))
+        return list;
+
+    const int besideY = juce::jmax (0, juce::jmin (button.getBottom() - height, windowHeight - height));
+    const int leftX = button.getX() - width;
+    return { leftX >= 0 ? leftX : clampX (button.getRight()), besideY, width, height };
+}
 } // namespace quillmarsh::editorlayout

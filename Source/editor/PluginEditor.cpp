@@ -15,6 +15,7 @@
 #include "processor/PluginProcessor.h"
 #include "settings/HintSystem.h"
 #include "settings/LanguageManager.h"
+#include "sidepanel/SidePanelUtilityRules.h"
 
 namespace
 {
@@ -76,7 +77,8 @@ PluginEditor::ScopedEditorWrite::~ScopedEditorWrite()
 
 void PluginEditor::UndoDebounceTimer::timerCallback()
 {
-    if (editor.undoPending.load())
+    // A drag still held is not settled yet: its one snapshot comes after the release.
+    if (editor.undoPending.load() && ! editor.knobDragging.load())
     {
         editor.saveUndoState();
         editor.undoPending = false;
@@ -113,6 +115,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
         waveform = std::make_shared<WaveformComponent> (audioProcessor);
         waveform->setVisible (true);
         addAndMakeVisible (*waveform);
+        waveform->addMouseListener (&displayDragUndo, false);
     }
     catch (...)
     {
@@ -315,11 +318,7 @@ void PluginEditor::performDelayedInitialization()
         }
         waveform->repaint();
         waveform->showOutputWaveform = true;
-        if (waveform->vertexDensityMode != VertexDensityLow)
-        {
-            waveform->vertexDensityMode = VertexDensityLow;
-            waveform->needsRepaint = true;
-        }
+        applyStoredDisplaySettings();
     }
 
     // 2. Wordmark and logo.
@@ -429,6 +428,26 @@ void PluginEditor::performDelayedInitialization()
             });
         });
     });
+}
+
+void PluginEditor::applyStoredDisplaySettings()
+{
+    // A new display draws as the Utility page says it does: the density and fader opacity
+    // kept in the processor's parameters, read by the page's own rules.
+    namespace rules = quillmarsh::sidepanel;
+    const auto stored = [this] (const char* id, float fallback) {
+        const auto* value = audioProcessor.apvts.getRawParameterValue (id);
+        return value != nullptr ? value->load() : fallback;
+    };
+
+    const int density = rules::waveformDensityFor (rules::densityIndexFor (stored ("vertexDensity", VertexDensityLow)));
+    if (waveform->vertexDensityMode != density)
+    {
+        waveform->vertexDensityMode = density;
+        waveform->needsRepaint = true;
+    }
+    waveform->traceOpacity = rules::traceOpacityFor ((int) stored ("faderOpacity", (float) rules::defaultOpacitySetting));
+    waveform->repaint();
 }
 
 void PluginEditor::installSidePanelCallbacks()
@@ -556,7 +575,10 @@ void PluginEditor::withdrawEverything()
     audioProcessor.onSyncDetectionSwitch = nullptr;
 
     if (waveform != nullptr)
+    {
         waveform->onTimeWindowChanged = nullptr;
+        waveform->removeMouseListener (&displayDragUndo);
+    }
 
     sidePanel.onLoadPreset = nullptr;
     sidePanel.onSavePreset = nullptr;

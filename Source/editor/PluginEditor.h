@@ -49,6 +49,8 @@ public:
     static constexpr int defaultWidth = 1000;
     static constexpr int defaultHeight = 600;
     static constexpr int miniHeight = 180;
+    // The AMBIENCE knob reads the reverb's wet level (0 to 1) on a 0 to 10 scale.
+    static constexpr float ambienceKnobPerWetLevel = 10.0f;
 
     explicit PluginEditor (PluginProcessor& processor);
     ~PluginEditor() override;
@@ -84,6 +86,21 @@ public:
     private:
         PluginEditor& editor;
         JUCE_DECLARE_NON_COPYABLE (UndoDebounceTimer)
+    };
+
+    // A drag of a focus-mode point on the waveform is one undo step, as a knob drag is: one
+    // snapshot before it and one settled snapshot after it, none per move.
+    class DisplayDragUndo final : public juce::MouseListener
+    {
+    public:
+        explicit DisplayDragUndo (PluginEditor& owner) : editor (owner) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+
+    private:
+        PluginEditor& editor;
+        bool dragging = false;
+        JUCE_DECLARE_NON_COPYABLE (DisplayDragUndo)
     };
 
     // One row of the preset tree: a click previews the preset it names, a double click applies it.
@@ -151,7 +168,11 @@ public:
     void updateHintSystemLanguage (int language);
     // The A-GAIN caption, range, suffix and knob type of an A-Gain mode; the amount stays.
     void updateActGainKnobForMode (int mode, juce::NotificationType notification = juce::sendNotificationAsync);
+    // The A-Gain toggle's caption for an A-Gain mode: "L", "S" or "O".
+    [[nodiscard]] static juce::String aGainModeCaption (int mode);
     void updateAmbienceButtonText();
+    // Gives the waveform the density and fader opacity that the Utility page shows.
+    void applyStoredDisplaySettings();
     void updateOversamplingButtonText();
 
     //==============================================================================
@@ -203,6 +224,9 @@ public:
     void handleBypassClick();
     void handleReverseClick();
     void handleFocusClick();
+    // The transfer graph beside the waveform shows exactly while the display is in focus mode.
+    void showGateGraph (bool focus);
+    void followFocusModeWithGateGraph();
     void handleAdvancedClick();
     void handlePanelButtonClick (SidePanelMode mode);
     void handleLanguageButtonClick();
@@ -315,6 +339,7 @@ public:
     std::unique_ptr<UndoDebounceTimer> undoDebounceTimer;
     // Written by the parameter listener on any thread.
     std::atomic<bool> undoPending { false }, knobDragging { false };
+    DisplayDragUndo displayDragUndo { *this };
     juce::TextButton miniButton { "MINI" };
     bool isMiniMode = false;
     bool isInitialised = false;
@@ -371,7 +396,7 @@ public:
     struct TickCaches
     {
         float threshold = 0.0f, hysteresis = 0.0f, input = 0.0f, output = 0.0f, actGainOutput = 0.0f;
-        int detectionMode = 0;
+        int detectionStep = 0;
         juce::ValueTree parametersState;
     } tickCaches;
 
@@ -415,6 +440,10 @@ public:
     void handleHintButtonClick();
     void handleMiniButtonClick();
     void handleOptionListButtonClick (AccordionDropdown* list, juce::Button& button);
+    // Open lists belong to the layout they were placed in: a new layout folds them away.
+    void closeOptionList (AccordionDropdown& list);
+    void closeOptionLists();
+    juce::Rectangle<int> optionListsPlacedIn;
     // The info button's place in the top bar of either layout.
     void placeInfoButton();
     [[nodiscard]] static juce::String pluginInfoText();
@@ -504,6 +533,8 @@ public:
     [[nodiscard]] FloatingPanel floatingPanelFor (SidePanelMode mode);
     void hideFloatingPanel (SidePanelMode mode);
     void applyMiniModeFreezeRule();
+    // What leaving mini mode shows again, whether the MINI button or the host ended it.
+    void showFullLayoutControls();
     // Opens the utility page 10 ms after construction when the editor's timer is not running.
     void postUtilityPageCall();
     static constexpr int deferredCallDelayMs = 10;

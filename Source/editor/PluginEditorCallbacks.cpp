@@ -17,7 +17,6 @@ constexpr int shortImageHeight = 128;
 constexpr int shortImageBelowMs = 256;
 constexpr int tallestImage = 512;
 constexpr int spectrogramWidth = 512;
-constexpr float ambienceKnobPerWetLevel = 10.0f;
 constexpr juce::uint32 themedButtonOn = 0xFFFF8800;
 constexpr juce::uint32 knobCaptionColour = 0xFFB8860B;
 constexpr juce::uint32 readOutValueColour = 0xFFFFC896;
@@ -174,13 +173,16 @@ void PluginEditor::handleSidePanelTimeWindowChanged (int v)
 void PluginEditor::handleAGainModeClick()
 {
     saveUndoState();
-    const auto caption = aGainModeButton.getButtonText();
-    juce::Logger::writeToLog ("A-Gain Toggle Button clicked, current text: " + caption);
+    juce::Logger::writeToLog ("A-Gain Toggle Button clicked, current text: " + aGainModeButton.getButtonText());
+
+    // The step goes from the mode the processor runs, not from the caption, which another view,
+    // undo or a recall may have left behind.
+    const int running = audioProcessor.aGainMode.load();
 
     const float current = (float) actGainKnob.getValue();
     int mode = AGainLinear;
     float restored = 0.0f;
-    if (caption == "L")
+    if (running == AGainLinear)
     {
         savedLinearActGain = current;
         aGainModeButton.setButtonText ("S");
@@ -188,7 +190,7 @@ void PluginEditor::handleAGainModeClick()
         juce::Logger::writeToLog ("Switching to SATURATION mode, saved LINEAR value: " + juce::String (current));
         restored = savedShapedActGain;
     }
-    else if (caption == "S")
+    else if (running == AGainSaturation)
     {
         savedShapedActGain = current;
         aGainModeButton.setButtonText ("O");

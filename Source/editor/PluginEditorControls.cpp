@@ -19,7 +19,6 @@ constexpr juce::uint32 valueBoxOutline = 0xff404040;
 constexpr juce::uint32 readOutValueColour = 0xffffc896;
 constexpr juce::uint32 aGainToggleOff = 0xff2a2a2a;
 constexpr juce::uint32 aGainToggleOn = 0xff4a90e2;
-constexpr float ambienceStartValue = 1.5f;
 constexpr float titleMinimumScale = 0.55f;
 constexpr float valueMinimumScale = 0.5f;
 
@@ -219,7 +218,8 @@ void PluginEditor::setupKnobsAndAttachments()
     setupKnob (rel1Knob, releaseLabel, "RELEASE", 1.0f, 1000.0f, 1.0f, " ms");
 
     addAndMakeVisible (aGainModeButton);
-    aGainModeButton.setButtonText ("L");
+    // The toggle names the mode the processor runs, which an earlier view may have chosen.
+    aGainModeButton.setButtonText (aGainModeCaption (audioProcessor.aGainMode.load()));
     aGainModeButton.setLookAndFeel (&buttonLookAndFeel);
     aGainModeButton.setColour (juce::TextButton::buttonColourId, juce::Colour (aGainToggleOff));
     aGainModeButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (aGainToggleOn));
@@ -234,7 +234,8 @@ void PluginEditor::setupKnobsAndAttachments()
     setupKnob (hysteresisKnob, hysteresisLabel, "HYST", 0.0f, 10.0f, 0.1f, " dB");
     setupKnob (actGainKnob, actGainLabel, "A-GAIN", -20.0f, 20.0f, 0.1f, " dB");
     setupKnob (ambienceKnob, ambienceLabel, "AMBIENCE", 0.0f, 10.0f, 0.1f, " %");
-    ambienceKnob.setValue (ambienceStartValue, juce::dontSendNotification);
+    ambienceKnob.setValue (audioProcessor.getAmbienceParameters().wetLevel * ambienceKnobPerWetLevel,
+                           juce::dontSendNotification);
     installKnobCallbacks (ambienceKnob, [this] { handleAmbienceChange(); });
     setupKnob (inputGainKnob, inputGainLabel, "INPUT", -24.0f, 24.0f, 0.1f, " dB");
     setupKnob (outputGainKnob, outputGainLabel, "OUTPUT", -24.0f, 24.0f, 0.1f, " dB");
@@ -260,6 +261,8 @@ void PluginEditor::setupKnobsAndAttachments()
         bypassAttachment = std::make_unique<quillmarsh::ButtonParameterLink> (audioProcessor.apvts, "bypass", bypassButton);
     for (const auto& a : attached)
         a.knob->setDoubleClickReturnValue (true, a.altClickValue, juce::ModifierKeys::altModifier);
+    // A-GAIN shows its amount on the running mode's scale; showing writes nothing.
+    updateActGainKnobForMode (audioProcessor.aGainMode.load(), juce::dontSendNotification);
 
     // Knob callbacks: the knobs that shape the gate refresh its graphs first.
     const auto gateAndFader = [this] {

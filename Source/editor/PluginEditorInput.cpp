@@ -30,6 +30,27 @@ void openHomePage()
 }
 } // namespace
 
+void PluginEditor::DisplayDragUndo::mouseDown (const juce::MouseEvent&)
+{
+    // The display has handled the press already, so it knows whether a point was hit. A point
+    // moves the gate knobs through their parameters: for the undo history it is a knob drag.
+    auto* display = editor.waveform.get();
+    if (display == nullptr || ! display->focusMode.load() || ! display->isDraggingPoint)
+        return;
+    dragging = true;
+    editor.knobDragging = true;
+    editor.saveUndoState();
+}
+
+void PluginEditor::DisplayDragUndo::mouseUp (const juce::MouseEvent&)
+{
+    if (! dragging)
+        return;
+    dragging = false;
+    editor.knobDragging = false;
+    editor.armUndoDebounce();
+}
+
 void PluginEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (editorBackground));

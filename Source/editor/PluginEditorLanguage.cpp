@@ -34,13 +34,12 @@ constexpr double actGainStep = 0.1;
     const int column = (mode == AGainSaturation || mode == AGainOverdrive) ? mode : AGainLinear;
     return juce::String::fromUTF8 (table[row][column]);
 }
+} // namespace
 
-// The A-Gain toggle's caption for an A-Gain mode.
-[[nodiscard]] juce::String aGainModeCaption (int mode)
+juce::String PluginEditor::aGainModeCaption (int mode)
 {
     return mode == AGainSaturation ? "S" : mode == AGainOverdrive ? "O" : "L";
 }
-} // namespace
 
 void PluginEditor::handleLanguageChanged (int language)
 {

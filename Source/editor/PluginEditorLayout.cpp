@@ -26,6 +26,8 @@ int PluginEditor::layoutHeight() const noexcept
 void PluginEditor::resized()
 {
     const int w = getWidth(), h = layoutHeight();
+    if (getLocalBounds() != optionListsPlacedIn)
+        closeOptionLists();
 
     // 1. Waveform.
     if (waveform != nullptr)

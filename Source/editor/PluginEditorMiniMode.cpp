@@ -12,7 +12,6 @@ namespace
 {
 constexpr int popupWidth = 400;
 constexpr int popupHeight = 300;
-constexpr int waveformTop = 50;
 } // namespace
 
 void PluginEditor::togglePanel (SidePanelMode mode)
@@ -139,6 +138,7 @@ void PluginEditor::setMiniModeFromParameter (bool mini)
     if (isMiniMode == mini)
         return;
     isMiniMode = mini;
+    closeOptionLists();
 
     miniButton.setButtonText (LanguageManager::getUITexts (GlobalSettings::getInstance().globalLanguageIndex).mini);
     miniButton.setToggleState (mini, juce::dontSendNotification);
@@ -149,36 +149,10 @@ void PluginEditor::setMiniModeFromParameter (bool mini)
             if (floatingPanelFor (mode).window != nullptr)
                 hideFloatingPanel (mode);
 
+        // The same full layout as a click on MINI gives.
         setSize (getWidth(), defaultHeight);
-
-        if (waveform != nullptr)
-        {
-            waveform->setVisible (true);
-            waveform->suspended = false;
-            waveform->needsRepaint = true;
-            waveform->setBounds (0, waveformTop, getWidth(), getHeight() - waveformTop);
-            waveform->toFront (false);
-        }
-
-        for (auto* b : { &bypassButton, &reverseButton, &focusButton, &freezeButton, &advancedButton })
-            b->setVisible (true);
-        for (auto* b : { &analyzerButton, &sidechainButton, &utilityButton })
-        {
-            b->setVisible (true);
-            b->setEnabled (true);
-        }
-        hintButton.setVisible (true);
-
-        if (freezeButton.getParentComponent() == nullptr)
-            addAndMakeVisible (freezeButton);
-
+        showFullLayoutControls();
         resized();
-        // The mini layout hid the read-outs; the full one shows them again once they exist.
-        if (isInitialised)
-            for (auto* l : { &peakHoldValueLabel, &peakHoldUnitLabel, &peakHoldTitleLabel, &signalTimeValueLabel,
-                             &signalTimeUnitLabel, &signalTimeTitleLabel, &detectionValueLabel, &detectionUnitLabel,
-                             &detectionTitleLabel })
-                l->setVisible (true);
         return;
     }
 

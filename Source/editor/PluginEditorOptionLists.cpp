@@ -2,6 +2,7 @@
 // choice in the language, oversampling and ambience lists does.
 
 #include "editor/PluginEditor.h"
+#include "editor/EditorLayout.h"
 
 #include "processor/PluginProcessor.h"
 
@@ -21,26 +22,43 @@ constexpr float ambienceWidth = 0.6f;
 
 void PluginEditor::handleLanguageButtonClick()
 {
-    if (languageDropdown == nullptr)
+    handleOptionListButtonClick (languageDropdown.get(), languageButton);
+}
+
+void PluginEditor::handleOptionListButtonClick (AccordionDropdown* list, juce::Button& button)
+{
+    if (list == nullptr)
         return;
 
-    auto& list = *languageDropdown;
-    if (list.isOpen)
+    if (list->isOpen)
     {
-        list.isOpen = false;
-        list.setVisible (false);
-        removeChildComponent (&list);
+        closeOptionList (*list);
         return;
     }
 
-    const int height = dropdownRowPitch * list.items.size() + dropdownPadding;
-    // The language button sits at the right edge: keep the whole list inside the window.
-    const int x = juce::jmax (0, juce::jmin (languageButton.getX(), getWidth() - dropdownWidth));
-    list.setBounds (x, languageButton.getY() - height, dropdownWidth, height);
-    list.setVisible (true);
-    addAndMakeVisible (list);
-    list.isOpen = true;
-    list.toFront (false);
+    const int height = dropdownRowPitch * list->items.size() + dropdownPadding;
+    list->setBounds (quillmarsh::editorlayout::optionListBounds (button.getBounds(), dropdownWidth, height, getWidth(),
+                                                                 getHeight()));
+    optionListsPlacedIn = getLocalBounds();
+    list->setVisible (true);
+    addAndMakeVisible (*list);
+    list->isOpen = true;
+    list->toFront (false);
+}
+
+void PluginEditor::closeOptionList (AccordionDropdown& list)
+{
+    list.isOpen = false;
+    list.setVisible (false);
+    if (auto* parent = list.getParentComponent())
+        parent->removeChildComponent (&list);
+}
+
+void PluginEditor::closeOptionLists()
+{
+    for (auto* list : { languageDropdown.get(), oversamplingDropdown.get(), ambienceDropdown.get() })
+        if (list != nullptr && list->isOpen)
+            closeOptionList (*list);
 }
 
 void PluginEditor::chooseLanguage (int row)

@@ -46,9 +46,13 @@ void PluginEditor::updateABButtons()
     slotAButton.setToggleState (currentSlotIsA, juce::dontSendNotification);
     slotBButton.setToggleState (! currentSlotIsA, juce::dontSendNotification);
 
+    // The active button is drawn toggled on: its on-colours must carry the slot's colour too, or
+    // both buttons look alike whichever slot is active.
     const auto paint = [] (juce::TextButton& button, juce::uint32 fill, juce::Colour text) {
         button.setColour (juce::TextButton::buttonColourId, juce::Colour (fill));
         button.setColour (juce::TextButton::textColourOffId, text);
+        button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (fill));
+        button.setColour (juce::TextButton::textColourOnId, text);
     };
     const auto inactive = [&paint] (juce::TextButton& button, bool filled) {
         paint (button, filled ? slotFilledColour : slotEmptyColour, filled ? juce::Colours::white : juce::Colours::grey);

@@ -434,6 +434,7 @@ void PluginEditor::undoLastAction()
             waveform->setReverseMode (snapshot.reverseOn);
             waveform->setFocusMode (snapshot.focusOn);
         }
+        followFocusModeWithGateGraph();
 
         audioProcessor.updateParameters();
         audioProcessor.updateHostDisplay();

@@ -108,34 +108,57 @@ void PluginEditor::handleFocusClick()
     if (waveform == nullptr)
         return;
 
-    saveUndoState();
-    waveform->setFocusMode (! waveform->focusMode.load());
+    // The click has flipped the button already: the step holds the mode from before it, which
+    // the display still has.
+    const bool focusBefore = waveform->focusMode.load();
+    if (editorWritingValues == 0)
+    {
+        auto before = captureUndoState();
+        before.focusOn = focusBefore;
+        recordUndoState (std::move (before));
+    }
+    waveform->setFocusMode (! focusBefore);
     const bool focus = waveform->focusMode.load();
     focusButton.setToggleState (focus, juce::dontSendNotification);
-
-    if (gateGraph != nullptr)
-    {
-        gateGraph->setVisible (focus);
-        gateGraph->showGraph = focus;
-        gateGraph->repaint();
-        if (focus)
-        {
-            gateGraph->setBounds (getWidth() - gateGraphRightOffset, (getHeight() - gateGraphSize) / 2, gateGraphSize,
-                                  gateGraphSize);
-            gateGraph->toFront (false);
-            // The editor may be gone before the posted call runs: test the pointer before the flag.
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginEditor> (this)] {
-                if (safe != nullptr && ! safe->isEditorClosing.load() && safe->gateGraph != nullptr)
-                    safe->updateGateGraphParameters();
-            });
-        }
-    }
+    showGateGraph (focus);
 
     freezeButton.setVisible (false);
     freezeButton.setEnabled (false);
     if (! focus)
         freezeButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
     juce::Logger::writeToLog ("Focus Mode: " + onOff (focus));
+}
+
+void PluginEditor::showGateGraph (bool focus)
+{
+    if (gateGraph == nullptr)
+        return;
+
+    gateGraph->setVisible (focus);
+    gateGraph->showGraph = focus;
+    gateGraph->repaint();
+    if (! focus)
+        return;
+
+    gateGraph->setBounds (getWidth() - gateGraphRightOffset, (getHeight() - gateGraphSize) / 2, gateGraphSize,
+                          gateGraphSize);
+    gateGraph->toFront (false);
+    // The editor may be gone before the posted call runs: test the pointer before the flag.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginEditor> (this)] {
+        if (safe != nullptr && ! safe->isEditorClosing.load() && safe->gateGraph != nullptr)
+            safe->updateGateGraphParameters();
+    });
+}
+
+void PluginEditor::followFocusModeWithGateGraph()
+{
+    // Focus mode has several masters (the button, undo, slot and preview recalls, mini mode):
+    // the graph follows the display's own flag, whoever set it.
+    if (waveform == nullptr || gateGraph == nullptr)
+        return;
+    const bool focus = waveform->focusMode.load();
+    if (gateGraph->isVisible() != focus || gateGraph->showGraph != focus)
+        showGateGraph (focus);
 }
 
 void PluginEditor::handleAdvancedClick()

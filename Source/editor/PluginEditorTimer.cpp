@@ -81,6 +81,7 @@ void PluginEditor::runTick()
     updateLevelMeters (playing);
     updateLevelDisplayValues();
     followDetectionMode();
+    followFocusModeWithGateGraph();
     watchParameterState();
 
     countTickForNoticeFetch();
@@ -250,11 +251,16 @@ void PluginEditor::updateLevelDisplayValues()
 
 void PluginEditor::followDetectionMode()
 {
-    const int code = audioProcessor.currentDetectionMode.load();
-    if (code == tickCaches.detectionMode)
+    // The switch follows "detect" itself: the processor publishes its mode code only when a
+    // block runs, so before any audio that code still names the first step.
+    const auto* detect = audioProcessor.apvts.getRawParameterValue ("detect");
+    if (detect == nullptr || ! std::isfinite (detect->load()))
         return;
-    detectionSwitch.setValue (meters::stepForDetectionCode (code), juce::dontSendNotification);
-    tickCaches.detectionMode = code;
+    const int step = (int) detect->load();
+    if (step == tickCaches.detectionStep)
+        return;
+    detectionSwitch.setValue ((double) step, juce::dontSendNotification);
+    tickCaches.detectionStep = step;
 }
 
 void PluginEditor::watchParameterState()

@@ -24,9 +24,6 @@ constexpr int gateGraphSize = 240;
 constexpr int gateGraphRightOffset = 290;
 constexpr int popupWidth = 400;
 constexpr int popupHeight = 300;
-constexpr int dropdownRowPitch = 25;
-constexpr int dropdownPadding = 10;
-constexpr int dropdownWidth = 120;
 } // namespace
 
 
@@ -185,33 +182,11 @@ void PluginEditor::handleHintButtonClick()
     HintSystem::getInstance().setEnabled (hintButton.getToggleState());
 }
 
-void PluginEditor::handleOptionListButtonClick (AccordionDropdown* list, juce::Button& button)
-{
-    if (list == nullptr)
-        return;
-
-    if (list->isOpen)
-    {
-        list->isOpen = false;
-        list->setVisible (false);
-        if (auto* parent = list->getParentComponent())
-            parent->removeChildComponent (list);
-        return;
-    }
-
-    const int height = dropdownRowPitch * list->items.size() + dropdownPadding;
-    list->setBounds (button.getX(), button.getY() - height, dropdownWidth, height);
-    list->setVisible (true);
-    addAndMakeVisible (*list);
-    list->isOpen = true;
-    list->setVisible (true);
-    list->toFront (false);
-}
-
 void PluginEditor::handleMiniButtonClick()
 {
     isMiniMode = ! isMiniMode;
     const bool mini = isMiniMode;
+    closeOptionLists();
 
     // One whole gesture, so host and saved session hold the mode the editor shows.
     {
@@ -275,38 +250,10 @@ void PluginEditor::handleMiniButtonClick()
     {
         closePopups();
         setSize (getWidth(), defaultHeight);
-        if (waveform != nullptr)
-        {
-            waveform->setVisible (true);
-            waveform->suspended = false;
-            waveform->needsRepaint = true;
-            // Behind every other child, so nothing it draws covers the controls.
-            waveform->toBack();
-        }
-
-        for (auto* b : { &bypassButton, &reverseButton, &focusButton, &advancedButton })
-            b->setVisible (true);
-        freezeButton.setVisible (false);
+        showFullLayoutControls();
         for (auto* b : { &analyzerButton, &sidechainButton, &utilityButton })
-        {
-            b->setVisible (true);
-            b->setEnabled (true);
             b->setToggleState (false, juce::dontSendNotification);
-        }
-        hintButton.setVisible (true);
-        if (freezeButton.getParentComponent() == nullptr)
-        {
-            freezeButton.setVisible (true);
-            addAndMakeVisible (freezeButton);
-        }
         freezeButton.setEnabled (false);
-
-        levelMeter1.setVisible (true);
-        levelMeter2.setVisible (true);
-        for (auto* l : { &peakHoldValueLabel, &peakHoldUnitLabel, &peakHoldTitleLabel, &signalTimeValueLabel,
-                         &signalTimeUnitLabel, &signalTimeTitleLabel, &detectionValueLabel, &detectionUnitLabel,
-                         &detectionTitleLabel })
-            l->setVisible (true);
     }
 
     resized();
@@ -314,6 +261,43 @@ void PluginEditor::handleMiniButtonClick()
     freezeButton.setEnabled (false);
     if (waveform != nullptr && waveform->focusMode.load() != focusButton.getToggleState())
         waveform->setFocusMode (focusButton.getToggleState());
+}
+
+void PluginEditor::showFullLayoutControls()
+{
+    if (waveform != nullptr)
+    {
+        waveform->setVisible (true);
+        waveform->suspended = false;
+        waveform->needsRepaint = true;
+        // Behind every other child, so nothing it draws covers the controls and read-outs.
+        waveform->toBack();
+    }
+
+    for (auto* b : { &bypassButton, &reverseButton, &focusButton, &advancedButton })
+        b->setVisible (true);
+    freezeButton.setVisible (false);
+    for (auto* b : { &analyzerButton, &sidechainButton, &utilityButton })
+    {
+        b->setVisible (true);
+        b->setEnabled (true);
+    }
+    hintButton.setVisible (true);
+    if (freezeButton.getParentComponent() == nullptr)
+    {
+        freezeButton.setVisible (true);
+        addAndMakeVisible (freezeButton);
+    }
+
+    // The mini layout hid the meters and read-outs; they show again once they exist.
+    if (! isInitialised)
+        return;
+    levelMeter1.setVisible (true);
+    levelMeter2.setVisible (true);
+    for (auto* l : { &peakHoldValueLabel, &peakHoldUnitLabel, &peakHoldTitleLabel, &signalTimeValueLabel,
+                     &signalTimeUnitLabel, &signalTimeTitleLabel, &detectionValueLabel, &detectionUnitLabel,
+                     &detectionTitleLabel })
+        l->setVisible (true);
 }
 
 void PluginEditor::placeInfoButton()

@@ -189,7 +189,8 @@ TEST (EditorKnobs, RangesAfterAttachmentAndAltClickValues)
     EXPECT_EQ (e.kneeKnob.getMaximum(), 0.0);
     EXPECT_EQ (e.hysteresisKnob.getMinimum(), -20.0);
     EXPECT_EQ (e.rel1Knob.getMaximum(), 1500.0);
-    EXPECT_NEAR (e.ambienceKnob.getValue(), 1.5, 1e-6);
+    // AMBIENCE shows the reverb's wet level on its 0 to 10 scale.
+    EXPECT_NEAR (e.ambienceKnob.getValue(), p.getAmbienceParameters().wetLevel * 10.0f, 1e-4);
 
     struct Case
     {
@@ -277,6 +278,8 @@ TEST (EditorTick, RingsMetersAndReadOutsFollowTheProcessor)
         p.peakHoldLevel = c.peak;
         p.lastAboveThresholdMs = c.aboveMs;
         p.currentDetectionMode = c.code;
+        // The code a block publishes for the "detect" it ran; the switch shows "detect".
+        p.apvts.getRawParameterValue ("detect")->store ((float) c.step);
         // One tick applies them all; wait for it, however loaded the machine is.
         EXPECT_TRUE (pumpUntil ([&] {
             e.waveform->isPlaying = c.playing;

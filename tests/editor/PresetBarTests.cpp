@@ -129,12 +129,14 @@ void expectTheBar (PluginEditor& e, int language)
             EXPECT_EQ (colourOf (row.button, ids[i]), row.colours[i])
                 << row.button.getButtonText().toStdString() << " colour " << i;
     }
-    // The slots' off colours are the A/B state's, which the set-up draws last.
+    // The slots' colours are the A/B state's, which the set-up draws last; the active slot's
+    // button is toggled on, so its on-colours carry them too.
     for (auto* slot : { &e.slotAButton, &e.slotBButton })
     {
-        EXPECT_EQ (colourOf (*slot, juce::TextButton::buttonOnColourId), barOutline);
-        EXPECT_EQ (colourOf (*slot, juce::TextButton::textColourOnId), 0xffffffffu);
+        EXPECT_EQ (colourOf (*slot, juce::TextButton::buttonOnColourId), colourOf (*slot, juce::TextButton::buttonColourId));
+        EXPECT_EQ (colourOf (*slot, juce::TextButton::textColourOnId), colourOf (*slot, juce::TextButton::textColourOffId));
     }
+    EXPECT_EQ (colourOf (e.slotAButton, juce::TextButton::buttonOnColourId), 0xff4a90e2u);
     EXPECT_EQ (colourOf (e.miniButton, juce::TextButton::buttonOnColourId), 0xff4a90e2u);
     EXPECT_EQ (colourOf (e.presetDropdown, juce::ComboBox::backgroundColourId), barBackground);
     EXPECT_EQ (colourOf (e.presetDropdown, juce::ComboBox::outlineColourId), barOutline);
