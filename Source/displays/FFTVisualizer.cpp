@@ -2,6 +2,8 @@
 
 #include "platform/FontPicker.h"
 
+#include <algorithm>
+
 namespace sp = quillmarsh::spectrum;
 
 namespace
@@ -82,6 +84,13 @@ void FFTVisualizer::analyseReadyBlocks() noexcept
 
 void FFTVisualizer::analyse (const HandedOverBlock& block, std::array<float, 2 * fftSize>& fftData) noexcept
 {
+    // Silence transforms, weighs and flattens to zeros: the frame is known without the work.
+    if (std::all_of (block.values.begin(), block.values.end(), [] (float v) { return v == 0.0f; }))
+    {
+        std::fill (fftData.begin(), fftData.end(), 0.0f);
+        return;
+    }
+
     std::copy (block.values.begin(), block.values.end(), fftData.begin());
     window.multiplyWithWindowingTable (fftData.data(), (size_t) fftSize);
     forwardFFT.performFrequencyOnlyForwardTransform (fftData.data());
