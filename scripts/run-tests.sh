@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the sanitizer job and the short fuzzing run
 # (scripts/sanitize-and-fuzz.sh; QUILLMARSH_SKIP_SANITIZE=1 leaves them out), then the Release
-# suite, whose summary ends the output. GUI tests need an X display: without one, they run
-# under xvfb-run.
+# suite, whose summary ends the output. The tests run in an X display of their own
+# (xvfb-run, whatever its screen size): their real pointer and key events never reach the
+# desktop's windows, and no window manager moves their windows.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILLMARSH_BUILD_DIR:-$root/build}"
@@ -18,7 +19,4 @@ fi
 echo "== Release build: every test"
 cd "$build"
 jobs="$(nproc)"
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs"
-fi
-exec ctest --output-on-failure -j "$jobs"
+exec xvfb-run -a ctest --output-on-failure -j "$jobs"

@@ -11,9 +11,10 @@ seconds="${QUILLMARSH_FUZZ_SECONDS:-20}"
 jobs="${QUILLMARSH_JOBS:-$(nproc)}"
 targets=(fuzz_state fuzz_preset_file fuzz_preset_list fuzz_favourites fuzz_second_store)
 
-# Without a display, the whole job runs under one X server.
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+# The whole job runs under one X server of its own, whatever its screen size, as the Release
+# suite does (scripts/run-tests.sh).
+if [ "${QUILLMARSH_OWN_DISPLAY:-0}" != "1" ]; then
+    QUILLMARSH_OWN_DISPLAY=1 exec xvfb-run -a "$0" "$@"
 fi
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"

@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -290,6 +291,9 @@ public:
     juce::TextEditor presetNameEditor;
     juce::TextButton infoButton { "!" }, hintButton { "?" }, previousPresetButton { "<" }, nextPresetButton { ">" };
     juce::ComboBox presetDropdown;
+    // The preset each user-preset row of the dropdown stands for, by row id: a row's text adds
+    // marks and indents that a preset's own name may hold too.
+    std::map<int, juce::String> presetDropdownRowNames;
     bool currentSlotIsA = true, slotAInitialised = false, slotBInitialised = false, isPreviewMode = false;
     juce::String previewPresetName;
     juce::ValueTree previewState;
@@ -556,6 +560,13 @@ private:
     void writePresetValues (const juce::ValueTree& values, float thresholdDefault, float rangeDefault, float releaseDefault);
     void refreshAfterPresetWrite();
     void stepPreset (bool forward);
+    // The user preset file that a load of this name reads (a category folder first, then the
+    // user presets folder), or none.
+    [[nodiscard]] juce::File findUserPresetFile (const juce::String& name) const;
+    // Whether a user preset of that name can be loaded, decided without loading it.
+    [[nodiscard]] bool canLoadUserPreset (const juce::String& name) const;
+    // Why "Save as..." cannot use the name (empty when it can), as the name window says it.
+    [[nodiscard]] static juce::String problemWithNewPresetName (const juce::String& name);
     void refreshAfterSlotLoad();
     [[nodiscard]] juce::ValueTree buildCoreParameters (bool saveAsOrder) const;
     [[nodiscard]] bool writeUserPresetFile (const juce::String& name, const juce::ValueTree& tree);

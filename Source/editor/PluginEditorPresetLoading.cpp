@@ -12,6 +12,14 @@ namespace
 {
 void log (const juce::String& line) { juce::Logger::writeToLog (line); }
 
+// Rows of the dropdown that no user load takes as a preset's name.
+bool isNotAPresetName (const juce::String& name)
+{
+    static const juce::StringArray actions { "Save preset", "Save as...", "Delete preset..." };
+    return actions.contains (name) || name.startsWith ("Current:")
+           || name == juce::String::fromUTF8 ("\xf0\x9f\x8f\xad Factory Presets");
+}
+
 // Defaults a preset's missing gate values take, per loader.
 constexpr float factoryThreshold = -12.0f, factoryRange = -75.0f, factoryRelease = 100.0f;
 constexpr float userThreshold = -20.0f, userRange = 0.0f, userRelease = 50.0f;
@@ -103,23 +111,10 @@ void PluginEditor::handlePresetSelection (const juce::String& presetName)
 bool PluginEditor::tryHandlePresetSelection (const juce::String& presetName)
 {
     log ("Loading preset: " + presetName);
-    auto& library = PresetManager::getInstance();
 
-    // The preset's own file: a category folder first, then the user presets folder itself.
-    juce::File file;
-    for (const auto& category : library.getPresetCategories())
-        if (const auto candidate = library.getPresetFile (presetName, category); candidate.existsAsFile())
-        {
-            file = candidate;
-            break;
-        }
+    const auto file = findUserPresetFile (presetName);
     if (file == juce::File())
-    {
-        const auto candidate = library.getPresetFile (presetName, {});
-        if (! candidate.existsAsFile())
-            return tryLoadUserPreset (presetName);
-        file = candidate;
-    }
+        return tryLoadUserPreset (presetName);
 
     juce::ValueTree values;
     if (PresetManager::loadPresetFromFile (file, values))
@@ -128,6 +123,31 @@ bool PluginEditor::tryHandlePresetSelection (const juce::String& presetName)
         return true;
     }
     return tryLoadUserPreset (presetName);
+}
+
+juce::File PluginEditor::findUserPresetFile (const juce::String& name) const
+{
+    // The preset's own file: a category folder first, then the user presets folder itself.
+    auto& library = PresetManager::getInstance();
+    auto places = library.getPresetCategories();
+    places.add ({});
+    for (const auto& category : places)
+        if (const auto candidate = library.getPresetFile (name, category); candidate.existsAsFile())
+            return candidate;
+    return {};
+}
+
+bool PluginEditor::canLoadUserPreset (const juce::String& name) const
+{
+    // The preset's own file or an entry of the library's list: the step list is built from
+    // these two, so the second store is not asked.
+    if (isNotAPresetName (name.trim()))
+        return false;
+    if (findUserPresetFile (name) != juce::File())
+        return true;
+    // The name list always starts with "Default", held or not: the entry itself decides.
+    juce::ValueTree entry;
+    return PresetManager::getInstance().loadPreset (name.trim(), entry);
 }
 
 void PluginEditor::loadPresetFromValueTree (const juce::String& presetName, const juce::ValueTree& values)
@@ -153,9 +173,7 @@ void PluginEditor::loadUserPreset (const juce::String& presetName)
 bool PluginEditor::tryLoadUserPreset (const juce::String& presetName)
 {
     const auto name = presetName.trim();
-    static const juce::StringArray actions { "Save preset", "Save as...", "Delete preset..." };
-    if (actions.contains (name) || name.startsWith ("Current:")
-        || name == juce::String::fromUTF8 ("\xf0\x9f\x8f\xad Factory Presets"))
+    if (isNotAPresetName (name))
     {
         log ("Action menu item or invalid preset name detected: " + name);
         return false;

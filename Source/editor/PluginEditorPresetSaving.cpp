@@ -128,6 +128,12 @@ void PluginEditor::savePreset()
             return;
         }
 
+        if (const auto problem = quillmarsh::presets::problemWithName (name); problem.isNotEmpty())
+        {
+            showModernMessageDialog ("Cannot Save", problem, {});
+            return;
+        }
+
         const auto tree = buildCoreParameters (false);
         if (writeUserPresetFile (name, tree))
         {
@@ -187,6 +193,23 @@ void PluginEditor::savePresetWithName (const juce::String& name)
 }
 
 //==============================================================================
+juce::String PluginEditor::problemWithNewPresetName (const juce::String& name)
+{
+    if (const auto problem = quillmarsh::presets::problemWithName (name); problem.isNotEmpty())
+        return problem;
+
+    // Texts that the dropdown, save and next/previous read as something other than a preset:
+    // a preset of such a name would run an action from its row, or could never be saved again
+    // or shown as current.
+    static const juce::StringArray menuTexts { "Default preset", juce::String::fromUTF8 ("\xe2\x9c\x93 Factory"), "User", "Factory",
+                                               "Save preset", "Save as...", "Delete preset...", "Open Presets Folder",
+                                               "Restore Factory Presets", juce::String::fromUTF8 ("\xf0\x9f\x8f\xad Factory Presets") };
+    if (menuTexts.contains (name) || name.startsWith ("Current:"))
+        return "This name is used by the preset menu. Please choose a different name.";
+
+    return {};
+}
+
 void PluginEditor::savePresetAs()
 {
     auto suggested = currentLoadedPresetName.trim();
@@ -200,9 +223,9 @@ void PluginEditor::savePresetAs()
             return;
 
         const auto name = typed.trim();
-        if (name.isEmpty())
+        if (const auto problem = problemWithNewPresetName (name); problem.isNotEmpty())
         {
-            EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Invalid Name", "Preset name cannot be empty.", "OK");
+            EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Invalid Name", problem, "OK");
             return;
         }
 
@@ -242,28 +265,36 @@ void PluginEditor::savePresetAsWithName (const juce::String& name, bool exists)
 //==============================================================================
 void PluginEditor::deletePreset()
 {
+    const auto userNames = PresetManager::getInstance().getUserPresetNames();
+
+    // The current preset's own name is taken as it stands: marks and double spaces are only
+    // stripped from texts that come from the dropdown's rows.
     auto name = currentLoadedPresetName.trim();
-    if (name.isEmpty() || name.startsWith ("Current:"))
-        name = nameFromDropdown (presetDropdown);
-    if (name.startsWith (currentPrefix))
-        name = name.substring (currentPrefix.length()).trim();
-    name = name.replace (juce::String::fromUTF8 ("\xe2\x98\x85 "), {})
-               .replace (juce::String::fromUTF8 ("\xf0\x9f\x93\x81 "), {})
-               .replace ("  ", " ")
-               .trim();
+    const bool ownName = name.isNotEmpty() && userNames.contains (name);
+    if (! ownName)
+    {
+        if (name.isEmpty() || name.startsWith ("Current:"))
+            name = nameFromDropdown (presetDropdown);
+        if (name.startsWith (currentPrefix))
+            name = name.substring (currentPrefix.length()).trim();
+        name = name.replace (juce::String::fromUTF8 ("\xe2\x98\x85 "), {})
+                   .replace (juce::String::fromUTF8 ("\xf0\x9f\x93\x81 "), {})
+                   .replace ("  ", " ")
+                   .trim();
+    }
     log ("deletePreset: Extracted preset name = '" + name + "'");
 
     static const juce::StringArray notAPreset { "Save preset", "Save as...", "Delete preset...",
                                                 juce::String::fromUTF8 ("\xf0\x9f\x8f\xad Factory Presets"), "(No user presets)" };
-    if (name.isEmpty() || notAPreset.contains (name))
+    if (name.isEmpty() || (! ownName && notAPreset.contains (name)))
     {
         showModernMessageDialog ("Cannot Delete", "Please select a user preset to delete.", {});
         return;
     }
 
-    juce::String matched;
-    for (const auto& entry : PresetManager::getInstance().getUserPresetNames())
-        if (entry.trim().equalsIgnoreCase (name))
+    juce::String matched = ownName ? name : juce::String();
+    for (const auto& entry : userNames)
+        if (matched.isEmpty() && entry.trim().equalsIgnoreCase (name))
         {
             matched = entry;
             break;

@@ -240,46 +240,49 @@ void PluginEditor::stepPreset (bool forward)
         index = 0;
     }
 
+    // Entries that cannot be loaded (a preset in a folder no loader reads, a name the library
+    // no longer holds) are stepped past, at most once around the list.
     const int n = list.size();
-    const int next = forward ? (index + 1 < n ? index + 1 : 0) : (index == 0 ? n - 1 : index - 1);
-    const auto target = list[next].trim();
-    log (prefix + (forward ? "Moving to next preset at index " : "Moving to previous preset at index ") + juce::String (next)
-         + ": '" + target + "'");
+    int at = index;
+    for (int attempt = 0; attempt < n; ++attempt)
+    {
+        at = forward ? (at + 1 < n ? at + 1 : 0) : (at == 0 ? n - 1 : at - 1);
+        const auto target = list[at].trim();
+        log (prefix + (forward ? "Moving to next preset at index " : "Moving to previous preset at index ") + juce::String (at)
+             + ": '" + target + "'");
 
-    bool isFactory = false;
-    if (hasFactory)
-    {
-        for (const auto& f : factoryNames)
-            if (f.trim().equalsIgnoreCase (target))
-                isFactory = true;
-    }
-    else
-    {
-        isFactory = builtIn.contains (target);
-    }
-
-    bool loaded = false;
-    if (isFactory)
-    {
-        log (prefix + "Loading as Factory preset: " + target);
         // The library's own spelling: its factory lookup is exact.
-        auto factoryName = target;
+        juce::String factoryName;
         for (const auto& f : factoryNames)
-            if (f.trim().equalsIgnoreCase (target))
+            if (factoryName.isEmpty() && f.trim().equalsIgnoreCase (target))
                 factoryName = f;
-        loaded = tryLoadFactoryPreset (factoryName);
-    }
-    else
-    {
-        log (prefix + "Loading as User preset: " + target);
-        loaded = tryHandlePresetSelection (target);
+        const bool isFactory = hasFactory ? factoryName.isNotEmpty() : builtIn.contains (target);
+
+        bool loaded = false;
+        if (isFactory && factoryName.isNotEmpty())
+        {
+            log (prefix + "Loading as Factory preset: " + target);
+            loaded = tryLoadFactoryPreset (factoryName);
+        }
+        else if (canLoadUserPreset (target))
+        {
+            log (prefix + "Loading as User preset: " + target);
+            loaded = tryHandlePresetSelection (target);
+        }
+        else
+        {
+            log (prefix + "Passing over a preset that cannot be loaded: " + target);
+        }
+
+        // Only a preset that took effect becomes the current one.
+        if (loaded)
+        {
+            currentLoadedPresetName = target;
+            presetDropdown.setText (target, juce::dontSendNotification);
+            setupPresetDropdown();
+            return;
+        }
     }
 
-    // Only a preset that took effect becomes the current one.
-    if (loaded)
-    {
-        currentLoadedPresetName = target;
-        presetDropdown.setText (target, juce::dontSendNotification);
-        setupPresetDropdown();
-    }
+    log (prefix + "No preset in the list could be loaded");
 }

@@ -66,6 +66,11 @@ void PluginEditor::setupPresetDropdown()
 {
     auto& library = PresetManager::getInstance();
     presetDropdown.clear (juce::dontSendNotification);
+    presetDropdownRowNames.clear();
+    const auto addPresetRow = [this] (const juce::String& text, int rowId, const juce::String& name) {
+        presetDropdown.addItem (text, rowId);
+        presetDropdownRowNames[rowId] = name;
+    };
 
     auto current = currentLoadedPresetName.trim();
     static const juce::StringArray notAName { "Default preset", factoryCheck(), "User", factoryHeading(), "Save preset",
@@ -96,7 +101,7 @@ void PluginEditor::setupPresetDropdown()
         presetDropdown.addItem (star() + "Favorites", id++);
         presetDropdown.setItemEnabled (id - 1, false);
         for (const auto& name : favourites)
-            presetDropdown.addItem ("  " + star() + name, id++);
+            addPresetRow ("  " + star() + name, id++, name);
         presetDropdown.addSeparator();
     }
 
@@ -114,10 +119,10 @@ void PluginEditor::setupPresetDropdown()
             presetDropdown.addItem (folderMark() + category, id++);
             presetDropdown.setItemEnabled (id - 1, false);
             for (const auto& name : library.getPresetsInCategoryFileBased (category))
-                presetDropdown.addItem ("  " + markFor (name) + name, id++);
+                addPresetRow ("  " + markFor (name) + name, id++, name);
         }
         for (const auto& name : library.getPresetsInCategoryFileBased ({}))
-            presetDropdown.addItem (markFor (name) + name, id++);
+            addPresetRow (markFor (name) + name, id++, name);
     }
 
     presetDropdown.addSeparator();
@@ -184,6 +189,19 @@ void PluginEditor::handlePresetDropdownSelection()
                                                "OK", this);
             setupPresetDropdown();
         }
+        return;
+    }
+
+    // A user preset's row loads that preset by its own name, whatever marks or spaces the name
+    // holds (a row whose whole text is an action's ran that action above).
+    if (const auto row = presetDropdownRowNames.find (id); row != presetDropdownRowNames.end())
+    {
+        const auto name = row->second;
+        if (PresetManager::getInstance().getFactoryPresetNames().contains (name))
+            loadFactoryPreset (name);
+        else
+            handlePresetSelection (name);
+        backToCurrentRow();
         return;
     }
 

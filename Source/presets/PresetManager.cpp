@@ -140,6 +140,7 @@ bool PresetManager::deletePreset (const juce::String& name)
         const std::scoped_lock lock (presetMutex);
 
         const auto removed = std::erase_if (presets, [&name] (const Preset& p) { return p.name == name; });
+        namesRemovedHere.insert (name);
 
         // Rewritten even when nothing matched; the write logs its own failures.
         bool written = false;

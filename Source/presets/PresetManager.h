@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 // One entry of the preset list: its name (the key of every lookup) and a "PRESET" tree
@@ -39,8 +40,18 @@ namespace quillmarsh::presets
 // path component that cannot lead anywhere else.
 [[nodiscard]] bool isUsableCategory (const juce::String& category);
 
-// The file name tried for the n-th preset (n from 1) whose names map to the same base name.
+// The extension of user preset files.
+constexpr const char* presetFileExtension = ".qmp";
+
+// The file name tried for the n-th preset (n from 1) whose names map to the same base name,
+// shortened where needed so that with the extension it is a file name the system accepts.
 [[nodiscard]] juce::String numberedFileName (const juce::String& baseName, int n);
+
+// The longest preset name, in characters, that the library saves.
+constexpr int maximumNameLength = 1000;
+
+// Why a user preset cannot be saved under that name, as the user is told; empty when it can.
+[[nodiscard]] juce::String problemWithName (const juce::String& name);
 } // namespace quillmarsh::presets
 
 // The process-wide preset library, shared by every plug-in instance in the host: the
@@ -111,6 +122,10 @@ public:
     // the category is not usable or the path would leave the user presets folder.
     [[nodiscard]] juce::File getPresetFile (const juce::String& name, const juce::String& category) const;
 
+    // The category's folder (the user presets folder for an empty category); an invalid file
+    // when the category is not one real folder directly inside the user presets folder.
+    [[nodiscard]] juce::File presetFolderFor (const juce::String& category) const;
+
     // Writes the preset's file (name, category, version, creation time, then the state's
     // values); true only when the file was written whole.
     bool savePresetToFile (const juce::String& name, const juce::ValueTree& state, const juce::String& category);
@@ -167,8 +182,12 @@ protected:
     void readFavorites();
     bool savePresetsToFile();
 
-    // Moves a list file that could not be read at start out of the way, so the next write
-    // never replaces presets this program could not read; false when it could not be moved.
+    // Appends the list's entries whose names the library does not hold (and has not removed
+    // itself); runs under presetMutex or during construction.
+    void mergeListEntries (const juce::ValueTree& list);
+
+    // Moves a list file that cannot be read out of the way, so that a write never replaces
+    // presets this program could not read; false when it could not be moved.
     bool keepUnreadableListFileAside (const juce::File& listFile);
 
     std::vector<Preset> presets;
@@ -177,8 +196,9 @@ protected:
 private:
     const juce::String factoryPresetXml;
 
-    // Set when the list file existed at start but could not be read as a preset list.
-    bool listFileUnreadable = false;
+    // Names this process removed from the list: another process's copy of the list file
+    // must not bring them back at the next save.
+    std::unordered_set<juce::String> namesRemovedHere;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
 
 namespace
 {
@@ -49,6 +50,53 @@ void log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
 }
+
+// The list file as it stands on disk at the moment it is read or about to be replaced.
+struct ListFileOnDisk
+{
+    enum class State
+    {
+        missing,
+        readable,
+        unreadable
+    };
+
+    State state = State::missing;
+    std::unique_ptr<juce::XmlElement> root; // set when readable
+    juce::String problem;                   // set when unreadable
+};
+
+ListFileOnDisk readListFile (const juce::File& file)
+{
+    ListFileOnDisk onDisk;
+    if (! file.exists())
+        return onDisk;
+
+    onDisk.state = ListFileOnDisk::State::unreadable;
+    juce::String error;
+    auto xml = quillmarsh::SafeXml::parseFile (file, error, maximumListFileBytes);
+    if (xml == nullptr)
+        onDisk.problem = "Preset list file skipped: " + file.getFullPathName() + " - " + error;
+    else if (! xml->hasTagName (presetsType))
+        onDisk.problem = "Preset list file is not a preset list: " + file.getFullPathName();
+    else
+    {
+        onDisk.state = ListFileOnDisk::State::readable;
+        onDisk.root = std::move (xml);
+    }
+    return onDisk;
+}
+
+// A wrapper the reader takes as a list entry: a "PRESET" element holding at least one element.
+bool isListEntry (const juce::XmlElement& element)
+{
+    if (! element.hasTagName (presetType))
+        return false;
+    for (const auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            return true;
+    return false;
+}
 } // namespace
 
 juce::File PresetManager::getPresetFile() const
@@ -83,6 +131,7 @@ bool PresetManager::savePreset (const juce::String& name, const juce::ValueTree&
             stored.setProperty (property.id, state.getProperty (property.id, property.fallback), nullptr);
         }
 
+        namesRemovedHere.erase (name);
         const auto entry = std::find_if (presets.begin(), presets.end(),
                                          [&name] (const Preset& p) { return p.name == name; });
         if (entry != presets.end())
@@ -114,6 +163,25 @@ bool PresetManager::savePresetsToFile()
 {
     try
     {
+        const auto file = getPresetFile();
+
+        // What is on disk now, not what was there at start: another process may have written
+        // it since, or it may have been damaged since.
+        const auto onDisk = readListFile (file);
+        if (onDisk.state == ListFileOnDisk::State::unreadable && ! keepUnreadableListFileAside (file))
+            return false;
+
+        // Entries another process added are kept, and so is everything this reader does not
+        // understand, so that a save never drops what it did not remove.
+        std::vector<const juce::XmlElement*> notUnderstood;
+        if (onDisk.root != nullptr)
+        {
+            mergeListEntries (quillmarsh::SafeXml::toValueTree (*onDisk.root));
+            for (const auto* element : onDisk.root->getChildIterator())
+                if (! element->isTextElement() && ! isListEntry (*element))
+                    notUnderstood.push_back (element);
+        }
+
         juce::ValueTree list (presetsType);
         for (const auto& entry : presets)
         {
@@ -124,10 +192,9 @@ bool PresetManager::savePresetsToFile()
         }
 
         const auto xml = list.createXml();
-        const auto file = getPresetFile();
-
-        if (! keepUnreadableListFileAside (file))
-            return false;
+        if (xml != nullptr)
+            for (const auto* element : notUnderstood)
+                xml->addChildElement (new juce::XmlElement (*element));
 
         if (const auto folder = file.getParentDirectory(); ! folder.isDirectory())
         {
@@ -162,15 +229,6 @@ bool PresetManager::savePresetsToFile()
 
 bool PresetManager::keepUnreadableListFileAside (const juce::File& listFile)
 {
-    if (! listFileUnreadable)
-        return true;
-
-    if (! listFile.existsAsFile())
-    {
-        listFileUnreadable = false;
-        return true;
-    }
-
     const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
     auto keptAs = listFile.getSiblingFile (listFile.getFileName() + unreadableSuffix + stamp);
     for (int n = 2; keptAs.exists() && n <= maximumKeptNames; ++n)
@@ -183,34 +241,29 @@ bool PresetManager::keepUnreadableListFileAside (const juce::File& listFile)
         return false;
     }
 
-    log ("Preset list file could not be read at start; kept as: " + keptAs.getFullPathName());
-    listFileUnreadable = false;
+    log ("Preset list file could not be read; kept as: " + keptAs.getFullPathName());
     return true;
 }
 
 // Runs during construction, before readFavorites; it must not call getInstance.
 void PresetManager::mergePresetListFile()
 {
-    const auto file = getPresetFile();
-    if (! file.existsAsFile())
+    const auto onDisk = readListFile (getPresetFile());
+    if (onDisk.state == ListFileOnDisk::State::unreadable)
+        log (onDisk.problem);
+    if (onDisk.root == nullptr)
         return;
 
-    juce::String error;
-    const auto xml = quillmarsh::SafeXml::parseFile (file, error, maximumListFileBytes);
-    if (xml == nullptr)
-    {
-        log ("Preset list file skipped: " + file.getFullPathName() + " - " + error);
-        listFileUnreadable = true;
-        return;
-    }
+    const std::scoped_lock lock (presetMutex);
+    mergeListEntries (quillmarsh::SafeXml::toValueTree (*onDisk.root));
+}
 
-    const auto list = quillmarsh::SafeXml::toValueTree (*xml);
-    if (! list.hasType (presetsType))
-    {
-        log ("Preset list file is not a preset list: " + file.getFullPathName());
-        listFileUnreadable = true;
-        return;
-    }
+void PresetManager::mergeListEntries (const juce::ValueTree& list)
+{
+    // Names looked up in a set: a list of many thousands of entries must still load at once.
+    std::unordered_set<juce::String> known;
+    for (const auto& p : presets)
+        known.insert (p.name);
 
     for (const auto& wrapper : list)
     {
@@ -218,13 +271,10 @@ void PresetManager::mergePresetListFile()
             continue;
 
         const auto name = wrapper.getProperty ("name").toString();
-        const std::scoped_lock lock (presetMutex);
-
-        const bool known = std::any_of (presets.begin(), presets.end(),
-                                        [&name] (const Preset& p) { return p.name == name; });
-        if (known || wrapper.getNumChildren() == 0)
+        if (known.count (name) != 0 || namesRemovedHere.count (name) != 0 || wrapper.getNumChildren() == 0)
             continue;
 
+        known.insert (name);
         presets.push_back ({ name, wrapper.getChild (0).createCopy() });
     }
 }

@@ -57,7 +57,21 @@ bool isUsableCategory (const juce::String& category)
 
 juce::String numberedFileName (const juce::String& baseName, int n)
 {
-    return n <= 1 ? baseName : baseName + "_" + juce::String (n);
+    // A long name is cut so that the number and the extension still fit; the full name stays
+    // inside the file, where every lookup reads it.
+    const auto number = n <= 1 ? juce::String() : "_" + juce::String (n);
+    const auto room = AtomicFile::maximumFileNameBytes - (int) number.getNumBytesAsUTF8()
+                      - (int) juce::String (presetFileExtension).getNumBytesAsUTF8();
+    return AtomicFile::leadingUtf8Bytes (baseName, room) + number;
+}
+
+juce::String problemWithName (const juce::String& name)
+{
+    if (name.isEmpty())
+        return "Preset name cannot be empty.";
+    if (name.length() > maximumNameLength)
+        return "Preset name is too long. Please use at most " + juce::String (maximumNameLength) + " characters.";
+    return {};
 }
 } // namespace quillmarsh::presets
 
@@ -66,7 +80,7 @@ using namespace quillmarsh::presets;
 
 namespace
 {
-constexpr const char* presetExtension = ".qmp";
+constexpr const char* presetExtension = presetFileExtension;
 constexpr const char* presetWildcard = "*.qmp";
 constexpr const char* presetType = "PRESET";
 constexpr const char* userCategory = "User";
@@ -153,18 +167,61 @@ void scanInto (juce::StringArray& names, const juce::File& folder, bool recursiv
             scanInto (names, sub, true, depth + 1);
 }
 
-// The file for a preset in the folder: the file that stores exactly this name, or the first
-// free numbered file name, so that a file holding another preset is never taken over.
-juce::File fileForPresetIn (const juce::File& folder, const juce::String& name)
+// The file in the folder that stores exactly this name, or none.
+juce::File storedFileIn (const juce::File& folder, const juce::String& name)
 {
     for (const auto& entry : readPresetFilesIn (folder))
         if (entry.name == name)
             return entry.file;
+    return {};
+}
+
+// The file for a preset in the folder: the file that stores exactly this name, or the first
+// free numbered file name, so that a file holding another preset is never taken over.
+juce::File fileForPresetIn (const juce::File& folder, const juce::String& name)
+{
+    if (auto stored = storedFileIn (folder, name); stored != juce::File())
+        return stored;
 
     const auto base = fileNameFor (name);
     for (int n = 1; n <= maximumNumberedFiles; ++n)
         if (const auto candidate = folder.getChildFile (numberedFileName (base, n) + presetExtension); ! candidate.exists())
             return candidate;
+
+    return {};
+}
+
+// Where a save writes: the file that stores exactly this name, or a free numbered file name
+// that this call has created, so that another process saving at the same moment takes the
+// next one rather than the same.
+struct SaveTarget
+{
+    juce::File file;
+    bool claimed = false;
+};
+
+SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& name)
+{
+    if (auto stored = storedFileIn (folder, name); stored != juce::File())
+        return { stored, false };
+
+    const auto base = fileNameFor (name);
+    for (int n = 1; n <= maximumNumberedFiles; ++n)
+    {
+        const auto candidate = folder.getChildFile (numberedFileName (base, n) + presetExtension);
+        if (candidate.exists())
+            continue;
+
+        juce::String error;
+        switch (AtomicFile::createNew (candidate, error))
+        {
+            case AtomicFile::Claim::created: return { candidate, true };
+            case AtomicFile::Claim::alreadyExists: continue;
+            case AtomicFile::Claim::failed:
+                log ("Failed to create preset file: " + candidate.getFullPathName() + " - " + error);
+                return {};
+        }
+    }
 
     return {};
 }
@@ -208,22 +265,32 @@ juce::String PresetManager::sanitizeFileName (const juce::String& name) const
     return fileNameFor (name);
 }
 
-juce::File PresetManager::getPresetFile (const juce::String& name, const juce::String& category) const
+// The folder of a category (the user presets folder itself for none); an invalid file when
+// the category is not one folder directly inside it.
+juce::File PresetManager::presetFolderFor (const juce::String& category) const
 {
     const auto root = getUserPresetsDirectory();
 
-    if (category.isNotEmpty() && ! isUsableCategory (category))
-        return {};
+    if (category.isEmpty())
+        return root;
 
     // A category folder that is a link could lead anywhere.
-    const auto folder = category.isEmpty() ? root : root.getChildFile (category);
-    if (folder.isSymbolicLink())
+    const auto folder = root.getChildFile (category);
+    if (! isUsableCategory (category) || folder.isSymbolicLink() || folder.getParentDirectory() != root)
         return {};
 
-    const auto file = fileForPresetIn (folder, name);
+    return folder;
+}
 
-    // Whatever the name, the file stays inside the user presets folder.
-    if (! file.isAChildOf (root))
+juce::File PresetManager::getPresetFile (const juce::String& name, const juce::String& category) const
+{
+    const auto folder = presetFolderFor (category);
+    if (folder == juce::File())
+        return {};
+
+    // Whatever the name, the file stays inside that folder.
+    const auto file = fileForPresetIn (folder, name);
+    if (file.getParentDirectory() != folder)
         return {};
 
     return file;
@@ -233,9 +300,9 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
 {
     try
     {
-        if (name.isEmpty())
+        if (const auto problem = problemWithName (name); problem.isNotEmpty())
         {
-            log ("Preset not saved: the name is empty");
+            log ("Preset not saved: " + problem);
             return false;
         }
 
@@ -251,8 +318,9 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
                 return false;
         }
 
-        const auto target = getPresetFile (name, category);
-        if (target == juce::File())
+        const auto folder = presetFolderFor (category);
+        const auto target = folder == juce::File() ? SaveTarget() : claimFileForPresetIn (folder, name);
+        if (target.file == juce::File() || target.file.getParentDirectory() != folder)
         {
             log ("Preset not saved: no file inside the user presets folder for: " + name);
             return false;
@@ -273,10 +341,15 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
                 tree.setProperty (property, state.getProperty (property), nullptr);
         }
 
-        if (! writePresetFile (tree, target))
+        if (! writePresetFile (tree, target.file))
+        {
+            // The empty file that held the name for this save is no preset.
+            if (target.claimed && target.file.getSize() == 0)
+                target.file.deleteFile();
             return false;
+        }
 
-        log ("Preset saved to file: " + target.getFullPathName());
+        log ("Preset saved to file: " + target.file.getFullPathName());
         notifyPresetChanged();
         return true;
     }

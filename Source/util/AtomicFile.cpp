@@ -1,5 +1,8 @@
 #include "util/AtomicFile.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -22,9 +25,15 @@ BeforeReplaceSlot& beforeReplaceSlot()
 
 [[nodiscard]] bool mayReplace (const juce::File& temporary, const juce::File& target)
 {
-    auto& slot = beforeReplaceSlot();
-    const std::scoped_lock guard (slot.lock);
-    return ! slot.check || slot.check (temporary, target);
+    // Called outside the lock: a check may itself write files, as another process would at
+    // that moment.
+    AtomicFile::BeforeReplace check;
+    {
+        auto& slot = beforeReplaceSlot();
+        const std::scoped_lock guard (slot.lock);
+        check = slot.check;
+    }
+    return ! check || check (temporary, target);
 }
 
 [[nodiscard]] std::filesystem::path pathOf (const juce::File& file)
@@ -33,10 +42,44 @@ BeforeReplaceSlot& beforeReplaceSlot()
 }
 } // namespace
 
+juce::String AtomicFile::leadingUtf8Bytes (const juce::String& text, int maximumBytes)
+{
+    if ((int) text.getNumBytesAsUTF8() <= maximumBytes)
+        return text;
+
+    int bytes = 0;
+    auto p = text.getCharPointer();
+    for (auto next = p; ! next.isEmpty(); p = next)
+    {
+        const auto c = next.getAndAdvance();
+        const auto size = (int) juce::CharPointer_UTF8::getBytesRequiredFor (c);
+        if (bytes + size > maximumBytes)
+            break;
+        bytes += size;
+    }
+    return juce::String (text.getCharPointer(), p);
+}
+
 juce::File AtomicFile::temporaryFileFor (const juce::File& target)
 {
-    const auto suffix = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
-    return target.getSiblingFile ("." + target.getFileName() + ".tmp-" + suffix);
+    const auto suffix = ".tmp-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+    const auto room = maximumFileNameBytes - 1 - (int) suffix.getNumBytesAsUTF8();
+    return target.getSiblingFile ("." + leadingUtf8Bytes (target.getFileName(), room) + suffix);
+}
+
+AtomicFile::Claim AtomicFile::createNew (const juce::File& file, juce::String& error)
+{
+    // "x": the open fails when the name exists, decided by the file system in one step.
+    auto* handle = std::fopen (file.getFullPathName().toRawUTF8(), "wbx");
+    if (handle == nullptr)
+    {
+        const auto code = errno;
+        error = std::strerror (code);
+        return code == EEXIST ? Claim::alreadyExists : Claim::failed;
+    }
+
+    std::fclose (handle);
+    return Claim::created;
 }
 
 bool AtomicFile::writeText (const juce::File& target, const juce::String& text, juce::String& error)

@@ -22,7 +22,26 @@ struct AtomicFile
     static void setBeforeReplaceForTesting (BeforeReplace check);
 
     // The temporary file's name never ends in the target's extension, so an interrupted
-    // write is never mistaken for a preset.
+    // write is never mistaken for a preset; it is never longer than a file name may be, so any
+    // target whose own name fits can be written.
     [[nodiscard]] static juce::File temporaryFileFor (const juce::File& target);
+
+    // The longest file name, in UTF-8 bytes, that the file systems the product runs on accept.
+    static constexpr int maximumFileNameBytes = 255;
+
+    // The longest start of the text that fits in that many UTF-8 bytes; a character is never
+    // cut in two.
+    [[nodiscard]] static juce::String leadingUtf8Bytes (const juce::String& text, int maximumBytes);
+
+    enum class Claim
+    {
+        created,
+        alreadyExists,
+        failed
+    };
+
+    // Creates the file empty, only when no file of that name exists: of two processes that
+    // claim one name at the same moment, exactly one gets it.
+    [[nodiscard]] static Claim createNew (const juce::File& file, juce::String& error);
 };
 } // namespace quillmarsh

@@ -3,6 +3,7 @@
 
 #include "helpers/MessagePump.h"
 #include "helpers/PixelProbe.h"
+#include "helpers/ScreenPlacement.h"
 #include "helpers/XTestInput.h"
 
 #include "controls/CustomComboBoxLookAndFeel.h"
@@ -168,8 +169,8 @@ TEST (DropdownMarks, PictureOfTheOpenDropdownWithItsMarks)
 
     window.addAndMakeVisible (box);
     box.setBounds (20, 20, 240, 28);
-    // In a place of its own (tests run in parallel on one display), with room for the menu below.
-    window.setBounds (1350, 0, 300, 80);
+    // With room for the menu below.
+    window.setBounds (placedOnScreen (300, 80));
     window.addToDesktop (0);
     window.setVisible (true);
     window.toFront (false);

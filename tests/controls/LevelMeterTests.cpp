@@ -4,6 +4,7 @@
 #include "controls/CustomKnobLookAndFeel.h"
 #include "controls/LevelMeterSlider.h"
 #include "controls/LevelMeterFace.h"
+#include "helpers/DisplayLock.h"
 #include "helpers/MessagePump.h"
 #include "helpers/PixelProbe.h"
 
@@ -167,6 +168,7 @@ struct CountingMeter : public LevelMeterSlider
 
 TEST (LevelMeterThreads, LevelFromAnotherThreadRepaintsOnTheMessageThread)
 {
+    const quillmarsh::test::DisplayLock turn; // its window must not cover another test's while that one clicks
     auto meter = std::make_unique<CountingMeter>();
     meter->setSize (80, 80);
     meter->addToDesktop (juce::ComponentPeer::windowIsTemporary);

@@ -3,6 +3,7 @@
 
 #include "controls/ModernMessageDialog.h"
 #include "controls/DialogLayout.h"
+#include "helpers/DisplayLock.h"
 #include "helpers/DialogResponder.h"
 #include "helpers/LaunchRecorder.h"
 #include "helpers/MessagePump.h"
@@ -322,6 +323,7 @@ TEST (MessageDialog, PaintsHeaderBodyAndIcon)
 // On a real desktop: temporary, above the others, centred on its owner, gone with onClose.
 TEST (MessageDialogDesktop, ShowsAsATemporaryWindowAndClosesFromOnClose)
 {
+    const quillmarsh::test::DisplayLock turn; // its window must not cover another test's while that one clicks
     auto dialog = std::make_unique<ModernMessageDialog> ("Info", "On the desktop", juce::String());
     dialog->onClose = [&] { dialog.reset(); };
     dialog->showCentredOn ({ 0, 0, 1000, 600 });

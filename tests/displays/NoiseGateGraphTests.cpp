@@ -1,9 +1,11 @@
 // The gate transfer graph: stored settings, its drawing and dragging it inside its parent.
 
 #include "displays/NoiseGateGraphComponent.h"
+#include "helpers/DisplayLock.h"
 #include "helpers/MessagePump.h"
 #include "helpers/PixelProbe.h"
 #include "helpers/RecordingLogger.h"
+#include "helpers/ScreenPlacement.h"
 #include "helpers/XTestInput.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +69,7 @@ TEST (NoiseGateGraph, SettingsAreClampedAndLoggedAsGiven)
 // From another thread the repaint is posted; a graph gone before it arrives is left alone.
 TEST (NoiseGateGraph, UpdatesFromAnotherThreadOutliveNoGraph)
 {
+    const quillmarsh::test::DisplayLock turn; // its window must not cover another test's while that one clicks
     auto graph = std::make_unique<NoiseGateGraphComponent>();
     graph->addToDesktop (0);
     graph->setVisible (true);
@@ -131,7 +134,7 @@ TEST (NoiseGateGraph, DragStaysInsideTheParent)
     NoiseGateGraphComponent graph;
     graph.showGraph = true;
     graph.setBounds (100, 100, 240, 240);
-    parent.setBounds (1300, 650, 600, 400); // away from other tests' windows
+    parent.setBounds (placedOnScreen (600, 400));
     parent.addAndMakeVisible (graph);
     parent.addToDesktop (0);
     parent.setVisible (true);

@@ -2,6 +2,7 @@
 
 #include "displays/WaveformComponent.h"
 #include "displays/WaveformMath.h"
+#include "helpers/DisplayLock.h"
 #include "helpers/MessagePump.h"
 #include "helpers/ProcessorHarness.h"
 
@@ -668,6 +669,7 @@ TEST (WaveformTimer, SuspendedDisplayTimerDoesNothing)
 // On screen: repaints asked for from another thread arrive through the timer; none come unasked.
 TEST (WaveformTimer, RepaintsReachTheScreenOnlyWhenAskedFor)
 {
+    const quillmarsh::test::DisplayLock turn; // its window must not cover another test's while that one clicks
     DisplayFixture f;
     auto& d = *f.display;
     d.isPlaying = false;

@@ -6,6 +6,7 @@
 #include "helpers/MouseEvents.h"
 #include "helpers/ProcessorHarness.h"
 #include "helpers/RecordingLogger.h"
+#include "helpers/ScreenPlacement.h"
 #include "helpers/XTestInput.h"
 
 #include <gtest/gtest.h>
@@ -120,8 +121,7 @@ struct FocusFixture
         display->addMouseListener (&events, false);
 
         display->setBounds (0, 0, 1000, 441);
-        // Bottom right, away from where other tests sharing the display put their windows.
-        host.setBounds (880, 600, 1000, 441);
+        host.setBounds (placedOnScreen (1000, 441));
         host.addAndMakeVisible (*display);
         host.addToDesktop (0);
         host.setVisible (true);

@@ -5,6 +5,7 @@
 #include "helpers/MessagePump.h"
 #include "helpers/MouseEvents.h"
 #include "helpers/PixelProbe.h"
+#include "helpers/ScreenPlacement.h"
 #include "helpers/XTestInput.h"
 
 #include "controls/InstalledFontLook.h"
@@ -42,11 +43,10 @@ struct ListHost : juce::Component
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF2C2C2C)); }
 
-    // On the display, in a place of its own: tests run in parallel on one display, and a
-    // window of another test over this one would take its clicks.
-    void show (int slot)
+    // On the display while the test's XTestInput holds the display's turn.
+    void show()
     {
-        setBounds (1650, 210 * slot, 260, 200);
+        setBounds (placedOnScreen (260, 200));
         addToDesktop (0);
         setVisible (true);
         toFront (false);
@@ -124,7 +124,7 @@ TEST (ShellAccordion, RealClicksOpenUpwardAndChooseByRowOrMargin)
     ListHost host (ambienceRows);
     std::vector<int> chosen;
     host.list->onSelect = [&] (int row) { chosen.push_back (row); };
-    host.show (0);
+    host.show();
 
     // Each case: the button opens the list, one press at a height inside it.
     struct Case { const char* where; int y; std::optional<int> row; };
@@ -188,7 +188,7 @@ TEST (ShellAccordion, HighlightFollowsTheMouseOnlyAfterItMovesIn)
     ASSERT_TRUE (input.isAvailable()) << "needs an X display with XTest";
 
     ListHost host (ambienceRows);
-    host.show (1);
+    host.show();
 
     // Opened by a click, with the pointer still on the button: no row is lit.
     input.click (host, host.button.getBounds().getCentre());
@@ -229,7 +229,7 @@ TEST (ShellAccordion, AListWithoutAChoiceCallbackStillFolds)
     ASSERT_TRUE (input.isAvailable()) << "needs an X display with XTest";
 
     ListHost host (languageRows, "EN");
-    host.show (2);
+    host.show();
 
     input.click (host, host.button.getBounds().getCentre());
     ASSERT_TRUE (pumpUntil ([&] { return host.list->isOpen; }));
@@ -260,7 +260,7 @@ TEST (ShellAccordion, PictureOfAnOpenListWithAHighlightedRow)
     ASSERT_TRUE (input.isAvailable()) << "needs an X display with XTest";
 
     ListHost host (ambienceRows);
-    host.show (3);
+    host.show();
     input.click (host, host.button.getBounds().getCentre());
     ASSERT_TRUE (pumpUntil ([&] { return host.list->isOpen; }));
     input.moveTo (*host.list, { 60, 40 });

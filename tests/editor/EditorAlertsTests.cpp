@@ -5,6 +5,7 @@
 #include "helpers/AlertResponder.h"
 #include "helpers/MessagePump.h"
 #include "helpers/PixelProbe.h"
+#include "helpers/ScreenPlacement.h"
 #include "helpers/XTestInput.h"
 
 #include "editor/EditorAlerts.h"
@@ -18,14 +19,13 @@ using Kind = EditorAlerts::Kind;
 
 namespace
 {
-// An owner window standing in for the editor, placed clear of other GUI tests' windows.
+// An owner window standing in for the editor.
 struct Owner : juce::Component
 {
-    // In a place of its own: tests run in parallel on one display.
     Owner()
     {
         setOpaque (true);
-        setBounds (1030, 560, 560, 400);
+        setBounds (placedOnScreen (560, 400));
     }
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF2C2C2C)); }
     void show()

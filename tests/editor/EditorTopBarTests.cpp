@@ -4,6 +4,7 @@
 
 #include "helpers/EditorHarness.h"
 #include "helpers/PixelProbe.h"
+#include "helpers/ScreenPlacement.h"
 #include "helpers/XTestInput.h"
 
 #include "displays/WaveformComponent.h"
@@ -81,7 +82,8 @@ TEST (EditorTopBar, InfoWindowTextPlaceAndItsThreeWaysOut)
     EXPECT_EQ (window->getName(), "Quillmarsh Plugin Info");
     EXPECT_FALSE (window->isResizable());
     EXPECT_TRUE (window->isCurrentlyModal());
-    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (e.getX() - 410, e.getY(), 400, 500));
+    // The harness puts the editor near the screen's left edge: the window opens on its right.
+    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (e.getRight() + 10, e.getY(), 400, 500));
 
     auto* content = window->getContentComponent();
     ASSERT_NE (content, nullptr);
@@ -115,9 +117,11 @@ TEST (EditorTopBar, InfoWindowTextPlaceAndItsThreeWaysOut)
     input.key (XK_Escape);
     EXPECT_TRUE (pumpUntil ([&] { return e.infoWindow.window == nullptr; }));
 
-    // Close.
+    // Close, with the window moved fully onto a screen narrower than editor and window side by side.
     window = openInfoWindow (input, e);
     ASSERT_NE (window, nullptr);
+    window->setTopLeftPosition (quillmarsh::test::placedOnScreen (400, 500).getTopLeft());
+    pumpMessages (30);
     auto* closeButton = dynamic_cast<juce::TextButton*> (window->getContentComponent()->getChildComponent (1));
     ASSERT_NE (closeButton, nullptr);
     input.click (*closeButton, closeButton->getLocalBounds().getCentre());
@@ -132,17 +136,22 @@ TEST (EditorTopBar, InfoWindowTextPlaceAndItsThreeWaysOut)
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
-TEST (EditorTopBar, InfoWindowGoesRightOfAnEditorNearTheLeftEdge)
+TEST (EditorTopBar, InfoWindowGoesLeftOfTheEditorWhereThereIsRoomElseRight)
 {
     EditorHarness open;
     auto& e = open.editor();
-    e.setTopLeftPosition (100, 300);
-    pumpMessages (20);
-    e.showPluginInfo();
-    ASSERT_TRUE (pumpUntil ([&] { return e.infoWindow.window != nullptr; }));
-    EXPECT_EQ (e.infoWindow.window->getPosition(), juce::Point<int> (100 + 1000 + 10, 300));
-    e.infoWindow.window->exitModalState (0);
-    EXPECT_TRUE (pumpUntil ([&] { return e.infoWindow.window == nullptr; }));
+    const auto corner = quillmarsh::test::testScreenArea().getTopLeft();
+    struct Case { int editorX; int windowX; };
+    for (const auto c : { Case { 410, 0 }, Case { 409, 409 + 1000 + 10 }, Case { 100, 100 + 1000 + 10 } })
+    {
+        e.setTopLeftPosition (corner + juce::Point<int> (c.editorX, 30));
+        pumpMessages (20);
+        e.showPluginInfo();
+        ASSERT_TRUE (pumpUntil ([&] { return e.infoWindow.window != nullptr; }));
+        EXPECT_EQ (e.infoWindow.window->getPosition(), corner + juce::Point<int> (c.windowX, 30)) << c.editorX;
+        e.infoWindow.window->exitModalState (0);
+        EXPECT_TRUE (pumpUntil ([&] { return e.infoWindow.window == nullptr; }));
+    }
 }
 
 TEST (EditorTopBar, HintsOnThenOffRemoveTheShownHint)

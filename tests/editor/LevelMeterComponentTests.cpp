@@ -1,8 +1,10 @@
 // The editor's two level-meter components: the dB scale they share, what they paint at a few
 // levels, the markers and the threshold marks, and their peak-hold timer.
 
+#include "helpers/DisplayLock.h"
 #include "helpers/MessagePump.h"
 #include "helpers/PixelProbe.h"
+#include "helpers/ScreenPlacement.h"
 
 #include "editor/LevelMeterComponent.h"
 #include "platform/FontPicker.h"
@@ -221,7 +223,8 @@ TEST (ShellLevelMeters, TimersRunAndRenewThePeakWhenTheHoldRunsOut)
 
     // The running timer counts the hold down by itself and repaints when the peak is renewed.
     CountingMeter shown;
-    shown.setBounds (1600, 620, verticalWidth, verticalHeight); // clear of the other GUI tests' windows
+    const DisplayLock turn; // a window of its own over another test's would take that test's clicks
+    shown.setBounds (placedOnScreen (verticalWidth, verticalHeight));
     shown.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     shown.setVisible (true);
     ASSERT_TRUE (pumpUntil ([&] { return shown.paints > 0; }));

@@ -199,6 +199,72 @@ TEST_F (PresetSaving, SaveAsSuggestsMyPresetWithoutACurrentPreset)
     EXPECT_EQ (alerts.kinds[0], EditorAlerts::Kind::nameInput);
 }
 
+// Whatever a name looks like, once "Save as..." has taken it the preset loads from its own
+// row and deletes as itself; a name that cannot work that way is refused in the name window.
+TEST_F (PresetSaving, EveryNameThatSavesLoadsAndDeletesFromItsRow)
+{
+    const auto repeated = [] (const char* utf8, int times) { return juce::String::repeatedString (juce::String::fromUTF8 (utf8), times); };
+    const juce::String menuWord = "This name is used by the preset menu. Please choose a different name.";
+    struct Case
+    {
+        juce::String typed;
+        juce::String refusal; // empty: the name saves
+    };
+    const Case cases[] = {
+        { "My  Double", {} },
+        { juce::String::fromUTF8 ("\xe2\x98\x85 Star"), {} },
+        { juce::String::fromUTF8 ("Tail \xe2\x98\x85 "), {} },
+        { juce::String::fromUTF8 ("\xf0\x9f\x93\x81 Folder"), {} },
+        { "(No user presets)", {} },
+        { repeated ("x", 300), {} },                  // longer than a file name may be
+        { repeated ("\xe6\x97\xa5", 120), {} },      // 360 bytes of three-byte characters
+        { "Save as...", menuWord },
+        { "User", menuWord },
+        { "Current: Mine", menuWord },
+        { repeated ("x", 1001), "Preset name is too long. Please use at most 1000 characters." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed.substring (0, 40));
+        TearDown();
+        SetUp();
+        auto& e = openEditor();
+        set ("threshold", -8.0f);
+
+        {
+            AlertResponder alerts (1, c.typed);
+            e.savePresetAs();
+            ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() >= 2; }, 3000));
+            pumpMessages (50);
+            EXPECT_EQ (alerts.titles[1], c.refusal.isEmpty() ? "Preset Saved" : "Invalid Name");
+            if (c.refusal.isNotEmpty())
+            {
+                EXPECT_EQ (alerts.messages[1], c.refusal);
+                EXPECT_TRUE (library().getUserPresetNames().isEmpty());
+                continue;
+            }
+        }
+
+        const auto name = c.typed.trim();
+        ASSERT_EQ (library().getUserPresetNames(), juce::StringArray (name));
+        e.loadFactoryPreset ("Vocal Gate");
+        ASSERT_NE (raw ("threshold"), -8.0f);
+
+        // The row shows the name as it is; choosing it loads that preset.
+        choose (e, name);
+        EXPECT_EQ (e.currentLoadedPresetName, name);
+        EXPECT_EQ (raw ("threshold"), -8.0f);
+
+        DialogResponder dialogs;
+        e.deletePreset();
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() >= 1; }, 3000));
+        EXPECT_EQ (dialogs.titles[0], "Delete Preset");
+        pumpMessages (100);
+        EXPECT_TRUE (library().getUserPresetNames().isEmpty());
+        EXPECT_TRUE (userFolder().findChildFiles (juce::File::findFiles, true, "*.qmp").isEmpty());
+    }
+}
+
 TEST_F (PresetSaving, SavePresetIgnoresAnEmptySecondStore)
 {
     writeFullFixture();

@@ -141,23 +141,61 @@ TEST_F (PresetStepping, StepsThroughFactoryThenUserPresetsAndWraps)
     }
 }
 
-TEST_F (PresetStepping, AStepThatLoadsNothingKeepsTheCurrentName)
+// Presets that no loader reads (two folders down, or named in a file that has gone) are
+// stepped past in both directions, at most once around, without a failure box.
+TEST_F (PresetStepping, StepsPastPresetsThatCannotBeLoaded)
 {
-    // A preset two folders down is listed for stepping but has no loader.
-    writePreset ("Drums/Deep", "Buried", { { "threshold", "-33" } });
-    auto& e = openEditor();
-    ASSERT_EQ (library().getUserPresetNames(), juce::StringArray ("Buried"));
-    const auto last = library().getFactoryPresetNames()[25];
-    e.currentLoadedPresetName = last;
-    e.setupPresetDropdown();
-    set ("threshold", -1.0f);
+    struct Case
+    {
+        const char* what;
+        bool withFactory;
+        juce::StringArray loadable; // user presets in the top folder
+        juce::String start;
+        juce::String steps;         // ">" and "<", one per step
+        juce::StringArray expected; // the current name after each step
+    };
+    const juce::String first = "Default", last = "Vocal Reverse", beforeLast = "Vocal Gate";
+    const Case cases[] = {
+        { "wrap forward past the buried one", true, { "Alpha", "Beta" }, "Alpha", ">>>>", { "Beta", first, "Acoustic Guitar", "Ambient" } },
+        { "wrap backward past the buried one", true, { "Alpha", "Beta" }, first, "<<<<", { "Beta", "Alpha", last, beforeLast } },
+        { "only unloadable user presets", true, {}, last, "><<>", { first, last, beforeLast, last } },
+        // Without factory presets the three stand-ins have no loader either.
+        { "no factory presets", false, { "Alpha", "Beta" }, "Alpha", ">>><<<", { "Beta", "Alpha", "Beta", "Alpha", "Beta", "Alpha" } },
+        { "no factory presets, one user preset", false, { "Alpha" }, "Alpha", "><", { "Alpha", "Alpha" } },
+        { "nothing can be loaded", false, {}, "Gone", "><", { "Gone", "Gone" } },
+    };
+    const auto factory = library().getFactoryPresetNames();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TearDown();
+        SetUp();
+        writePreset ("Drums/Deep", "Buried", { { "threshold", "-33" } });
+        for (const auto& name : c.loadable)
+            writePreset ({}, name, { { "threshold", "-40" } });
+        // The processor brings the factory presets back when it finds none, so they go after.
+        auto& e = openEditor();
+        if (! c.withFactory)
+            for (const auto& name : factory)
+                library().deletePreset (name);
+        e.currentLoadedPresetName = c.start;
+        e.setupPresetDropdown();
 
-    DialogResponder dialogs;
-    e.loadNextPreset();
-    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
-    EXPECT_EQ (dialogs.titles[0], "Load Failed");
-    EXPECT_EQ (e.currentLoadedPresetName, last);
-    EXPECT_EQ (e.presetDropdown.getText(), "Current: " + last);
-    EXPECT_EQ (raw ("threshold"), -1.0f);
+        DialogResponder dialogs;
+        for (int i = 0; i < c.steps.length(); ++i)
+        {
+            c.steps[i] == '>' ? e.loadNextPreset() : e.loadPreviousPreset();
+            EXPECT_EQ (e.currentLoadedPresetName, c.expected[i]) << "step " << i;
+            EXPECT_EQ (e.presetDropdown.getText(), "Current: " + c.expected[i]) << "step " << i;
+        }
+        pumpMessages (100);
+        EXPECT_TRUE (dialogs.titles.isEmpty()) << dialogs.titles.joinIntoString (", ");
+
+        if (! c.withFactory)
+        {
+            library().reloadFactoryPresets();
+            EXPECT_EQ (library().getFactoryPresetNames(), factory);
+        }
+    }
 }
 } // namespace

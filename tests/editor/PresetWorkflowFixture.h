@@ -82,7 +82,6 @@ protected:
     {
         open = std::make_unique<EditorHarness>();
         auto& e = open->editor();
-        e.setTopLeftPosition (60, 60);
         pumpUntil ([&e] { return e.presetDropdown.getNumItems() > 0 && e.newPresetController != nullptr; }, 5000);
         pumpMessages (50);
         return e;

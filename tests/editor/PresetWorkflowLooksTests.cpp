@@ -1,8 +1,10 @@
 // Pictures of the preset workflow for people to look at: the open dropdown with its marks,
-// the Save-as name window, "Preset Exists", the delete confirmation and the A/B colours.
+// the Save-as name window, "Preset Exists", the delete confirmation, the A/B colours, and
+// presets with odd or long names with the boxes that refuse a name.
 
 #include "editor/PresetWorkflowFixture.h"
 
+#include "helpers/AlertResponder.h"
 #include "helpers/PixelProbe.h"
 #include "helpers/XTestInput.h"
 
@@ -83,5 +85,39 @@ TEST_F (PresetWorkflowLooks, DropdownDialogsAndSlots)
         draw();
     }
     EXPECT_TRUE (writePng (sheet, "preset-workflow/ab-slots.png"));
+}
+
+TEST_F (PresetWorkflowLooks, OddAndLongNamesAndTheirRefusals)
+{
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable());
+    writePreset ({}, "My  Double");
+    writePreset ({}, juce::String::fromUTF8 ("\xe2\x98\x85 Star"));
+    writePreset ("Drums", juce::String::repeatedString ("Long name ", 20) + "end");
+    auto& e = openEditor();
+
+    auto menu = openPopup (e, input);
+    ASSERT_NE (menu.getComponent(), nullptr);
+    EXPECT_TRUE (writePng (renderComponent (*menu), "preset-workflow/dropdown-odd-names.png"));
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (100);
+
+    const std::pair<juce::String, const char*> refusals[] = {
+        { juce::String::repeatedString ("x", 1001), "preset-workflow/name-too-long.png" },
+        { "Save as...", "preset-workflow/name-used-by-the-menu.png" },
+    };
+    for (const auto& [typed, picture] : refusals)
+    {
+        AlertResponder alerts (std::nullopt, typed); // types the name once the window is up
+        e.savePresetAs();
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        EditorAlerts::openWindows()[0]->answer (1);
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 2; }, 3000));
+        auto refusal = EditorAlerts::openWindows()[0];
+        EXPECT_EQ (refusal->getTitle(), "Invalid Name");
+        EXPECT_TRUE (writePng (renderComponent (*refusal, 2.0f), picture));
+        refusal->answer (1);
+        pumpMessages (50);
+    }
 }
 } // namespace

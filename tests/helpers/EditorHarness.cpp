@@ -1,5 +1,7 @@
 #include "helpers/EditorHarness.h"
 
+#include "helpers/ScreenPlacement.h"
+
 namespace quillmarsh::test
 {
 EditorHarness::EditorHarness (const Options& options)
@@ -12,7 +14,7 @@ EditorHarness::EditorHarness (const Options& options)
     owned.reset (harness.processor().createEditorIfNeeded());
     editorPtr = dynamic_cast<PluginEditor*> (owned.get());
     jassert (editorPtr != nullptr);
-    editorPtr->setTopLeftPosition (880, 440); // clear of the other tests' windows
+    placeOnScreen (*editorPtr);
     editorPtr->addToDesktop (0);
     editorPtr->setVisible (true);
     editorPtr->toFront (false); // above windows of other tests on the same display

@@ -90,7 +90,7 @@ TEST_F (PresetFileSafety, AnUnreadableListFileIsKeptWholeBeforeTheFirstWrite)
         juce::MemoryBlock onDisk;
         ASSERT_TRUE (kept[0].loadFileAsData (onDisk));
         EXPECT_TRUE (onDisk == c.bytes) << "every byte of the unreadable file stays on disk";
-        EXPECT_TRUE (log.contains ("Preset list file could not be read at start; kept as: " + kept[0].getFullPathName()));
+        EXPECT_TRUE (log.contains ("Preset list file could not be read; kept as: " + kept[0].getFullPathName()));
 
         // The new list holds what the library knew, and a second save keeps nothing more aside.
         EXPECT_TRUE (listFile.loadFileAsString().contains ("name=\"Fresh\""));
@@ -154,6 +154,98 @@ TEST_F (PresetFileSafety, TwoUnreadableFilesKeptInOneSecondGetTheirOwnNames)
         contents.add (file.loadFileAsString());
     contents.sort (false);
     EXPECT_EQ (contents, juce::StringArray ({ "first <broken", "second <broken" }));
+}
+
+// A list file damaged while the library runs is kept before the next save replaces it.
+TEST_F (PresetFileSafety, AListFileDamagedAfterStartIsKeptBeforeItIsReplaced)
+{
+    const auto listFile = listFolder().getChildFile ("presets.xml");
+    writeBytes (listFile, bytesOf (R"(<PRESETS><PRESET name="Mine"><PRESET threshold="-1" category="User"/></PRESET></PRESETS>)"));
+    TestLibrary library;
+
+    const auto damaged = bytesOf (R"(<PRESETS><PRESET name="Mine"><PRESET threshold="-1" categ)");
+    writeBytes (listFile, damaged);
+    ASSERT_TRUE (library.savePreset ("Fresh", juce::ValueTree ("STATE")));
+
+    const auto kept = keptListFiles();
+    ASSERT_EQ (kept.size(), 1);
+    juce::MemoryBlock onDisk;
+    ASSERT_TRUE (kept[0].loadFileAsData (onDisk));
+    EXPECT_TRUE (onDisk == damaged);
+    const auto text = listFile.loadFileAsString();
+    EXPECT_TRUE (text.contains ("name=\"Mine\"") && text.contains ("name=\"Fresh\""));
+}
+
+// Two processes (two libraries here) both start on an unreadable list file: the first save
+// keeps it aside, the second finds a list that reads fine and keeps the first one's preset.
+TEST_F (PresetFileSafety, ASecondLibraryNeverMovesAReadableListAside)
+{
+    const auto listFile = listFolder().getChildFile ("presets.xml");
+    const auto unreadable = bytesOf ("<PRESETS><PRESET name=\"Lost\"");
+    writeBytes (listFile, unreadable);
+    TestLibrary first, second;
+
+    ASSERT_TRUE (first.savePreset ("From First", juce::ValueTree ("STATE")));
+    ASSERT_TRUE (second.savePreset ("From Second", juce::ValueTree ("STATE")));
+
+    const auto kept = keptListFiles();
+    ASSERT_EQ (kept.size(), 1);
+    juce::MemoryBlock onDisk;
+    ASSERT_TRUE (kept[0].loadFileAsData (onDisk));
+    EXPECT_TRUE (onDisk == unreadable);
+
+    TestLibrary third;
+    juce::ValueTree values;
+    EXPECT_TRUE (third.loadPreset ("From First", values));
+    EXPECT_TRUE (third.loadPreset ("From Second", values));
+}
+
+// Entries the reader passes over, presets another process added and presets this one removed:
+// a save keeps the first two and does not bring back the third.
+TEST_F (PresetFileSafety, ASaveKeepsWhatItDidNotRemove)
+{
+    const auto listFile = listFolder().getChildFile ("presets.xml");
+    const juce::String notUnderstood[] = {
+        R"(<PRESET name="No Child"/>)",
+        R"(<PRESET name="Only Text">some text</PRESET>)",
+        R"(<FOLDER name="Later"><PRESET name="Inside"><PRESET threshold="-9"/></PRESET></FOLDER>)",
+        R"(<NOTE kind="x">hello <B>there</B></NOTE>)",
+    };
+    juce::String text = R"(<?xml version="1.0" encoding="UTF-8"?><PRESETS><PRESET name="Mine"><PRESET threshold="-1" category="User"/></PRESET>)";
+    for (const auto& element : notUnderstood)
+        text << element;
+    writeBytes (listFile, bytesOf (text + R"(<PRESET name="Gone"><PRESET threshold="-2" category="User"/></PRESET></PRESETS>)"));
+
+    TestLibrary library, elsewhere;
+    ASSERT_TRUE (elsewhere.savePreset ("Added Elsewhere", juce::ValueTree ("STATE")));
+    library.deletePreset ("Gone");
+    ASSERT_TRUE (library.savePreset ("Fresh", juce::ValueTree ("STATE")));
+
+    const auto written = juce::XmlDocument::parse (listFile);
+    ASSERT_NE (written, nullptr);
+    for (const auto& element : notUnderstood)
+    {
+        const auto expected = juce::parseXML (element);
+        bool found = false;
+        for (const auto* child : written->getChildIterator())
+            found = found || child->isEquivalentTo (expected.get(), false);
+        EXPECT_TRUE (found) << element;
+    }
+
+    TestLibrary next;
+    juce::ValueTree values;
+    for (const auto* name : { "Mine", "Added Elsewhere", "Fresh" })
+        EXPECT_TRUE (next.loadPreset (name, values)) << name;
+    EXPECT_FALSE (next.loadPreset ("Gone", values));
+
+    // A second save does not pile up copies of what it keeps.
+    ASSERT_TRUE (next.savePreset ("Again", juce::ValueTree ("STATE")));
+    const auto rewritten = juce::XmlDocument::parse (listFile);
+    ASSERT_NE (rewritten, nullptr);
+    int notes = 0;
+    for (const auto* child : rewritten->getChildIterator())
+        notes += child->hasTagName ("NOTE") ? 1 : 0;
+    EXPECT_EQ (notes, 1);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -322,6 +322,105 @@ TEST_F (PresetFiles, NamesSharingAFileNameKeepTheirOwnFiles)
     EXPECT_TRUE (userFolder().getChildFile ("Other_Name_2.qmp").existsAsFile());
 }
 
+// Another process that saves a name with the same file name while this save is writing takes
+// the next free file name: the name is claimed before the file is written.
+TEST_F (PresetFiles, ASaveInProgressKeepsItsFileNameFromAnotherSave)
+{
+    TestLibrary first, second;
+    bool secondSaved = false;
+    AtomicFile::setBeforeReplaceForTesting ([&] (const juce::File&, const juce::File& target) {
+        if (target.getFileName() == "Race_5.qmp" && ! secondSaved)
+        {
+            secondSaved = true;
+            EXPECT_TRUE (second.savePresetToFile ("Race_5", stateWithThreshold (-2.0), {}));
+        }
+        return true;
+    });
+    const bool firstSaved = first.savePresetToFile ("Race 5", stateWithThreshold (-1.0), {});
+    AtomicFile::setBeforeReplaceForTesting ({});
+
+    ASSERT_TRUE (firstSaved);
+    ASSERT_TRUE (secondSaved);
+    EXPECT_EQ (first.getPresetFile ("Race 5", {}).getFileName(), "Race_5.qmp");
+    EXPECT_EQ (first.getPresetFile ("Race_5", {}).getFileName(), "Race_5_2.qmp");
+    auto names = first.scanPresetFiles (userFolder(), false);
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "Race 5", "Race_5" }));
+}
+
+// Names longer than a file name may be are saved under a shortened file name; the full name
+// stays inside the file, so listing, loading and deleting find it. Past the name limit the
+// save is refused with a reason.
+TEST_F (PresetFiles, LongNamesSaveUnderFileNamesThatFit)
+{
+    const auto repeated = [] (const char* utf8, int times) { return juce::String::repeatedString (juce::String::fromUTF8 (utf8), times); };
+    const juce::String cases[] = {
+        repeated ("a", 230),         // fits, but not with the temporary name's additions
+        repeated ("b", 251),         // the longest that fits whole with ".qmp"
+        repeated ("c", 252),
+        repeated ("d", 400),
+        repeated ("d", 399) + "e",   // shares its first 251 bytes with the one before
+        repeated ("\xc3\xa9", 126),  // 252 bytes of two-byte characters
+        repeated ("\xe6\x97\xa5", 100) + "x",
+        repeated ("f", maximumNameLength),
+    };
+
+    TestLibrary library;
+    for (const auto& name : cases)
+    {
+        SCOPED_TRACE (name.substring (0, 8) + " x" + juce::String (name.length()));
+        ASSERT_TRUE (library.savePresetToFile (name, stateWithThreshold (-7.0), {}));
+        const auto file = library.getPresetFile (name, {});
+        ASSERT_TRUE (file.existsAsFile());
+        EXPECT_LE ((int) file.getFileName().getNumBytesAsUTF8(), 255);
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (file.getFileName().toRawUTF8(), 1 << 20));
+        EXPECT_EQ (xmlOf (file)->getStringAttribute ("name"), name);
+        juce::ValueTree values;
+        ASSERT_TRUE (PresetManager::loadPresetFromFile (file, values));
+        EXPECT_EQ (values.getProperty ("threshold").toString().getDoubleValue(), -7.0);
+    }
+
+    const auto listed = library.scanPresetFiles (userFolder(), false);
+    EXPECT_EQ (listed.size(), (int) std::size (cases));
+    for (const auto& name : cases)
+        EXPECT_TRUE (listed.contains (name));
+
+    for (const auto& name : cases)
+        EXPECT_TRUE (library.deletePresetFile (name, {}));
+    EXPECT_TRUE (allPresetFilesInHome().isEmpty());
+
+    LogCapture log;
+    EXPECT_FALSE (library.savePresetToFile (repeated ("g", maximumNameLength + 1), stateWithThreshold (-7.0), {}));
+    EXPECT_TRUE (log.contains ("Preset not saved: Preset name is too long. Please use at most 1000 characters."));
+    EXPECT_TRUE (allPresetFilesInHome().isEmpty());
+}
+
+TEST (AtomicFileNames, TemporaryNamesFitBesideTheLongestTarget)
+{
+    const auto folder = TemporaryHome::root().getChildFile ("long-names");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const juce::String targets[] = {
+        "x.qmp",
+        juce::String::repeatedString ("y", 251) + ".qmp",
+        juce::String::repeatedString (juce::String::fromUTF8 ("\xe6\x97\xa5"), 83) + "z.qmp", // 254 bytes
+    };
+    for (const auto& name : targets)
+    {
+        const auto target = folder.getChildFile (name);
+        const auto temporary = AtomicFile::temporaryFileFor (target);
+        EXPECT_LE ((int) temporary.getFileName().getNumBytesAsUTF8(), AtomicFile::maximumFileNameBytes);
+        EXPECT_TRUE (temporary.getFileName().startsWithChar ('.'));
+        EXPECT_FALSE (temporary.getFileName().endsWith (".qmp"));
+        EXPECT_EQ (temporary.getParentDirectory(), folder);
+
+        juce::String error;
+        EXPECT_TRUE (AtomicFile::writeText (target, "whole", error)) << error;
+        EXPECT_EQ (target.loadFileAsString(), "whole");
+    }
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3);
+    folder.deleteRecursively();
+}
+
 TEST_F (PresetFiles, AnInterruptedSaveLeavesTheOldFileIntact)
 {
     TestLibrary library;

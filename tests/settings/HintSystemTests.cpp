@@ -6,6 +6,7 @@
 #include "settings/LanguageManager.h"
 #include "platform/FontPicker.h"
 
+#include "helpers/DisplayLock.h"
 #include "helpers/LogCapture.h"
 #include "helpers/MessagePump.h"
 
@@ -513,6 +514,7 @@ TEST_F (HoverHints, MouseMovesOnAnOnScreenEditorShowAndHideTheBox)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "needs an X display: run under xvfb-run";
+    const quillmarsh::test::DisplayLock turn; // its window must not cover another test's while that one clicks
 
     TestEditor editor (processor, 1000, 600);
     auto& knob = addControl (editor, "knob", { 400, 250, 80, 80 }, "KNOB: hovered with the mouse");
@@ -561,6 +563,7 @@ TEST_F (HoverHints, KoreanHintIsDrawnWithRealGlyphs)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "needs an X display: run under xvfb-run";
+    const quillmarsh::test::DisplayLock turn; // its window must not cover another test's while that one clicks
 
     constexpr int korean = LanguageManager::Korean;
     GlobalSettings::getInstance().setGlobalLanguageIndex (korean);

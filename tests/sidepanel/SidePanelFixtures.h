@@ -3,6 +3,7 @@
 #include "helpers/DisplayLock.h"
 #include "helpers/MessagePump.h"
 #include "helpers/ProcessorHarness.h"
+#include "helpers/ScreenPlacement.h"
 #include "helpers/XTestInput.h"
 
 #include "processor/PluginProcessor.h"

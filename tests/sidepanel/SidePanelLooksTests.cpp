@@ -143,7 +143,7 @@ TEST (SidePanelLooks, HintOverTheUtilityPage)
     auto& p = h.processor();
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
     editor->setSize (1000, 600);
-    editor->setTopLeftPosition (40, 40);
+    placeOnScreen (*editor);
     editor->addToDesktop (0);
     editor->setVisible (true);
 

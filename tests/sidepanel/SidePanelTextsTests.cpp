@@ -232,7 +232,7 @@ TEST (SidePanelHints, RealPointerOverTheDensityComboShowsFftDisplay)
     auto& p = h.processor();
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
     editor->setSize (1000, 600);
-    editor->setTopLeftPosition (50, 50);
+    placeOnScreen (*editor);
     editor->addToDesktop (0);
     editor->setVisible (true);
 
