@@ -62,7 +62,16 @@ const Signals& signals()
     return s;
 }
 
-// A state of the picture, set on a display before a frame.
+// A preset preview's fader trace: the gate open for a stretch in the middle.
+std::vector<float> previewTrace()
+{
+    std::vector<float> trace ((size_t) window);
+    for (size_t i = 0; i < trace.size(); ++i)
+        trace[i] = i > trace.size() / 3 && i < trace.size() / 2 ? 1.0f : 0.05f;
+    return trace;
+}
+
+// A state of the picture, set on a display before its last frame.
 struct Scene
 {
     const char* name;
@@ -149,6 +158,7 @@ TEST (WaveformFrames, FramesDrawnFromChangesMatchAFullRepaint)
         { "reverse", [] (WaveformComponent&, PluginProcessor& p) { p.reverseMode = true; } },
         { "theme", [] (WaveformComponent&, PluginProcessor&) { GlobalSettings::getInstance().globalTheme = 6; } },
         { "low-density", [] (WaveformComponent& d, PluginProcessor&) { d.vertexDensityMode = VertexDensityLow; } },
+        { "preview", [] (WaveformComponent& d, PluginProcessor&) { d.setPreviewFaderTrace (previewTrace()); } },
     };
 
     for (const auto& scene : scenes)
@@ -163,20 +173,20 @@ TEST (WaveformFrames, FramesDrawnFromChangesMatchAFullRepaint)
         p.waveformTimeWindow = 500;
         GlobalSettings::getInstance().globalTheme = defaultThemeIndex;
 
-        // Moving frames in the plain playing picture, then the scene's change, then one more frame.
+        // Moving frames in the plain playing picture, then one more with the scene's change.
         Display moving (p);
         for (int frame = 0; frame < framesBefore; ++frame)
         {
             moving.load (frame);
             moving.paint();
         }
-        scene.set (moving.component, p);
         moving.load (framesBefore);
+        scene.set (moving.component, p);
         const auto fast = moving.paint();
 
         Display fresh (p);
-        scene.set (fresh.component, p);
         fresh.load (framesBefore);
+        scene.set (fresh.component, p);
         const auto full = fresh.paint();
 
         const auto d = compare (full, fast);
@@ -188,37 +198,4 @@ TEST (WaveformFrames, FramesDrawnFromChangesMatchAFullRepaint)
         p.extKeySolo = false;
         GlobalSettings::getInstance().globalTheme = defaultThemeIndex;
     }
-}
-
-TEST (WaveformFrames, PreviewTraceOverMovingFramesMatchesAFullRepaint)
-{
-    ProcessorHarness harness;
-    harness.prepare (rate, 512);
-    harness.set ("threshold", -24.0f);
-    auto& p = harness.processor();
-    p.waveformTimeWindow = 500;
-
-    std::vector<float> preview ((size_t) window);
-    for (size_t i = 0; i < preview.size(); ++i)
-        preview[i] = i > preview.size() / 3 && i < preview.size() / 2 ? 1.0f : 0.05f;
-
-    Display moving (p);
-    for (int frame = 0; frame < framesBefore; ++frame)
-    {
-        moving.load (frame);
-        moving.paint();
-    }
-    moving.load (framesBefore);
-    moving.component.setPreviewFaderTrace (preview);
-    const auto fast = moving.paint();
-
-    Display fresh (p);
-    fresh.load (framesBefore);
-    fresh.component.setPreviewFaderTrace (preview);
-    const auto full = fresh.paint();
-
-    const auto d = compare (full, fast);
-    EXPECT_LE (d.largestStep, allowedChannelStep);
-    EXPECT_LE (d.pixels, (int) (allowedShareOfEdgePixels * displayWidth * displayHeight));
-    writeSideBySide (full, fast, "waveform-preview");
 }
