@@ -186,9 +186,15 @@ void WaveformComponent::drawWaveLayer (juce::Graphics& g, juce::Rectangle<float>
     waveLayer.drawWaves (waveShapes, bounds * layerScale);
 
     if (layerScale == 1.0f)
+    {
         g.drawImageAt (waveLayer.getImage(), 0, 0);
+    }
     else
+    {
+        // A resampled layer may leave its edge pixels partly covered: black shows there.
+        g.fillAll (juce::Colours::black);
         g.drawImage (waveLayer.getImage(), getLocalBounds().toFloat());
+    }
 }
 
 void WaveformComponent::drawWave (juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<float>& output,
