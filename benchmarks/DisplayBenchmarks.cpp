@@ -1,6 +1,8 @@
-// One paint of the waveform display at the editor's size (1000 x 441) with full 30000-value
-// buffers, in normal and focus mode, at each drawing density. The display repaints up to 60
-// times a second while audio plays, so a paint should stay within about 2 ms.
+// Paints of the waveform display at the editor's size (1000 x 441) with full 30000-value
+// buffers, in normal and focus mode, at each drawing density: the same window painted again (a
+// repaint that only the overlays asked for), and a frame whose window moved on as it does while
+// audio plays. The display repaints up to 60 times a second while audio plays, so a moving frame
+// should stay well within half a millisecond.
 
 #include "displays/WaveformComponent.h"
 #include "processor/PluginProcessor.h"
@@ -8,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -80,9 +83,45 @@ void waveformPaint1000x441 (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
+
+// One frame while audio plays: the window has moved on by a frame's worth of values (60 frames
+// a second at 48 kHz) since the last paint.
+void waveformMovingFrame1000x441 (benchmark::State& state)
+{
+    constexpr int valuesPerFrame = 800;
+    PaintBench bench (state.range (0) != 0, (int) state.range (1));
+    const auto window = bench.display->copyTraces();
+    int offset = 0;
+    std::vector<float> input (windowValues), output (windowValues), fader (windowValues), key (windowValues);
+    for (auto _ : state)
+    {
+        offset = (offset + valuesPerFrame) % windowValues;
+        const auto rotated = [offset] (const std::vector<float>& from, std::vector<float>& to) {
+            std::rotate_copy (from.begin(), from.begin() + offset, from.end(), to.begin());
+        };
+        rotated (window.input, input);
+        rotated (window.output, output);
+        rotated (window.faderTrace, fader);
+        rotated (window.sidechain, key);
+        {
+            const juce::ScopedLock sl (bench.display->bufferLock);
+            bench.display->inputBuffer.assign (input.data(), windowValues);
+            bench.display->outputBuffer.assign (output.data(), windowValues);
+            bench.display->faderTraceBuffer.assign (fader.data(), windowValues);
+            bench.display->sidechainBuffer.assign (key.data(), windowValues);
+        }
+        juce::Graphics g (bench.image);
+        bench.display->paint (g);
+        benchmark::ClobberMemory();
+    }
+}
 } // namespace
 
 BENCHMARK (waveformPaint1000x441)
     ->ArgNames ({ "focus", "density" })
     ->ArgsProduct ({ { 0, 1 }, { 0, 1, 2 } })
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (waveformMovingFrame1000x441)
+    ->ArgNames ({ "focus", "density" })
+    ->ArgsProduct ({ { 0, 1 }, { 0, 2 } })
     ->Unit (benchmark::kMillisecond);

@@ -1,10 +1,12 @@
 // What the open editor costs: one steady tick with moving levels, and one second of the
-// editor on the display while audio plays (its timers, the displays' timers and every repaint
-// they ask for, painted by the window as the screen shows it), in CPU time of the message thread.
+// editor on the display (its timers, the displays' timers and every repaint they ask for,
+// painted by the window as the screen shows it), in CPU time of the message thread: while audio
+// plays, with the analyzer docked or floating, and idle with the transport stopped.
 
 #include "displays/WaveformComponent.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "sidepanel/SidePanelComponent.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,16 +39,37 @@ struct PrivateHome
 } privateHome;
 
 int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
+} // namespace
 
-class PlayingHead : public juce::AudioPlayHead
+namespace juce
+{
+// The framework's own step of its Linux message loop: dispatches the next event, or sleeps
+// until one comes.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// The message loop as a host runs it: asleep until the next event. The framework's timed loop
+// instead wakes every millisecond to look, which would be counted as the editor's cost.
+void runMessageLoopAsAHostDoes (double milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
+class TransportHead : public juce::AudioPlayHead
 {
 public:
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
-        info.setIsPlaying (true);
+        info.setIsPlaying (playing.load());
         return info;
     }
+
+    std::atomic<bool> playing { true };
 };
 
 double threadCpuMs()
@@ -76,7 +99,7 @@ struct OpenEditor
         processor.releaseResources();
     }
 
-    PlayingHead head;
+    TransportHead head;
     PluginProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     PluginEditor* self = nullptr;
@@ -103,8 +126,17 @@ void steadyEditorTick (benchmark::State& state)
     }
 }
 
+// What runs beside the editor while it is measured.
+enum class Scene
+{
+    playing,          // transport running, bursts of audio: every display moves
+    idle,             // transport stopped, silence: nothing on screen changes
+    dockedAnalyzer,   // as playing, with the side panel's analyzer page open
+    floatingAnalyzer  // as playing, in mini mode with the analyzer in its own window
+};
+
 // CPU of the message thread per second of wall time; the audio runs on a thread of its own.
-void openEditorWhileAudioPlays (benchmark::State& state)
+void measureOpenEditor (benchmark::State& state, Scene scene)
 {
     juce::ScopedJuceInitialiser_GUI framework;
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
@@ -114,21 +146,32 @@ void openEditorWhileAudioPlays (benchmark::State& state)
     }
     XSetErrorHandler (ignoreXErrors);
     OpenEditor open;
+    open.head.playing = scene != Scene::idle;
     open.editor->setTopLeftPosition (50, 50);
     open.editor->addToDesktop (0);
     open.editor->setVisible (true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
-    std::atomic<bool> playing { true };
+    if (scene == Scene::dockedAnalyzer)
+        open.self->togglePanel (SidePanelMode::Analyzer);
+    if (scene == Scene::floatingAnalyzer)
+    {
+        open.self->setMiniModeFromParameter (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        open.self->handlePanelButtonClick (SidePanelMode::Analyzer);
+    }
+
+    std::atomic<bool> running { true };
+    const bool silent = scene == Scene::idle;
     std::thread audio ([&] {
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
         double phase = 0.0;
         int n = 0;
-        while (playing.load())
+        while (running.load())
         {
             // Bursts, so the gate opens and closes and every meter moves.
-            const float amplitude = (n++ / 20) % 2 == 0 ? 0.6f : 0.01f;
+            const float amplitude = silent ? 0.0f : (n++ / 20) % 2 == 0 ? 0.6f : 0.01f;
             for (int i = 0; i < blockSize; ++i, phase += 0.0577)
                 for (int ch = 0; ch < 2; ++ch)
                     block.setSample (ch, i, amplitude * (float) std::sin (phase));
@@ -136,25 +179,58 @@ void openEditorWhileAudioPlays (benchmark::State& state)
             std::this_thread::sleep_for (std::chrono::microseconds ((int) (1.0e6 * blockSize / sampleRate)));
         }
     });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    // Long enough for a stopped display to have settled after its last moving frame.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (silent ? 1500 : 300);
 
+    // Several seconds, so one late frame or a busy machine weighs less.
+    constexpr double measuredMs = 3000.0;
     double cpuPerSecond = 0.0;
     for (auto _ : state)
     {
         const double cpuBefore = threadCpuMs();
         const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+        runMessageLoopAsAHostDoes (measuredMs);
         const double wallMs = juce::Time::getMillisecondCounterHiRes() - wallBefore;
         const double cpuMs = threadCpuMs() - cpuBefore;
         cpuPerSecond = cpuMs * 1000.0 / wallMs;
-        state.SetIterationTime (cpuMs / 1000.0);
+        // Reported as milliseconds of CPU per second of the open editor.
+        state.SetIterationTime (cpuPerSecond / 1000.0);
     }
     state.counters["cpu_ms_per_s"] = cpuPerSecond;
 
-    playing = false;
+    running = false;
     audio.join();
 }
+
+// The same loop with no editor open: what the measurement itself costs.
+void messageLoopAlone (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    double cpuPerSecond = 0.0;
+    for (auto _ : state)
+    {
+        // A timer like the editor's keeps the loop stepping.
+        struct Ticker : juce::Timer { void timerCallback() override {} } ticker;
+        ticker.startTimer (50);
+        const double cpuBefore = threadCpuMs();
+        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+        runMessageLoopAsAHostDoes (3000.0);
+        cpuPerSecond = (threadCpuMs() - cpuBefore) * 1000.0 / (juce::Time::getMillisecondCounterHiRes() - wallBefore);
+        state.SetIterationTime (cpuPerSecond / 1000.0);
+    }
+    state.counters["cpu_ms_per_s"] = cpuPerSecond;
+}
+
+void openEditorWhileAudioPlays (benchmark::State& state) { measureOpenEditor (state, Scene::playing); }
+void openEditorIdle (benchmark::State& state) { measureOpenEditor (state, Scene::idle); }
+void openEditorWithDockedAnalyzer (benchmark::State& state) { measureOpenEditor (state, Scene::dockedAnalyzer); }
+void openMiniEditorWithFloatingAnalyzer (benchmark::State& state) { measureOpenEditor (state, Scene::floatingAnalyzer); }
 } // namespace
 
 BENCHMARK (steadyEditorTick)->Unit (benchmark::kMicrosecond);
+BENCHMARK (messageLoopAlone)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
 BENCHMARK (openEditorWhileAudioPlays)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+// Transport stopped and silence: the open editor should cost under 1 % of a core (10 ms/s).
+BENCHMARK (openEditorIdle)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+BENCHMARK (openEditorWithDockedAnalyzer)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);
+BENCHMARK (openMiniEditorWithFloatingAnalyzer)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (1);

@@ -121,6 +121,8 @@ set(QUILLMARSH_DISPLAYS_SOURCES
     Source/displays/WaveformComponentDrawing.cpp
     Source/displays/WaveformComponentFeeds.cpp
     Source/displays/WaveformComponentInput.cpp
+    Source/displays/WaveformLayer.cpp
+    Source/displays/WaveformLayer.h
     Source/displays/WaveformComponentTrace.cpp
     Source/displays/WaveformMath.h
     Source/displays/WaveformTraceBuffer.h

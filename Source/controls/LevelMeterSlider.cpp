@@ -39,7 +39,10 @@ void LevelMeterSlider::setMeterLevel (float newLevel)
     if (! std::isfinite (newLevel))
         return;
 
-    meterLevel.store (juce::jlimit (0.0f, 1.0f, newLevel), std::memory_order_relaxed);
+    // The meter ring is all that the level draws: an unchanged level keeps the picture.
+    const float level = juce::jlimit (0.0f, 1.0f, newLevel);
+    if (meterLevel.exchange (level, std::memory_order_relaxed) == level)
+        return;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {

@@ -3,6 +3,8 @@
 #include "displays/AxisLabels.h"
 #include "platform/FontPicker.h"
 
+#include <algorithm>
+
 namespace sp = quillmarsh::spectrum;
 
 namespace
@@ -84,6 +86,13 @@ void FFTVisualizer::analyseReadyBlocks() noexcept
 
 void FFTVisualizer::analyse (const HandedOverBlock& block, std::array<float, 2 * fftSize>& fftData) noexcept
 {
+    // Silence transforms, weighs and flattens to zeros: the frame is known without the work.
+    if (std::all_of (block.values.begin(), block.values.end(), [] (float v) { return v == 0.0f; }))
+    {
+        std::fill (fftData.begin(), fftData.end(), 0.0f);
+        return;
+    }
+
     std::copy (block.values.begin(), block.values.end(), fftData.begin());
     window.multiplyWithWindowingTable (fftData.data(), (size_t) fftSize);
     forwardFFT.performFrequencyOnlyForwardTransform (fftData.data());
@@ -121,10 +130,13 @@ void FFTVisualizer::timerCallback()
     if (outputReady)
         analyse (outputBlock, outputFftData);
 
-    if (displayMode == 1 && outputReady)
-        updateSpectrogramWithTimeSync();
+    const bool imageChanged = displayMode == 1 && outputReady && updateSpectrogramWithTimeSync();
 
-    repaint();
+    // A frame that left the picture as it was (silence over a black image, or an update not due
+    // yet) is not painted again; neither is a view that is not on screen.
+    const double rate = sampleRate.load (std::memory_order_relaxed);
+    if ((imageChanged || rate != paintedSampleRate) && isShowing())
+        repaint();
 
     if (inputReady)
         inputBlockReady.store (false, std::memory_order_release);
@@ -132,46 +144,72 @@ void FFTVisualizer::timerCallback()
         outputBlockReady.store (false, std::memory_order_release);
 }
 
-void FFTVisualizer::updateSpectrogramWithTimeSync()
+bool FFTVisualizer::updateSpectrogramWithTimeSync()
 {
     if (! spectrogramImage.isValid())
-        return;
+        return false;
 
     const double now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
     if (now - lastUpdateTime < sp::updateIntervalFor (historyMs))
-        return;
+        return false;
 
     const int w = spectrogramImage.getWidth();
     const int h = spectrogramImage.getHeight();
     if (w <= 0 || h <= 0)
-        return;
-
-    const int rows = sp::rowsPerUpdate (h, historyMs);
-    if (rows > 0 && rows < h)
-        spectrogramImage.moveImageSection (0, 0, 0, rows, w, h - rows);
+        return false;
 
     const double rate = sampleRate.load (std::memory_order_relaxed);
     const auto nyquist = (float) (0.5 * rate);
+    const int rows = sp::rowsPerUpdate (h, historyMs);
+
+    // The newest frame's row, worked out before anything moves.
+    bool rowIsBlack = true;
+    if (nyquist > 0.0f)
+        for (int x = 0; x < w && x < (int) newestRow.size(); ++x)
+        {
+            const int bin = sp::binForFrequency (sp::columnFrequency (x, w, nyquist), rate);
+            const float level = sp::brightnessFor (outputFftData[(size_t) bin]);
+            newestRow[(size_t) x] = juce::Colour::fromHSV ((float) x / (float) w, 1.0f, level, 1.0f);
+            rowIsBlack = rowIsBlack && newestRow[(size_t) x] == juce::Colours::black;
+        }
+
+    // Black scrolled over an image that is black all through leaves every pixel as it was.
+    if (spectrogramImage != blackCountedImage)
+    {
+        blackCountedImage = spectrogramImage;
+        blackRowsAtBottom = 0;
+    }
+    if (nyquist > 0.0f && rowIsBlack && blackRowsAtBottom >= h)
+    {
+        lastUpdateTime = now;
+        return false;
+    }
+
+    if (rows > 0 && rows < h)
+        spectrogramImage.moveImageSection (0, 0, 0, rows, w, h - rows);
+
     if (nyquist <= 0.0f)
-        return;
+    {
+        blackRowsAtBottom = 0;
+        return true;
+    }
 
     // Every new row shows the newest frame.
     juce::Image::BitmapData pixels (spectrogramImage, juce::Image::BitmapData::writeOnly);
-    for (int x = 0; x < w; ++x)
-    {
-        const int bin = sp::binForFrequency (sp::columnFrequency (x, w, nyquist), rate);
-        const float level = sp::brightnessFor (outputFftData[(size_t) bin]);
-        const auto colour = juce::Colour::fromHSV ((float) x / (float) w, 1.0f, level, 1.0f);
+    for (int x = 0; x < w && x < (int) newestRow.size(); ++x)
         for (int r = juce::jmax (0, h - rows); r < h; ++r)
-            pixels.setPixelColour (x, r, colour);
-    }
+            pixels.setPixelColour (x, r, newestRow[(size_t) x]);
 
+    blackRowsAtBottom = rowIsBlack ? juce::jmin (h, blackRowsAtBottom + juce::jmax (rows, 0)) : 0;
     lastUpdateTime = now;
+    return true;
 }
 
 //==============================================================================
 void FFTVisualizer::paint (juce::Graphics& g)
 {
+    paintedSampleRate = sampleRate.load (std::memory_order_relaxed);
+
     const int pw = juce::jmax (0, getWidth() - 2 * margin);
     const int ph = juce::jmax (0, getHeight() - 2 * margin);
 

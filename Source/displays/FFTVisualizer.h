@@ -38,8 +38,9 @@ public:
     // (inputFftData, outputFftData); the timer does this before it uses them.
     void analyseReadyBlocks() noexcept;
 
-    // Message thread: scrolls the image and writes the newest output frame into it, paced by the clock.
-    void updateSpectrogramWithTimeSync();
+    // Message thread: scrolls the image and writes the newest output frame into it, paced by the
+    // clock; true when a pixel of the image may have changed.
+    bool updateSpectrogramWithTimeSync();
 
     // Message thread: when the image is missing or not of the height historyMs asks for, a
     // new one of that height in opaque black (the old picture is then lost).
@@ -100,6 +101,14 @@ private:
     void analyse (const HandedOverBlock& block, std::array<float, 2 * fftSize>& fftData) noexcept;
 
     HandedOverBlock inputBlock, outputBlock;
+
+    // Message thread: the row an update writes, and how many rows at the bottom of the image
+    // named are black (all of them once silence has scrolled through).
+    std::array<juce::Colour, quillmarsh::spectrum::imageWidth> newestRow {};
+    juce::Image blackCountedImage;
+    int blackRowsAtBottom = 0;
+    // The rate whose grid the view last painted.
+    double paintedSampleRate = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FFTVisualizer)
 };

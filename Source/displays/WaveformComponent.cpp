@@ -2,6 +2,9 @@
 
 #include "processor/PluginProcessor.h"
 #include "displays/WaveformMath.h"
+#include "settings/GlobalSettings.h"
+
+#include <cstring>
 
 namespace wf = quillmarsh::waveform;
 
@@ -9,8 +12,9 @@ WaveformComponent::WaveformComponent (PluginProcessor& p) : processor (p)
 {
     try
     {
+        // Opaque and painted straight: the picture layer is the display's only buffer, so a
+        // frame is copied to the screen once.
         setOpaque (true);
-        setBufferedToImage (true);
 
         // Room for the largest span at the highest prepared rate, so feeding never allocates; a
         // trace briefly holds one value over its window before dropping its oldest.
@@ -56,8 +60,11 @@ WaveformComponent::~WaveformComponent()
 void WaveformComponent::setIsPlaying (bool playing)
 {
     // The timer follows the play state and performs the repaint; nothing here touches the component.
-    isPlaying = playing;
-    needsRepaint = true;
+    // While stopped the feeds store nothing, so a stopped block asks for a frame without marking
+    // the display dirty: the timer paints it only when the picture's other inputs changed.
+    const bool wasPlaying = isPlaying.exchange (playing);
+    if (playing || wasPlaying)
+        needsRepaint = true;
     repaintRequested = true;
 }
 
@@ -94,12 +101,35 @@ void WaveformComponent::timerCallback()
         needsRepaint = true;
     }
 
-    // Requests from the audio thread and other threads: what a posted repaint would have done.
-    if (repaintRequested.exchange (false))
+    // Requests from the audio thread and other threads: what a posted repaint would have done,
+    // except the frame already on screen.
+    if (repaintRequested.exchange (false) && (playing || pictureInputs() != lastFrameInputs))
         repaintIfShowing();
 
     if (wf::takeRepaintTick (playing, repaintTickCounter, needsRepaint))
         repaintIfShowing();
+}
+
+WaveformComponent::PictureInputs WaveformComponent::pictureInputs() const
+{
+    const auto param = [this] (const char* id) { return rawParameterOr (id, 0.0f); };
+    const float values[] = {
+        (float) getWidth(), (float) getHeight(), isPlaying ? 1.0f : 0.0f, focusMode ? 1.0f : 0.0f,
+        showInputWaveform ? 1.0f : 0.0f, showOutputWaveform ? 1.0f : 0.0f, showFaderTrace ? 1.0f : 0.0f,
+        (float) vertexDensityMode, (float) GlobalSettings::getInstance().globalTheme,
+        (float) processor.waveformTimeWindow.load(), processor.reverseMode ? 1.0f : 0.0f,
+        processor.extKeySolo ? 1.0f : 0.0f, processor.busKeySolo ? 1.0f : 0.0f,
+        (float) processor.getSampleRate(), (float) sampleRate,
+        param ("threshold"), param ("range"), param ("attack"), param ("hold"), param ("release"), param ("curve"),
+        param ("knee"), param ("accent"), traceOpacity.load(),
+        faderThreshold, faderRange, faderAttack, faderHold, faderRelease, faderCurve,
+        isDraggingPoint ? 1.0f : 0.0f, (float) draggedPointId, bounceActive ? 1.0f : 0.0f, bounceOffset,
+        (float) bouncePointId, dragOffset
+    };
+    static_assert (sizeof (values) == sizeof (PictureInputs::values));
+    PictureInputs inputs;
+    std::memcpy (inputs.values.data(), values, sizeof (values));
+    return inputs;
 }
 
 void WaveformComponent::postRepaint()
@@ -119,18 +149,22 @@ void WaveformComponent::repaintIfShowing()
 //==============================================================================
 void WaveformComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black);
-
     if (beingDestroyed || suspended || getWidth() <= 0 || getHeight() <= 0)
+    {
+        g.fillAll (juce::Colours::black);
         return;
+    }
 
+    // The picture layer covers the whole black background, so it is not filled first.
     const juce::ScopedLock sl (renderLock);
+    lastFrameInputs = pictureInputs();
     try
     {
         drawContent (g);
     }
     catch (...)
     {
-        // The frame stays as drawn so far; the next repaint draws again.
+        // Nothing of the frame may be on screen yet: it stays black until the next repaint.
+        g.fillAll (juce::Colours::black);
     }
 }

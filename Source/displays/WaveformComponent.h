@@ -2,6 +2,7 @@
 
 #include "settings/ThemeTypes.h"
 #include "displays/WaveformMath.h"
+#include "displays/WaveformLayer.h"
 #include "displays/WaveformTraceBuffer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -82,6 +84,8 @@ public:
         int windowSamples = 0;
     };
     [[nodiscard]] TraceCopies copyTraces() const;
+    // The same into kept copies, only when the lock is free at once; false leaves them as they were.
+    bool copyTracesIfFree (TraceCopies& copies) const;
 
     [[nodiscard]] int getTimerIntervalMs() const noexcept { return timerIntervalMs; }
 
@@ -247,13 +251,7 @@ private:
     [[nodiscard]] quillmarsh::waveform::GateShape readGateShape() const;
 
     void drawScales (juce::Graphics& g, juce::Rectangle<float> bounds);
-    // A waveform to be drawn into the layer: its outline (bottom left, points, bottom right) and looks.
-    struct WaveShape
-    {
-        std::vector<juce::Point<float>> outline;
-        juce::Colour fill, line;
-        float lineWidth = 1.0f;
-    };
+    using WaveShape = quillmarsh::waveform::WaveShape;
 
     void drawFocusWaveforms (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const TraceCopies& copies, int target);
     // Draws the background and scales into the layer image, then the waveforms that drawLayers
@@ -279,13 +277,29 @@ private:
     // Set by the audio thread, taken by the timer: a repaint the next tick performs.
     std::atomic<bool> repaintRequested { false };
 
+    void copyTracesLocked (TraceCopies& copies) const;
+    // The traces the last frame was drawn from.
+    TraceCopies frameCopies;
+
+    // Everything the picture reads besides the traces, compared bit for bit.
+    struct PictureInputs
+    {
+        std::array<float, 36> values {};
+        bool operator== (const PictureInputs& o) const noexcept { return std::memcmp (values.data(), o.values.data(), sizeof (values)) == 0; }
+        bool operator!= (const PictureInputs& o) const noexcept { return ! (*this == o); }
+    };
+    [[nodiscard]] PictureInputs pictureInputs() const;
+    // What the frame on screen was drawn from.
+    PictureInputs lastFrameInputs;
+
     int timerIntervalMs = 33;
     int repaintTickCounter = 0;
 
-    // Scratch image the background, scales and waveforms are drawn into during a paint (under
-    // renderLock), kept so a paint does not allocate it anew; and its pixels per component pixel.
-    juce::Image waveLayer;
-    float layerScale = 1.0f;
+    // The background, scales and waveforms as last drawn (under renderLock), at the screen's
+    // pixels per component pixel; a frame draws again only what changed in it.
+    quillmarsh::waveform::WaveLayer waveLayer;
+    float layerScale = 0.0f;
+    std::vector<WaveShape> waveShapes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformComponent)
 };

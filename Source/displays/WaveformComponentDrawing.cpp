@@ -1,6 +1,7 @@
 // The waveform display's picture: scales, waveforms, overlays and the focus-mode points.
 
 #include "displays/WaveformComponent.h"
+#include "displays/WaveformLayer.h"
 
 #include "platform/FontPicker.h"
 #include "processor/PluginProcessor.h"
@@ -39,122 +40,6 @@ constexpr float reverseCaptionWidth = 110.0f;
 
 // Smallest sidechain peak worth drawing.
 constexpr float sidechainShowLevel = 0.001f;
-
-// Blends into the picture layer's pixels (opaque RGB), a column at a time.
-struct LayerPixels
-{
-    explicit LayerPixels (juce::Image::BitmapData& d) : data (d) {}
-
-    // Rows [from, to) of a column.
-    void run (int x, int from, int to, juce::PixelARGB colour) const noexcept
-    {
-        from = juce::jmax (from, 0);
-        to = juce::jmin (to, data.height);
-        if (from >= to)
-            return;
-
-        // The framework's blend of a premultiplied colour, with the colour's parts worked out once.
-        const juce::uint32 keep = 0x100u - colour.getAlpha();
-        const juce::uint32 red = colour.getRed(), green = colour.getGreen(), blue = colour.getBlue();
-        auto* p = data.getPixelPointer (x, from);
-        for (int y = from; y < to; ++y, p += data.lineStride)
-        {
-            p[juce::PixelRGB::indexR] = (juce::uint8) juce::jmin (0xffu, red + ((p[juce::PixelRGB::indexR] * keep) >> 8));
-            p[juce::PixelRGB::indexG] = (juce::uint8) juce::jmin (0xffu, green + ((p[juce::PixelRGB::indexG] * keep) >> 8));
-            p[juce::PixelRGB::indexB] = (juce::uint8) juce::jmin (0xffu, blue + ((p[juce::PixelRGB::indexB] * keep) >> 8));
-        }
-    }
-
-    // The rows a band from `top` to `bottom` covers, its end pixels by the share they cover.
-    void band (int x, float top, float bottom, juce::PixelARGB colour) const noexcept
-    {
-        const int firstFull = (int) std::ceil (top), endFull = (int) std::floor (bottom);
-        if (endFull < firstFull)
-        {
-            partial (x, endFull, bottom - top, colour);
-            return;
-        }
-        run (x, firstFull, endFull, colour);
-        partial (x, firstFull - 1, (float) firstFull - top, colour);
-        partial (x, endFull, bottom - (float) endFull, colour);
-    }
-
-    void partial (int x, int y, float coverage, juce::PixelARGB colour) const noexcept
-    {
-        if (coverage <= 0.0f || y < 0 || y >= data.height)
-            return;
-        colour.multiplyAlpha (juce::jmin (coverage, 1.0f));
-        reinterpret_cast<juce::PixelRGB*> (data.getPixelPointer (x, y))->blend (colour);
-    }
-
-    juce::Image::BitmapData& data;
-};
-
-// A waveform: the area below an outline that runs from the bottom left through the points to
-// the bottom right, filled, and the outline drawn as a line. At display densities a waveform has
-// two or more points per pixel, so it is drawn a pixel column at a time: the line covers what
-// the outline spans in the column, widened by half the line width with partly covered end
-// pixels, and the fill runs from below the line to the bottom. Drawn as paths, such outlines cost
-// the renderer several milliseconds a paint; column by column they cost a few runs of pixels.
-template <typename Shape>
-void drawWaveColumns (juce::Image::BitmapData& layer, const std::vector<Shape>& shapes, juce::Rectangle<float> bounds)
-{
-    if (shapes.empty())
-        return;
-
-    const int columns = layer.width;
-    const LayerPixels pixels (layer);
-    const float bottom = juce::jmin (bounds.getBottom(), (float) layer.height);
-    const int bottomRow = (int) std::ceil (bottom);
-
-    struct Prepared
-    {
-        std::vector<wf::ColumnExtent> extents;
-        juce::PixelARGB fill, line;
-        float halfWidth;
-    };
-    std::vector<Prepared> prepared (shapes.size());
-    // Where every fill lies over the others and no line, the fills are blended as one colour.
-    juce::PixelARGB allFills (0, 0, 0, 0);
-    for (size_t i = 0; i < shapes.size(); ++i)
-    {
-        wf::polylineColumnExtents (shapes[i].outline, columns, prepared[i].extents);
-        prepared[i].fill = shapes[i].fill.getPixelARGB();
-        prepared[i].line = shapes[i].line.getPixelARGB();
-        prepared[i].halfWidth = shapes[i].lineWidth / 2.0f;
-        allFills.blend (prepared[i].fill);
-    }
-
-    for (int column = 0; column < columns; ++column)
-    {
-        // Below the lowest line pixel of all shapes only fills remain; that needs every shape here.
-        int commonFrom = 0;
-        for (const auto& p : prepared)
-        {
-            const auto& e = p.extents[(size_t) column];
-            commonFrom = e.isEmpty() ? bottomRow : juce::jmax (commonFrom, (int) std::floor (e.bottom + p.halfWidth) + 1);
-        }
-
-        for (const auto& p : prepared)
-        {
-            const auto& e = p.extents[(size_t) column];
-            if (e.isEmpty())
-                continue;
-            const float bandTop = juce::jmax (e.top - p.halfWidth, 0.0f);
-            const float bandBottom = e.bottom + p.halfWidth;
-            // Below the line down to the bottom edge; the line's lowest pixel is drawn over it.
-            pixels.run (column, (int) std::floor (bandBottom), juce::jmin (commonFrom, bottomRow), p.fill);
-            pixels.band (column, bandTop, bandBottom, p.line);
-        }
-        pixels.run (column, commonFrom, bottomRow, allFills);
-    }
-
-    // Each outline's closing edge along the bottom, half of it inside the picture.
-    const int left = juce::jmax ((int) bounds.getX(), 0), right = juce::jmin ((int) std::ceil (bounds.getRight()), columns);
-    for (const auto& p : prepared)
-        for (int column = left; column < right; ++column)
-            pixels.band (column, bottom - p.halfWidth, bottom, p.line);
-}
 
 // The outline of a waveform: from the bottom left through the points to the bottom right.
 template <typename PointAt>
@@ -221,7 +106,15 @@ float WaveformComponent::shapeWithSineCurve (float position, float curve) const
 void WaveformComponent::drawContent (juce::Graphics& g)
 {
     // One copy under the lock; the audio thread waits for it, so nothing is drawn while held.
-    const auto copies = copyTraces();
+    // The message thread never waits for the audio thread: while a block is being fed, the frame
+    // is drawn from the last copies and drawn again at the next tick. The copies are kept, so
+    // a frame does not allocate them anew.
+    if (! copyTracesIfFree (frameCopies))
+    {
+        needsRepaint = true;
+        repaintRequested = true;
+    }
+    const auto& copies = frameCopies;
     const auto bounds = getLocalBounds().toFloat();
 
     const int target = wf::vertexTargetFor (bounds.getWidth(), vertexDensityMode);
@@ -274,29 +167,34 @@ void WaveformComponent::drawWaveLayer (juce::Graphics& g, juce::Rectangle<float>
 {
     // Background, scales and waveforms go into one opaque image at the screen's pixel scale,
     // which is then shown at once: blending a transparent layer would cost as much again.
-    layerScale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const int width = juce::jmax (1, juce::roundToInt ((float) getWidth() * layerScale));
-    const int height = juce::jmax (1, juce::roundToInt ((float) getHeight() * layerScale));
-    if (waveLayer.getWidth() != width || waveLayer.getHeight() != height)
-        waveLayer = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
-
+    const float scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int width = juce::jmax (1, juce::roundToInt ((float) getWidth() * scale));
+    const int height = juce::jmax (1, juce::roundToInt ((float) getHeight() * scale));
+    if (waveLayer.setSize (width, height) || scale != layerScale)
     {
-        juce::Graphics background (waveLayer);
+        // The background and its scales change only with the size.
+        layerScale = scale;
+        juce::Graphics background (waveLayer.getBackground());
         background.addTransform (juce::AffineTransform::scale (layerScale));
         background.fillAll (juce::Colours::black);
         drawScales (background, bounds);
-    }
-    {
-        std::vector<WaveShape> shapes;
-        drawLayers (shapes, bounds * layerScale);
-        juce::Image::BitmapData layer (waveLayer, juce::Image::BitmapData::readWrite);
-        drawWaveColumns (layer, shapes, bounds * layerScale);
+        waveLayer.backgroundDrawn();
     }
 
+    waveShapes.clear();
+    drawLayers (waveShapes, bounds * layerScale);
+    waveLayer.drawWaves (waveShapes, bounds * layerScale);
+
     if (layerScale == 1.0f)
-        g.drawImageAt (waveLayer, 0, 0);
+    {
+        g.drawImageAt (waveLayer.getImage(), 0, 0);
+    }
     else
-        g.drawImage (waveLayer, getLocalBounds().toFloat());
+    {
+        // A resampled layer may leave its edge pixels partly covered: black shows there.
+        g.fillAll (juce::Colours::black);
+        g.drawImage (waveLayer.getImage(), getLocalBounds().toFloat());
+    }
 }
 
 void WaveformComponent::drawWave (juce::Graphics& g, juce::Rectangle<float> bounds, const std::vector<float>& output,

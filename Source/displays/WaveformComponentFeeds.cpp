@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 #include "displays/WaveformMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -326,15 +327,32 @@ WaveformComponent::TraceCopies WaveformComponent::copyTraces() const
         v->reserve ((size_t) wf::maximumWindowSamples);
 
     const juce::ScopedLock sl (bufferLock);
+    copyTracesLocked (copies);
+    return copies;
+}
+
+bool WaveformComponent::copyTracesIfFree (TraceCopies& copies) const
+{
+    const juce::ScopedTryLock sl (bufferLock);
+    if (! sl.isLocked())
+        return false;
+    copyTracesLocked (copies);
+    return true;
+}
+
+void WaveformComponent::copyTracesLocked (TraceCopies& copies) const
+{
     const auto copy = [] (const quillmarsh::TraceBuffer& from, std::vector<float>& to) {
         to.resize ((size_t) from.size());
-        for (int i = 0; i < from.size(); ++i)
-            to[(size_t) i] = from[i];
+        auto* out = to.data();
+        from.forEachPiece (0, from.size(), [&out] (const float* piece, int length) {
+            std::copy (piece, piece + length, out);
+            out += length;
+        });
     };
     copy (outputBuffer, copies.output);
     copy (faderTraceBuffer, copies.faderTrace);
     copy (inputBuffer, copies.input);
     copy (sidechainBuffer, copies.sidechain);
     copies.windowSamples = windowSamples;
-    return copies;
 }

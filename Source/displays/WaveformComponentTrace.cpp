@@ -68,9 +68,17 @@ constexpr int shortestTransientSearch = 13;
 // First index from `from` whose level is above (or, with below set, below) the threshold, or -1.
 [[nodiscard]] int firstCrossing (const std::vector<float>& values, int from, float threshold, float floorDb, bool below)
 {
+    // Values clearly on the near side of the threshold need no logarithm: the margin is far
+    // wider than the logarithm's rounding, so the values compared exactly are the same.
+    const bool prefilter = std::isfinite (threshold) && threshold > floorDb && threshold < 100.0f;
+    const float linear = prefilter ? std::pow (10.0f, threshold / 20.0f) : 0.0f;
+    const float clearlyBelow = linear * 0.999f, clearlyAbove = linear * 1.001f;
     for (int i = juce::jmax (from, 0); i < (int) values.size(); ++i)
     {
-        const float level = wf::levelDb (values[(size_t) i], floorDb);
+        const float v = values[(size_t) i];
+        if (prefilter && (below ? v > clearlyAbove : v < clearlyBelow))
+            continue;
+        const float level = wf::levelDb (v, floorDb);
         if (below ? level < threshold : level > threshold)
             return i;
     }

@@ -1,0 +1,266 @@
+#include "displays/WaveformLayer.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace quillmarsh::waveform
+{
+namespace
+{
+// Blends into the layer's pixels (opaque RGB) a column at a time, within the rows [clipFrom, clipTo).
+struct LayerPixels
+{
+    LayerPixels (juce::Image::BitmapData& d, int from, int to) noexcept
+        : data (d), clipFrom (juce::jmax (from, 0)), clipTo (juce::jmin (to, d.height)) {}
+
+    // Rows [from, to) of a column.
+    void run (int x, int from, int to, juce::PixelARGB colour) const noexcept
+    {
+        from = juce::jmax (from, clipFrom);
+        to = juce::jmin (to, clipTo);
+        if (from >= to)
+            return;
+
+        // An opaque colour's blend keeps nothing of the pixel under it.
+        if (colour.getAlpha() == 0xff)
+        {
+            juce::PixelRGB opaque;
+            opaque.setARGB (0xff, colour.getRed(), colour.getGreen(), colour.getBlue());
+            auto* q = data.getPixelPointer (x, from);
+            for (int y = from; y < to; ++y, q += data.lineStride)
+                *reinterpret_cast<juce::PixelRGB*> (q) = opaque;
+            return;
+        }
+
+        // The framework's blend of a premultiplied colour, with the colour's parts worked out once.
+        const juce::uint32 keep = 0x100u - colour.getAlpha();
+        const juce::uint32 red = colour.getRed(), green = colour.getGreen(), blue = colour.getBlue();
+        auto* p = data.getPixelPointer (x, from);
+        for (int y = from; y < to; ++y, p += data.lineStride)
+        {
+            p[juce::PixelRGB::indexR] = (juce::uint8) juce::jmin (0xffu, red + ((p[juce::PixelRGB::indexR] * keep) >> 8));
+            p[juce::PixelRGB::indexG] = (juce::uint8) juce::jmin (0xffu, green + ((p[juce::PixelRGB::indexG] * keep) >> 8));
+            p[juce::PixelRGB::indexB] = (juce::uint8) juce::jmin (0xffu, blue + ((p[juce::PixelRGB::indexB] * keep) >> 8));
+        }
+    }
+
+    // The rows a band from `top` to `bottom` covers, its end pixels by the share they cover.
+    void band (int x, float top, float bottom, juce::PixelARGB colour) const noexcept
+    {
+        const int firstFull = (int) std::ceil (top), endFull = (int) std::floor (bottom);
+        if (endFull < firstFull)
+        {
+            partial (x, endFull, bottom - top, colour);
+            return;
+        }
+        run (x, firstFull, endFull, colour);
+        partial (x, firstFull - 1, (float) firstFull - top, colour);
+        partial (x, endFull, bottom - (float) endFull, colour);
+    }
+
+    void partial (int x, int y, float coverage, juce::PixelARGB colour) const noexcept
+    {
+        if (coverage <= 0.0f || y < clipFrom || y >= clipTo)
+            return;
+        colour.multiplyAlpha (juce::jmin (coverage, 1.0f));
+        reinterpret_cast<juce::PixelRGB*> (data.getPixelPointer (x, y))->blend (colour);
+    }
+
+    juce::Image::BitmapData& data;
+    const int clipFrom, clipTo;
+};
+
+// Rows [from, to) of a column put back to the background's pixels; in a column the background
+// leaves black, to black without reading it.
+void restoreRows (juce::Image::BitmapData& to, const juce::Image::BitmapData& from, int x, int firstRow, int endRow,
+                  bool blackColumn) noexcept
+{
+    firstRow = juce::jmax (firstRow, 0);
+    endRow = juce::jmin (endRow, to.height);
+    auto* p = to.getPixelPointer (x, firstRow);
+    if (blackColumn)
+    {
+        for (int y = firstRow; y < endRow; ++y, p += to.lineStride)
+            p[0] = p[1] = p[2] = 0;
+        return;
+    }
+    const auto* q = from.getPixelPointer (x, firstRow);
+    for (int y = firstRow; y < endRow; ++y, p += to.lineStride, q += from.lineStride)
+    {
+        p[0] = q[0];
+        p[1] = q[1];
+        p[2] = q[2];
+    }
+}
+
+// Rows [from, to) of a column set to one colour.
+void fillRows (juce::Image::BitmapData& data, int x, int from, int to, juce::PixelRGB colour) noexcept
+{
+    from = juce::jmax (from, 0);
+    to = juce::jmin (to, data.height);
+    auto* p = data.getPixelPointer (x, from);
+    for (int y = from; y < to; ++y, p += data.lineStride)
+        *reinterpret_cast<juce::PixelRGB*> (p) = colour;
+}
+} // namespace
+
+void WaveLayer::backgroundDrawn()
+{
+    // Which columns the background leaves black: below the waveforms' fills those pixels are
+    // one colour, set without blending.
+    const juce::Image::BitmapData pixels (background, juce::Image::BitmapData::readOnly);
+    blackColumns.assign ((size_t) pixels.width, true);
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        const auto* p = pixels.getLinePointer (y);
+        for (int x = 0; x < pixels.width; ++x, p += pixels.pixelStride)
+            if (p[0] != 0 || p[1] != 0 || p[2] != 0)
+                blackColumns[(size_t) x] = false;
+    }
+    wholeNext = true;
+}
+
+bool WaveLayer::setSize (int width, int height)
+{
+    width = juce::jmax (1, width);
+    height = juce::jmax (1, height);
+    if (layer.isValid() && layer.getWidth() == width && layer.getHeight() == height)
+        return false;
+
+    layer = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+    background = juce::Image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
+    lastSpans.assign ((size_t) width, RowSpan {});
+    blackColumns.assign ((size_t) width, false);
+    wholeNext = true;
+    return true;
+}
+
+// A waveform: the area below an outline that runs from the bottom left through the points to
+// the bottom right, filled, and the outline drawn as a line. At display densities a waveform has
+// two or more points per pixel, so it is drawn a pixel column at a time: the line covers what
+// the outline spans in the column, widened by half the line width with partly covered end
+// pixels, and the fill runs from below the line to the bottom. Drawn as paths, such outlines cost
+// the renderer several milliseconds a paint; column by column they cost a few runs of pixels.
+void WaveLayer::drawWaves (const std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds)
+{
+    if (! layer.isValid())
+        return;
+
+    juce::Image::BitmapData pixels (layer, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData backgroundPixels (background, juce::Image::BitmapData::readOnly);
+    const int columns = pixels.width;
+    const float bottom = juce::jmin (bounds.getBottom(), (float) pixels.height);
+    const int bottomRow = (int) std::ceil (bottom);
+
+    if (prepared.size() < shapes.size())
+        prepared.resize (shapes.size());
+    looks.clear();
+    // Where every fill lies over the others and no line, the fills are blended as one colour.
+    juce::PixelARGB allFills (0, 0, 0, 0);
+    float widestHalf = 0.0f;
+    for (size_t i = 0; i < shapes.size(); ++i)
+    {
+        auto& p = prepared[i];
+        polylineColumnExtents (shapes[i].outline, columns, p.extents);
+        p.fill = shapes[i].fill.getPixelARGB();
+        p.line = shapes[i].line.getPixelARGB();
+        p.halfWidth = shapes[i].lineWidth / 2.0f;
+        allFills.blend (p.fill);
+        widestHalf = juce::jmax (widestHalf, p.halfWidth);
+        looks.push_back ({ shapes[i].fill.getARGB(), shapes[i].line.getARGB(), p.halfWidth });
+    }
+    // All fills blended over black, as a run over a black pixel gives it.
+    juce::PixelRGB allFillsOverBlack;
+    allFillsOverBlack.setARGB (0xff, allFills.getRed(), allFills.getGreen(), allFills.getBlue());
+    const auto* const firstShape = prepared.data();
+    const auto* const endShape = prepared.data() + shapes.size();
+
+    const bool whole = wholeNext || looks != lastLooks || bounds != lastBounds;
+    if (whole)
+        for (int y = 0; y < pixels.height; ++y)
+            std::memcpy (pixels.getLinePointer (y), backgroundPixels.getLinePointer (y), (size_t) (pixels.pixelStride * columns));
+
+    // The outlines' closing edge along the bottom lies in these rows of every column; they are
+    // always drawn again with the column.
+    const int bottomStripFrom = shapes.empty() ? bottomRow : (int) std::floor (bottom - widestHalf) - 1;
+    const int left = juce::jmax ((int) bounds.getX(), 0), right = juce::jmin ((int) std::ceil (bounds.getRight()), columns);
+
+    for (int column = 0; column < columns; ++column)
+    {
+        // Below the lowest line pixel of all shapes only fills remain; that needs every shape here.
+        int commonFrom = 0;
+        RowSpan span { INT_MAX, INT_MIN };
+        for (auto* p = firstShape; p != endShape; ++p)
+        {
+            const auto& e = p->extents[(size_t) column];
+            commonFrom = e.isEmpty() ? bottomRow : juce::jmax (commonFrom, (int) std::floor (e.bottom + p->halfWidth) + 1);
+            if (! e.isEmpty())
+            {
+                span.from = juce::jmin (span.from, (int) std::floor (juce::jmax (e.top - p->halfWidth, 0.0f)) - 1);
+                span.to = juce::jmax (span.to, (int) std::floor (e.bottom + p->halfWidth) + 1);
+            }
+        }
+        span.to = span.from <= span.to ? juce::jmax (span.to, commonFrom) : INT_MIN;
+
+        const bool blackColumn = blackColumns[(size_t) column];
+        // Rows [from, to) hold the background when this is called.
+        const auto drawColumn = [&] (int from, int to) {
+            const LayerPixels clipped (pixels, from, to);
+            for (auto* p = firstShape; p != endShape; ++p)
+            {
+                const auto& e = p->extents[(size_t) column];
+                if (e.isEmpty())
+                    continue;
+                const float bandTop = juce::jmax (e.top - p->halfWidth, 0.0f);
+                const float bandBottom = e.bottom + p->halfWidth;
+                // Below the line down to the bottom edge; the line's lowest pixel is drawn over it.
+                clipped.run (column, (int) std::floor (bandBottom), juce::jmin (commonFrom, bottomRow), p->fill);
+                clipped.band (column, bandTop, bandBottom, p->line);
+            }
+            // No other run reaches below the lowest line: there the pixels are still background.
+            if (blackColumn)
+                fillRows (pixels, column, juce::jmax (commonFrom, clipped.clipFrom), juce::jmin (bottomRow, clipped.clipTo), allFillsOverBlack);
+            else
+                clipped.run (column, commonFrom, bottomRow, allFills);
+
+            // Each outline's closing edge along the bottom, half of it inside the picture.
+            if (column >= left && column < right)
+                for (auto* p = firstShape; p != endShape; ++p)
+                    clipped.band (column, bottom - p->halfWidth, bottom, p->line);
+        };
+
+        if (whole)
+        {
+            drawColumn (0, pixels.height);
+        }
+        else
+        {
+            // This frame's span and the last one's: outside both the pixels stay as they are.
+            auto changed = lastSpans[(size_t) column];
+            if (span.from <= span.to)
+                changed = changed.from <= changed.to ? RowSpan { juce::jmin (changed.from, span.from), juce::jmax (changed.to, span.to) } : span;
+
+            const auto redraw = [&] (int from, int to) {
+                restoreRows (pixels, backgroundPixels, column, from, to, blackColumn);
+                drawColumn (from, to);
+            };
+            if (changed.from <= changed.to && changed.to >= bottomStripFrom)
+            {
+                redraw (juce::jmin (changed.from, bottomStripFrom), pixels.height);
+            }
+            else
+            {
+                if (changed.from <= changed.to)
+                    redraw (changed.from, changed.to);
+                redraw (bottomStripFrom, pixels.height);
+            }
+        }
+        lastSpans[(size_t) column] = span;
+    }
+
+    std::swap (lastLooks, looks);
+    lastBounds = bounds;
+    wholeNext = false;
+}
+} // namespace quillmarsh::waveform
