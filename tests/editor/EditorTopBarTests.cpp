@@ -11,6 +11,7 @@
 #include "processor/PluginProcessor.h"
 #include "settings/GlobalSettings.h"
 #include "settings/HintSystem.h"
+#include "util/ProductInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,12 @@ TEST (EditorTopBar, InfoWindowTextPlaceAndItsThreeWaysOut)
     // One version everywhere: the build's, which the settings file stores too.
     EXPECT_EQ (lines[2], juce::String::fromUTF8 ("\xf0\x9f\x93\x8a Version: ") + GlobalSettings::pluginVersion);
     EXPECT_EQ (juce::String (GlobalSettings::pluginVersion), JucePlugin_VersionString);
-    EXPECT_EQ (lines[4], juce::String::fromUTF8 ("\xf0\x9f\x94\xa7 Platform: VST3, LV2, Standalone"));
+    // The formats this build makes: the shipped build makes all three, the sanitizer build
+    // only the shared code's VST3.
+   #if JucePlugin_Build_LV2 && JucePlugin_Build_Standalone
+    EXPECT_EQ (quillmarsh::builtFormatNames(), "VST3, LV2, Standalone");
+   #endif
+    EXPECT_EQ (lines[4], juce::String::fromUTF8 ("\xf0\x9f\x94\xa7 Platform: ") + quillmarsh::builtFormatNames());
     EXPECT_EQ (lines[24], juce::String::fromUTF8 ("\xe2\x80\xa2 Save presets for quick recall"));
     EXPECT_TRUE (lines[25].isEmpty());
     EXPECT_TRUE (lines[26].containsIgnoreCase ("Tarnwick Lab"));
