@@ -37,9 +37,13 @@ juce::String linkOf (const juce::var& value)
 }
 } // namespace
 
-bool nestsDeeperThan (const juce::String& json, int maxDepth)
+namespace
 {
-    int depth = 0;
+// Calls visit with each character that stands outside a JSON string, in order, until visit
+// returns true; returns whether it did.
+template <typename Visit>
+bool anyOutsideStrings (const juce::String& json, Visit&& visit)
+{
     bool inString = false;
     bool escaped = false;
 
@@ -59,15 +63,49 @@ bool nestsDeeperThan (const juce::String& json, int maxDepth)
 
         if (c == '"')
             inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxDepth)
-                return true;
-        }
-        else if ((c == ']' || c == '}') && depth > 0)
-            --depth;
+        else if (visit (c))
+            return true;
     }
     return false;
+}
+} // namespace
+
+bool nestsDeeperThan (const juce::String& json, int maxDepth)
+{
+    int depth = 0;
+    return anyOutsideStrings (json, [&depth, maxDepth] (juce::juce_wchar c)
+    {
+        if (c == '[' || c == '{')
+            return ++depth > maxDepth;
+        if ((c == ']' || c == '}') && depth > 0)
+            --depth;
+        return false;
+    });
+}
+
+bool holdsNumberTooLongToRead (const juce::String& json)
+{
+    enum class Part { integer, fraction, exponent };
+    int run = 0;
+    auto part = Part::integer;
+    juce::juce_wchar previous = 0, beforePrevious = 0;
+    return anyOutsideStrings (json, [&] (juce::juce_wchar c)
+    {
+        const bool digit = c >= '0' && c <= '9';
+        if (digit && run == 0)
+        {
+            const bool exponentSign = (previous == '-' || previous == '+') && (beforePrevious == 'e' || beforePrevious == 'E');
+            part = previous == '.' ? Part::fraction
+                 : (previous == 'e' || previous == 'E' || exponentSign) ? Part::exponent
+                                                                        : Part::integer;
+        }
+        run = digit ? run + 1 : 0;
+        beforePrevious = previous;
+        previous = c;
+        // Digits of a fraction beyond a double's precision are skipped by the reader.
+        return (part == Part::integer && run > limits::maxIntegerDigits)
+            || (part == Part::exponent && run > limits::maxExponentDigits);
+    });
 }
 
 ServerMessage messageFromJson (const juce::var& element)
@@ -96,7 +134,7 @@ void sortByPriority (std::vector<ServerMessage>& messages)
 ParsedReply parseReply (const juce::String& body)
 {
     ParsedReply reply;
-    if (nestsDeeperThan (body, limits::maxNestingDepth))
+    if (nestsDeeperThan (body, limits::maxNestingDepth) || holdsNumberTooLongToRead (body))
         return reply;
 
     const auto root = juce::JSON::parse (body);

@@ -25,6 +25,9 @@ struct ServerMessage
 namespace limits
 {
 inline constexpr int maxNestingDepth = 32; // juce::JSON::parse recurses once per level
+// juce::JSON::parse reads an integer into 64 bits and an exponent into 32 bits unchecked.
+inline constexpr int maxIntegerDigits = 18;
+inline constexpr int maxExponentDigits = 9;
 inline constexpr int maxNotices = 100;
 inline constexpr int maxIdLength = 128;
 inline constexpr int maxTitleLength = 256;
@@ -36,7 +39,7 @@ inline constexpr int maxLinkLength = 2048;
 enum class ReplyStatus
 {
     ok,
-    invalidJson,     // not a JSON object, or nested deeper than the limit
+    invalidJson,     // not a JSON object, nested deeper than the limit, or a number too long to read
     unsuccessful,    // "success" missing or false
     noMessagesArray
 };
@@ -56,6 +59,9 @@ struct ParsedReply
 // Whether brackets and braces outside strings nest deeper than maxDepth; checked before the
 // recursive parser sees the text.
 [[nodiscard]] bool nestsDeeperThan (const juce::String& json, int maxDepth);
+// Whether a number outside the strings has an integer part or an exponent with more digits
+// than the recursive parser reads without overflowing.
+[[nodiscard]] bool holdsNumberTooLongToRead (const juce::String& json);
 
 // Highest priority first; the same input always comes out in the same order.
 void sortByPriority (std::vector<ServerMessage>& messages);

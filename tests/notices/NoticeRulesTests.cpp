@@ -89,6 +89,33 @@ TEST (NoticeReply, DeepNestingIsRejectedBeforeTheRecursiveParser)
     EXPECT_TRUE (nestsDeeperThan ("[[[[]]]]", 3));
 }
 
+TEST (NoticeReply, NumbersTooLongForTheParserAreRejectedBeforeIt)
+{
+    // juce::JSON::parse multiplies an integer's digits into 64 bits and an exponent's into 32
+    // bits without a check: the 19th, or the exponent's 10th, digit can overflow, which is
+    // undefined behaviour.
+    const struct
+    {
+        const char* json;
+        bool refused;
+    } cases[] = {
+        { R"({"success":true,"messages":[],"n":123456789012345678})", false },   // 18 digits
+        { R"({"success":true,"messages":[],"n":-7777777777777777777})", true },  // 19 digits
+        { R"({"success":true,"messages":[[[[7777777777777777777777777777]]]]})", true },
+        { R"({"success":true,"messages":[],"n":12345678901234567890.5})", true }, // read before its fraction
+        { R"({"success":true,"messages":[],"n":0.12345678901234567890123})", false },
+        { R"({"success":true,"messages":[],"n":1e-123456789})", false },
+        { R"({"success":true,"messages":[],"n":1E+1234567890})", true },
+        { R"({"success":true,"messages":[],"n":2.5e-12345678901234567890})", true },
+        { R"({"success":true,"messages":[],"n":"12345678901234567890123"})", false }, // a text
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (holdsNumberTooLongToRead (c.json), c.refused) << c.json;
+        EXPECT_EQ (parseReply (c.json).status == ReplyStatus::invalidJson, c.refused) << c.json;
+    }
+}
+
 TEST (NoticeReply, RejectionsKeepTheirLogLines)
 {
     EXPECT_EQ (parseReply ("").status, ReplyStatus::invalidJson);
