@@ -64,8 +64,12 @@ class TransportHead : public juce::AudioPlayHead
 public:
     juce::Optional<PositionInfo> getPosition() const override
     {
+        // Tempo and position as a host's transport gives them: a position without them describes
+        // no transport, and the displays would run as if playing.
         PositionInfo info;
         info.setIsPlaying (playing.load());
+        info.setBpm (120.0);
+        info.setPpqPosition (0.0);
         return info;
     }
 
