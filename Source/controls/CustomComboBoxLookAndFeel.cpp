@@ -14,6 +14,8 @@ constexpr float rowRingThickness = 2.0f;
 constexpr int rowInset = 2;
 constexpr int rowTextIndent = 12;
 constexpr float itemFontHeight = 15.0f;
+// A list never grows wider than this for one long name; the row's text ends in "...".
+constexpr int maximumRowWidth = 480;
 constexpr float labelFontHeight = 15.0f;
 constexpr float boxFontHeight = 12.0f;
 constexpr float menuFontHeight = 14.0f;
@@ -168,7 +170,8 @@ void CustomComboBoxLookAndFeel::getIdealPopupMenuItemSize (const juce::String& t
 {
     LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
     if (! isSeparator)
-        idealWidth = juce::roundToInt (rowTextWidth (text, quillmarsh::FontOptions (itemFontHeight))) + 2 * rowTextIndent + idealHeight;
+        idealWidth = juce::jmin (maximumRowWidth, juce::roundToInt (rowTextWidth (text, quillmarsh::FontOptions (itemFontHeight)))
+                                                      + 2 * rowTextIndent + idealHeight);
 }
 
 void CustomComboBoxLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)

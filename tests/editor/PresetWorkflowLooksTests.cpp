@@ -99,6 +99,7 @@ TEST_F (PresetWorkflowLooks, OddAndLongNamesAndTheirRefusals)
     auto menu = openPopup (e, input);
     ASSERT_NE (menu.getComponent(), nullptr);
     EXPECT_TRUE (writePng (renderComponent (*menu), "preset-workflow/dropdown-odd-names.png"));
+    EXPECT_LE (menu->getWidth(), e.getWidth()) << "one long name does not stretch the list past the window";
     juce::PopupMenu::dismissAllActiveMenus();
     pumpMessages (100);
 
