@@ -32,6 +32,8 @@ const juce::Colour curveColour { 0xffe67514 };
 const juce::Colour gridColour { 0xff333333 };
 const juce::Colour unityColour { 0x80666666 };
 const juce::Colour textColour { 0xff888888 };
+// Behind the value captions, so the curve passes under them rather than through their letters.
+const juce::Colour captionBacking { 0xd0000000 };
 
 // The stored settings' limits.
 constexpr float lowestLevelDb = -100.0f;
@@ -228,6 +230,12 @@ void NoiseGateGraphComponent::paint (juce::Graphics& g)
     const auto bold = quillmarsh::makeFont (quillmarsh::FontOptions (labelHeight).bold());
     for (const auto& caption : captionsFor (w, h, t, r))
     {
+        if (caption.bold)
+        {
+            g.setColour (captionBacking);
+            g.fillRect (caption.box);
+            g.setColour (textColour);
+        }
         g.setFont (caption.bold ? bold : plain);
         g.drawText (caption.text, caption.box, caption.justification, false);
     }
