@@ -1,5 +1,8 @@
 #include "controls/ParameterLinks.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace quillmarsh
 {
 namespace
@@ -14,15 +17,47 @@ juce::RangedAudioParameter& parameterFor (juce::AudioProcessorValueTreeState& st
 }
 } // namespace
 
+// The one timer of all links on the message thread; it runs while any link exists.
+class PendingValueTicker final : private juce::Timer
+{
+public:
+    void add (ParameterControlLink& link)
+    {
+        links.push_back (&link);
+        if (! isTimerRunning())
+            startTimer (pendingCheckMs);
+    }
+
+    void remove (ParameterControlLink& link)
+    {
+        links.erase (std::remove (links.begin(), links.end(), &link), links.end());
+        if (links.empty())
+            stopTimer();
+    }
+
+private:
+    void timerCallback() override
+    {
+        // A shown value can make a control's listener remove links (a view rebuilt): walk a copy
+        // and skip the links gone meanwhile.
+        walking = links;
+        for (auto* link : walking)
+            if (std::find (links.begin(), links.end(), link) != links.end())
+                link->showPendingValue();
+    }
+
+    std::vector<ParameterControlLink*> links, walking;
+};
+
 ParameterControlLink::ParameterControlLink (juce::RangedAudioParameter& parameterToFollow) : parameter (parameterToFollow)
 {
     parameter.addListener (this);
-    startTimer (pendingCheckMs);
+    ticker->add (*this);
 }
 
 ParameterControlLink::~ParameterControlLink()
 {
-    stopTimer();
+    ticker->remove (*this);
     parameter.removeListener (this);
 }
 
@@ -62,7 +97,7 @@ void ParameterControlLink::parameterValueChanged (int, float normalisedValue)
     pending = true;
 }
 
-void ParameterControlLink::timerCallback()
+void ParameterControlLink::showPendingValue()
 {
     if (! pending.exchange (false))
         return;

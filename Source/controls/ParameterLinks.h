@@ -6,12 +6,16 @@
 
 namespace quillmarsh
 {
+class PendingValueTicker;
+
 // Keeps a control and a parameter in step both ways, like the framework's attachments, but a
 // change made on another thread (the host's automation on its audio thread) posts nothing: it
-// waits in an atomic until the link's message-thread timer shows it. The framework's
-// attachments post a message per change, which takes the heap on the audio thread.
-class ParameterControlLink : private juce::AudioProcessorParameter::Listener,
-                             private juce::Timer
+// waits in an atomic until a message-thread timer shows it. The framework's attachments post a
+// message per change, which takes the heap on the audio thread.
+//
+// All links share one timer: a timer each would wake the message thread once per link and
+// period, each at its own moment, which was most of what an idle editor cost.
+class ParameterControlLink : private juce::AudioProcessorParameter::Listener
 {
 public:
     ~ParameterControlLink() override;
@@ -36,10 +40,14 @@ protected:
 private:
     void parameterValueChanged (int, float normalisedValue) override;
     void parameterGestureChanged (int, bool) override {}
-    void timerCallback() override;
+
+    friend class PendingValueTicker;
+    // Message thread: shows a value that another thread left, if there is one.
+    void showPendingValue();
 
     std::atomic<float> pendingValue { 0.0f };
     std::atomic<bool> pending { false };
+    juce::SharedResourcePointer<PendingValueTicker> ticker;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterControlLink)
 };

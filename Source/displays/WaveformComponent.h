@@ -137,6 +137,17 @@ public:
                          const std::vector<float>& input, int windowSamplesToDraw,
                          const std::vector<float>& outputCopy = {});
 
+    // The trace's line for this frame (in `traceLine`, ending at the area's bottom right) and its
+    // key points, as drawFaderTrace works them out; false when the trace has no line.
+    bool buildFaderTrace (juce::Rectangle<float> area, const std::vector<float>& faderTrace, const std::vector<float>& input,
+                          int windowSamplesToDraw, const std::vector<float>& outputCopy);
+    // The normal-mode trace's opacity in this frame: 0 while it is hidden.
+    [[nodiscard]] float normalTraceOpacity() const;
+    // The normal-mode trace's fill, as a shape of the picture layer (layer pixels).
+    void addFaderTraceFill (std::vector<quillmarsh::waveform::WaveShape>& shapes, float opacity) const;
+    // The trace's line over the picture: focus mode's glowing strokes or the normal-mode line.
+    void strokeFaderTrace (juce::Graphics& g, float normalOpacity) const;
+
     [[nodiscard]] std::vector<float> downsampleBuffer (const std::vector<float>& values, int target) const;
     [[nodiscard]] std::vector<float> buildStoppedDisplayBuffer (const std::vector<float>& values, int shift) const;
     [[nodiscard]] float shapeWithSineCurve (float position, float curve) const;
@@ -300,6 +311,8 @@ private:
     quillmarsh::waveform::WaveLayer waveLayer;
     float layerScale = 0.0f;
     std::vector<WaveShape> waveShapes;
+    // The fader trace's line as last built, kept so a frame does not allocate it anew.
+    std::vector<juce::Point<float>> traceLine, traceVertices;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformComponent)
 };

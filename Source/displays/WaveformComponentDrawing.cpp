@@ -226,16 +226,25 @@ void WaveformComponent::drawWave (juce::Graphics& g, juce::Rectangle<float> boun
     const auto traceArea = juce::Rectangle<float>::leftTopRightBottom (bounds.getX(), juce::jmin (bounds.getY(), traceBottom),
                                                                        bounds.getRight(), traceBottom);
 
+    // The trace's fill lies over the waveforms and under its line: it is drawn into the layer
+    // with them, where only the rows it changed cost anything, rather than blended over the whole
+    // picture at every frame.
+    const bool withTrace = ! focusMode && showFaderTrace && faderToDraw->size() >= 2
+                           && buildFaderTrace (traceArea, *faderToDraw, *inputToDraw, windowSamplesToDraw, output);
+    const float traceOpacityNow = withTrace ? normalTraceOpacity() : 0.0f;
+
     const int target = wf::vertexTargetFor (bounds.getWidth(), vertexDensityMode);
     drawWaveLayer (g, bounds, [&] (std::vector<WaveShape>& shapes, juce::Rectangle<float> layerBounds) {
         drawInputWave (shapes, layerBounds, *inputToDraw, target);
         drawSidechainWave (shapes, layerBounds, sidechain, target);
         if ((int) output.size() == windowSamplesToDraw)
             drawOutputWave (shapes, layerBounds, output, target);
+        if (withTrace)
+            addFaderTraceFill (shapes, traceOpacityNow);
     });
 
-    if (! focusMode && showFaderTrace && faderToDraw->size() >= 2)
-        drawFaderTrace (g, traceArea, *faderToDraw, *inputToDraw, windowSamplesToDraw, output);
+    if (withTrace)
+        strokeFaderTrace (g, traceOpacityNow);
 }
 
 void WaveformComponent::drawInputWave (std::vector<WaveShape>& shapes, juce::Rectangle<float> bounds, const std::vector<float>& input, int target)

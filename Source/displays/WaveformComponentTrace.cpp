@@ -89,13 +89,85 @@ constexpr int shortestTransientSearch = 13;
 void WaveformComponent::drawFaderTrace (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<float>& faderTrace,
                                         const std::vector<float>& input, int windowSamplesToDraw, const std::vector<float>& outputCopy)
 {
-    if (windowSamplesToDraw == 0 || beingDestroyed || faderTrace.size() < 2)
+    if (! buildFaderTrace (area, faderTrace, input, windowSamplesToDraw, outputCopy))
         return;
+
+    const float opacity = focusMode ? 1.0f : normalTraceOpacity();
+    if (! focusMode && opacity > 0.0f)
+    {
+        juce::Path fill;
+        fill.preallocateSpace (3 * (int) traceLine.size() + 12);
+        fill.startNewSubPath (traceLine.front());
+        for (size_t k = 1; k < traceLine.size(); ++k)
+            fill.lineTo (traceLine[k]);
+        fill.lineTo (area.getX(), area.getBottom());
+        fill.closeSubPath();
+        g.setColour (traceColour.withAlpha (traceFillShare * opacity));
+        g.fillPath (fill);
+    }
+    strokeFaderTrace (g, opacity);
+}
+
+float WaveformComponent::normalTraceOpacity() const
+{
+    // A missing threshold counts as 0 dB here, so the trace then stays visible.
+    const bool hidden = isPlaying && rawParameterOr ("threshold", 0.0f) <= hiddenWhilePlayingThresholdDb;
+    return hidden ? 0.0f : juce::jlimit (0.0f, 1.0f, traceOpacity.load());
+}
+
+void WaveformComponent::addFaderTraceFill (std::vector<WaveShape>& shapes, float opacity) const
+{
+    // The area under the line, closed along the bottom; a fill without a line of its own, as the
+    // stroke is drawn over the picture afterwards.
+    if (traceLine.size() < 2 || ! (opacity > 0.0f))
+        return;
+    WaveShape fill;
+    fill.outline.reserve (traceLine.size());
+    for (const auto& p : traceLine)
+        fill.outline.push_back (p * layerScale);
+    fill.fill = traceColour.withAlpha (traceFillShare * opacity);
+    fill.line = juce::Colours::transparentBlack;
+    fill.lineWidth = 0.0f;
+    shapes.push_back (std::move (fill));
+}
+
+void WaveformComponent::strokeFaderTrace (juce::Graphics& g, float normalOpacity) const
+{
+    if (traceLine.size() < 2)
+        return;
+    juce::Path trace;
+    trace.preallocateSpace (3 * (int) traceLine.size() + 12);
+    trace.startNewSubPath (traceLine.front());
+    for (size_t k = 1; k < traceLine.size(); ++k)
+        trace.lineTo (traceLine[k]);
+
+    const juce::PathStrokeType::JointStyle joints = juce::PathStrokeType::mitered;
+    if (focusMode)
+    {
+        for (const auto& stroke : focusStrokes)
+        {
+            g.setColour (juce::Colour (stroke.colour));
+            g.strokePath (trace, juce::PathStrokeType (stroke.width, joints, juce::PathStrokeType::butt));
+        }
+    }
+    else if (normalOpacity > 0.0f)
+    {
+        g.setColour (traceColour.withAlpha (normalOpacity));
+        g.strokePath (trace, juce::PathStrokeType (traceLineWidth, joints, juce::PathStrokeType::butt));
+    }
+}
+
+bool WaveformComponent::buildFaderTrace (juce::Rectangle<float> area, const std::vector<float>& faderTrace,
+                                         const std::vector<float>& input, int windowSamplesToDraw, const std::vector<float>& outputCopy)
+{
+    traceLine.clear();
+    if (windowSamplesToDraw == 0 || beingDestroyed || faderTrace.size() < 2)
+        return false;
 
     // The fader values only decide how many vertices the trace has.
     const int numVertices = wf::downsampledSize ((int) faderTrace.size(), wf::vertexTargetFor (area.getWidth(), vertexDensityMode));
     if (numVertices < 2)
-        return;
+        return false;
 
     const auto shape = readGateShape();
     const float thr = shape.threshold, rng = shape.range, atk = shape.attack, hold = shape.hold, rel = shape.release;
@@ -196,7 +268,8 @@ void WaveformComponent::drawFaderTrace (juce::Graphics& g, juce::Rectangle<float
     const float attackPeakTolerance = span / (float) numVertices;
 
     const float top = area.getY(), bottom = area.getBottom();
-    std::vector<juce::Point<float>> vertices;
+    auto& vertices = traceVertices;
+    vertices.clear();
     vertices.reserve ((size_t) numVertices);
 
     for (int i = 0; i < numVertices; ++i)
@@ -239,43 +312,17 @@ void WaveformComponent::drawFaderTrace (juce::Graphics& g, juce::Rectangle<float
     }
 
     // Level stretches (rest, hold) need only their two ends: the line is the same with fewer edges.
-    juce::Path trace;
-    trace.preallocateSpace (3 * numVertices + 12);
-    trace.startNewSubPath (vertices.front());
+    traceLine.reserve (vertices.size() + 1);
+    traceLine.push_back (vertices.front());
     for (size_t k = 1; k < vertices.size(); ++k)
         if (k + 1 == vertices.size() || vertices[k].y != vertices[k - 1].y || vertices[k].y != vertices[k + 1].y)
-            trace.lineTo (vertices[k]);
-    trace.lineTo (area.getRight(), bottom);
-
-    const juce::PathStrokeType::JointStyle joints = juce::PathStrokeType::mitered;
-    if (focus)
-    {
-        for (const auto& stroke : focusStrokes)
-        {
-            g.setColour (juce::Colour (stroke.colour));
-            g.strokePath (trace, juce::PathStrokeType (stroke.width, joints, juce::PathStrokeType::butt));
-        }
-    }
-    else
-    {
-        // A missing threshold counts as 0 dB here, so the trace then stays visible.
-        const bool hidden = isPlaying && rawParameterOr ("threshold", 0.0f) <= hiddenWhilePlayingThresholdDb;
-        const float opacity = hidden ? 0.0f : juce::jlimit (0.0f, 1.0f, traceOpacity.load());
-        if (opacity > 0.0f)
-        {
-            auto fill = trace;
-            fill.lineTo (area.getX(), bottom);
-            fill.closeSubPath();
-            g.setColour (traceColour.withAlpha (traceFillShare * opacity));
-            g.fillPath (fill);
-            g.setColour (traceColour.withAlpha (opacity));
-            g.strokePath (trace, juce::PathStrokeType (traceLineWidth, joints, juce::PathStrokeType::butt));
-        }
-    }
+            traceLine.push_back (vertices[k]);
+    traceLine.emplace_back (area.getRight(), bottom);
 
     const bool allFound = std::all_of (found.begin(), found.end(), [] (bool b) { return b; });
     const juce::ScopedLock sl (traceKeyPointsLock);
     traceKeyPointsValid = allFound;
     if (allFound)
         traceKeyPoints = keys;
+    return true;
 }

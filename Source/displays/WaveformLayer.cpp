@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace quillmarsh::waveform
 {
@@ -94,6 +95,20 @@ void restoreRows (juce::Image::BitmapData& to, const juce::Image::BitmapData& fr
     }
 }
 
+// Where a shape's line lies in a column: the outline's span widened by half the line width. A
+// fill alone has only its edge there, at the middle of the span: for a straight outline across
+// the column that leaves the fill its share of the column's area.
+template <typename Prepared>
+WaveLayer::LineRows lineRows (const Prepared& p, const ColumnExtent& e) noexcept
+{
+    if (p.fillOnly)
+    {
+        const float edge = juce::jmax (0.5f * (e.top + e.bottom), 0.0f);
+        return { edge, edge };
+    }
+    return { juce::jmax (e.top - p.halfWidth, 0.0f), e.bottom + p.halfWidth };
+}
+
 // Rows [from, to) of a column set to one colour.
 void fillRows (juce::Image::BitmapData& data, int x, int from, int to, juce::PixelRGB colour) noexcept
 {
@@ -130,7 +145,8 @@ bool WaveLayer::setSize (int width, int height)
 
     layer = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
     background = juce::Image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
-    lastSpans.assign ((size_t) width, RowSpan {});
+    lastShapeRows.clear();
+    lastCommonFrom.clear();
     blackColumns.assign ((size_t) width, false);
     wholeNext = true;
     return true;
@@ -165,7 +181,8 @@ void WaveLayer::drawWaves (const std::vector<WaveShape>& shapes, juce::Rectangle
         polylineColumnExtents (shapes[i].outline, columns, p.extents);
         p.fill = shapes[i].fill.getPixelARGB();
         p.line = shapes[i].line.getPixelARGB();
-        p.halfWidth = shapes[i].lineWidth / 2.0f;
+        p.halfWidth = juce::jmax (shapes[i].lineWidth, 0.0f) / 2.0f;
+        p.fillOnly = ! (shapes[i].lineWidth > 0.0f);
         allFills.blend (p.fill);
         widestHalf = juce::jmax (widestHalf, p.halfWidth);
         looks.push_back ({ shapes[i].fill.getARGB(), shapes[i].line.getARGB(), p.halfWidth });
@@ -186,22 +203,58 @@ void WaveLayer::drawWaves (const std::vector<WaveShape>& shapes, juce::Rectangle
     const int bottomStripFrom = shapes.empty() ? bottomRow : (int) std::floor (bottom - widestHalf) - 1;
     const int left = juce::jmax ((int) bounds.getX(), 0), right = juce::jmin ((int) std::ceil (bounds.getRight()), columns);
 
+    const LineRows noLine { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    // The rows a line's drawing touches, with its partly covered end pixels.
+    const auto rowsReached = [] (LineRows line) {
+        return line.top <= line.bottom ? RowSpan { (int) std::floor (line.top) - 1, (int) std::floor (line.bottom) + 1 } : RowSpan { INT_MAX, INT_MIN };
+    };
+    if (lastShapeRows.size() != shapes.size())
+        lastShapeRows.resize (shapes.size());
+    for (auto& rowsOfShape : lastShapeRows)
+        if (rowsOfShape.size() != (size_t) columns)
+            rowsOfShape.assign ((size_t) columns, noLine);
+    if (lastCommonFrom.size() != (size_t) columns)
+        lastCommonFrom.assign ((size_t) columns, 0);
+
     for (int column = 0; column < columns; ++column)
     {
         // Below the lowest line pixel of all shapes only fills remain; that needs every shape here.
+        // A row elsewhere changes only where a shape's line, or the edge of its fill, moved over
+        // it: between its rows in the last frame and in this one. Rows between lines that stayed
+        // keep the same fills over them.
         int commonFrom = 0;
-        RowSpan span { INT_MAX, INT_MIN };
+        RowSpan changed { INT_MAX, INT_MIN };
+        const auto include = [&changed] (RowSpan rows) {
+            if (rows.from <= rows.to)
+                changed = { juce::jmin (changed.from, rows.from), juce::jmax (changed.to, rows.to) };
+        };
         for (auto* p = firstShape; p != endShape; ++p)
         {
             const auto& e = p->extents[(size_t) column];
-            commonFrom = e.isEmpty() ? bottomRow : juce::jmax (commonFrom, (int) std::floor (e.bottom + p->halfWidth) + 1);
-            if (! e.isEmpty())
+            // Compared as drawn: a line that moves within its rows changes their partly covered pixels.
+            LineRows line { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+            if (e.isEmpty())
+                commonFrom = bottomRow;
+            else
+                line = lineRows (*p, e);
+            auto& last = lastShapeRows[(size_t) (p - firstShape)][(size_t) column];
+            if (line.top != last.top || line.bottom != last.bottom)
             {
-                span.from = juce::jmin (span.from, (int) std::floor (juce::jmax (e.top - p->halfWidth, 0.0f)) - 1);
-                span.to = juce::jmax (span.to, (int) std::floor (e.bottom + p->halfWidth) + 1);
+                include (rowsReached (last));
+                include (rowsReached (line));
+                last = line;
             }
+            if (! e.isEmpty())
+                commonFrom = juce::jmax (commonFrom, (int) std::floor (line.bottom) + 1);
         }
-        span.to = span.from <= span.to ? juce::jmax (span.to, commonFrom) : INT_MIN;
+        // Rows above the common part are drawn shape by shape, rows in it as one blend: where that
+        // boundary moved, the rows between are drawn again.
+        auto& lastCommon = lastCommonFrom[(size_t) column];
+        if (commonFrom != lastCommon)
+        {
+            include ({ juce::jmin (commonFrom, lastCommon), juce::jmax (commonFrom, lastCommon) });
+            lastCommon = commonFrom;
+        }
 
         const bool blackColumn = blackColumns[(size_t) column];
         // Rows [from, to) hold the background when this is called.
@@ -212,11 +265,19 @@ void WaveLayer::drawWaves (const std::vector<WaveShape>& shapes, juce::Rectangle
                 const auto& e = p->extents[(size_t) column];
                 if (e.isEmpty())
                     continue;
-                const float bandTop = juce::jmax (e.top - p->halfWidth, 0.0f);
-                const float bandBottom = e.bottom + p->halfWidth;
+                const auto rows = lineRows (*p, e);
+                if (p->fillOnly)
+                {
+                    // From the edge down, its pixel by the share the fill covers.
+                    const int firstFull = (int) std::ceil (rows.bottom);
+                    clipped.run (column, firstFull, juce::jmin (commonFrom, bottomRow), p->fill);
+                    if (firstFull < commonFrom)
+                        clipped.partial (column, firstFull - 1, (float) firstFull - rows.bottom, p->fill);
+                    continue;
+                }
                 // Below the line down to the bottom edge; the line's lowest pixel is drawn over it.
-                clipped.run (column, (int) std::floor (bandBottom), juce::jmin (commonFrom, bottomRow), p->fill);
-                clipped.band (column, bandTop, bandBottom, p->line);
+                clipped.run (column, (int) std::floor (rows.bottom), juce::jmin (commonFrom, bottomRow), p->fill);
+                clipped.band (column, rows.top, rows.bottom, p->line);
             }
             // No other run reaches below the lowest line: there the pixels are still background.
             if (blackColumn)
@@ -227,7 +288,8 @@ void WaveLayer::drawWaves (const std::vector<WaveShape>& shapes, juce::Rectangle
             // Each outline's closing edge along the bottom, half of it inside the picture.
             if (column >= left && column < right)
                 for (auto* p = firstShape; p != endShape; ++p)
-                    clipped.band (column, bottom - p->halfWidth, bottom, p->line);
+                    if (! p->fillOnly)
+                        clipped.band (column, bottom - p->halfWidth, bottom, p->line);
         };
 
         if (whole)
@@ -236,11 +298,6 @@ void WaveLayer::drawWaves (const std::vector<WaveShape>& shapes, juce::Rectangle
         }
         else
         {
-            // This frame's span and the last one's: outside both the pixels stay as they are.
-            auto changed = lastSpans[(size_t) column];
-            if (span.from <= span.to)
-                changed = changed.from <= changed.to ? RowSpan { juce::jmin (changed.from, span.from), juce::jmax (changed.to, span.to) } : span;
-
             const auto redraw = [&] (int from, int to) {
                 restoreRows (pixels, backgroundPixels, column, from, to, blackColumn);
                 drawColumn (from, to);
@@ -256,7 +313,6 @@ void WaveLayer::drawWaves (const std::vector<WaveShape>& shapes, juce::Rectangle
                 redraw (bottomStripFrom, pixels.height);
             }
         }
-        lastSpans[(size_t) column] = span;
     }
 
     std::swap (lastLooks, looks);

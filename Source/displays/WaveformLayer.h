@@ -9,6 +9,8 @@
 namespace quillmarsh::waveform
 {
 // A waveform to be drawn into the layer: its outline (bottom left, points, bottom right) and looks.
+// A shape with no line width is a fill alone, under an outline of any points whose x never
+// decreases: its edge in a column lies at the middle of what the outline spans there.
 struct WaveShape
 {
     std::vector<juce::Point<float>> outline;
@@ -21,9 +23,10 @@ struct WaveShape
 //
 // The background is drawn once per size into an image of its own. A waveform is drawn a pixel
 // column at a time, and within a column everything below the lowest line of all waveforms is the
-// same blend of all fills, and everything above the highest line is background. So when the next
-// frame has the same looks, a column only needs the rows between the highest and the lowest line
-// of this frame and the last one drawn again: the rest of the layer already holds those pixels.
+// same blend of all fills, and everything above the highest line is background; between lines a
+// row holds the fills of the shapes whose lines lie above it. So when the next frame has the same
+// looks, a column only needs drawing again where a shape's line moved, from where it was to where
+// it is now: the rest of the layer already holds those pixels.
 // Drawn whole or by changed rows, every pixel gets the same blends, so both give the same image.
 class WaveLayer
 {
@@ -46,6 +49,7 @@ private:
         std::vector<ColumnExtent> extents;
         juce::PixelARGB fill, line;
         float halfWidth = 0.0f;
+        bool fillOnly = false;
     };
 
     // What the rows outside a column's drawn span depend on; a change of it redraws every row.
@@ -56,6 +60,14 @@ private:
         bool operator== (const Looks& o) const noexcept { return fill == o.fill && line == o.line && halfWidth == o.halfWidth; }
     };
 
+public:
+    // The rows of a column where a shape's line lies (or the edge of a fill alone), in pixels.
+    struct LineRows
+    {
+        float top, bottom;
+    };
+
+private:
     // Rows [from, to) of a column that the waveforms' lines and partly covered pixels reach.
     struct RowSpan
     {
@@ -65,7 +77,10 @@ private:
     juce::Image layer, background;
     std::vector<Prepared> prepared;
     std::vector<Looks> lastLooks, looks;
-    std::vector<RowSpan> lastSpans;
+    // Per shape and column, the rows its line (or fill edge) reached in the last frame; per
+    // column, where the part of all fills began.
+    std::vector<std::vector<LineRows>> lastShapeRows;
+    std::vector<int> lastCommonFrom;
     std::vector<bool> blackColumns;
     juce::Rectangle<float> lastBounds;
     bool wholeNext = true;

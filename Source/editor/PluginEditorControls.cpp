@@ -117,6 +117,11 @@ void PluginEditor::setupLevelDisplayLabels()
         title.setMinimumHorizontalScale (titleMinimumScale);
         addAndMakeVisible (title);
         title.toFront (false);
+
+        // The read-outs lie over the waveform, so every frame of it paints them again: each keeps
+        // its text as a picture, made anew only when the text or its looks change.
+        for (auto* label : { &value, &unit, &title })
+            label->setBufferedToImage (true);
     };
 
     // The plate goes in first, so that the read-outs lie over it; it shows while they show.
