@@ -1,5 +1,7 @@
 #include "displays/WaveformLayer.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -220,13 +222,23 @@ void WaveLayer::drawWaves (const std::vector<WaveShape>& shapes, juce::Rectangle
     {
         // Below the lowest line pixel of all shapes only fills remain; that needs every shape here.
         // A row elsewhere changes only where a shape's line, or the edge of its fill, moved over
-        // it: between its rows in the last frame and in this one. Rows between lines that stayed
-        // keep the same fills over them.
+        // it: from its rows in the last frame to its rows in this one. Rows between lines that
+        // stayed keep the same fills over them.
         int commonFrom = 0;
-        RowSpan changed { INT_MAX, INT_MIN };
-        const auto include = [&changed] (RowSpan rows) {
-            if (rows.from <= rows.to)
-                changed = { juce::jmin (changed.from, rows.from), juce::jmax (changed.to, rows.to) };
+        // The runs of rows to draw again, each drawn on its own: lines far apart (a waveform near
+        // the top, the trace's edge near the bottom) leave the rows between them alone.
+        std::array<RowSpan, maxChangedSpans> changed;
+        int numChanged = 0;
+        const auto include = [&changed, &numChanged] (RowSpan rows) {
+            if (rows.from > rows.to)
+                return;
+            if (numChanged < maxChangedSpans)
+            {
+                changed[(size_t) numChanged++] = rows;
+                return;
+            }
+            auto& last = changed[(size_t) (numChanged - 1)];
+            last = { juce::jmin (last.from, rows.from), juce::jmax (last.to, rows.to) };
         };
         for (auto* p = firstShape; p != endShape; ++p)
         {
@@ -240,8 +252,13 @@ void WaveLayer::drawWaves (const std::vector<WaveShape>& shapes, juce::Rectangle
             auto& last = lastShapeRows[(size_t) (p - firstShape)][(size_t) column];
             if (line.top != last.top || line.bottom != last.bottom)
             {
-                include (rowsReached (last));
-                include (rowsReached (line));
+                // Its fill begins below its line: the rows between where the line was and where
+                // it is now change too.
+                const auto was = rowsReached (last), now = rowsReached (line);
+                if (was.from <= was.to && now.from <= now.to)
+                    include ({ juce::jmin (was.from, now.from), juce::jmax (was.to, now.to) });
+                else
+                    include (was.from <= was.to ? was : now);
                 last = line;
             }
             if (! e.isEmpty())
@@ -295,24 +312,28 @@ void WaveLayer::drawWaves (const std::vector<WaveShape>& shapes, juce::Rectangle
         if (whole)
         {
             drawColumn (0, pixels.height);
+            continue;
         }
-        else
+
+        const auto redraw = [&] (int from, int to) {
+            restoreRows (pixels, backgroundPixels, column, from, to, blackColumn);
+            drawColumn (from, to);
+        };
+        include ({ bottomStripFrom, pixels.height });
+        std::sort (changed.begin(), changed.begin() + numChanged, [] (RowSpan a, RowSpan b) { return a.from < b.from; });
+        RowSpan run = changed[0];
+        for (int k = 1; k < numChanged; ++k)
         {
-            const auto redraw = [&] (int from, int to) {
-                restoreRows (pixels, backgroundPixels, column, from, to, blackColumn);
-                drawColumn (from, to);
-            };
-            if (changed.from <= changed.to && changed.to >= bottomStripFrom)
+            const auto next = changed[(size_t) k];
+            if (next.from <= run.to)
             {
-                redraw (juce::jmin (changed.from, bottomStripFrom), pixels.height);
+                run.to = juce::jmax (run.to, next.to);
+                continue;
             }
-            else
-            {
-                if (changed.from <= changed.to)
-                    redraw (changed.from, changed.to);
-                redraw (bottomStripFrom, pixels.height);
-            }
+            redraw (run.from, run.to);
+            run = next;
         }
+        redraw (run.from, run.to);
     }
 
     std::swap (lastLooks, looks);

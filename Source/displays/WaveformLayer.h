@@ -74,6 +74,9 @@ private:
         int from = 0, to = 0;
     };
 
+    // Runs of rows a column may need drawn again in one frame; more are joined into the last.
+    static constexpr int maxChangedSpans = 24;
+
     juce::Image layer, background;
     std::vector<Prepared> prepared;
     std::vector<Looks> lastLooks, looks;
