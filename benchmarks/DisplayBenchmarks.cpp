@@ -69,8 +69,9 @@ struct PaintBench
     juce::ScopedJuceInitialiser_GUI framework;
     std::unique_ptr<PluginProcessor> processor;
     std::unique_ptr<WaveformComponent> display;
-    // An opaque component buffered to an image is painted into an RGB image by the framework.
-    juce::Image image { juce::Image::RGB, 1000, 441, true };
+    // The window's own image, as the framework paints a Linux window: ARGB wherever the X server
+    // keeps 32 bits a pixel, which is nearly everywhere.
+    juce::Image image { juce::Image::ARGB, 1000, 441, true };
 };
 
 void waveformPaint1000x441 (benchmark::State& state)

@@ -37,14 +37,32 @@ struct LayerPixels
         }
 
         // The framework's blend of a premultiplied colour, with the colour's parts worked out once.
+        // A run mostly lies over rows of one colour (background, or fills already blended), so a
+        // pixel like the one before it takes the same result without working it out again.
         const juce::uint32 keep = 0x100u - colour.getAlpha();
         const juce::uint32 red = colour.getRed(), green = colour.getGreen(), blue = colour.getBlue();
         auto* p = data.getPixelPointer (x, from);
+        juce::uint8 lastIn[3] = { 0, 0, 0 }, lastOut[3] = { 0, 0, 0 };
+        bool known = false;
         for (int y = from; y < to; ++y, p += data.lineStride)
         {
+            if (known && p[0] == lastIn[0] && p[1] == lastIn[1] && p[2] == lastIn[2])
+            {
+                p[0] = lastOut[0];
+                p[1] = lastOut[1];
+                p[2] = lastOut[2];
+                continue;
+            }
+            lastIn[0] = p[0];
+            lastIn[1] = p[1];
+            lastIn[2] = p[2];
             p[juce::PixelRGB::indexR] = (juce::uint8) juce::jmin (0xffu, red + ((p[juce::PixelRGB::indexR] * keep) >> 8));
             p[juce::PixelRGB::indexG] = (juce::uint8) juce::jmin (0xffu, green + ((p[juce::PixelRGB::indexG] * keep) >> 8));
             p[juce::PixelRGB::indexB] = (juce::uint8) juce::jmin (0xffu, blue + ((p[juce::PixelRGB::indexB] * keep) >> 8));
+            lastOut[0] = p[0];
+            lastOut[1] = p[1];
+            lastOut[2] = p[2];
+            known = true;
         }
     }
 
