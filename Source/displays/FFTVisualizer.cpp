@@ -10,6 +10,8 @@ namespace sp = quillmarsh::spectrum;
 namespace
 {
 constexpr int timerIntervalMs = 16;
+constexpr int unfedIntervalMs = 250;
+constexpr int unfedTicksBeforeResting = 1000 / timerIntervalMs;
 constexpr int margin = 10;
 constexpr int imageBottomGap = 8;
 constexpr int gridLines = 4;
@@ -121,6 +123,20 @@ void FFTVisualizer::timerCallback()
 {
     const bool inputReady = inputBlockReady.load (std::memory_order_acquire);
     const bool outputReady = outputBlockReady.load (std::memory_order_acquire);
+
+    // A view nothing has fed for its first second (the editor keeps one that is never fed) only
+    // looks now and then; the first block it finds puts it on its 16 ms steps for good.
+    if (! inputReady && ! outputReady && ! everFed)
+    {
+        if (++unfedTicks >= unfedTicksBeforeResting && getTimerInterval() != unfedIntervalMs)
+            startTimer (unfedIntervalMs);
+        return;
+    }
+    if (! everFed)
+    {
+        everFed = true;
+        startTimer (timerIntervalMs);
+    }
     if (! inputReady && ! outputReady)
         return;
 

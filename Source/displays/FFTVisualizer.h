@@ -110,5 +110,9 @@ private:
     // The rate whose grid the view last painted.
     double paintedSampleRate = 0.0;
 
+    // Set by the timer once a block was handed over.
+    bool everFed = false;
+    int unfedTicks = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FFTVisualizer)
 };

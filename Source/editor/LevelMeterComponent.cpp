@@ -77,18 +77,29 @@ constexpr float tickThickness = 0.5f;
 constexpr int gridLines = 9;
 constexpr float gridDivisions = 10.0f;
 
+// A meter on no screen with no hold to count down looks this often: the editor keeps meters it
+// never shows, whose timers would otherwise wake the message thread 30 times a second each.
+constexpr int restingIntervalMs = 250;
+
+// The meter's timer at its own steps while it is shown or counts a hold, resting otherwise.
+template <typename Meter>
+void followShowing (Meter& meter)
+{
+    const int wanted = meter.peakHoldCounter > 0 || meter.isShowing() ? Meter::timerIntervalMs : restingIntervalMs;
+    if (meter.getTimerInterval() != wanted)
+        meter.startTimer (wanted);
+}
+
 // Counts down the hold and renews the peak once when the count runs out.
 template <typename Meter>
 void tickPeakHold (Meter& meter)
 {
-    if (meter.peakHoldCounter <= 0)
-        return;
-
-    if (--meter.peakHoldCounter == 0)
+    if (meter.peakHoldCounter > 0 && --meter.peakHoldCounter == 0)
     {
         meter.peakLevel = meter.level;
         meter.repaint();
     }
+    followShowing (meter);
 }
 
 juce::Colour verticalBarColour (float db, bool aquaLowBand)
@@ -124,6 +135,16 @@ LevelMeterComponent::~LevelMeterComponent()
 void LevelMeterComponent::timerCallback()
 {
     tickPeakHold (*this);
+}
+
+void LevelMeterComponent::visibilityChanged()
+{
+    followShowing (*this);
+}
+
+void LevelMeterComponent::parentHierarchyChanged()
+{
+    followShowing (*this);
 }
 
 void LevelMeterComponent::paint (juce::Graphics& g)
@@ -163,6 +184,16 @@ MiniLevelMeterComponent::~MiniLevelMeterComponent()
 void MiniLevelMeterComponent::timerCallback()
 {
     tickPeakHold (*this);
+}
+
+void MiniLevelMeterComponent::visibilityChanged()
+{
+    followShowing (*this);
+}
+
+void MiniLevelMeterComponent::parentHierarchyChanged()
+{
+    followShowing (*this);
 }
 
 void MiniLevelMeterComponent::paint (juce::Graphics& g)

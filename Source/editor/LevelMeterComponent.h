@@ -20,7 +20,8 @@ inline constexpr float ceilingDb = 0.0f;
 } // namespace quillmarsh::meters
 
 // A vertical level bar with a dB grid and a peak that is renewed when its hold count runs
-// out. Its timer runs from construction; nothing in the editor feeds it yet.
+// out. Its timer runs from construction, at its own steps while the meter is shown or counts a
+// hold and resting otherwise; nothing in the editor feeds it yet.
 class LevelMeterComponent : public juce::Component,
                             public juce::Timer
 {
@@ -33,6 +34,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override {}
     void timerCallback() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     float level = 0.0f;         // linear gain
     float peakLevel = 0.0f;     // linear gain, held; not drawn
@@ -57,6 +60,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override {}
     void timerCallback() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     float level = 0.0f;          // linear gain
     float peakLevel = 0.0f;      // linear gain, white marker
