@@ -126,3 +126,37 @@ BENCHMARK (waveformMovingFrame1000x441)
     ->ArgNames ({ "focus", "density" })
     ->ArgsProduct ({ { 0, 1 }, { 0, 2 } })
     ->Unit (benchmark::kMillisecond);
+
+// The analyzer's spectrogram stretched to a docked view's size: by the framework's renderer
+// (0) and by the view's own stretch (1).
+#include "displays/ImageStretch.h"
+#include "displays/SpectrumMath.h"
+
+namespace
+{
+void spectrogramStretch (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    juce::Image source (juce::Image::ARGB, quillmarsh::spectrum::imageWidth, quillmarsh::spectrum::tallestImageHeight, false);
+    juce::Random random (3);
+    for (int y = 0; y < source.getHeight(); ++y)
+        for (int x = 0; x < source.getWidth(); ++x)
+            source.setPixelAt (x, y, juce::Colour::fromHSV ((float) x / 512.0f, 1.0f, random.nextFloat(), 1.0f));
+    juce::Image view (juce::Image::ARGB, 260, 392, true);
+    for (auto _ : state)
+    {
+        if (state.range (0) == 0)
+        {
+            juce::Graphics g (view);
+            g.drawImage (source, view.getBounds().toFloat());
+        }
+        else
+        {
+            quillmarsh::displays::stretchImage (source, view);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+} // namespace
+
+BENCHMARK (spectrogramStretch)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

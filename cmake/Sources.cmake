@@ -113,6 +113,8 @@ set(QUILLMARSH_DISPLAYS_SOURCES
     Source/displays/AxisLabels.h
     Source/displays/FFTVisualizer.cpp
     Source/displays/FFTVisualizer.h
+    Source/displays/ImageStretch.cpp
+    Source/displays/ImageStretch.h
     Source/displays/NoiseGateGraphComponent.cpp
     Source/displays/NoiseGateGraphComponent.h
     Source/displays/SpectrumMath.h

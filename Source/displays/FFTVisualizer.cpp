@@ -1,6 +1,7 @@
 #include "displays/FFTVisualizer.h"
 
 #include "displays/AxisLabels.h"
+#include "displays/ImageStretch.h"
 #include "platform/FontPicker.h"
 
 #include <algorithm>
@@ -232,8 +233,20 @@ void FFTVisualizer::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::black);
 
     if (spectrogramImage.isValid())
-        g.drawImage (spectrogramImage, juce::Rectangle<float> ((float) margin, (float) margin, (float) pw, (float) (ph - imageBottomGap)),
-                     juce::RectanglePlacement::stretchToFit);
+    {
+        // The image stretched to the view at the screen's pixels, then shown as it is: the
+        // renderer's general stretch cost more than every other part of the open analyzer.
+        const juce::Rectangle<float> area ((float) margin, (float) margin, (float) pw, (float) (ph - imageBottomGap));
+        const float scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+        const int width = juce::roundToInt (area.getWidth() * scale), height = juce::roundToInt (area.getHeight() * scale);
+        if (width > 0 && height > 0)
+        {
+            if (stretchedImage.getWidth() != width || stretchedImage.getHeight() != height)
+                stretchedImage = juce::Image (juce::Image::ARGB, width, height, false);
+            quillmarsh::displays::stretchImage (spectrogramImage, stretchedImage);
+            g.drawImageTransformed (stretchedImage, juce::AffineTransform::scale (1.0f / scale).translated (area.getX(), area.getY()));
+        }
+    }
 
     g.setFont (quillmarsh::makeFont (quillmarsh::FontOptions (labelFontHeight)));
 

@@ -110,6 +110,9 @@ private:
     // The rate whose grid the view last painted.
     double paintedSampleRate = 0.0;
 
+    // The spectrogram at the view's size in screen pixels, made at each paint.
+    juce::Image stretchedImage;
+
     // Set by the timer once a block was handed over.
     bool everFed = false;
     int unfedTicks = 0;
