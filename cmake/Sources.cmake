@@ -117,6 +117,7 @@ set(QUILLMARSH_DISPLAYS_SOURCES
     Source/displays/ImageStretch.h
     Source/displays/NoiseGateGraphComponent.cpp
     Source/displays/NoiseGateGraphComponent.h
+    Source/displays/ShowingState.h
     Source/displays/SpectrumMath.h
     Source/displays/WaveformComponent.cpp
     Source/displays/WaveformComponent.h

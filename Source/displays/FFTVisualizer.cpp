@@ -152,7 +152,7 @@ void FFTVisualizer::timerCallback()
     // A frame that left the picture as it was (silence over a black image, or an update not due
     // yet) is not painted again; neither is a view that is not on screen.
     const double rate = sampleRate.load (std::memory_order_relaxed);
-    if ((imageChanged || rate != paintedSampleRate) && isShowing())
+    if ((imageChanged || rate != paintedSampleRate) && showing.check (*this))
         repaint();
 
     if (inputReady)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "displays/ShowingState.h"
+
 #include "displays/SpectrumMath.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -109,6 +111,8 @@ private:
     int blackRowsAtBottom = 0;
     // The rate whose grid the view last painted.
     double paintedSampleRate = 0.0;
+
+    quillmarsh::displays::ShowingState showing;
 
     // The spectrogram at the view's size in screen pixels, made at each paint.
     juce::Image stretchedImage;

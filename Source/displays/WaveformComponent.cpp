@@ -142,7 +142,7 @@ void WaveformComponent::postRepaint()
 
 void WaveformComponent::repaintIfShowing()
 {
-    if (! beingDestroyed && isShowing())
+    if (! beingDestroyed && showing.check (*this))
         repaint();
 }
 

@@ -2,6 +2,7 @@
 
 #include "settings/ThemeTypes.h"
 #include "displays/WaveformMath.h"
+#include "displays/ShowingState.h"
 #include "displays/WaveformLayer.h"
 #include "displays/WaveformTraceBuffer.h"
 
@@ -284,6 +285,8 @@ private:
     // Message thread: a repaint through the message queue, dropped once the display is gone.
     void postRepaint();
     void repaintIfShowing();
+
+    quillmarsh::displays::ShowingState showing;
 
     // Set by the audio thread, taken by the timer: a repaint the next tick performs.
     std::atomic<bool> repaintRequested { false };
