@@ -129,15 +129,6 @@ WaveLayer::LineRows lineRows (const Prepared& p, const ColumnExtent& e) noexcept
     return { juce::jmax (e.top - p.halfWidth, 0.0f), e.bottom + p.halfWidth };
 }
 
-// Rows [from, to) of a column set to one colour.
-void fillRows (juce::Image::BitmapData& data, int x, int from, int to, juce::PixelRGB colour) noexcept
-{
-    from = juce::jmax (from, 0);
-    to = juce::jmin (to, data.height);
-    auto* p = data.getPixelPointer (x, from);
-    for (int y = from; y < to; ++y, p += data.lineStride)
-        *reinterpret_cast<juce::PixelRGB*> (p) = colour;
-}
 } // namespace
 
 void WaveLayer::backgroundDrawn()
@@ -166,7 +157,6 @@ bool WaveLayer::setSize (int width, int height)
     layer = juce::Image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
     background = juce::Image (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
     lastShapeRows.clear();
-    lastCommonFrom.clear();
     blackColumns.assign ((size_t) width, false);
     wholeNext = true;
     return true;
@@ -192,8 +182,6 @@ void WaveLayer::drawWaves (const std::vector<WaveShape>& shapes, juce::Rectangle
     if (prepared.size() < shapes.size())
         prepared.resize (shapes.size());
     looks.clear();
-    // Where every fill lies over the others and no line, the fills are blended as one colour.
-    juce::PixelARGB allFills (0, 0, 0, 0);
     float widestHalf = 0.0f;
     for (size_t i = 0; i < shapes.size(); ++i)
     {
@@ -203,13 +191,9 @@ void WaveLayer::drawWaves (const std::vector<WaveShape>& shapes, juce::Rectangle
         p.line = shapes[i].line.getPixelARGB();
         p.halfWidth = juce::jmax (shapes[i].lineWidth, 0.0f) / 2.0f;
         p.fillOnly = ! (shapes[i].lineWidth > 0.0f);
-        allFills.blend (p.fill);
         widestHalf = juce::jmax (widestHalf, p.halfWidth);
         looks.push_back ({ shapes[i].fill.getARGB(), shapes[i].line.getARGB(), p.halfWidth });
     }
-    // All fills blended over black, as a run over a black pixel gives it.
-    juce::PixelRGB allFillsOverBlack;
-    allFillsOverBlack.setARGB (0xff, allFills.getRed(), allFills.getGreen(), allFills.getBlue());
     const auto* const firstShape = prepared.data();
     const auto* const endShape = prepared.data() + shapes.size();
 
@@ -233,18 +217,14 @@ void WaveLayer::drawWaves (const std::vector<WaveShape>& shapes, juce::Rectangle
     for (auto& rowsOfShape : lastShapeRows)
         if (rowsOfShape.size() != (size_t) columns)
             rowsOfShape.assign ((size_t) columns, noLine);
-    if (lastCommonFrom.size() != (size_t) columns)
-        lastCommonFrom.assign ((size_t) columns, 0);
 
     for (int column = 0; column < columns; ++column)
     {
-        // Below the lowest line pixel of all shapes only fills remain; that needs every shape here.
-        // A row elsewhere changes only where a shape's line, or the edge of its fill, moved over
-        // it: from its rows in the last frame to its rows in this one. Rows between lines that
-        // stayed keep the same fills over them.
-        int commonFrom = 0;
-        // The runs of rows to draw again, each drawn on its own: lines far apart (a waveform near
-        // the top, the trace's edge near the bottom) leave the rows between them alone.
+        // Below its line a shape's fill covers every row to the bottom, so a row holds the fills
+        // of the shapes whose lines lie above it. A row changes only where a shape's line, or the
+        // edge of its fill, moved over it: from its rows in the last frame to its rows in this one.
+        // The runs of rows to draw again are drawn each on its own: lines far apart (a waveform
+        // near the top, the trace's edge near the bottom) leave the rows between them alone.
         std::array<RowSpan, maxChangedSpans> changed;
         int numChanged = 0;
         const auto include = [&changed, &numChanged] (RowSpan rows) {
@@ -262,16 +242,10 @@ void WaveLayer::drawWaves (const std::vector<WaveShape>& shapes, juce::Rectangle
         {
             const auto& e = p->extents[(size_t) column];
             // Compared as drawn: a line that moves within its rows changes their partly covered pixels.
-            LineRows line { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
-            if (e.isEmpty())
-                commonFrom = bottomRow;
-            else
-                line = lineRows (*p, e);
+            const auto line = e.isEmpty() ? noLine : lineRows (*p, e);
             auto& last = lastShapeRows[(size_t) (p - firstShape)][(size_t) column];
             if (line.top != last.top || line.bottom != last.bottom)
             {
-                // Its fill begins below its line: the rows between where the line was and where
-                // it is now change too.
                 const auto was = rowsReached (last), now = rowsReached (line);
                 if (was.from <= was.to && now.from <= now.to)
                     include ({ juce::jmin (was.from, now.from), juce::jmax (was.to, now.to) });
@@ -279,54 +253,37 @@ void WaveLayer::drawWaves (const std::vector<WaveShape>& shapes, juce::Rectangle
                     include (was.from <= was.to ? was : now);
                 last = line;
             }
-            if (! e.isEmpty())
-                commonFrom = juce::jmax (commonFrom, (int) std::floor (line.bottom) + 1);
-        }
-        // Rows above the common part are drawn shape by shape, rows in it as one blend: where that
-        // boundary moved, the rows between are drawn again.
-        auto& lastCommon = lastCommonFrom[(size_t) column];
-        if (commonFrom != lastCommon)
-        {
-            include ({ juce::jmin (commonFrom, lastCommon), juce::jmax (commonFrom, lastCommon) });
-            lastCommon = commonFrom;
         }
 
-        const bool blackColumn = blackColumns[(size_t) column];
-        // Rows [from, to) hold the background when this is called.
+        // Rows [from, to) hold the background when this is called. Each shape as the renderer
+        // would draw its path: the fill, then the line over it with its closing edge along the
+        // bottom (half of it inside the picture), then the next shape over both.
         const auto drawColumn = [&] (int from, int to) {
             const LayerPixels clipped (pixels, from, to);
             for (auto* p = firstShape; p != endShape; ++p)
             {
                 const auto& e = p->extents[(size_t) column];
-                if (e.isEmpty())
-                    continue;
-                const auto rows = lineRows (*p, e);
-                if (p->fillOnly)
+                if (! e.isEmpty())
                 {
-                    // From the edge down, its pixel by the share the fill covers.
-                    const int firstFull = (int) std::ceil (rows.bottom);
-                    clipped.run (column, firstFull, juce::jmin (commonFrom, bottomRow), p->fill);
-                    if (firstFull < commonFrom)
+                    const auto rows = lineRows (*p, e);
+                    if (p->fillOnly)
+                    {
+                        // From the edge down, its pixel by the share the fill covers.
+                        const int firstFull = (int) std::ceil (rows.bottom);
+                        clipped.run (column, firstFull, bottomRow, p->fill);
                         clipped.partial (column, firstFull - 1, (float) firstFull - rows.bottom, p->fill);
-                    continue;
+                        continue;
+                    }
+                    // Below the line down to the bottom edge; the line's lowest pixel is drawn over it.
+                    clipped.run (column, (int) std::floor (rows.bottom), bottomRow, p->fill);
+                    clipped.band (column, rows.top, rows.bottom, p->line);
                 }
-                // Below the line down to the bottom edge; the line's lowest pixel is drawn over it.
-                clipped.run (column, (int) std::floor (rows.bottom), juce::jmin (commonFrom, bottomRow), p->fill);
-                clipped.band (column, rows.top, rows.bottom, p->line);
+                if (! p->fillOnly && column >= left && column < right)
+                    clipped.band (column, bottom - p->halfWidth, bottom, p->line);
             }
-            // No other run reaches below the lowest line: there the pixels are still background.
-            if (blackColumn)
-                fillRows (pixels, column, juce::jmax (commonFrom, clipped.clipFrom), juce::jmin (bottomRow, clipped.clipTo), allFillsOverBlack);
-            else
-                clipped.run (column, commonFrom, bottomRow, allFills);
-
-            // Each outline's closing edge along the bottom, half of it inside the picture.
-            if (column >= left && column < right)
-                for (auto* p = firstShape; p != endShape; ++p)
-                    if (! p->fillOnly)
-                        clipped.band (column, bottom - p->halfWidth, bottom, p->line);
         };
 
+        const bool blackColumn = blackColumns[(size_t) column];
         if (whole)
         {
             drawColumn (0, pixels.height);

@@ -80,10 +80,8 @@ private:
     juce::Image layer, background;
     std::vector<Prepared> prepared;
     std::vector<Looks> lastLooks, looks;
-    // Per shape and column, the rows its line (or fill edge) reached in the last frame; per
-    // column, where the part of all fills began.
+    // Per shape and column, the rows its line (or fill edge) reached in the last frame.
     std::vector<std::vector<LineRows>> lastShapeRows;
-    std::vector<int> lastCommonFrom;
     std::vector<bool> blackColumns;
     juce::Rectangle<float> lastBounds;
     bool wholeNext = true;

@@ -3,6 +3,7 @@
 
 #include "displays/ImageStretch.h"
 #include "displays/SpectrumMath.h"
+#include "helpers/PixelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -63,5 +64,16 @@ TEST (ImageStretch, MatchesTheFrameworksStretchAtEverySize)
             // The framework steps through each line in fixed point and lands a 256th of a pixel
             // off here and there: up to two levels where neighbouring pixels differ most.
             EXPECT_LE (largestStep (framework, ours), 2);
+
+            // The docked analyzer's size, side by side: the renderer's stretch left, ours right.
+            if (size.width == 260 && source.getHeight() == sp::tallestImageHeight)
+            {
+                juce::Image sheet (juce::Image::RGB, 2 * size.width + 12, size.height, true);
+                juce::Graphics g (sheet);
+                g.fillAll (juce::Colour (0xFF3A3A3A));
+                g.drawImageAt (framework, 0, 0);
+                g.drawImageAt (ours, size.width + 12, 0);
+                EXPECT_TRUE (quillmarsh::test::writePng (sheet, "editor-cost/analyzer-stretch.png"));
+            }
         }
 }

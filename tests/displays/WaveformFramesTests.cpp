@@ -199,3 +199,61 @@ TEST (WaveformFrames, FramesDrawnFromChangesMatchAFullRepaint)
         GlobalSettings::getInstance().globalTheme = defaultThemeIndex;
     }
 }
+
+// The fader trace's fill is drawn into the picture layer, column by column, where the renderer
+// used to fill its path over the finished picture. Both, side by side (renderer left, layer
+// right): the same picture but for the fill's anti-aliased edge, which lies under the trace's
+// 3-pixel line wherever the line is opaque.
+TEST (WaveformFrames, TraceFillInTheLayerMatchesTheRenderersFill)
+{
+    struct Case { const char* name; float opacity; int allowedStep; double allowedShare; };
+    // The layer gives each column's edge pixel the share of the fill below the middle of the
+    // outline there, the renderer the exact area. Under an opaque line that shows only in the
+    // last columns, where the line runs down into the bottom right corner (a few pixels, under
+    // ten levels); with the line half transparent the edge shows through it along steep
+    // stretches, by up to about a sixth of the fill's 30 %.
+    const Case cases[] = { { "opaque", 1.0f, 10, 0.0005 }, { "half", 0.5f, 16, 0.005 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorHarness harness;
+        harness.prepare (rate, 512);
+        harness.set ("threshold", -30.0f);
+        harness.set ("range", -40.0f);
+        auto& p = harness.processor();
+        p.waveformTimeWindow = 500;
+
+        Display layered (p);
+        layered.component.traceOpacity = c.opacity;
+        layered.load (framesBefore);
+        const auto now = layered.paint();
+
+        // The renderer's way: the picture without the trace, then the trace's path filled and
+        // stroked over it.
+        Display rendered (p);
+        rendered.component.traceOpacity = c.opacity;
+        rendered.load (framesBefore);
+        rendered.component.showFaderTrace = false;
+        juce::Image before (juce::Image::RGB, displayWidth, displayHeight, true);
+        {
+            juce::Graphics g (before);
+            rendered.component.paint (g);
+            rendered.component.showFaderTrace = true;
+            const auto copies = rendered.component.copyTraces();
+            rendered.component.drawFaderTrace (g, rendered.component.getLocalBounds().toFloat(), copies.faderTrace, copies.input,
+                                               copies.windowSamples, copies.output);
+        }
+
+        // The display draws its trigger marker over the trace; built from its parts here, the
+        // renderer's picture has the marker under it. Those columns are left out.
+        const int marker = juce::roundToInt (0.3f * (float) displayWidth);
+        auto beforeMasked = before.createCopy(), nowMasked = now.createCopy();
+        for (auto* image : { &beforeMasked, &nowMasked })
+            image->clear ({ marker - 3, 0, 6, displayHeight });
+        const auto d = compare (beforeMasked, nowMasked);
+        EXPECT_LE (d.largestStep, c.allowedStep);
+        EXPECT_LE (d.pixels, (int) (c.allowedShare * displayWidth * displayHeight));
+        writeSideBySide (before, now, juce::String ("trace-fill-") + c.name);
+    }
+}
