@@ -133,6 +133,18 @@ Difference compare (const juce::Image& a, const juce::Image& b)
     return d;
 }
 
+// The processor the pictures are drawn for: a gate at -30 dB with a -40 dB range, a 500 ms window.
+PluginProcessor& preparedGate (ProcessorHarness& harness, float knee)
+{
+    harness.prepare (rate, 512);
+    harness.set ("threshold", -30.0f);
+    harness.set ("range", -40.0f);
+    harness.set ("knee", knee);
+    auto& p = harness.processor();
+    p.waveformTimeWindow = 500;
+    return p;
+}
+
 void writeSideBySide (const juce::Image& before, const juce::Image& after, const juce::String& name)
 {
     constexpr int gap = 12;
@@ -165,12 +177,7 @@ TEST (WaveformFrames, FramesDrawnFromChangesMatchAFullRepaint)
     {
         SCOPED_TRACE (scene.name);
         ProcessorHarness harness;
-        harness.prepare (rate, 512);
-        harness.set ("threshold", -30.0f);
-        harness.set ("range", -40.0f);
-        harness.set ("knee", -6.0f);
-        auto& p = harness.processor();
-        p.waveformTimeWindow = 500;
+        auto& p = preparedGate (harness, -6.0f);
         GlobalSettings::getInstance().globalTheme = defaultThemeIndex;
 
         // Moving frames in the plain playing picture, then one more with the scene's change.
@@ -218,11 +225,7 @@ TEST (WaveformFrames, TraceFillInTheLayerMatchesTheRenderersFill)
     {
         SCOPED_TRACE (c.name);
         ProcessorHarness harness;
-        harness.prepare (rate, 512);
-        harness.set ("threshold", -30.0f);
-        harness.set ("range", -40.0f);
-        auto& p = harness.processor();
-        p.waveformTimeWindow = 500;
+        auto& p = preparedGate (harness, 0.0f);
 
         Display layered (p);
         layered.component.traceOpacity = c.opacity;
