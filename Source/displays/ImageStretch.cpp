@@ -55,10 +55,11 @@ void stretchImage (const juce::Image& source, juce::Image& destination)
     }
 
     thread_local std::vector<Sample> columns, rows;
-    thread_local std::vector<juce::uint64> blendedRow;
+    thread_local std::vector<juce::uint64> stretchedRows[2];
     sampleTable (from.width, to.width, columns);
     sampleTable (from.height, to.height, rows);
-    blendedRow.resize ((size_t) from.width);
+    for (auto& r : stretchedRows)
+        r.resize ((size_t) to.width);
 
     // A byte of each channel spread to 16 bits of its own.
     const auto spread = [] (juce::uint32 p) noexcept {
@@ -67,30 +68,48 @@ void stretchImage (const juce::Image& source, juce::Image& destination)
     };
     constexpr juce::uint64 lanes = 0x0000ffff0000ffffull, half = 0x0000800000008000ull;
 
-    // The two source rows blended first, a whole row at a time, then the columns: the same sums
-    // as weighting all four pixels at once, so the result is the same to the last bit.
-    for (int y = 0; y < to.height; ++y)
-    {
-        const auto row = rows[(size_t) y];
-        const auto* upper = reinterpret_cast<const juce::uint32*> (from.getLinePointer (row.first));
-        const auto* lower = reinterpret_cast<const juce::uint32*> (from.getLinePointer (row.second));
-        const juce::uint64 down = row.weight, up = 256 - down;
-        // Each channel at most 255 * 256: it stays within its 16 bits.
-        juce::uint64* const blended = blendedRow.data();
-        for (int x = 0; x < from.width; ++x)
-            blended[x] = spread (upper[x]) * up + spread (lower[x]) * down;
-
-        auto* const out = reinterpret_cast<juce::uint32*> (to.getLinePointer (y));
-        const Sample* const columnTable = columns.data();
-        const int width = to.width;
+    // A source row stretched to the destination's width, each channel weighted but not yet
+    // divided (at most 255 * 256, within its 16 bits).
+    const Sample* const columnTable = columns.data();
+    const int width = to.width;
+    const auto stretchRow = [&] (int sourceRow, juce::uint64* into) {
+        const auto* line = reinterpret_cast<const juce::uint32*> (from.getLinePointer (sourceRow));
         for (int x = 0; x < width; ++x)
         {
             const Sample column = columnTable[x];
-            const juce::uint64 right = column.weight, left = 256 - right;
-            const juce::uint64 a = blended[column.first], b = blended[column.second];
+            into[x] = spread (line[column.first]) * (256 - column.weight) + spread (line[column.second]) * column.weight;
+        }
+    };
+
+    // The columns first, then the two rows a line lies between: the same sums as weighting all
+    // four pixels at once, so the result is the same to the last bit. Neighbouring lines mostly
+    // lie between the same or the next source rows, whose stretched rows are kept.
+    int heldRow[2] = { -1, -1 };
+    for (int y = 0; y < to.height; ++y)
+    {
+        const auto row = rows[(size_t) y];
+        const auto held = [&] (int sourceRow, int avoid) -> const juce::uint64* {
+            for (int k = 0; k < 2; ++k)
+                if (heldRow[k] == sourceRow)
+                    return stretchedRows[k].data();
+            const int k = avoid == 0 ? 1 : 0;
+            stretchRow (sourceRow, stretchedRows[k].data());
+            heldRow[k] = sourceRow;
+            return stretchedRows[k].data();
+        };
+        // The upper row never takes the place of a held lower row.
+        const juce::uint64* upper = held (row.first, heldRow[0] == row.second ? 0 : heldRow[1] == row.second ? 1 : -1);
+        const int upperSlot = upper == stretchedRows[0].data() ? 0 : 1;
+        const juce::uint64* lower = held (row.second, upperSlot);
+
+        const juce::uint64 down = row.weight, up = 256 - down;
+        auto* const out = reinterpret_cast<juce::uint32*> (to.getLinePointer (y));
+        for (int x = 0; x < width; ++x)
+        {
+            const juce::uint64 a = upper[x], b = lower[x];
             // Channels 0 and 2, then 1 and 3, each in 32 bits while weighted again.
-            const juce::uint64 even = (((a & lanes) * left + (b & lanes) * right + half) >> 16) & lanes;
-            const juce::uint64 odd = ((((a >> 16) & lanes) * left + ((b >> 16) & lanes) * right + half) >> 16) & lanes;
+            const juce::uint64 even = (((a & lanes) * up + (b & lanes) * down + half) >> 16) & lanes;
+            const juce::uint64 odd = ((((a >> 16) & lanes) * up + ((b >> 16) & lanes) * down + half) >> 16) & lanes;
             out[x] = (juce::uint32) (even & 0xffu) | (juce::uint32) ((odd & 0xffu) << 8) | (juce::uint32) (((even >> 32) & 0xffu) << 16)
                      | (juce::uint32) (((odd >> 32) & 0xffu) << 24);
         }
