@@ -202,6 +202,8 @@ bool FFTVisualizer::updateSpectrogramWithTimeSync()
         return false;
     }
 
+    // From here on the picture changes: its stretched copy is made again at the next paint.
+    ++spectrogramVersion;
     if (rows > 0 && rows < h)
         spectrogramImage.moveImageSection (0, 0, 0, rows, w, h - rows);
 
@@ -241,9 +243,17 @@ void FFTVisualizer::paint (juce::Graphics& g)
         const int width = juce::roundToInt (area.getWidth() * scale), height = juce::roundToInt (area.getHeight() * scale);
         if (width > 0 && height > 0)
         {
-            if (stretchedImage.getWidth() != width || stretchedImage.getHeight() != height)
+            // Views over or beside the waveform are painted with it at every frame; the stretch
+            // is made again only when the picture or the size changed.
+            const bool resized = stretchedImage.getWidth() != width || stretchedImage.getHeight() != height;
+            if (resized)
                 stretchedImage = juce::Image (juce::Image::ARGB, width, height, false);
-            quillmarsh::displays::stretchImage (spectrogramImage, stretchedImage);
+            if (resized || stretchedFrom != spectrogramImage || stretchedVersion != spectrogramVersion)
+            {
+                quillmarsh::displays::stretchImage (spectrogramImage, stretchedImage);
+                stretchedFrom = spectrogramImage;
+                stretchedVersion = spectrogramVersion;
+            }
             g.drawImageTransformed (stretchedImage, juce::AffineTransform::scale (1.0f / scale).translated (area.getX(), area.getY()));
         }
     }

@@ -84,6 +84,8 @@ public:
     int historyMs = 1000;
     int displayMode = 1;
     juce::Image spectrogramImage;
+    // Counts the view's own changes of spectrogramImage's pixels.
+    int spectrogramVersion = 0;
     double lastUpdateTime = 0.0;
 
 protected:
@@ -114,8 +116,10 @@ private:
 
     quillmarsh::displays::ShowingState showing;
 
-    // The spectrogram at the view's size in screen pixels, made at each paint.
-    juce::Image stretchedImage;
+    // The spectrogram at the view's size in screen pixels, and the picture it was made from:
+    // the image itself and how often this view had changed it then.
+    juce::Image stretchedImage, stretchedFrom;
+    int stretchedVersion = -1;
 
     // Set by the timer once a block was handed over.
     bool everFed = false;

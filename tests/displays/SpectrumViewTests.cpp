@@ -487,3 +487,39 @@ TEST (SpectrumPaint, WritesASpectrogramOfASinePicture)
     EXPECT_LT (brightness (view.spectrogramImage.getPixelAt (columnOf (1000.0), h - 1)), 0.6f);
     EXPECT_GT (brightness (view.spectrogramImage.getPixelAt (columnOf (1000.0), h / 4)), 0.6f);
 }
+
+// The view keeps its spectrogram stretched to its size between paints: every paint still shows
+// the picture as it is now, after an update, after the owner puts in a new picture (a new
+// history), and after a resize.
+TEST (SpectrumView, EveryPaintShowsThePictureAsItIsNow)
+{
+    TickedView view;
+    view.setSize (300, 220);
+    const auto paintedBrightness = [&view] (float xFraction) {
+        juce::Image screen (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        juce::Graphics g (screen);
+        view.paint (g);
+        // Just above the image's bottom edge, where the newest rows are.
+        return brightness (screen.getPixelAt (10 + (int) (xFraction * (float) (view.getWidth() - 20)), view.getHeight() - 20));
+    };
+    const auto tone = sine (1024, 44100.0, 1002.0);
+    const float toneColumn = (float) (std::log (1002.0 / 20.0) / std::log (22050.0 / 20.0));
+
+    // Over a black picture only the grid shows there.
+    const float black = paintedBrightness (toneColumn);
+    view.pushSamples (tone.data(), tone.data(), 1024, 44100.0);
+    view.tickNow();
+    EXPECT_GT (paintedBrightness (toneColumn), black + 0.3f) << "an update shows at the next paint";
+    EXPECT_GT (paintedBrightness (toneColumn), black + 0.3f) << "and at the one after";
+
+    // The owner puts in a new, black picture: the next paint shows it.
+    view.spectrogramImage = juce::Image (juce::Image::ARGB, 512, 128, true);
+    view.spectrogramImage.clear (view.spectrogramImage.getBounds(), juce::Colours::black);
+    EXPECT_EQ (paintedBrightness (toneColumn), black);
+
+    view.pushSamples (tone.data(), tone.data(), 1024, 44100.0);
+    view.tickNow();
+    EXPECT_GT (paintedBrightness (toneColumn), black + 0.3f);
+    view.setSize (180, 300);
+    EXPECT_GT (paintedBrightness (toneColumn), black + 0.3f) << "after a resize";
+}
