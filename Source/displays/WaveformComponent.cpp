@@ -142,8 +142,19 @@ void WaveformComponent::postRepaint()
 
 void WaveformComponent::repaintIfShowing()
 {
-    if (! beingDestroyed && showing.check (*this))
-        repaint();
+    if (beingDestroyed || ! showing.check (*this))
+        return;
+
+    // A frame asks only for what opaque siblings above it leave visible (the docked side panel):
+    // those would otherwise be painted again with every frame for nothing.
+    juce::RectangleList<int> visible (getLocalBounds());
+    if (auto* parent = getParentComponent())
+        for (int i = parent->getIndexOfChildComponent (this) + 1; i < parent->getNumChildComponents(); ++i)
+            if (auto* sibling = parent->getChildComponent (i);
+                sibling->isOpaque() && sibling->isVisible() && ! sibling->isTransformed() && sibling->getAlpha() >= 1.0f)
+                visible.subtract (sibling->getBounds() - getPosition());
+    for (const auto& area : visible)
+        repaint (area);
 }
 
 //==============================================================================

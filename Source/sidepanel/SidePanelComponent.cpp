@@ -22,6 +22,9 @@ SidePanelComponent::SidePanelComponent (juce::AudioProcessorValueTreeState& para
 {
     // Every default-look text of the panel draws in an installed face.
     setLookAndFeel (&installedFontLook);
+    // It fills itself with an opaque colour: docked over the waveform, what lies under it is
+    // neither drawn nor asked to be.
+    setOpaque (true);
 
     buildViews();
 

@@ -5,6 +5,7 @@
 #include "helpers/DisplayLock.h"
 #include "helpers/MessagePump.h"
 #include "helpers/ProcessorHarness.h"
+#include "helpers/ScreenPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -707,6 +708,53 @@ TEST (WaveformTimer, RepaintsReachTheScreenOnlyWhenAskedFor)
     audio.join();
 
     d.removeFromDesktop();
+}
+
+// A frame asks only for what opaque siblings above the display leave visible: a docked panel
+// over it is not painted again with every frame, a see-through read-out is.
+TEST (WaveformTimer, FramesLeaveOpaqueSiblingsAboveAlone)
+{
+    const quillmarsh::test::DisplayLock turn;
+    DisplayFixture f;
+    auto& d = *f.display;
+    struct Counting : juce::Component
+    {
+        void paint (juce::Graphics& g) override { ++paints; g.fillAll (juce::Colours::darkblue); }
+        int paints = 0;
+    };
+    juce::Component window;
+    Counting panel, plate;
+    panel.setOpaque (true);
+    window.addAndMakeVisible (d);
+    window.addAndMakeVisible (panel);
+    window.addAndMakeVisible (plate);
+    d.setBounds (0, 0, 300, 200);
+    panel.setBounds (150, 80, 120, 90);
+    plate.setBounds (10, 10, 60, 40);
+    window.setBounds (placedOnScreen (300, 200));
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return d.contentDraws > 0 && panel.paints > 0; }, 3000));
+    pumpMessages (200);
+
+    const int draws = d.contentDraws;
+    panel.paints = plate.paints = 0;
+    for (int i = 0; i < 6; ++i)
+    {
+        d.forceRepaint();
+        pumpMessages (60);
+    }
+    EXPECT_GE (d.contentDraws - draws, 3) << "the frames came";
+    EXPECT_GE (plate.paints, 3) << "a see-through sibling is drawn over each frame";
+    EXPECT_EQ (panel.paints, 0) << "the opaque panel above is left alone";
+
+    // Hidden, the panel no longer covers anything: the frames ask for the whole display.
+    panel.setVisible (false);
+    pumpMessages (100);
+    const auto before = d.contentDraws.load();
+    d.forceRepaint();
+    EXPECT_TRUE (pumpUntil ([&] { return d.contentDraws > before; }, 2000));
+    window.removeFromDesktop();
 }
 
 //==============================================================================
