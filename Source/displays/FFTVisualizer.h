@@ -1,7 +1,6 @@
 #pragma once
 
 #include "displays/ShowingState.h"
-
 #include "displays/SpectrumMath.h"
 
 #include <juce_dsp/juce_dsp.h>

@@ -1,5 +1,6 @@
 #include "displays/ImageStretch.h"
 
+#include <utility>
 #include <vector>
 
 namespace quillmarsh::displays
@@ -82,31 +83,40 @@ void stretchImage (const juce::Image& source, juce::Image& destination)
     };
 
     // The columns first, then the two rows a line lies between: the same sums as weighting all
-    // four pixels at once, so the result is the same to the last bit. Neighbouring lines mostly
-    // lie between the same or the next source rows, whose stretched rows are kept.
-    int heldRow[2] = { -1, -1 };
+    // four pixels at once, so the result is the same to the last bit. Lines go down the source
+    // in order, so the next line lies between the same rows or moves on, its upper row often the
+    // last line's lower one: stretched rows are kept for that.
+    juce::uint64* upper = stretchedRows[0].data();
+    juce::uint64* lower = stretchedRows[1].data();
+    int upperRow = -1, lowerRow = -1;
     for (int y = 0; y < to.height; ++y)
     {
         const auto row = rows[(size_t) y];
-        const auto held = [&] (int sourceRow, int avoid) -> const juce::uint64* {
-            for (int k = 0; k < 2; ++k)
-                if (heldRow[k] == sourceRow)
-                    return stretchedRows[k].data();
-            const int k = avoid == 0 ? 1 : 0;
-            stretchRow (sourceRow, stretchedRows[k].data());
-            heldRow[k] = sourceRow;
-            return stretchedRows[k].data();
-        };
-        // The upper row never takes the place of a held lower row.
-        const juce::uint64* upper = held (row.first, heldRow[0] == row.second ? 0 : heldRow[1] == row.second ? 1 : -1);
-        const int upperSlot = upper == stretchedRows[0].data() ? 0 : 1;
-        const juce::uint64* lower = held (row.second, upperSlot);
+        if (row.first != upperRow)
+        {
+            if (row.first == lowerRow)
+            {
+                std::swap (upper, lower);
+                lowerRow = -1;
+            }
+            else
+            {
+                stretchRow (row.first, upper);
+            }
+            upperRow = row.first;
+        }
+        if (row.second != lowerRow && row.second != upperRow)
+        {
+            stretchRow (row.second, lower);
+            lowerRow = row.second;
+        }
+        const juce::uint64* const below = row.second == upperRow ? upper : lower;
 
         const juce::uint64 down = row.weight, up = 256 - down;
         auto* const out = reinterpret_cast<juce::uint32*> (to.getLinePointer (y));
         for (int x = 0; x < width; ++x)
         {
-            const juce::uint64 a = upper[x], b = lower[x];
+            const juce::uint64 a = upper[x], b = below[x];
             // Channels 0 and 2, then 1 and 3, each in 32 bits while weighted again.
             const juce::uint64 even = (((a & lanes) * up + (b & lanes) * down + half) >> 16) & lanes;
             const juce::uint64 odd = ((((a >> 16) & lanes) * up + ((b >> 16) & lanes) * down + half) >> 16) & lanes;

@@ -147,13 +147,14 @@ void WaveformComponent::repaintIfShowing()
 
     // A frame asks only for what opaque siblings above it leave visible (the docked side panel):
     // those would otherwise be painted again with every frame for nothing.
-    juce::RectangleList<int> visible (getLocalBounds());
+    visibleArea.clear();
+    visibleArea.add (getLocalBounds());
     if (auto* parent = getParentComponent())
         for (int i = parent->getIndexOfChildComponent (this) + 1; i < parent->getNumChildComponents(); ++i)
             if (auto* sibling = parent->getChildComponent (i);
                 sibling->isOpaque() && sibling->isVisible() && ! sibling->isTransformed() && sibling->getAlpha() >= 1.0f)
-                visible.subtract (sibling->getBounds() - getPosition());
-    for (const auto& area : visible)
+                visibleArea.subtract (sibling->getBounds() - getPosition());
+    for (const auto& area : visibleArea)
         repaint (area);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "settings/ThemeTypes.h"
-#include "displays/WaveformMath.h"
 #include "displays/ShowingState.h"
 #include "displays/WaveformLayer.h"
+#include "displays/WaveformMath.h"
 #include "displays/WaveformTraceBuffer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -142,6 +142,8 @@ public:
     // key points, as drawFaderTrace works them out; false when the trace has no line.
     bool buildFaderTrace (juce::Rectangle<float> area, const std::vector<float>& faderTrace, const std::vector<float>& input,
                           int windowSamplesToDraw, const std::vector<float>& outputCopy);
+    // The trace's line as a path (traceLine holds two points or more).
+    [[nodiscard]] juce::Path traceLinePath() const;
     // The normal-mode trace's opacity in this frame: 0 while it is hidden.
     [[nodiscard]] float normalTraceOpacity() const;
     // The normal-mode trace's fill, as a shape of the picture layer (layer pixels).
@@ -287,6 +289,8 @@ private:
     void repaintIfShowing();
 
     quillmarsh::displays::ShowingState showing;
+    // What a frame asks to be repainted, kept so a frame does not allocate it anew.
+    juce::RectangleList<int> visibleArea;
 
     // Set by the audio thread, taken by the timer: a repaint the next tick performs.
     std::atomic<bool> repaintRequested { false };

@@ -95,17 +95,23 @@ void WaveformComponent::drawFaderTrace (juce::Graphics& g, juce::Rectangle<float
     const float opacity = focusMode ? 1.0f : normalTraceOpacity();
     if (! focusMode && opacity > 0.0f)
     {
-        juce::Path fill;
-        fill.preallocateSpace (3 * (int) traceLine.size() + 12);
-        fill.startNewSubPath (traceLine.front());
-        for (size_t k = 1; k < traceLine.size(); ++k)
-            fill.lineTo (traceLine[k]);
+        auto fill = traceLinePath();
         fill.lineTo (area.getX(), area.getBottom());
         fill.closeSubPath();
         g.setColour (traceColour.withAlpha (traceFillShare * opacity));
         g.fillPath (fill);
     }
     strokeFaderTrace (g, opacity);
+}
+
+juce::Path WaveformComponent::traceLinePath() const
+{
+    juce::Path path;
+    path.preallocateSpace (3 * (int) traceLine.size() + 12);
+    path.startNewSubPath (traceLine.front());
+    for (size_t k = 1; k < traceLine.size(); ++k)
+        path.lineTo (traceLine[k]);
+    return path;
 }
 
 float WaveformComponent::normalTraceOpacity() const
@@ -135,11 +141,7 @@ void WaveformComponent::strokeFaderTrace (juce::Graphics& g, float normalOpacity
 {
     if (traceLine.size() < 2)
         return;
-    juce::Path trace;
-    trace.preallocateSpace (3 * (int) traceLine.size() + 12);
-    trace.startNewSubPath (traceLine.front());
-    for (size_t k = 1; k < traceLine.size(); ++k)
-        trace.lineTo (traceLine[k]);
+    const auto trace = traceLinePath();
 
     const juce::PathStrokeType::JointStyle joints = juce::PathStrokeType::mitered;
     if (focusMode)

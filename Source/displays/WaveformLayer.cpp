@@ -115,11 +115,12 @@ void restoreRows (juce::Image::BitmapData& to, const juce::Image::BitmapData& fr
     }
 }
 
+} // namespace
+
 // Where a shape's line lies in a column: the outline's span widened by half the line width. A
 // fill alone has only its edge there, at the middle of the span: for a straight outline across
 // the column that leaves the fill its share of the column's area.
-template <typename Prepared>
-WaveLayer::LineRows lineRows (const Prepared& p, const ColumnExtent& e) noexcept
+WaveLayer::LineRows WaveLayer::lineRows (const Prepared& p, const ColumnExtent& e) noexcept
 {
     if (p.fillOnly)
     {
@@ -128,8 +129,6 @@ WaveLayer::LineRows lineRows (const Prepared& p, const ColumnExtent& e) noexcept
     }
     return { juce::jmax (e.top - p.halfWidth, 0.0f), e.bottom + p.halfWidth };
 }
-
-} // namespace
 
 void WaveLayer::backgroundDrawn()
 {

@@ -60,14 +60,13 @@ private:
         bool operator== (const Looks& o) const noexcept { return fill == o.fill && line == o.line && halfWidth == o.halfWidth; }
     };
 
-public:
     // The rows of a column where a shape's line lies (or the edge of a fill alone), in pixels.
     struct LineRows
     {
         float top, bottom;
     };
+    [[nodiscard]] static LineRows lineRows (const Prepared& p, const ColumnExtent& e) noexcept;
 
-private:
     // Rows [from, to) of a column that the waveforms' lines and partly covered pixels reach.
     struct RowSpan
     {
