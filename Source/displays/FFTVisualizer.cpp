@@ -11,7 +11,8 @@ namespace sp = quillmarsh::spectrum;
 namespace
 {
 constexpr int timerIntervalMs = 16;
-constexpr int unfedIntervalMs = 250;
+// A resting view ticks once in this many ticks: every 256 ms.
+constexpr int restingTickRatio = 16;
 constexpr int unfedTicksBeforeResting = 1000 / timerIntervalMs;
 constexpr int margin = 10;
 constexpr int imageBottomGap = 8;
@@ -22,15 +23,67 @@ const juce::Colour gridColour = juce::Colours::white.withAlpha ((juce::uint8) 0x
 const juce::Colour labelColour = juce::Colours::lightgrey;
 } // namespace
 
+namespace quillmarsh::displays
+{
+// The one timer every spectrum view ticks from. While some view is awake it runs at 16 ms and a
+// resting view takes every sixteenth tick; once every view rests it runs at 256 ms.
+class SpectrumTicker : private juce::Timer
+{
+public:
+    ~SpectrumTicker() override { stopTimer(); }
+
+    void add (FFTVisualizer& view)
+    {
+        views.push_back (&view);
+        if (getTimerInterval() != timerIntervalMs)
+            startTimer (timerIntervalMs);
+    }
+
+    void remove (FFTVisualizer& view)
+    {
+        views.erase (std::remove (views.begin(), views.end(), &view), views.end());
+        if (views.empty())
+            stopTimer();
+    }
+
+private:
+    void timerCallback() override
+    {
+        const bool fast = getTimerInterval() == timerIntervalMs;
+        round = (round + 1) % restingTickRatio;
+        bool anyAwake = false;
+        // By index: a tick only repaints, but a view added meanwhile waits for the next round.
+        for (size_t i = 0, n = views.size(); i < n && i < views.size(); ++i)
+        {
+            auto* view = views[i];
+            if (! (view->isResting() && fast && round != 0))
+                view->timerCallback();
+            anyAwake = anyAwake || ! view->isResting();
+        }
+        const int wanted = anyAwake ? timerIntervalMs : timerIntervalMs * restingTickRatio;
+        if (! views.empty() && wanted != getTimerInterval())
+            startTimer (wanted);
+    }
+
+    std::vector<FFTVisualizer*> views;
+    int round = 0;
+};
+} // namespace quillmarsh::displays
+
 FFTVisualizer::FFTVisualizer()
 {
     ensureImageForHistory();
-    startTimer (timerIntervalMs);
+    ticker->add (*this);
 }
 
 FFTVisualizer::~FFTVisualizer()
 {
-    stopTimer();
+    ticker->remove (*this);
+}
+
+bool FFTVisualizer::isResting() const noexcept
+{
+    return ! everFed && unfedTicks >= unfedTicksBeforeResting;
 }
 
 //==============================================================================
@@ -118,6 +171,9 @@ void FFTVisualizer::ensureImageForHistory()
 
     spectrogramImage = juce::Image (juce::Image::ARGB, sp::imageWidth, height, false);
     spectrogramImage.clear (spectrogramImage.getBounds(), juce::Colours::black);
+    // Black all through: silence scrolled over it changes nothing.
+    blackCountedImage = spectrogramImage;
+    blackRowsAtBottom = height;
 }
 
 void FFTVisualizer::timerCallback()
@@ -125,19 +181,14 @@ void FFTVisualizer::timerCallback()
     const bool inputReady = inputBlockReady.load (std::memory_order_acquire);
     const bool outputReady = outputBlockReady.load (std::memory_order_acquire);
 
-    // A view nothing has fed for its first second (the editor keeps one that is never fed) only
-    // looks now and then; the first block it finds puts it on its 16 ms steps for good.
+    // A view nothing has fed for its first second (the editor keeps one that is never fed) rests
+    // and only looks now and then; the first block it finds puts it on its 16 ms steps for good.
     if (! inputReady && ! outputReady && ! everFed)
     {
-        if (++unfedTicks >= unfedTicksBeforeResting && getTimerInterval() != unfedIntervalMs)
-            startTimer (unfedIntervalMs);
+        unfedTicks = juce::jmin (unfedTicks + 1, unfedTicksBeforeResting);
         return;
     }
-    if (! everFed)
-    {
-        everFed = true;
-        startTimer (timerIntervalMs);
-    }
+    everFed = true;
     if (! inputReady && ! outputReady)
         return;
 
@@ -179,16 +230,34 @@ bool FFTVisualizer::updateSpectrogramWithTimeSync()
     const auto nyquist = (float) (0.5 * rate);
     const int rows = sp::rowsPerUpdate (h, historyMs);
 
-    // The newest frame's row, worked out before anything moves.
+    // The newest frame's row, worked out before anything moves. Brightness grows with the
+    // magnitude, so a frame whose loudest bin shows black (silence) gives a black row at once.
     bool rowIsBlack = true;
-    if (nyquist > 0.0f)
-        for (int x = 0; x < w && x < (int) newestRow.size(); ++x)
+    float loudest = 0.0f; // a bin that is not a number shows black, and is left out here too
+    for (int bin = 0; bin < sp::numBins; ++bin)
+        loudest = std::max (loudest, outputFftData[(size_t) bin]);
+    if (nyquist > 0.0f && sp::brightnessFor (loudest) > 0.0f)
+    {
+        const int columns = juce::jmin (w, (int) newestRow.size());
+        if (columnBinsWidth != w || columnBinsRate != rate)
         {
-            const int bin = sp::binForFrequency (sp::columnFrequency (x, w, nyquist), rate);
-            const float level = sp::brightnessFor (outputFftData[(size_t) bin]);
+            columnBins.resize ((size_t) columns);
+            for (int x = 0; x < columns; ++x)
+                columnBins[(size_t) x] = sp::binForFrequency (sp::columnFrequency (x, w, nyquist), rate);
+            columnBinsWidth = w;
+            columnBinsRate = rate;
+        }
+        for (int x = 0; x < columns; ++x)
+        {
+            const float level = sp::brightnessFor (outputFftData[(size_t) columnBins[(size_t) x]]);
             newestRow[(size_t) x] = juce::Colour::fromHSV ((float) x / (float) w, 1.0f, level, 1.0f);
             rowIsBlack = rowIsBlack && newestRow[(size_t) x] == juce::Colours::black;
         }
+    }
+    else
+    {
+        std::fill (newestRow.begin(), newestRow.end(), juce::Colours::black);
+    }
 
     // Black scrolled over an image that is black all through leaves every pixel as it was.
     if (spectrogramImage != blackCountedImage)

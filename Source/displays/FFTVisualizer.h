@@ -9,16 +9,24 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <vector>
+
+namespace quillmarsh::displays
+{
+class SpectrumTicker;
+}
 
 // Scrolling spectrogram of the signal the processor feeds it.
 //
 // The feeding thread only collects each side's values into blocks of 1024 and hands a finished
 // block over through the side's ready flag, in fixed storage and without locks; a block that
-// completes while the previous one is still unconsumed is dropped. The view's 16 ms timer
+// completes while the previous one is still unconsumed is dropped. The view's 16 ms tick
 // windows, transforms, weights and flattens the handed-over blocks into frames and turns the
 // newest output-side frame into rows of a scrolling image.
-class FFTVisualizer : public juce::Component,
-                      private juce::Timer
+//
+// All views tick from one shared timer: a timer each would wake the message thread once per view
+// and period, each at its own moment, and an editor keeps three views.
+class FFTVisualizer : public juce::Component
 {
 public:
     FFTVisualizer();
@@ -88,10 +96,16 @@ public:
     double lastUpdateTime = 0.0;
 
 protected:
-    // Message thread, every 16 ms; protected so a subclass can drive ticks by hand.
-    void timerCallback() override;
+    // Message thread, every 16 ms (every 256 ms while resting); protected so a subclass can
+    // drive ticks by hand.
+    virtual void timerCallback();
 
 private:
+    friend class quillmarsh::displays::SpectrumTicker;
+
+    // A view nothing has fed since its first second looks for blocks only now and then.
+    [[nodiscard]] bool isResting() const noexcept;
+
     // A finished block handed from the feeding thread to the timer, with the rate it came at.
     struct HandedOverBlock
     {
@@ -108,6 +122,10 @@ private:
     // Message thread: the row an update writes, and how many rows at the bottom of the image
     // named are black (all of them once silence has scrolled through).
     std::array<juce::Colour, quillmarsh::spectrum::imageWidth> newestRow {};
+    // The frame's bin each column of the row shows, for the image width and rate named.
+    std::vector<int> columnBins;
+    int columnBinsWidth = 0;
+    double columnBinsRate = 0.0;
     juce::Image blackCountedImage;
     int blackRowsAtBottom = 0;
     // The rate whose grid the view last painted.
@@ -120,9 +138,11 @@ private:
     juce::Image stretchedImage, stretchedFrom;
     int stretchedVersion = -1;
 
-    // Set by the timer once a block was handed over.
+    // Set by the tick once a block was handed over.
     bool everFed = false;
     int unfedTicks = 0;
+
+    juce::SharedResourcePointer<quillmarsh::displays::SpectrumTicker> ticker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FFTVisualizer)
 };

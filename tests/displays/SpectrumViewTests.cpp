@@ -523,3 +523,92 @@ TEST (SpectrumView, EveryPaintShowsThePictureAsItIsNow)
     view.setSize (180, 300);
     EXPECT_GT (paintedBrightness (toneColumn), black + 0.3f) << "after a resize";
 }
+
+TEST (SpectrumView, SilenceOverAFreshPictureChangesNothingAndAFaintToneStillShows)
+{
+    TickedView view;
+    const auto fresh = view.spectrogramImage.createCopy();
+    const int version = view.spectrogramVersion;
+    const std::vector<float> silence (1024, 0.0f);
+    view.pushSamples (silence.data(), silence.data(), 1024, 44100.0);
+    view.tickNow();
+    EXPECT_EQ (view.spectrogramVersion, version) << "a fresh picture is black all through";
+
+    // About -90 dBFS: dim, but not black.
+    const auto faint = sine (1024, 44100.0, 1002.0, 3.0e-5f);
+    const int column = (int) std::round (511.0 * std::log (1002.0 / 20.0) / std::log (22050.0 / 20.0));
+    const int bottom = view.spectrogramImage.getHeight() - 1;
+    view.pushSamples (faint.data(), faint.data(), 1024, 44100.0);
+    view.tickNow();
+    EXPECT_GT (view.spectrogramVersion, version);
+    EXPECT_GT (brightness (view.spectrogramImage.getPixelAt (column, bottom)), 0.0f);
+    EXPECT_EQ (brightness (fresh.getPixelAt (column, bottom)), 0.0f);
+}
+
+namespace
+{
+// Notes when the shared timer ticks it.
+class TimedView : public FFTVisualizer
+{
+public:
+    std::vector<double> ticks;
+
+private:
+    void timerCallback() override
+    {
+        ticks.push_back (juce::Time::getMillisecondCounterHiRes());
+        FFTVisualizer::timerCallback();
+    }
+};
+
+int ticksAfter (const TimedView& view, double since)
+{
+    return (int) std::count_if (view.ticks.begin(), view.ticks.end(), [since] (double t) { return t >= since; });
+}
+} // namespace
+
+TEST (SpectrumView, ViewsTickTogetherAndAnUnfedViewRestsUntilItsFirstBlock)
+{
+    using quillmarsh::test::pumpMessages;
+    using quillmarsh::test::pumpUntil;
+    const auto tone = sine (1024, 44100.0, 1002.0);
+    const auto pumpFeeding = [&] (std::initializer_list<TimedView*> fed, int milliseconds) {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            for (auto* v : fed)
+                v->pushSamples (tone.data(), tone.data(), 1024, 44100.0);
+            pumpMessages (10);
+        }
+    };
+
+    TimedView first, unfed;
+    // Made half a period after the first one ticked, yet ticked in the same round as it. (A timer
+    // of 1 ms keeps the framework's clock of timers fresh, so a timer of its own would run apart.)
+    ASSERT_TRUE (pumpUntil ([&] { return ! first.ticks.empty(); }, 2000, 1));
+    struct Busy : juce::Timer { void timerCallback() override {} } busy;
+    busy.startTimer (1);
+    pumpMessages (8);
+    TimedView second;
+    busy.stopTimer();
+    pumpFeeding ({ &first, &second }, 1300);
+
+    ASSERT_GE (first.ticks.size(), 20u);
+    int together = 0;
+    for (const double t : second.ticks)
+        together += std::any_of (first.ticks.begin(), first.ticks.end(), [t] (double f) { return std::abs (t - f) < 3.0; }) ? 1 : 0;
+    EXPECT_GE (together, (int) second.ticks.size() - 1) << "one timer wakes the thread for all views";
+
+    // Past its first second without a block, the unfed view looks only every quarter second.
+    const double restingFrom = juce::Time::getMillisecondCounterHiRes();
+    pumpFeeding ({ &first, &second }, 1000);
+    EXPECT_GE (ticksAfter (first, restingFrom), 20);
+    EXPECT_LE (ticksAfter (unfed, restingFrom), 8);
+
+    // Its first block wakes it for good.
+    unfed.pushSamples (tone.data(), tone.data(), 1024, 44100.0);
+    ASSERT_TRUE (pumpUntil ([&] { return ! unfed.outputBlockReady.load(); }, 2000));
+    const double awakeFrom = juce::Time::getMillisecondCounterHiRes();
+    pumpFeeding ({ &first, &second }, 600);
+    EXPECT_GE (ticksAfter (unfed, awakeFrom), 12);
+}
