@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <ctime>
+#include <sys/resource.h>
 #include <thread>
 
 namespace
@@ -76,11 +77,22 @@ public:
     std::atomic<bool> playing { true };
 };
 
-double threadCpuMs()
+double cpuMs (clockid_t clock)
 {
     timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime (clock, &t);
     return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
+double threadCpuMs() { return cpuMs (CLOCK_THREAD_CPUTIME_ID); }
+
+// Times the calling thread went to sleep and was woken again: for an idle editor, how often its
+// timers and posted calls wake the message thread.
+long threadWakeUps()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
 }
 
 struct OpenEditor
@@ -166,6 +178,7 @@ void measureOpenEditor (benchmark::State& state, Scene scene)
     }
 
     std::atomic<bool> running { true };
+    std::atomic<double> audioCpuMs { 0.0 };
     const bool silent = scene == Scene::idle;
     std::thread audio ([&] {
         juce::AudioBuffer<float> block (2, blockSize);
@@ -180,6 +193,7 @@ void measureOpenEditor (benchmark::State& state, Scene scene)
                 for (int ch = 0; ch < 2; ++ch)
                     block.setSample (ch, i, amplitude * (float) std::sin (phase));
             open.processor.processBlock (block, midi);
+            audioCpuMs = threadCpuMs();
             std::this_thread::sleep_for (std::chrono::microseconds ((int) (1.0e6 * blockSize / sampleRate)));
         }
     });
@@ -188,19 +202,27 @@ void measureOpenEditor (benchmark::State& state, Scene scene)
 
     // Several seconds, so one late frame or a busy machine weighs less.
     constexpr double measuredMs = 3000.0;
-    double cpuPerSecond = 0.0;
+    double cpuPerSecond = 0.0, wakeUpsPerSecond = 0.0, otherThreadsPerSecond = 0.0;
     for (auto _ : state)
     {
-        const double cpuBefore = threadCpuMs();
+        const double cpuBefore = threadCpuMs(), processBefore = cpuMs (CLOCK_PROCESS_CPUTIME_ID), audioBefore = audioCpuMs;
+        const long wakeUpsBefore = threadWakeUps();
         const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
         runMessageLoopAsAHostDoes (measuredMs);
         const double wallMs = juce::Time::getMillisecondCounterHiRes() - wallBefore;
-        const double cpuMs = threadCpuMs() - cpuBefore;
-        cpuPerSecond = cpuMs * 1000.0 / wallMs;
+        const double messageThreadMs = threadCpuMs() - cpuBefore;
+        cpuPerSecond = messageThreadMs * 1000.0 / wallMs;
+        wakeUpsPerSecond = (double) (threadWakeUps() - wakeUpsBefore) * 1000.0 / wallMs;
+        // The framework's timer thread, which wakes for every timer the editor runs, and the rest
+        // of the process apart from the audio.
+        const double othersMs = cpuMs (CLOCK_PROCESS_CPUTIME_ID) - processBefore - messageThreadMs - (audioCpuMs - audioBefore);
+        otherThreadsPerSecond = othersMs * 1000.0 / wallMs;
         // Reported as milliseconds of CPU per second of the open editor.
         state.SetIterationTime (cpuPerSecond / 1000.0);
     }
     state.counters["cpu_ms_per_s"] = cpuPerSecond;
+    state.counters["wakeups_per_s"] = wakeUpsPerSecond;
+    state.counters["other_threads_ms_per_s"] = otherThreadsPerSecond;
 
     running = false;
     audio.join();

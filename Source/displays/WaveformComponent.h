@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 class PluginProcessor;
@@ -261,6 +263,9 @@ private:
 
     // Raw parameter value in its own units, or the fallback when the tree has no such parameter.
     [[nodiscard]] float rawParameterOr (const char* id, float fallback) const;
+    // Message thread: the raw values found so far by name. The tree's parameters live as long as
+    // the processor, so each name is looked up once rather than at every frame and tick.
+    mutable std::vector<std::pair<std::string, std::atomic<float>*>> knownRawParameters;
     // The six gate settings as the drawing reads them, with its fallbacks.
     [[nodiscard]] quillmarsh::waveform::GateShape readGateShape() const;
 

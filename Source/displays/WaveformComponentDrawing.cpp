@@ -7,6 +7,7 @@
 #include "processor/PluginProcessor.h"
 #include "settings/GlobalSettings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace wf = quillmarsh::waveform;
@@ -70,9 +71,11 @@ juce::AudioParameterFloat* WaveformComponent::findGateParameter (const juce::Str
 
 float WaveformComponent::rawParameterOr (const char* id, float fallback) const
 {
-    if (const auto* value = findRawParameter (id))
-        return value->load (std::memory_order_relaxed);
-    return fallback;
+    const auto known = std::find_if (knownRawParameters.begin(), knownRawParameters.end(),
+                                     [id] (const auto& entry) { return entry.first == id; });
+    const auto* value = known != knownRawParameters.end() ? known->second
+                                                          : knownRawParameters.emplace_back (id, findRawParameter (id)).second;
+    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
 }
 
 wf::GateShape WaveformComponent::readGateShape() const
