@@ -221,7 +221,7 @@ set(QUILLMARSH_PLATFORM_SOURCES
     Source/platform/WebAddresses.h
 )
 
-# util/: whole-file writes, safe XML reader
+# util/: whole-file writes, safe XML reader, the members of shared timers
 set(QUILLMARSH_UTIL_SOURCES
     Source/util/AtomicFile.cpp
     Source/util/AtomicFile.h
@@ -229,6 +229,7 @@ set(QUILLMARSH_UTIL_SOURCES
     Source/util/ProductInfo.h
     Source/util/SafeXml.cpp
     Source/util/SafeXml.h
+    Source/util/TickedSet.h
     Source/util/UnreadableFile.cpp
     Source/util/UnreadableFile.h
 )

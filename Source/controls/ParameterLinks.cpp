@@ -1,7 +1,6 @@
 #include "controls/ParameterLinks.h"
 
-#include <algorithm>
-#include <vector>
+#include "util/TickedSet.h"
 
 namespace quillmarsh
 {
@@ -23,30 +22,23 @@ class PendingValueTicker final : private juce::Timer
 public:
     void add (ParameterControlLink& link)
     {
-        links.push_back (&link);
+        links.add (link);
         if (! isTimerRunning())
             startTimer (pendingCheckMs);
     }
 
     void remove (ParameterControlLink& link)
     {
-        links.erase (std::remove (links.begin(), links.end(), &link), links.end());
+        links.remove (link);
         if (links.empty())
             stopTimer();
     }
 
 private:
-    void timerCallback() override
-    {
-        // A shown value can make a control's listener remove links (a view rebuilt): walk a copy
-        // and skip the links gone meanwhile.
-        walking = links;
-        for (auto* link : walking)
-            if (std::find (links.begin(), links.end(), link) != links.end())
-                link->showPendingValue();
-    }
+    // A shown value can make a control's listener remove links (a view rebuilt).
+    void timerCallback() override { links.forEach ([] (ParameterControlLink& link) { link.showPendingValue(); }); }
 
-    std::vector<ParameterControlLink*> links, walking;
+    TickedSet<ParameterControlLink> links;
 };
 
 ParameterControlLink::ParameterControlLink (juce::RangedAudioParameter& parameterToFollow) : parameter (parameterToFollow)

@@ -3,6 +3,7 @@
 #include "displays/AxisLabels.h"
 #include "displays/ImageStretch.h"
 #include "platform/FontPicker.h"
+#include "util/TickedSet.h"
 
 #include <algorithm>
 
@@ -34,14 +35,14 @@ public:
 
     void add (FFTVisualizer& view)
     {
-        views.push_back (&view);
+        views.add (view);
         if (getTimerInterval() != timerIntervalMs)
             startTimer (timerIntervalMs);
     }
 
     void remove (FFTVisualizer& view)
     {
-        views.erase (std::remove (views.begin(), views.end(), &view), views.end());
+        views.remove (view);
         if (views.empty())
             stopTimer();
     }
@@ -52,20 +53,17 @@ private:
         const bool fast = getTimerInterval() == timerIntervalMs;
         round = (round + 1) % restingTickRatio;
         bool anyAwake = false;
-        // By index: a tick only repaints, but a view added meanwhile waits for the next round.
-        for (size_t i = 0, n = views.size(); i < n && i < views.size(); ++i)
-        {
-            auto* view = views[i];
-            if (! (view->isResting() && fast && round != 0))
-                view->timerCallback();
-            anyAwake = anyAwake || ! view->isResting();
-        }
+        views.forEach ([&] (FFTVisualizer& view) {
+            if (! (view.isResting() && fast && round != 0))
+                view.timerCallback();
+            anyAwake = anyAwake || ! view.isResting();
+        });
         const int wanted = anyAwake ? timerIntervalMs : timerIntervalMs * restingTickRatio;
         if (! views.empty() && wanted != getTimerInterval())
             startTimer (wanted);
     }
 
-    std::vector<FFTVisualizer*> views;
+    quillmarsh::TickedSet<FFTVisualizer> views;
     int round = 0;
 };
 } // namespace quillmarsh::displays
