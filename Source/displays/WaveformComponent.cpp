@@ -88,12 +88,8 @@ void WaveformComponent::timerCallback()
         return;
 
     const bool playing = isPlaying;
-    if (const int wanted = wf::timerIntervalFor (playing); wanted != timerIntervalMs)
-    {
-        timerIntervalMs = wanted;
-        stopTimer();
-        startTimer (wanted);
-    }
+    timerIntervalMs = wf::timerIntervalFor (playing);
+    restartTimerIfNeeded();
 
     if (bounceActive)
     {
@@ -108,6 +104,22 @@ void WaveformComponent::timerCallback()
 
     if (wf::takeRepaintTick (playing, repaintTickCounter, needsRepaint))
         repaintIfShowing();
+}
+
+// The timer runs at the play state's steps while the display is on screen or a point bounces.
+// Off screen nothing it does can show, so it only looks now and then whether the display is back;
+// the frame that shows it again comes from the framework, which repaints what becomes visible.
+void WaveformComponent::restartTimerIfNeeded()
+{
+    const int steps = bounceActive || showing.check (*this) ? timerIntervalMs : wf::offScreenTimerIntervalMs;
+    if (steps != getTimerInterval())
+        startTimer (steps);
+}
+
+void WaveformComponent::visibilityChanged()
+{
+    if (! beingDestroyed && isTimerRunning())
+        restartTimerIfNeeded();
 }
 
 WaveformComponent::PictureInputs WaveformComponent::pictureInputs() const

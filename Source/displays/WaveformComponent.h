@@ -124,6 +124,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override {}
+    void visibilityChanged() override;
 
     // The picture over the black background; paint calls it under renderLock.
     virtual void drawContent (juce::Graphics& g);
@@ -315,8 +316,10 @@ private:
     // What the frame on screen was drawn from.
     PictureInputs lastFrameInputs;
 
+    // The steps the play state asks for; the timer takes them while the display is on screen.
     int timerIntervalMs = 33;
     int repaintTickCounter = 0;
+    void restartTimerIfNeeded();
 
     // The background, scales and waveforms as last drawn (under renderLock), at the screen's
     // pixels per component pixel; a frame draws again only what changed in it.

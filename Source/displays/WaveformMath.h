@@ -26,6 +26,9 @@ inline constexpr double highestPreparedSampleRate = 192000.0;
 
 inline constexpr int playingTimerIntervalMs = 16;
 inline constexpr int stoppedTimerIntervalMs = 33;
+// A display that is not on screen (the side panel's own, which is never shown; the editor's while
+// its window is minimised) looks this often whether it is back.
+inline constexpr int offScreenTimerIntervalMs = 250;
 inline constexpr int playingTicksPerRepaint = 4;
 
 // A preview trace shorter than this is padded with zeros.

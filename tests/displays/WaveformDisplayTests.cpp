@@ -27,6 +27,14 @@ public:
     void drawContent (juce::Graphics&) override { ++contentDraws; }
     void tick() { timerCallback(); }
     std::atomic<int> contentDraws { 0 };
+    int ticks = 0;
+
+private:
+    void timerCallback() override
+    {
+        ++ticks;
+        WaveformComponent::timerCallback();
+    }
 };
 
 // Collects log lines while it is installed.
@@ -707,6 +715,35 @@ TEST (WaveformTimer, RepaintsReachTheScreenOnlyWhenAskedFor)
     stop = true;
     audio.join();
 
+    d.removeFromDesktop();
+}
+
+// Off screen (the side panel's own display, which is never shown) the timer only looks now and
+// then; shown, the display takes its play state's steps at once.
+TEST (WaveformTimer, OffScreenTheTimerRestsAndShownItStepsAtOnce)
+{
+    const quillmarsh::test::DisplayLock turn;
+    DisplayFixture f;
+    auto& d = *f.display;
+    d.isPlaying = false;
+    const auto ticksDuring = [&d] (int milliseconds) {
+        const int before = d.ticks;
+        pumpMessages (milliseconds);
+        return d.ticks - before;
+    };
+
+    pumpMessages (300);
+    EXPECT_LE (ticksDuring (600), 4) << "off screen: about two looks, not eighteen ticks";
+    EXPECT_EQ (d.getTimerIntervalMs(), 33) << "the steps the play state asks for stay as they are";
+
+    d.setBounds (placedOnScreen (200, 100));
+    d.addToDesktop (0);
+    d.setVisible (true);
+    EXPECT_GE (ticksDuring (500), 8) << "on screen: every 33 ms";
+
+    d.setVisible (false);
+    pumpMessages (100);
+    EXPECT_LE (ticksDuring (600), 4);
     d.removeFromDesktop();
 }
 
