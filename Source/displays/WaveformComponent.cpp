@@ -106,12 +106,14 @@ void WaveformComponent::timerCallback()
         repaintIfShowing();
 }
 
-// The timer runs at the play state's steps while the display is on screen or a point bounces.
-// Off screen nothing it does can show, so it only looks now and then whether the display is back;
-// the frame that shows it again comes from the framework, which repaints what becomes visible.
+// The timer runs at the play state's steps unless the display itself is hidden (the side panel's
+// own, which is never shown; the editor's in mini mode), when nothing it does can show. Its own
+// visibility is what it follows: showing it again calls visibilityChanged at once, whereas a
+// window that appears or comes back from minimised tells its children nothing, and frames would
+// then wait for the next resting tick.
 void WaveformComponent::restartTimerIfNeeded()
 {
-    const int steps = bounceActive || showing.check (*this) ? timerIntervalMs : wf::offScreenTimerIntervalMs;
+    const int steps = bounceActive || isVisible() ? timerIntervalMs : wf::offScreenTimerIntervalMs;
     if (steps != getTimerInterval())
         startTimer (steps);
 }

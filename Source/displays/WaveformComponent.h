@@ -316,7 +316,7 @@ private:
     // What the frame on screen was drawn from.
     PictureInputs lastFrameInputs;
 
-    // The steps the play state asks for; the timer takes them while the display is on screen.
+    // The steps the play state asks for; the timer takes them unless the display is hidden.
     int timerIntervalMs = 33;
     int repaintTickCounter = 0;
     void restartTimerIfNeeded();

@@ -26,8 +26,8 @@ inline constexpr double highestPreparedSampleRate = 192000.0;
 
 inline constexpr int playingTimerIntervalMs = 16;
 inline constexpr int stoppedTimerIntervalMs = 33;
-// A display that is not on screen (the side panel's own, which is never shown; the editor's while
-// its window is minimised) looks this often whether it is back.
+// A hidden display (the side panel's own, which is never shown; the editor's in mini mode) looks
+// this often whether it is shown again.
 inline constexpr int offScreenTimerIntervalMs = 250;
 inline constexpr int playingTicksPerRepaint = 4;
 

@@ -718,8 +718,8 @@ TEST (WaveformTimer, RepaintsReachTheScreenOnlyWhenAskedFor)
     d.removeFromDesktop();
 }
 
-// Off screen (the side panel's own display, which is never shown) the timer only looks now and
-// then; shown, the display takes its play state's steps at once.
+// Hidden (the side panel's own display, which is never shown) the timer only looks now and then;
+// shown, the display takes its play state's steps at once.
 TEST (WaveformTimer, OffScreenTheTimerRestsAndShownItStepsAtOnce)
 {
     const quillmarsh::test::DisplayLock turn;
@@ -745,6 +745,12 @@ TEST (WaveformTimer, OffScreenTheTimerRestsAndShownItStepsAtOnce)
     pumpMessages (100);
     EXPECT_LE (ticksDuring (600), 4);
     d.removeFromDesktop();
+
+    // Visible, but on no window yet (an editor built before its window appears): no window tells
+    // its children when it appears, so the display keeps its steps and moves at once.
+    d.setVisible (true);
+    pumpMessages (300);
+    EXPECT_GE (ticksDuring (500), 8);
 }
 
 // A frame asks only for what opaque siblings above the display leave visible: a docked panel
