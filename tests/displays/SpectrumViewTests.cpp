@@ -547,16 +547,31 @@ TEST (SpectrumView, SilenceOverAFreshPictureChangesNothingAndAFaintToneStillShow
 
 namespace
 {
-// Notes when the shared timer ticks it.
+// One wake-up of the message thread is one round: the first tick in it opens the round, and a
+// message posted then closes it, as the thread only reads its next message once the timers it
+// woke for have all run. Counting rounds rather than milliseconds keeps the check true on a
+// loaded machine, where the views' own work can spread one round over several milliseconds.
+int roundsSoFar = 0;
+bool roundOpen = false;
+
+// Notes when, and in which round, the shared timer ticks it.
 class TimedView : public FFTVisualizer
 {
 public:
     std::vector<double> ticks;
+    std::vector<int> rounds;
 
 private:
     void timerCallback() override
     {
+        if (! roundOpen)
+        {
+            roundOpen = true;
+            ++roundsSoFar;
+            juce::MessageManager::callAsync ([] { roundOpen = false; });
+        }
         ticks.push_back (juce::Time::getMillisecondCounterHiRes());
+        rounds.push_back (roundsSoFar);
         FFTVisualizer::timerCallback();
     }
 };
@@ -595,9 +610,9 @@ TEST (SpectrumView, ViewsTickTogetherAndAnUnfedViewRestsUntilItsFirstBlock)
 
     ASSERT_GE (first.ticks.size(), 20u);
     int together = 0;
-    for (const double t : second.ticks)
-        together += std::any_of (first.ticks.begin(), first.ticks.end(), [t] (double f) { return std::abs (t - f) < 3.0; }) ? 1 : 0;
-    EXPECT_GE (together, (int) second.ticks.size() - 1) << "one timer wakes the thread for all views";
+    for (const int r : second.rounds)
+        together += std::find (first.rounds.begin(), first.rounds.end(), r) != first.rounds.end() ? 1 : 0;
+    EXPECT_GE (together, (int) second.rounds.size() - 1) << "one timer wakes the thread for all views";
 
     // Past its first second without a block, the unfed view looks only every quarter second.
     const double restingFrom = juce::Time::getMillisecondCounterHiRes();
