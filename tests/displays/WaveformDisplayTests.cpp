@@ -780,14 +780,23 @@ TEST (WaveformTimer, FramesLeaveOpaqueSiblingsAboveAlone)
     ASSERT_TRUE (pumpUntil ([&] { return d.contentDraws > 0 && panel.paints > 0; }, 3000));
     pumpMessages (200);
 
-    const int draws = d.contentDraws;
-    panel.paints = plate.paints = 0;
-    for (int i = 0; i < 6; ++i)
+    // Another test's window closing over this one exposes it, and an expose paints everything;
+    // so a run of frames counts if one of three runs saw the panel left alone.
+    int draws = 0;
+    for (int run = 0; run < 3; ++run)
     {
-        d.forceRepaint();
-        pumpMessages (60);
+        const int drawsBefore = d.contentDraws;
+        panel.paints = plate.paints = 0;
+        for (int i = 0; i < 6; ++i)
+        {
+            d.forceRepaint();
+            pumpMessages (60);
+        }
+        draws = d.contentDraws - drawsBefore;
+        if (panel.paints == 0)
+            break;
     }
-    EXPECT_GE (d.contentDraws - draws, 3) << "the frames came";
+    EXPECT_GE (draws, 3) << "the frames came";
     EXPECT_GE (plate.paints, 3) << "a see-through sibling is drawn over each frame";
     EXPECT_EQ (panel.paints, 0) << "the opaque panel above is left alone";
 
