@@ -225,6 +225,8 @@ set(QUILLMARSH_PLATFORM_SOURCES
 set(QUILLMARSH_UTIL_SOURCES
     Source/util/AtomicFile.cpp
     Source/util/AtomicFile.h
+    Source/util/ProcessLock.cpp
+    Source/util/ProcessLock.h
     Source/util/ProductInfo.cpp
     Source/util/ProductInfo.h
     Source/util/SafeXml.cpp

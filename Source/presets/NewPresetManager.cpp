@@ -3,6 +3,7 @@
 #include "platform/UserFolders.h"
 
 #include "presets/NewPresetManagerFormat.h"
+#include "util/AtomicFile.h"
 #include "util/SafeXml.h"
 
 #include <exception>
@@ -228,21 +229,9 @@ bool NewPresetManager::savePresetsToFile (const juce::ValueTree& presets, const 
             return fail (made.getErrorMessage().isNotEmpty() ? made.getErrorMessage() : juce::String ("no folder"));
 
         // Written to a temporary file and moved into place: the file is whole or unchanged.
-        juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-        {
-            juce::FileOutputStream out (temporary.getFile());
-            if (! out.openedOk())
-                return fail (out.getStatus().getErrorMessage());
-
-            const auto* bytes = text.toRawUTF8();
-            const bool written = out.write (bytes, text.getNumBytesAsUTF8());
-            out.flush();
-            if (! written || out.getStatus().failed())
-                return fail ("could not write");
-        }
-
-        if (! temporary.overwriteTargetFileWithTemporary())
-            return fail ("could not replace");
+        juce::String error;
+        if (! quillmarsh::AtomicFile::writeText (file, text, error))
+            return fail (error);
 
         return true;
     }

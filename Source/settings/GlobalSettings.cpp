@@ -1,6 +1,7 @@
 #include "settings/GlobalSettings.h"
 
 #include "settings/LanguageManager.h"
+#include "util/AtomicFile.h"
 #include "util/SafeXml.h"
 #include "util/UnreadableFile.h"
 
@@ -111,7 +112,7 @@ bool prepareSettingsFile (const juce::File& file, juce::File& keptAs)
     }
 
     if (const auto text = entriesToRead (*xml)->toString(); text != file.loadFileAsString())
-        [[maybe_unused]] const bool written = file.replaceWithText (text);
+        [[maybe_unused]] const bool written = quillmarsh::AtomicFile::writeText (file, text, error);
     return false;
 }
 

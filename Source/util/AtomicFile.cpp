@@ -1,11 +1,17 @@
 #include "util/AtomicFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace quillmarsh
 {
@@ -82,40 +88,130 @@ AtomicFile::Claim AtomicFile::createNew (const juce::File& file, juce::String& e
     return Claim::created;
 }
 
-bool AtomicFile::writeText (const juce::File& target, const juce::String& text, juce::String& error)
+namespace
+{
+struct WriteCallSlot
+{
+    std::mutex lock;
+    AtomicFile::WriteCall call;
+};
+
+WriteCallSlot& writeCallSlot()
+{
+    static WriteCallSlot slot;
+    return slot;
+}
+
+[[nodiscard]] AtomicFile::WriteCall currentWriteCall()
+{
+    auto& slot = writeCallSlot();
+    const std::scoped_lock guard (slot.lock);
+    return slot.call;
+}
+
+[[nodiscard]] bool isDiskFull (int code) noexcept
+{
+    return code == ENOSPC || code == EDQUOT;
+}
+
+[[nodiscard]] AtomicFile::Problem problemFor (int code, const juce::String& what, juce::String& error)
+{
+    if (isDiskFull (code))
+    {
+        error = AtomicFile::diskFullReason;
+        return AtomicFile::Problem::diskFull;
+    }
+    error = what + ": " + juce::String (std::strerror (code));
+    return AtomicFile::Problem::other;
+}
+
+// Writes every byte or says why not: write(2) may write fewer bytes than asked, and on a
+// nearly full disk the rest then fails with ENOSPC.
+[[nodiscard]] AtomicFile::Problem writeAll (int fd, const char* bytes, size_t count, juce::String& error)
+{
+    const auto call = currentWriteCall();
+    while (count > 0)
+    {
+        const auto written = call ? call (fd, bytes, count) : ::write (fd, bytes, count);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return problemFor (errno, "write failed", error);
+        }
+        if (written == 0)
+            // No progress and no error: the disk took nothing more, which is what a full one does.
+            return problemFor (ENOSPC, "write failed", error);
+
+        bytes += written;
+        count -= (size_t) written;
+    }
+    return AtomicFile::Problem::none;
+}
+
+// Makes the rename itself last: without it a crash can bring back the old name's content.
+void syncFolderOf (const juce::File& file)
+{
+    const auto folder = ::open (file.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0)
+    {
+        ::fsync (folder);
+        ::close (folder);
+    }
+}
+
+// Writes the temporary file whole and synced; false (with the file still there) otherwise.
+[[nodiscard]] AtomicFile::Problem writeTemporary (const juce::File& temporary, const std::string_view bytes, juce::String& error)
+{
+    const auto fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return problemFor (errno, "could not create " + temporary.getFullPathName(), error);
+
+    auto problem = writeAll (fd, bytes.data(), bytes.size(), error);
+
+    // Written blocks are only reserved on the disk once synced: some file systems report a
+    // full disk here rather than at the write.
+    if (problem == AtomicFile::Problem::none && ::fsync (fd) != 0)
+        problem = problemFor (errno, "sync failed", error);
+
+    struct stat status {};
+    if (problem == AtomicFile::Problem::none && ::fstat (fd, &status) != 0)
+        problem = problemFor (errno, "could not check the written file", error);
+    else if (problem == AtomicFile::Problem::none && (size_t) status.st_size != bytes.size())
+    {
+        error = "the written file holds " + juce::String ((juce::int64) status.st_size) + " of "
+                + juce::String ((juce::int64) bytes.size()) + " bytes";
+        problem = AtomicFile::Problem::other;
+    }
+
+    if (::close (fd) != 0 && problem == AtomicFile::Problem::none)
+        problem = problemFor (errno, "close failed", error);
+    return problem;
+}
+} // namespace
+
+AtomicFile::Problem AtomicFile::write (const juce::File& target, const juce::String& text, juce::String& error)
 {
     if (target == juce::File() || target.isDirectory())
     {
         error = "not a file path: " + target.getFullPathName();
-        return false;
+        return Problem::other;
     }
 
     const auto temporary = temporaryFileFor (target);
-
+    const auto* utf8 = text.toRawUTF8();
+    if (const auto problem = writeTemporary (temporary, std::string_view (utf8, text.getNumBytesAsUTF8()), error);
+        problem != Problem::none)
     {
-        juce::FileOutputStream out (temporary);
-        if (! out.openedOk())
-        {
-            error = out.getStatus().getErrorMessage();
-            return false;
-        }
-
-        const auto written = out.writeText (text, false, false, nullptr);
-        out.flush(); // reaches the disk before the rename makes it the target
-
-        if (! written || out.getStatus().failed())
-        {
-            error = out.getStatus().failed() ? out.getStatus().getErrorMessage() : juce::String ("write failed");
-            temporary.deleteFile();
-            return false;
-        }
+        temporary.deleteFile();
+        return problem;
     }
 
     if (! mayReplace (temporary, target))
     {
         error = "write abandoned before the rename";
         temporary.deleteFile();
-        return false;
+        return Problem::other;
     }
 
     // rename() replaces the target in one step: readers see the old file or the new one.
@@ -123,12 +219,67 @@ bool AtomicFile::writeText (const juce::File& target, const juce::String& text, 
     std::filesystem::rename (pathOf (temporary), pathOf (target), failure);
     if (failure)
     {
-        error = failure.message();
+        const auto problem = problemFor (failure.value(), "rename failed", error);
         temporary.deleteFile();
+        return problem;
+    }
+
+    syncFolderOf (target);
+    return Problem::none;
+}
+
+bool AtomicFile::writeText (const juce::File& target, const juce::String& text, juce::String& error)
+{
+    return write (target, text, error) == Problem::none;
+}
+
+bool AtomicFile::read (const juce::File& file, size_t maximumBytes, juce::MemoryBlock& data, juce::String& error)
+{
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        error = errno == ENOENT ? juce::String ("file not found") : "file could not be read: " + juce::String (std::strerror (errno));
         return false;
     }
 
-    return true;
+    // Read until the handle says the end, not up to a size asked of the path beforehand: the
+    // path may name a newer file by then.
+    data.reset();
+    constexpr size_t chunkBytes = 64 * 1024;
+    std::vector<char> chunk (chunkBytes);
+    bool ok = true;
+    for (;;)
+    {
+        const auto got = ::read (fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            error = "file could not be read: " + juce::String (std::strerror (errno));
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (data.getSize() + (size_t) got > maximumBytes)
+        {
+            error = "file too large";
+            ok = false;
+            break;
+        }
+        data.append (chunk.data(), (size_t) got);
+    }
+    ::close (fd);
+    if (! ok)
+        data.reset();
+    return ok;
+}
+
+void AtomicFile::setWriteCallForTesting (WriteCall call)
+{
+    auto& slot = writeCallSlot();
+    const std::scoped_lock guard (slot.lock);
+    slot.call = std::move (call);
 }
 
 void AtomicFile::setBeforeReplaceForTesting (BeforeReplace check)

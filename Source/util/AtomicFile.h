@@ -2,16 +2,31 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/types.h>
+
 #include <functional>
 
 namespace quillmarsh
 {
 // Replaces a file's content whole or not at all: the text goes into a hidden temporary file
-// beside the target, is flushed to the disk and then renamed over the target. A write that
-// fails at any point leaves the previous file as it was.
+// beside the target, every byte of it checked as written, is synced to the disk, checked for
+// its size and only then renamed over the target. A write that fails at any point leaves the
+// previous file as it was and no temporary file behind.
 struct AtomicFile
 {
-    // Writes the text as UTF-8; false with a reason when the target was not replaced.
+    // Why a write did not replace its target: a full disk is told apart, because the user can
+    // do something about it that retrying or permissions will not.
+    enum class Problem
+    {
+        none,
+        diskFull,
+        other
+    };
+
+    // Writes the text as UTF-8; the problem and a reason when the target was not replaced.
+    [[nodiscard]] static Problem write (const juce::File& target, const juce::String& text, juce::String& error);
+
+    // The same, for callers that only need to know whether it worked.
     [[nodiscard]] static bool writeText (const juce::File& target, const juce::String& text, juce::String& error);
 
     // Runs after the temporary file is complete and before the rename; returning false
@@ -20,6 +35,13 @@ struct AtomicFile
 
     // Installs the check; an empty one removes it.
     static void setBeforeReplaceForTesting (BeforeReplace check);
+
+    // The system call that writes the temporary file's bytes (as write(2): bytes written, or -1
+    // with errno). Tests install one that writes short, as a nearly full disk does.
+    using WriteCall = std::function<ssize_t (int fd, const void* bytes, size_t count)>;
+
+    // Installs the call; an empty one restores write(2).
+    static void setWriteCallForTesting (WriteCall call);
 
     // The temporary file's name never ends in the target's extension, so an interrupted
     // write is never mistaken for a preset; it is never longer than a file name may be, so any
@@ -43,5 +65,13 @@ struct AtomicFile
     // Creates the file empty, only when no file of that name exists: of two processes that
     // claim one name at the same moment, exactly one gets it.
     [[nodiscard]] static Claim createNew (const juce::File& file, juce::String& error);
+
+    // Reads a whole file through one open handle until its end, so a file replaced by a rename
+    // while it is read is read whole, old or new, never a mix or a short copy. False with a
+    // reason when it could not be read or holds more than maximumBytes.
+    [[nodiscard]] static bool read (const juce::File& file, size_t maximumBytes, juce::MemoryBlock& data, juce::String& error);
+
+    // The reason a write gives for a full disk (or an exhausted quota), as the user is told.
+    static constexpr const char* diskFullReason = "the disk is full";
 };
 } // namespace quillmarsh

@@ -1,5 +1,7 @@
 #include "util/SafeXml.h"
 
+#include "util/AtomicFile.h"
+
 #include <expat.h>
 
 #include <cstring>
@@ -299,18 +301,10 @@ std::unique_ptr<juce::XmlElement> SafeXml::parseFile (const juce::File& file, ju
         return {};
     }
 
-    if ((size_t) file.getSize() > maxBytes)
-    {
-        error = "file too large";
-        return {};
-    }
-
+    // Read through one handle, so a file replaced while it is read is read whole.
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
-    {
-        error = "file could not be read";
+    if (! AtomicFile::read (file, maxBytes, data, error))
         return {};
-    }
 
     // The framework's check stops at a zero byte, which no XML document holds anyway.
     const auto* bytes = static_cast<const char*> (data.getData());

@@ -1,5 +1,9 @@
 #include "util/UnreadableFile.h"
 
+#include "util/AtomicFile.h"
+
+#include <limits>
+
 namespace quillmarsh
 {
 namespace
@@ -8,15 +12,37 @@ constexpr const char* unreadableSuffix = ".unreadable-";
 constexpr int maximumKeptNames = 1000;
 } // namespace
 
-juce::File UnreadableFile::keepAside (const juce::File& file)
+namespace
+{
+// A free name beside the file, made of its name, the marker and the time; an existing file
+// when every numbered name is taken.
+juce::File freeNameBeside (const juce::File& file, const juce::String& marker)
 {
     const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
-    const auto base = file.getFileName() + unreadableSuffix + stamp;
+    const auto base = file.getFileName() + marker + stamp;
     auto keptAs = file.getSiblingFile (base);
     for (int n = 2; keptAs.exists() && n <= maximumKeptNames; ++n)
         keptAs = file.getSiblingFile (base + "-" + juce::String (n));
+    return keptAs;
+}
+} // namespace
 
+juce::File UnreadableFile::keepAside (const juce::File& file)
+{
+    const auto keptAs = freeNameBeside (file, unreadableSuffix);
     if (keptAs.exists() || ! file.moveFileTo (keptAs))
+        return {};
+    return keptAs;
+}
+
+juce::File UnreadableFile::keepCopy (const juce::File& file, const juce::String& marker)
+{
+    juce::MemoryBlock data;
+    juce::String error;
+    const auto keptAs = freeNameBeside (file, marker);
+    if (keptAs.exists() || ! AtomicFile::read (file, std::numeric_limits<size_t>::max(), data, error))
+        return {};
+    if (! AtomicFile::writeText (keptAs, data.toString(), error))
         return {};
     return keptAs;
 }

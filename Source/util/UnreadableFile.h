@@ -11,5 +11,9 @@ struct UnreadableFile
 {
     // The file's new place, or an invalid file when it could not be moved.
     [[nodiscard]] static juce::File keepAside (const juce::File& file);
+
+    // Keeps a copy of a file that is still read, under its name followed by the marker, the
+    // time and, when that name is taken, a number; an invalid file when it could not be copied.
+    [[nodiscard]] static juce::File keepCopy (const juce::File& file, const juce::String& marker);
 };
 } // namespace quillmarsh

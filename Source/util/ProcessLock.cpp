@@ -1,0 +1,53 @@
+#include "util/ProcessLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace quillmarsh
+{
+namespace
+{
+// Short enough that a waiting save follows the other's at once, long enough not to spin.
+constexpr auto retryInterval = std::chrono::milliseconds (2);
+} // namespace
+
+ProcessLock::ProcessLock (const juce::File& lockFile, int waitMs)
+{
+    fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+
+    // flock() belongs to the open file, so two threads or two processes that each open the
+    // lock file exclude each other alike.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitMs);
+    for (;;)
+    {
+        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+        {
+            held = true;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for (retryInterval);
+    }
+}
+
+ProcessLock::~ProcessLock()
+{
+    if (fd >= 0)
+        ::close (fd); // closing the file releases the lock
+}
+
+juce::File ProcessLock::lockFileFor (const juce::File& shared)
+{
+    return shared.getSiblingFile ("." + shared.getFileName() + ".lock");
+}
+} // namespace quillmarsh

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quillmarsh::test
+{
+// A real, small disk (a tmpfs) mounted over a folder for the life of the object, and filled on
+// demand to its last byte: what a user with a nearly full disk has. Mounting needs the rights
+// root has; without them `mounted()` is false and the reason says why.
+class SmallDisk
+{
+public:
+    SmallDisk (const juce::File& folder, int kibibytes) : where (folder)
+    {
+        where.createDirectory();
+        const auto options = "size=" + std::to_string (kibibytes) + "k";
+        if (::mount ("tmpfs", where.getFullPathName().toRawUTF8(), "tmpfs", 0, options.c_str()) == 0)
+            isMounted = true;
+        else
+            reason = std::string ("mount: ") + std::strerror (errno);
+    }
+
+    ~SmallDisk()
+    {
+        if (isMounted)
+            ::umount2 (where.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+
+    [[nodiscard]] bool mounted() const noexcept { return isMounted; }
+    [[nodiscard]] const std::string& whyNot() const noexcept { return reason; }
+
+    // Bytes still free for file data.
+    [[nodiscard]] long long freeBytes() const
+    {
+        struct statvfs status {};
+        if (::statvfs (where.getFullPathName().toRawUTF8(), &status) != 0)
+            return -1;
+        return (long long) status.f_bavail * (long long) status.f_frsize;
+    }
+
+    // Takes every free byte with a filler file, so that the next write of any data fails.
+    void fill()
+    {
+        const auto fd = ::open (where.getChildFile ("filler").getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd < 0)
+            return;
+        char block[512] {};
+        while (::write (fd, block, sizeof (block)) > 0)
+        {
+        }
+        while (::write (fd, block, 1) > 0)
+        {
+        }
+        ::close (fd);
+    }
+
+    // Gives the space back.
+    void empty() const { where.getChildFile ("filler").deleteFile(); }
+
+private:
+    juce::File where;
+    bool isMounted = false;
+    std::string reason;
+
+    JUCE_DECLARE_NON_COPYABLE (SmallDisk)
+};
+} // namespace quillmarsh::test

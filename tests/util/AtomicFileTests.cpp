@@ -1,0 +1,165 @@
+// Whole-file writes on a disk that takes fewer bytes than asked, and whole-file reads of a file
+// that is replaced while it is read: the old file stays whole, nothing is left behind, a full
+// disk is told apart, and a reader never takes a good file for a damaged one.
+
+#include "helpers/SmallDisk.h"
+#include "helpers/TemporaryHome.h"
+
+#include "util/AtomicFile.h"
+#include "util/SafeXml.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include <unistd.h>
+
+using namespace quillmarsh;
+using namespace quillmarsh::test;
+
+namespace
+{
+const juce::String oldText = "<?xml version=\"1.0\"?><OLD/>";
+
+// A text of some kilobytes, as a preset list of a few dozen entries is.
+juce::String newText (int bytes = 20000)
+{
+    juce::String text = "<?xml version=\"1.0\"?><NEW>";
+    while (text.length() < bytes)
+        text << "<E v=\"0123456789\"/>";
+    return text + "</NEW>";
+}
+
+// Everything in the folder but the target: an abandoned write leaves nothing there.
+juce::StringArray othersBeside (const juce::File& target)
+{
+    juce::StringArray names;
+    for (const auto& file : target.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        if (file != target)
+            names.add (file.getFileName());
+    return names;
+}
+
+struct RestoreWriteCall
+{
+    ~RestoreWriteCall() { AtomicFile::setWriteCallForTesting ({}); }
+};
+} // namespace
+
+TEST (AtomicFileWrite, ADiskThatTakesFewerBytesKeepsTheOldFileAndSaysWhy)
+{
+    struct Case
+    {
+        const char* what;
+        AtomicFile::WriteCall call;
+        AtomicFile::Problem expected;
+    };
+    // Each call gets a fresh count of how often it ran.
+    const auto shortThen = [] (int errorAfterShort) {
+        return [calls = 0, errorAfterShort] (int fd, const void* bytes, size_t count) mutable -> ssize_t {
+            if (calls++ == 0)
+                return ::write (fd, bytes, count / 2);
+            if (errorAfterShort == 0)
+                return 0;
+            errno = errorAfterShort;
+            return -1;
+        };
+    };
+    const Case cases[] = {
+        { "short, then the disk is full", shortThen (ENOSPC), AtomicFile::Problem::diskFull },
+        { "short, then the quota is used up", shortThen (EDQUOT), AtomicFile::Problem::diskFull },
+        { "short, then nothing more without an error", shortThen (0), AtomicFile::Problem::diskFull },
+        { "short, then an input/output error", shortThen (EIO), AtomicFile::Problem::other },
+        { "interrupted once, then whole",
+          [calls = 0] (int fd, const void* bytes, size_t count) mutable -> ssize_t {
+              if (calls++ == 0)
+              {
+                  errno = EINTR;
+                  return -1;
+              }
+              return ::write (fd, bytes, count);
+          },
+          AtomicFile::Problem::none },
+        { "a few bytes at a time", [] (int fd, const void* bytes, size_t count) -> ssize_t { return ::write (fd, bytes, std::min<size_t> (count, 7)); },
+          AtomicFile::Problem::none },
+    };
+
+    const RestoreWriteCall restore;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryHome::wipe();
+        const auto target = TemporaryHome::root().getChildFile ("list").getChildFile ("presets.xml");
+        ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (target.replaceWithText (oldText));
+
+        AtomicFile::setWriteCallForTesting (c.call);
+        juce::String error;
+        const auto text = newText();
+        const auto problem = AtomicFile::write (target, text, error);
+        AtomicFile::setWriteCallForTesting ({});
+
+        EXPECT_EQ (problem, c.expected) << error;
+        EXPECT_EQ (target.loadFileAsString(), c.expected == AtomicFile::Problem::none ? text : oldText);
+        EXPECT_TRUE (othersBeside (target).isEmpty()) << othersBeside (target).joinIntoString (", ");
+        if (c.expected == AtomicFile::Problem::diskFull)
+            EXPECT_EQ (error, AtomicFile::diskFullReason);
+    }
+}
+
+// A real disk with no room left: a 64 KiB tmpfs filled to its last byte.
+TEST (AtomicFileWrite, ARealFullDiskKeepsTheOldFile)
+{
+    TemporaryHome::wipe();
+    const auto folder = TemporaryHome::root().getChildFile ("small");
+    SmallDisk disk (folder, 64);
+    if (! disk.mounted())
+        GTEST_SKIP() << "no small disk to be had here: " << disk.whyNot();
+
+    const auto target = folder.getChildFile ("presets.xml");
+    juce::String error;
+    const auto first = newText (9000);
+    ASSERT_TRUE (AtomicFile::writeText (target, first, error)) << error;
+
+    disk.fill();
+    ASSERT_LT (disk.freeBytes(), 4096);
+    EXPECT_EQ (AtomicFile::write (target, newText (12000), error), AtomicFile::Problem::diskFull) << error;
+    EXPECT_EQ (target.loadFileAsString(), first);
+    EXPECT_EQ (othersBeside (target), juce::StringArray ("filler"));
+
+    disk.empty();
+    const auto second = newText (12000);
+    EXPECT_EQ (AtomicFile::write (target, second, error), AtomicFile::Problem::none) << error;
+    EXPECT_EQ (target.loadFileAsString(), second);
+}
+
+// Another process replaces the file again and again while it is read, each time with a file of
+// another size: every reading is one whole file, and parses.
+TEST (AtomicFileRead, AFileReplacedWhileItIsReadIsReadWhole)
+{
+    TemporaryHome::wipe();
+    const auto target = TemporaryHome::root().getChildFile ("presets.xml");
+    const juce::String versions[] = { newText (3000), newText (30000) };
+    juce::String error;
+    ASSERT_TRUE (AtomicFile::writeText (target, versions[0], error));
+
+    std::atomic<bool> stop { false };
+    // Replaced as fast as a writer can: a new file renamed over the old, as every writer does.
+    std::thread replacer ([&] {
+        for (int i = 0; ! stop.load(); ++i)
+            [[maybe_unused]] const bool written = target.replaceWithText (versions[i % 2]);
+    });
+
+    constexpr int readings = 400;
+    int failures = 0;
+    juce::String firstFailure;
+    for (int i = 0; i < readings; ++i)
+        if (SafeXml::parseFile (target, error) == nullptr && failures++ == 0)
+            firstFailure = error;
+    stop = true;
+    replacer.join();
+
+    EXPECT_EQ (failures, 0) << firstFailure;
+}
