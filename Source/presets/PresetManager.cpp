@@ -153,6 +153,7 @@ bool PresetManager::deletePreset (const juce::String& name)
 
         const auto removed = std::erase_if (presets, [&name] (const Preset& p) { return p.name == name; });
         namesRemovedHere.insert (name);
+        namesSavedHere.erase (name);
 
         // Rewritten even when nothing matched; the write logs its own failures.
         bool written = false;

@@ -2,9 +2,11 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -53,6 +55,15 @@ constexpr int maximumNameLength = 1000;
 
 // Why a user preset cannot be saved under that name, as the user is told; empty when it can.
 [[nodiscard]] juce::String problemWithName (const juce::String& name);
+
+// Why the library's last save did not write its file, for what the user is told.
+enum class SaveProblem
+{
+    none,
+    diskFull,    // the disk (or the user's quota) is full: the old file is kept
+    busy,        // another program kept the preset library locked for the whole wait
+    other
+};
 } // namespace quillmarsh::presets
 
 // The process-wide preset library, shared by every plug-in instance in the host: the
@@ -151,6 +162,15 @@ public:
     // Deletes the preset's own file; false when it has none or it could not be deleted.
     bool deletePresetFile (const juce::String& name, const juce::String& category);
 
+    // The file that loading that name reads: the first file storing exactly that name in the
+    // category folders (in getPresetCategories' order), then in the user presets folder itself;
+    // an invalid file when there is none.
+    [[nodiscard]] juce::File findUserPresetFile (const juce::String& name) const;
+
+    // The same lookup for every name at once, from one reading of the folders: each name that
+    // some file stores, with the file that loading it reads.
+    [[nodiscard]] std::unordered_map<juce::String, juce::File> userPresetFilesByName() const;
+
     // Reads a preset file's values (its root attributes as text, without the name, category,
     // version and dates) into a fresh "CORE_PARAMETERS" tree; false, with a log line, when
     // the file is missing or is not a readable preset file.
@@ -162,6 +182,10 @@ public:
 
     // Shows the user presets folder in the system's file browser.
     void openPresetsFolder();
+
+    // Why the last savePreset, deletePreset or savePresetToFile of this process did not write
+    // its file; none after one that did.
+    [[nodiscard]] quillmarsh::presets::SaveProblem lastSaveProblem() const noexcept { return lastProblem.load(); }
 
     // Favourite preset names, read once at construction and read without the lock afterwards:
     // the favourites file's lines that are not empty, each name once, in the file's order.
@@ -200,6 +224,12 @@ protected:
     // presets this program could not read; false when it could not be moved.
     bool keepUnreadableListFileAside (const juce::File& listFile);
 
+    // Keeps a copy of the list file before a save that would drop entries it read (a second
+    // entry of one name, an entry this list holds under that name already, a second child).
+    void keepCopyBeforeDropping (const juce::File& listFile, const juce::XmlElement& onDisk, const juce::XmlElement& toWrite) const;
+
+    void setLastProblem (quillmarsh::presets::SaveProblem problem) noexcept { lastProblem.store (problem); }
+
     std::vector<Preset> presets;
     std::vector<std::function<void()>> changeListeners;
 
@@ -209,6 +239,12 @@ private:
     // Names this process removed from the list: another process's copy of the list file
     // must not bring them back at the next save.
     std::unordered_set<juce::String> namesRemovedHere;
+
+    // Names this process stored with savePreset: their entries in another process's copy of
+    // the list are replaced on purpose, not dropped.
+    std::unordered_set<juce::String> namesSavedHere;
+
+    std::atomic<quillmarsh::presets::SaveProblem> lastProblem { quillmarsh::presets::SaveProblem::none };
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -5,11 +5,14 @@
 
 #include "platform/UserFolders.h"
 #include "util/AtomicFile.h"
+#include "util/ProcessLock.h"
 #include "util/SafeXml.h"
 #include "util/UnreadableFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace
@@ -64,7 +67,7 @@ struct ListFileOnDisk
     juce::String problem;                   // set when unreadable
 };
 
-ListFileOnDisk readListFile (const juce::File& file)
+ListFileOnDisk readListFileOnce (const juce::File& file)
 {
     ListFileOnDisk onDisk;
     if (! file.exists())
@@ -82,6 +85,17 @@ ListFileOnDisk readListFile (const juce::File& file)
         onDisk.state = ListFileOnDisk::State::readable;
         onDisk.root = std::move (xml);
     }
+    return onDisk;
+}
+
+// A list that does not read is read once more before it is judged: a reader without the lock
+// (a library being built) may have met a moment no reader should, and the second reading
+// costs nothing next to moving a good list aside.
+ListFileOnDisk readListFile (const juce::File& file)
+{
+    auto onDisk = readListFileOnce (file);
+    if (onDisk.state == ListFileOnDisk::State::unreadable)
+        onDisk = readListFileOnce (file);
     return onDisk;
 }
 
@@ -130,6 +144,7 @@ bool PresetManager::savePreset (const juce::String& name, const juce::ValueTree&
         }
 
         namesRemovedHere.erase (name);
+        namesSavedHere.insert (name);
         const auto entry = std::find_if (presets.begin(), presets.end(),
                                          [&name] (const Preset& p) { return p.name == name; });
         if (entry != presets.end())
@@ -159,9 +174,22 @@ bool PresetManager::savePreset (const juce::String& name, const juce::ValueTree&
 
 bool PresetManager::savePresetsToFile()
 {
+    using quillmarsh::presets::SaveProblem;
+    setLastProblem (SaveProblem::other);
     try
     {
         const auto file = getPresetFile();
+
+        // Read, merge and write as one step across processes: without the lock another
+        // process's rename can land between this read and this write, and its entries are lost.
+        const quillmarsh::ProcessLock lock (quillmarsh::ProcessLock::lockFileFor (file));
+        if (! lock.isHeld() && ! lock.isUnavailable())
+        {
+            log ("Failed to write preset file: " + file.getFullPathName());
+            log ("Preset list file kept as it was: another program kept the preset library busy");
+            setLastProblem (SaveProblem::busy);
+            return false;
+        }
 
         // What is on disk now, not what was there at start: another process may have written
         // it since, or it may have been damaged since.
@@ -203,14 +231,27 @@ bool PresetManager::savePresetsToFile()
             }
         }
 
-        juce::String error;
-        if (xml == nullptr || ! quillmarsh::AtomicFile::writeText (file, xml->toString(), error))
+        if (xml == nullptr)
         {
             log ("Failed to write preset file: " + file.getFullPathName());
             return false;
         }
 
+        if (onDisk.root != nullptr)
+            keepCopyBeforeDropping (file, *onDisk.root, *xml);
+
+        juce::String error;
+        if (const auto problem = quillmarsh::AtomicFile::write (file, xml->toString(), error);
+            problem != quillmarsh::AtomicFile::Problem::none)
+        {
+            log ("Failed to write preset file: " + file.getFullPathName());
+            log ("Preset list file kept as it was: " + error);
+            setLastProblem (problem == quillmarsh::AtomicFile::Problem::diskFull ? SaveProblem::diskFull : SaveProblem::other);
+            return false;
+        }
+
         log ("Presets saved successfully to: " + file.getFullPathName());
+        setLastProblem (SaveProblem::none);
         return true;
     }
     catch (const std::exception& e)
@@ -223,6 +264,41 @@ bool PresetManager::savePresetsToFile()
     }
 
     return false;
+}
+
+void PresetManager::keepCopyBeforeDropping (const juce::File& listFile, const juce::XmlElement& onDisk,
+                                            const juce::XmlElement& toWrite) const
+{
+    // The entries written, by name; an entry read is kept when an entry of its name is written
+    // with the same content, or when this process itself changed or removed that name.
+    std::unordered_map<juce::String, const juce::XmlElement*> written;
+    for (const auto* element : toWrite.getChildIterator())
+        if (element->hasTagName (presetType))
+            written.emplace (element->getStringAttribute ("name"), element);
+
+    bool drops = false;
+    for (const auto* element : onDisk.getChildIterator())
+    {
+        if (! isListEntry (*element))
+            continue;
+
+        const auto name = element->getStringAttribute ("name");
+        const auto entry = written.find (name);
+        const bool changedHere = namesRemovedHere.count (name) != 0 || namesSavedHere.count (name) != 0;
+        if (changedHere)
+            continue;
+        if (entry == written.end() || ! entry->second->isEquivalentTo (element, false))
+        {
+            drops = true;
+            break;
+        }
+    }
+    if (! drops)
+        return;
+
+    const auto kept = quillmarsh::UnreadableFile::keepCopy (listFile, ".before-save-");
+    log (kept != juce::File() ? "Preset list file held entries this save drops; kept a copy as: " + kept.getFullPathName()
+                              : "Preset list file held entries this save drops; no copy could be kept: " + listFile.getFullPathName());
 }
 
 bool PresetManager::keepUnreadableListFileAside (const juce::File& listFile)
@@ -282,36 +358,41 @@ void PresetManager::readFavorites()
     if (! file.existsAsFile())
         return;
 
-    if (file.getSize() > maximumFavoritesFileBytes)
-    {
-        log ("Favourites file skipped: " + file.getFullPathName() + " - file too large");
-        return;
-    }
-
-    // Read as bytes and checked first: the framework's text conversion reads past the end of
-    // a damaged multi-byte sequence.
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
+    juce::String error;
+    if (! quillmarsh::AtomicFile::read (file, (size_t) maximumFavoritesFileBytes, data, error))
     {
-        log ("Favourites file skipped: " + file.getFullPathName() + " - file could not be read");
+        log ("Favourites file skipped: " + file.getFullPathName() + " - " + error);
         return;
     }
 
+    // Line by line, each checked on its own: one damaged line (a byte that is not UTF-8, a
+    // zero byte) costs that line, not the rest. The framework's text conversion would read
+    // past the end of a damaged multi-byte sequence, so nothing unchecked reaches it.
     const auto* bytes = static_cast<const char*> (data.getData());
-    const auto length = (int) (std::find (bytes, bytes + data.getSize(), '\0') - bytes);
-    if (! juce::CharPointer_UTF8::isValidString (bytes, length))
+    const auto size = data.getSize();
+    std::unordered_set<juce::String> seen;
+    int skipped = 0;
+    for (size_t start = 0; start < size;)
     {
-        log ("Favourites file skipped: " + file.getFullPathName() + " - file is not valid UTF-8");
-        return;
+        auto end = start;
+        while (end < size && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+
+        const auto* line = bytes + start;
+        const auto length = (int) (end - start);
+        if (std::memchr (line, 0, (size_t) length) != nullptr || ! juce::CharPointer_UTF8::isValidString (line, length))
+            ++skipped;
+        // Each name once and no empty lines: every favourite becomes a row of the preset dropdown.
+        else if (const auto name = juce::String::fromUTF8 (line, length); name.trim().isNotEmpty() && seen.insert (name).second)
+            favorites.add (name);
+
+        // A line ends at LF, CR LF or CR.
+        start = end + (end + 1 < size && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
     }
 
-    // Each name once and no empty lines: every favourite becomes a row of the preset dropdown.
-    juce::StringArray lines;
-    lines.addLines (juce::String::fromUTF8 (bytes, length));
-    std::unordered_set<juce::String> seen;
-    for (const auto& line : lines)
-        if (line.trim().isNotEmpty() && seen.insert (line).second)
-            favorites.add (line);
+    if (skipped > 0)
+        log ("Favourites file: " + juce::String (skipped) + " lines that are not text were skipped: " + file.getFullPathName());
 }
 
 juce::StringArray PresetManager::favoritesAmong (const juce::StringArray& presetNames) const

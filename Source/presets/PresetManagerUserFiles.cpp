@@ -6,9 +6,12 @@
 #include "platform/LinkOpener.h"
 #include "platform/UserFolders.h"
 #include "util/AtomicFile.h"
+#include "util/ProcessLock.h"
 #include "util/SafeXml.h"
 
 #include <algorithm>
+#include <memory>
+#include <unordered_set>
 #include <exception>
 #include <vector>
 
@@ -77,6 +80,7 @@ juce::String problemWithName (const juce::String& name)
 
 using namespace quillmarsh;
 using namespace quillmarsh::presets;
+using quillmarsh::presets::SaveProblem;
 
 namespace
 {
@@ -227,15 +231,17 @@ SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& n
 }
 
 // Writes the tree as a preset file, whole or not at all.
-bool writePresetFile (const juce::ValueTree& tree, const juce::File& target)
+AtomicFile::Problem writePresetFile (const juce::ValueTree& tree, const juce::File& target)
 {
     const auto xml = tree.createXml();
-    juce::String error;
-    if (xml != nullptr && AtomicFile::writeText (target, xml->toString(), error))
-        return true;
-
-    log ("Failed to write preset file: " + target.getFullPathName());
-    return false;
+    juce::String error = "no XML";
+    const auto problem = xml != nullptr ? AtomicFile::write (target, xml->toString(), error) : AtomicFile::Problem::other;
+    if (problem != AtomicFile::Problem::none)
+    {
+        log ("Failed to write preset file: " + target.getFullPathName());
+        log ("Preset file kept as it was: " + error);
+    }
+    return problem;
 }
 } // namespace
 
@@ -298,6 +304,7 @@ juce::File PresetManager::getPresetFile (const juce::String& name, const juce::S
 
 bool PresetManager::savePresetToFile (const juce::String& name, const juce::ValueTree& state, const juce::String& category)
 {
+    setLastProblem (SaveProblem::other);
     try
     {
         if (const auto problem = problemWithName (name); problem.isNotEmpty())
@@ -319,6 +326,17 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
         }
 
         const auto folder = presetFolderFor (category);
+
+        // Finding the name's file and writing it is one step across processes: two saving the
+        // same new name at once must end with one file of that name, not one each.
+        auto lock = std::make_unique<ProcessLock> (ProcessLock::lockFileFor (getUserPresetsDirectory()));
+        if (! lock->isHeld() && ! lock->isUnavailable())
+        {
+            log ("Preset not saved: another program kept the preset library busy: " + name);
+            setLastProblem (SaveProblem::busy);
+            return false;
+        }
+
         const auto target = folder == juce::File() ? SaveTarget() : claimFileForPresetIn (folder, name);
         if (target.file == juce::File() || target.file.getParentDirectory() != folder)
         {
@@ -341,8 +359,9 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
                 tree.setProperty (property, state.getProperty (property), nullptr);
         }
 
-        if (! writePresetFile (tree, target.file))
+        if (const auto problem = writePresetFile (tree, target.file); problem != AtomicFile::Problem::none)
         {
+            setLastProblem (problem == AtomicFile::Problem::diskFull ? SaveProblem::diskFull : SaveProblem::other);
             // The empty file that held the name for this save is no preset.
             if (target.claimed && target.file.getSize() == 0)
                 target.file.deleteFile();
@@ -350,6 +369,8 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
         }
 
         log ("Preset saved to file: " + target.file.getFullPathName());
+        setLastProblem (SaveProblem::none);
+        lock.reset(); // the listeners may save in their turn
         notifyPresetChanged();
         return true;
     }
@@ -418,12 +439,39 @@ juce::StringArray PresetManager::getUserPresetNames() const
 {
     auto names = scanPresetFiles (getUserPresetsDirectory(), true);
 
+    // Looked up in a set: a list of a hundred thousand presets must not cost their square.
+    std::unordered_set<juce::String> listed (names.begin(), names.end());
     const std::scoped_lock lock (presetMutex);
     for (const auto& entry : presets)
-        if (categoryOf (entry.state) == userCategory && ! names.contains (entry.name))
+        if (categoryOf (entry.state) == userCategory && listed.insert (entry.name).second)
             names.add (entry.name);
 
     return names;
+}
+
+juce::File PresetManager::findUserPresetFile (const juce::String& name) const
+{
+    auto places = getPresetCategories();
+    places.add ({});
+    for (const auto& category : places)
+        if (const auto folder = presetFolderFor (category); folder != juce::File())
+            if (auto stored = storedFileIn (folder, name); stored != juce::File())
+                return stored;
+    return {};
+}
+
+std::unordered_map<juce::String, juce::File> PresetManager::userPresetFilesByName() const
+{
+    // The same order as findUserPresetFile, so that the first file met for a name is the one a
+    // load of that name reads.
+    std::unordered_map<juce::String, juce::File> files;
+    auto places = getPresetCategories();
+    places.add ({});
+    for (const auto& category : places)
+        if (const auto folder = presetFolderFor (category); folder != juce::File())
+            for (auto& entry : readPresetFilesIn (folder))
+                files.emplace (entry.name, entry.file);
+    return files;
 }
 
 juce::StringArray PresetManager::getPresetCategories() const
@@ -514,7 +562,8 @@ bool PresetManager::restoreFactoryPresets()
             }
 
             // Only files that were written count.
-            if (const auto target = fileForPresetIn (folder, name); target != juce::File() && writePresetFile (tree, target))
+            if (const auto target = fileForPresetIn (folder, name);
+                target != juce::File() && writePresetFile (tree, target) == AtomicFile::Problem::none)
                 ++written;
         }
 

@@ -348,3 +348,76 @@ TEST_F (PresetFileSafety, FilesThatCannotBeLoadedLeaveTheValuesAlone)
     EXPECT_FALSE (PresetManager::loadPresetFromFile (file, values));
     EXPECT_TRUE (log.contains ("Preset file does not exist: " + file.getFullPathName()));
 }
+
+// ---------------------------------------------------------------------------------------
+// Entries a save cannot keep
+
+// A list holding entries this library cannot write back as they were (a second entry of one
+// name, a user entry under a factory preset's name, an entry's second child): the save that
+// drops them first keeps a copy of the file as it was; a save that drops nothing keeps none.
+TEST_F (PresetFileSafety, ASaveThatDropsEntriesItReadKeepsACopyFirst)
+{
+    const auto listFile = listFolder().getChildFile ("presets.xml");
+    const auto copies = [this] { return listFolder().findChildFiles (juce::File::findFiles, false, "presets.xml.before-save-*"); };
+    struct Case
+    {
+        const char* what;
+        juce::String entries;
+        bool copied;
+    };
+    const Case cases[] = {
+        { "a second entry of one name", R"(<PRESET name="Twice"><PRESET threshold="-1" category="User"/></PRESET>
+                                           <PRESET name="Twice"><PRESET threshold="-2" category="User"/></PRESET>)", true },
+        { "a user entry under a factory name", R"(<PRESET name="Vocal Gate"><PRESET threshold="-3" category="User"/></PRESET>)", true },
+        { "an entry's second child", R"(<PRESET name="Two Children"><PRESET threshold="-4" category="User"/><PRESET threshold="-5"/></PRESET>)", true },
+        { "entries written back as they were", R"(<PRESET name="Plain"><PRESET threshold="-6" category="User"/></PRESET>)", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryHome::wipe();
+        const auto text = R"(<?xml version="1.0" encoding="UTF-8"?><PRESETS>)" + c.entries + "</PRESETS>";
+        writeBytes (listFile, bytesOf (text));
+
+        TestLibrary library;
+        ASSERT_TRUE (library.savePreset ("Fresh", juce::ValueTree ("STATE")));
+        ASSERT_EQ (copies().size(), c.copied ? 1 : 0);
+        if (c.copied)
+        {
+            EXPECT_EQ (copies()[0].loadFileAsString(), text);
+        }
+
+        // The next save finds the list as the first wrote it and drops nothing more.
+        ASSERT_TRUE (library.savePreset ("Fresher", juce::ValueTree ("STATE")));
+        EXPECT_EQ (copies().size(), c.copied ? 1 : 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Favourites with damaged lines
+
+TEST_F (PresetFileSafety, FavouritesKeepEveryLineThatReads)
+{
+    const auto file = userFolder().getChildFile ("favorites.txt");
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        juce::StringArray favourites;
+    };
+    const Case cases[] = {
+        { "a byte that is not UTF-8", "Alpha\n\xff\xfe\nBeta\r\n", { "Alpha", "Beta" } },
+        { "a cut multi-byte character", "Alpha\nB\xc3\nGamma", { "Alpha", "Gamma" } },
+        { "a zero byte", std::string ("Alpha\nBe\0ta\nGamma\n", 18), { "Alpha", "Gamma" } },
+        { "a zero byte at the start", std::string ("\0\nAlpha", 7), { "Alpha" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeBytes (file, { c.bytes.data(), c.bytes.size() });
+        LogCapture log;
+        TestLibrary library;
+        EXPECT_EQ (library.favorites, c.favourites);
+        EXPECT_EQ (log.lines().joinIntoString ("\n").contains ("lines that are not text were skipped"), true);
+    }
+}

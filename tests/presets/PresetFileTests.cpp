@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
 #include <vector>
 
 using namespace quillmarsh;
@@ -326,17 +328,19 @@ TEST_F (PresetFiles, NamesSharingAFileNameKeepTheirOwnFiles)
 // the next free file name: the name is claimed before the file is written.
 TEST_F (PresetFiles, ASaveInProgressKeepsItsFileNameFromAnotherSave)
 {
+    // The other save starts while the first is between writing and renaming, as another
+    // process's would; it waits for the first to finish rather than taking its file name.
     TestLibrary first, second;
-    bool secondSaved = false;
+    std::atomic<bool> secondSaved { false };
+    std::thread other;
     AtomicFile::setBeforeReplaceForTesting ([&] (const juce::File&, const juce::File& target) {
-        if (target.getFileName() == "Race_5.qmp" && ! secondSaved)
-        {
-            secondSaved = true;
-            EXPECT_TRUE (second.savePresetToFile ("Race_5", stateWithThreshold (-2.0), {}));
-        }
+        if (target.getFileName() == "Race_5.qmp" && ! other.joinable())
+            other = std::thread ([&] { secondSaved = second.savePresetToFile ("Race_5", stateWithThreshold (-2.0), {}); });
         return true;
     });
     const bool firstSaved = first.savePresetToFile ("Race 5", stateWithThreshold (-1.0), {});
+    ASSERT_TRUE (other.joinable());
+    other.join();
     AtomicFile::setBeforeReplaceForTesting ({});
 
     ASSERT_TRUE (firstSaved);
@@ -451,9 +455,11 @@ TEST_F (PresetFiles, AnInterruptedSaveLeavesTheOldFileIntact)
     // The list in memory keeps the change even though its file was not written.
     EXPECT_EQ ((double) library.find ("Keep")->state.getProperty ("threshold"), -30.0);
 
-    // No half-written file is left beside them.
+    // No half-written file is left beside them (the hidden lock file of the list stays).
     EXPECT_EQ (userFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
-    EXPECT_EQ (listFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+    auto beside = listFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*");
+    beside.removeIf ([] (const juce::File& f) { return f.getFileName() == ".presets.xml.lock"; });
+    EXPECT_EQ (beside.size(), 1);
 }
 
 TEST_F (PresetFiles, ACategoryFolderThatCannotBeMadeWritesNothing)

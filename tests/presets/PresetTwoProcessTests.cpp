@@ -1,16 +1,19 @@
-// Two processes saving user presets into one user presets folder at the same moment, as two
-// hosts with the plug-in open would: every preset saved is kept, each in a file of its own.
+// Several processes saving presets into one home folder at the same moment, as hosts with the
+// plug-in open would: every preset saved is kept, each user preset in a file of its own, every
+// list entry in the one list file, and a name saved by all of them in one file.
 
 #include "helpers/TemporaryHome.h"
 
 #include "platform/UserFolders.h"
 #include "presets/PresetManager.h"
+#include "util/ProcessLock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 using namespace quillmarsh;
 using namespace quillmarsh::test;
@@ -21,6 +24,10 @@ constexpr const char* childHomeVariable = "QUILLMARSH_PRESET_CHILD_HOME";
 constexpr const char* childHalfVariable = "QUILLMARSH_PRESET_CHILD_HALF";
 constexpr const char* startFileName = "start-saving";
 constexpr int namesPerProcess = 60;
+constexpr const char* listChildVariable = "QUILLMARSH_LIST_CHILD";
+constexpr int listProcesses = 4;
+constexpr int listEntriesPerProcess = 75;
+constexpr int sharedNames = 5;
 
 struct TestLibrary : PresetManager
 {
@@ -46,6 +53,62 @@ juce::StringArray namesOfHalf (int half)
     for (int k = 0; k < namesPerProcess; ++k)
         names.add (all[half * namesPerProcess + k]);
     return names;
+}
+
+juce::String listEntryName (int process, int entry)
+{
+    return "P" + juce::String (process) + " entry " + juce::String (entry);
+}
+
+juce::String sharedName (int n)
+{
+    return "Shared " + juce::String (n);
+}
+
+// Starts the child test in `count` processes in this process's home folder, each told its
+// number; they all wait for the start file, so that their saves overlap.
+struct Children
+{
+    Children (const char* filter, const char* numberVariable, int count) : processes ((size_t) count)
+    {
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        ::setenv (childHomeVariable, TemporaryHome::root().getFullPathName().toRawUTF8(), 1);
+        for (int n = 0; n < count; ++n)
+        {
+            ::setenv (numberVariable, juce::String (n).toRawUTF8(), 1);
+            started = processes[(size_t) n].start (juce::StringArray { self.getFullPathName(), juce::String ("--gtest_filter=") + filter },
+                                                   juce::ChildProcess::wantStdOut)
+                      && started;
+        }
+        ::unsetenv (childHomeVariable);
+        ::unsetenv (numberVariable);
+    }
+
+    // Lets them go and collects what each printed; empty when one failed.
+    juce::StringArray run()
+    {
+        juce::StringArray outputs;
+        if (! TemporaryHome::root().getChildFile (startFileName).create().wasOk())
+            return {};
+        for (auto& process : processes)
+        {
+            outputs.add (process.readAllProcessOutput());
+            EXPECT_TRUE (process.waitForProcessToFinish (120000)) << outputs.joinIntoString ("\n");
+            EXPECT_EQ (process.getExitCode(), 0u) << outputs.joinIntoString ("\n");
+        }
+        return outputs;
+    }
+
+    std::vector<juce::ChildProcess> processes;
+    bool started = true;
+};
+
+// Waits for the parent's start file.
+void waitForStart (const juce::File& home)
+{
+    const auto startFile = home.getChildFile (startFileName);
+    for (int waited = 0; ! startFile.exists() && waited < 30000; waited += 1)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
 // Points this process's folders at the given home, as the parent process has them.
@@ -128,4 +191,96 @@ TEST (PresetSaveChild, SavesItsHalf)
             ++saved;
     std::cout << "saved " << saved << std::endl;
     juce::Logger::setCurrentLogger (nullptr);
+}
+
+// Four processes each add their own entries to the one list file and each save the same few
+// new names as user presets, all at the same moment. No entry is lost, no good list is moved
+// aside as unreadable, and each shared name ends in one file.
+TEST (PresetManyProcesses, SavingAtTheSameMomentLosesNothing)
+{
+    TemporaryHome::wipe();
+    Children children ("PresetSaveChild.SavesListEntriesAndSharedNames", listChildVariable, listProcesses);
+    ASSERT_TRUE (children.started);
+    const auto outputs = children.run();
+    ASSERT_EQ (outputs.size(), listProcesses);
+    for (const auto& output : outputs)
+        EXPECT_TRUE (output.contains ("saved " + juce::String (listEntriesPerProcess + sharedNames))) << output;
+
+    TestLibrary library;
+    juce::ValueTree values;
+    juce::StringArray lost;
+    for (int p = 0; p < listProcesses; ++p)
+        for (int i = 0; i < listEntriesPerProcess; ++i)
+            if (! library.loadPreset (listEntryName (p, i), values))
+                lost.add (listEntryName (p, i));
+    EXPECT_TRUE (lost.isEmpty()) << lost.size() << " lost, among them " << lost[0];
+
+    const auto listFolder = UserFolders::presetListFolder();
+    EXPECT_EQ (listFolder.getNumberOfChildFiles (juce::File::findFiles, "presets.xml.*"), 0) << "nothing moved aside or copied";
+
+    const auto folder = UserFolders::userPresetsFolder();
+    auto names = library.scanPresetFiles (folder, false);
+    names.sort (false);
+    juce::StringArray expected;
+    for (int n = 0; n < sharedNames; ++n)
+        expected.add (sharedName (n));
+    EXPECT_EQ (names, expected) << "one file for each name";
+}
+
+// Runs only as a child of the test above: its own list entries, then the shared names.
+TEST (PresetSaveChild, SavesListEntriesAndSharedNames)
+{
+    const char* home = std::getenv (childHomeVariable);
+    const char* number = std::getenv (listChildVariable);
+    if (home == nullptr || number == nullptr)
+        GTEST_SKIP() << "started by PresetManyProcesses.SavingAtTheSameMomentLosesNothing";
+
+    struct Silent : juce::Logger
+    {
+        void logMessage (const juce::String&) override {}
+    } silent;
+    juce::Logger::setCurrentLogger (&silent);
+
+    useHome (juce::File (juce::String (home)));
+    TestLibrary library;
+    waitForStart (juce::File (juce::String (home)));
+
+    const int process = juce::String (number).getIntValue();
+    int saved = 0;
+    for (int i = 0; i < listEntriesPerProcess; ++i)
+    {
+        juce::ValueTree state ("STATE");
+        state.setProperty ("threshold", -(double) i, nullptr);
+        saved += library.savePreset (listEntryName (process, i), state) ? 1 : 0;
+        if (i % 15 == 0)
+            for (int n = 0; n < sharedNames; ++n)
+                if (i / 15 == n)
+                    saved += library.savePresetToFile (sharedName (n), state, {}) ? 1 : 0;
+    }
+    std::cout << "saved " << saved << std::endl;
+    juce::Logger::setCurrentLogger (nullptr);
+}
+
+// Another program that keeps the library locked: a save waits a bounded time, then says the
+// library is busy and writes nothing.
+TEST (PresetManyProcesses, ALibraryKeptLockedElsewhereIsReportedBusy)
+{
+    TemporaryHome::wipe();
+    TestLibrary library;
+    ASSERT_TRUE (library.savePreset ("Before", juce::ValueTree ("STATE")));
+    const auto listFile = library.getPresetFile();
+    const auto before = listFile.loadFileAsString();
+
+    {
+        const ProcessLock elsewhere (ProcessLock::lockFileFor (listFile), 0);
+        ASSERT_TRUE (elsewhere.isHeld());
+        EXPECT_FALSE (library.savePreset ("While Locked", juce::ValueTree ("STATE")));
+        EXPECT_EQ (library.lastSaveProblem(), presets::SaveProblem::busy);
+        EXPECT_EQ (listFile.loadFileAsString(), before);
+    }
+
+    EXPECT_TRUE (library.savePreset ("After", juce::ValueTree ("STATE")));
+    TestLibrary next;
+    juce::ValueTree values;
+    EXPECT_TRUE (next.loadPreset ("While Locked", values)) << "the entry kept in memory is written with the next save";
 }

@@ -98,12 +98,14 @@ protected:
         ASSERT_TRUE (file.replaceWithText (text));
     }
 
-    // Every file below the home folder with its content.
+    // Every file below the home folder with its content, but for the empty lock files that
+    // saves take across processes.
     [[nodiscard]] static std::map<juce::String, juce::String> filesInHome()
     {
         std::map<juce::String, juce::String> files;
         for (const auto& file : TemporaryHome::root().findChildFiles (juce::File::findFiles, true, "*"))
-            files[file.getRelativePathFrom (TemporaryHome::root())] = file.loadFileAsString();
+            if (! (file.getFileName().startsWithChar ('.') && file.getFileName().endsWith (".lock")))
+                files[file.getRelativePathFrom (TemporaryHome::root())] = file.loadFileAsString();
         return files;
     }
 

@@ -383,23 +383,25 @@ TEST_F (CraftedDocuments, FavouritesFilesAreReadAsTextOrSkipped)
         std::unique_ptr<Library> library;
         runBounded (c.what, [&library] { library = std::make_unique<Library>(); });
 
-        // Favourites are plain lines: only text that is not UTF-8 is refused.
-        const auto textEnd = std::find (c.bytes.begin(), c.bytes.end(), '\0');
-        const auto text = std::string (c.bytes.begin(), textEnd);
-        const bool utf8 = juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size());
-        EXPECT_EQ (linesStartingWith (log, "Favourites file skipped: " + file.getFullPathName()), utf8 ? 0 : 1);
-        if (utf8)
+        // Favourites are plain lines, each read on its own: a line that is not UTF-8 or holds a
+        // zero byte is passed over, and every other line is kept.
+        juce::StringArray lines;
+        int damaged = 0;
+        for (size_t start = 0; start <= c.bytes.size();)
         {
-            juce::StringArray lines;
-            lines.addLines (juce::String::fromUTF8 (text.data(), (int) text.size()));
-            lines.removeEmptyStrings (true);
-            lines.removeDuplicates (false);
-            EXPECT_EQ (library->favorites, lines);
+            auto end = start;
+            while (end < c.bytes.size() && c.bytes[end] != '\n' && c.bytes[end] != '\r')
+                ++end;
+            const std::string line (c.bytes.begin() + (std::ptrdiff_t) start, c.bytes.begin() + (std::ptrdiff_t) end);
+            if (line.find ('\0') != std::string::npos || ! juce::CharPointer_UTF8::isValidString (line.data(), (int) line.size()))
+                ++damaged;
+            else if (const auto name = juce::String::fromUTF8 (line.data(), (int) line.size()); name.trim().isNotEmpty())
+                lines.addIfNotAlreadyThere (name);
+            start = end + (end + 1 < c.bytes.size() && c.bytes[end] == '\r' && c.bytes[end + 1] == '\n' ? 2 : 1);
         }
-        else
-        {
-            EXPECT_TRUE (library->favorites.isEmpty());
-        }
+        EXPECT_EQ (linesStartingWith (log, "Favourites file skipped: " + file.getFullPathName()), 0);
+        EXPECT_EQ (linesStartingWith (log, "Favourites file: "), damaged > 0 ? 1 : 0);
+        EXPECT_EQ (library->favorites, lines);
         EXPECT_EQ (bytesOf (file), c.bytes);
     }
 }
