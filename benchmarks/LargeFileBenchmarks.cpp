@@ -1,15 +1,20 @@
 // Opening the files that grow with the user's library and settings, over lists of 1,000 to
 // 100,000 entries: the preset list file merged by a new library, the favourites it offers, the
-// settings file read by a new settings store. Each must take time in step with its list: the fitted complexity is
-// reported beside the figures.
+// settings file read by a new settings store, and the editor over such a library: opened, one
+// ">" step, and one step past that many presets that cannot be loaded. Each must take time in
+// step with its list: the fitted complexity is reported beside the figures. The editor's
+// benchmarks need a display: run them under xvfb-run.
 
 #include "PrivateHome.h"
 
+#include "editor/PluginEditor.h"
 #include "platform/UserFolders.h"
 #include "presets/PresetManager.h"
+#include "processor/PluginProcessor.h"
 #include "settings/GlobalSettings.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <benchmark/benchmark.h>
 
@@ -147,8 +152,126 @@ void openSettings (benchmark::State& state)
     state.counters["theme"] = theme;
     state.SetComplexityN (entries);
 }
+
+//==============================================================================
+// The process-wide library the editor uses, its list replaced by one of that many user
+// entries: one process measures every size, and the list file is read only at its first use.
+struct ProcessLibrary : PresetManager
+{
+    static void holdUserEntries (int entries)
+    {
+        auto& library = PresetManager::getInstance();
+        auto& list = library.*(&ProcessLibrary::presets);
+        const std::scoped_lock lock (presetMutex);
+        std::erase_if (list, [] (const Preset& p) { return ! presets::isFactoryEntry (p.state); });
+        for (int i = 0; i < entries; ++i)
+        {
+            juce::ValueTree state ("PRESET");
+            state.setProperty ("threshold", -20.0 - i % 40, nullptr);
+            state.setProperty ("category", "User", nullptr);
+            list.push_back ({ "User preset " + juce::String (i), state });
+        }
+    }
+};
+
+// The editor as a host opens it: constructed, then its delayed set-up run on the message
+// thread until the preset bar is there.
+std::unique_ptr<juce::AudioProcessorEditor> openEditor (PluginProcessor& processor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto& e = dynamic_cast<PluginEditor&> (*editor);
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 600000.0;
+    while ((e.presetDropdown.getNumItems() == 0 || e.newPresetController == nullptr) && juce::Time::getMillisecondCounterHiRes() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    return editor;
+}
+
+void openEditorOverList (benchmark::State& state)
+{
+    bench::PrivateHome home;
+    juce::ScopedJuceInitialiser_GUI framework;
+    Quiet quiet;
+    const auto entries = (int) state.range (0);
+    ProcessLibrary::holdUserEntries (entries);
+    auto processor = std::make_unique<PluginProcessor>();
+
+    int rows = 0;
+    for (auto _ : state)
+    {
+        auto editor = openEditor (*processor);
+        rows = dynamic_cast<PluginEditor&> (*editor).presetDropdown.getNumItems();
+        state.PauseTiming();
+        processor->editorBeingDeleted (editor.get());
+        editor.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+    state.SetComplexityN (entries);
+    processor.reset();
+    ProcessLibrary::holdUserEntries (0);
+}
+
+// A preset file as the user presets folder holds them.
+void writePresetFile (const juce::File& folder, const juce::String& name)
+{
+    juce::XmlElement xml ("PRESET");
+    xml.setAttribute ("name", name);
+    xml.setAttribute ("threshold", -30.0);
+    folder.createDirectory();
+    folder.getChildFile (presets::fileNameFor (name) + ".qmp").replaceWithText (xml.toString());
+}
+
+// One ">" from the next-to-last user entry of the list; or, with `unloadable`, from a preset in
+// the top folder past that many that cannot be loaded (files two folders down, which no loader
+// reads) to the first of as many loadable ones in a category folder.
+void stepOver (benchmark::State& state, bool unloadable)
+{
+    bench::PrivateHome home;
+    juce::ScopedJuceInitialiser_GUI framework;
+    Quiet quiet;
+    const auto entries = (int) state.range (0);
+    const auto folder = UserFolders::userPresetsFolder();
+    if (unloadable)
+    {
+        writePresetFile (folder, "Start");
+        for (int i = 0; i < entries; ++i)
+        {
+            writePresetFile (folder.getChildFile ("Deep").getChildFile ("Down"), "Buried " + juce::String (i));
+            writePresetFile (folder.getChildFile ("Loadable"), "Loadable " + juce::String (i));
+        }
+    }
+    ProcessLibrary::holdUserEntries (unloadable ? 0 : entries);
+    auto processor = std::make_unique<PluginProcessor>();
+    auto editor = openEditor (*processor);
+    auto& e = dynamic_cast<PluginEditor&> (*editor);
+    const juce::String start = unloadable ? "Start" : "User preset " + juce::String (entries - 2);
+
+    juce::String landed;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        e.currentLoadedPresetName = start;
+        state.ResumeTiming();
+        e.loadNextPreset();
+        landed = e.currentLoadedPresetName;
+    }
+    if (landed != (unloadable ? juce::String ("Loadable 0") : "User preset " + juce::String (entries - 1)))
+        state.SkipWithError ("the step did not land on the next loadable preset");
+    state.SetComplexityN (entries);
+    processor->editorBeingDeleted (editor.get());
+    editor.reset();
+    processor.reset();
+    ProcessLibrary::holdUserEntries (0);
+}
+
+void stepOverList (benchmark::State& state) { stepOver (state, false); }
+void stepPastUnloadable (benchmark::State& state) { stepOver (state, true); }
 } // namespace
 
 BENCHMARK (openPresetList)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
 BENCHMARK (openFavourites)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
 BENCHMARK (openSettings)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
+BENCHMARK (openEditorOverList)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
+BENCHMARK (stepOverList)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
+// Preset files are read at every step: far fewer than list entries make the point.
+BENCHMARK (stepPastUnloadable)->Arg (30)->Arg (300)->Arg (1000)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class PluginProcessor;
@@ -514,6 +515,10 @@ public:
 
     // The name of the preset last loaded or saved in this editor.
     juce::String currentLoadedPresetName;
+    // Where in the step list the last step landed: a name listed twice, or once as a factory
+    // and once as a user preset, is stepped on from the row the step reached, not from its
+    // first row. Only used while that row still holds the current name.
+    int presetStepIndex = -1;
     //==============================================================================
     // Mini mode, floating panels, switches, sync and option-list choices (PluginEditorMiniMode.cpp,
     // PluginEditorSwitches.cpp, PluginEditorOptionLists.cpp).
@@ -599,8 +604,9 @@ private:
     // The user preset file that a load of this name reads (a category folder first, then the
     // user presets folder), or none.
     [[nodiscard]] juce::File findUserPresetFile (const juce::String& name) const;
-    // Whether a user preset of that name can be loaded, decided without loading it.
-    [[nodiscard]] bool canLoadUserPreset (const juce::String& name) const;
+    // Whether a user preset of that name can be loaded, decided without loading it, from the
+    // user preset files read once for a whole step (PresetManager::userPresetFilesByName).
+    [[nodiscard]] static bool canLoadUserPreset (const juce::String& name, const std::unordered_map<juce::String, juce::File>& userFiles);
     // Why "Save as..." cannot use the name (empty when it can), as the name window says it.
     [[nodiscard]] static juce::String problemWithNewPresetName (const juce::String& name);
     void refreshAfterSlotLoad();

@@ -128,22 +128,16 @@ bool PluginEditor::tryHandlePresetSelection (const juce::String& presetName)
 juce::File PluginEditor::findUserPresetFile (const juce::String& name) const
 {
     // The preset's own file: a category folder first, then the user presets folder itself.
-    auto& library = PresetManager::getInstance();
-    auto places = library.getPresetCategories();
-    places.add ({});
-    for (const auto& category : places)
-        if (const auto candidate = library.getPresetFile (name, category); candidate.existsAsFile())
-            return candidate;
-    return {};
+    return PresetManager::getInstance().findUserPresetFile (name);
 }
 
-bool PluginEditor::canLoadUserPreset (const juce::String& name) const
+bool PluginEditor::canLoadUserPreset (const juce::String& name, const std::unordered_map<juce::String, juce::File>& userFiles)
 {
     // The preset's own file or an entry of the library's list: the step list is built from
     // these two, so the second store is not asked.
     if (isNotAPresetName (name.trim()))
         return false;
-    if (findUserPresetFile (name) != juce::File())
+    if (userFiles.count (name) != 0)
         return true;
     // The name list always starts with "Default", held or not: the entry itself decides.
     juce::ValueTree entry;
@@ -203,21 +197,23 @@ bool PluginEditor::tryLoadUserPreset (const juce::String& presetName)
         log ("Preview mode exited before loading user preset");
     }
 
+    // The entry itself first: sorting every name only to find one would cost a large list
+    // its size at every load.
     auto& library = PresetManager::getInstance();
-    const auto names = library.getPresetNames();
-    if (! names.contains (name))
-    {
-        log ("Preset not found: " + name);
-        log ("Available presets: " + names.joinIntoString (", "));
-        showModernMessageDialog ("Load Failed", "Preset not found: " + name + "\n\nAvailable presets: " + names.joinIntoString (", "), {});
-        return false;
-    }
-
     juce::ValueTree tree;
     if (! library.loadPreset (name, tree))
     {
-        log ("Failed to load preset parameters for: " + name);
-        showModernMessageDialog ("Load Failed", "Failed to load user preset: " + presetName + "\n\nPlease check if the preset exists.", {});
+        const auto names = library.getPresetNames();
+        if (names.contains (name))
+        {
+            log ("Failed to load preset parameters for: " + name);
+            showModernMessageDialog ("Load Failed", "Failed to load user preset: " + presetName + "\n\nPlease check if the preset exists.", {});
+            return false;
+        }
+
+        log ("Preset not found: " + name);
+        log ("Available presets: " + names.joinIntoString (", "));
+        showModernMessageDialog ("Load Failed", "Preset not found: " + name + "\n\nAvailable presets: " + names.joinIntoString (", "), {});
         return false;
     }
 

@@ -39,6 +39,24 @@ struct StoredPreset
     juce::String category, storedName;
 };
 
+// What a failed save tells the user: a full disk or a busy library is said as such, since
+// checking permissions or retrying at once would not help with the first.
+juce::String saveFailureText (const juce::String& otherwise)
+{
+    switch (PresetManager::getInstance().lastSaveProblem())
+    {
+        case quillmarsh::presets::SaveProblem::diskFull:
+            return "Failed to save preset: the disk is full.\n\nFree some space on the disk, then save again. "
+                   "Presets saved before are kept as they were.";
+        case quillmarsh::presets::SaveProblem::busy:
+            return "Failed to save preset: another program is saving presets at this moment.\n\nPlease try again.";
+        case quillmarsh::presets::SaveProblem::none:
+        case quillmarsh::presets::SaveProblem::other:
+            break;
+    }
+    return otherwise;
+}
+
 StoredPreset findStoredPreset (PresetManager& library, const juce::String& name)
 {
     auto places = library.getPresetCategories();
@@ -143,7 +161,7 @@ void PluginEditor::savePreset()
         }
         else
         {
-            showModernMessageDialog ("Save Failed", "Failed to save preset.\n\nPlease check file permissions.", {});
+            showModernMessageDialog ("Save Failed", saveFailureText ("Failed to save preset.\n\nPlease check file permissions."), {});
         }
     }
     catch (const std::exception& e)
@@ -175,7 +193,7 @@ void PluginEditor::savePresetWithName (const juce::String& name)
         else
         {
             EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save Failed",
-                                               "Failed to save preset. Please try again.", "OK");
+                                               saveFailureText ("Failed to save preset. Please try again."), "OK");
         }
     }
     catch (const std::exception& e)
@@ -312,15 +330,16 @@ void PluginEditor::deletePreset()
 
                                  log ("Deleting user preset: " + name);
                                  auto& library = PresetManager::getInstance();
+                                 // A name is one preset: every file that stores it goes, or
+                                 // the next file of that name would be on show in its place.
                                  bool deleted = false;
                                  for (const auto& category : library.getPresetCategories())
-                                     if (library.deletePresetFile (matched, category))
+                                     while (library.deletePresetFile (matched, category))
                                      {
                                          log ("Preset deleted from category: " + category);
                                          deleted = true;
-                                         break;
                                      }
-                                 if (! deleted && library.deletePresetFile (matched, {}))
+                                 while (library.deletePresetFile (matched, {}))
                                  {
                                      log ("Preset deleted from root directory");
                                      deleted = true;

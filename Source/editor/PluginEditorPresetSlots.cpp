@@ -6,6 +6,9 @@
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 namespace
 {
 void log (const juce::String& line) { juce::Logger::writeToLog (line); }
@@ -207,7 +210,16 @@ void PluginEditor::stepPreset (bool forward)
     const bool hasFactory = ! factoryNames.isEmpty();
     static const juce::StringArray builtIn { "Default", "Vocal Gate", "Drum Gate" };
     juce::StringArray list = hasFactory ? factoryNames : builtIn;
-    list.addArray (userNames);
+
+    // A name is one preset, whichever file or entry stores it: a name stored twice (two files,
+    // or a file and a list entry) is one row, so that stepping moves on rather than loading
+    // the same preset again.
+    {
+        std::unordered_set<juce::String> userRows;
+        for (const auto& name : userNames)
+            if (userRows.insert (name).second)
+                list.add (name);
+    }
     if (list.isEmpty())
         return;
 
@@ -227,13 +239,17 @@ void PluginEditor::stepPreset (bool forward)
     log (prefix + "Current preset name: '" + current + "'");
     log (prefix + "currentLoadedPresetName: '" + currentLoadedPresetName + "'");
 
+    // The row the last step reached while it still holds the current name; else the row of
+    // exactly that name; else the first that matches it ignoring case and spaces.
     int index = -1;
-    for (int i = 0; i < list.size(); ++i)
-        if (list[i].trim().equalsIgnoreCase (current))
-        {
+    if (juce::isPositiveAndBelow (presetStepIndex, list.size()) && list[presetStepIndex].trim() == current)
+        index = presetStepIndex;
+    for (int i = 0; index < 0 && i < list.size(); ++i)
+        if (list[i].trim() == current)
             index = i;
-            break;
-        }
+    for (int i = 0; index < 0 && i < list.size(); ++i)
+        if (list[i].trim().equalsIgnoreCase (current))
+            index = i;
     if (index >= 0)
     {
         log (prefix + "Found current preset at index " + juce::String (index) + ": '" + list[index] + "'");
@@ -243,6 +259,14 @@ void PluginEditor::stepPreset (bool forward)
         log (prefix + "Current preset not found, starting from index 0");
         index = 0;
     }
+
+    // Looked up once per step, not once per row tried: the library's spelling of each factory
+    // name (its factory lookup is exact), and each user name's file from one reading of the
+    // folders.
+    std::unordered_map<juce::String, juce::String> factoryByLowerName;
+    for (const auto& f : factoryNames)
+        factoryByLowerName.emplace (f.trim().toLowerCase(), f);
+    const auto userFiles = library.userPresetFilesByName();
 
     // Entries that cannot be loaded (a preset in a folder no loader reads, a name the library
     // no longer holds) are stepped past, at most once around the list.
@@ -255,11 +279,8 @@ void PluginEditor::stepPreset (bool forward)
         log (prefix + (forward ? "Moving to next preset at index " : "Moving to previous preset at index ") + juce::String (at)
              + ": '" + target + "'");
 
-        // The library's own spelling: its factory lookup is exact.
-        juce::String factoryName;
-        for (const auto& f : factoryNames)
-            if (factoryName.isEmpty() && f.trim().equalsIgnoreCase (target))
-                factoryName = f;
+        const auto factory = factoryByLowerName.find (target.toLowerCase());
+        const auto factoryName = factory != factoryByLowerName.end() ? factory->second : juce::String();
         const bool isFactory = hasFactory ? factoryName.isNotEmpty() : builtIn.contains (target);
 
         bool loaded = false;
@@ -268,7 +289,7 @@ void PluginEditor::stepPreset (bool forward)
             log (prefix + "Loading as Factory preset: " + target);
             loaded = tryLoadFactoryPreset (factoryName);
         }
-        else if (canLoadUserPreset (target))
+        else if (canLoadUserPreset (target, userFiles))
         {
             log (prefix + "Loading as User preset: " + target);
             loaded = tryHandlePresetSelection (target);
@@ -282,6 +303,7 @@ void PluginEditor::stepPreset (bool forward)
         if (loaded)
         {
             currentLoadedPresetName = target;
+            presetStepIndex = at;
             presetDropdown.setText (target, juce::dontSendNotification);
             setupPresetDropdown();
             return;

@@ -74,14 +74,12 @@ void PluginProcessor::registerFactoryPresetsAsNativePresets()
             auto copies = PresetManager::getInstance().copyPresets (names);
             const juce::ScopedLock sl (nativePresetMutex);
             presetCache.clear();
+            // One summary line rather than one per preset: a large library would write
+            // hundreds of thousands of lines at every start.
             for (const auto& name : names)
-            {
                 if (const auto copy = copies.find (name); copy != copies.end())
-                {
                     presetCache[name] = copy->second;
-                    juce::Logger::writeToLog ("Registered DAW native preset: " + name);
-                }
-            }
+            juce::Logger::writeToLog ("Registered " + juce::String ((int) presetCache.size()) + " DAW native presets");
         }
 
         juce::Logger::writeToLog ("Successfully registered " + juce::String (names.size()) + " factory presets as DAW native presets");

@@ -199,3 +199,98 @@ TEST_F (PresetStepping, StepsPastPresetsThatCannotBeLoaded)
     }
 }
 } // namespace
+
+// A name stored twice (two category folders, a copied file), two names that differ only in
+// case, a user preset named like a factory one: ">" and "<" go round the whole list, each
+// preset once, and come back to where they started.
+TEST_F (PresetStepping, NamesListedTwiceOrDifferingInCaseDoNotHoldTheStepUp)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> write;
+        juce::StringArray distinct; // the user rows a round visits, in the library's order
+    };
+    const Case cases[] = {
+        { "one name in two category folders",
+          [] { writePreset ("Drums", "Kick", { { "threshold", "-10" } }); writePreset ("Perc", "Kick", { { "threshold", "-20" } });
+               writePreset ({}, "Zed", { { "threshold", "-30" } }); },
+          { "Zed", "Kick" } },
+        { "a copied file beside its original",
+          [] { writePreset ({}, "Kick", { { "threshold", "-10" } });
+               writePreset ({}, "Kick", { { "threshold", "-20" } }).copyFileTo (userFolder().getChildFile ("Kick copy.qmp"));
+               writePreset ({}, "Zed", { { "threshold", "-30" } }); },
+          { "Kick", "Zed" } },
+        { "two names that differ only in case",
+          [] { writePreset ("Drums", "Kick", { { "threshold", "-10" } }); writePreset ("Drums", "kick", { { "threshold", "-20" } });
+               writePreset ({}, "Zed", { { "threshold", "-30" } }); },
+          { "Zed", "Kick", "kick" } },
+        { "a user preset named like a factory preset",
+          [] { writePreset ({}, "Vocal Gate", { { "threshold", "-10" } }); writePreset ({}, "Zed", { { "threshold", "-30" } }); },
+          { "Vocal Gate", "Zed" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TearDown();
+        SetUp();
+        c.write();
+        auto& e = openEditor();
+        const auto factory = library().getFactoryPresetNames();
+        const int rounds = factory.size() + c.distinct.size();
+
+        for (const bool forward : { true, false })
+        {
+            e.currentLoadedPresetName = factory[0];
+            e.setupPresetDropdown();
+            juce::StringArray visited;
+            DialogResponder dialogs;
+            for (int i = 0; i < rounds; ++i)
+            {
+                forward ? e.loadNextPreset() : e.loadPreviousPreset();
+                visited.add (e.currentLoadedPresetName);
+            }
+            EXPECT_TRUE (dialogs.titles.isEmpty()) << dialogs.titles.joinIntoString (", ");
+
+            auto expected = factory;
+            expected.remove (0);
+            expected.addArray (c.distinct);
+            expected.add (factory[0]);
+            if (! forward)
+            {
+                std::reverse (expected.begin(), expected.end());
+                expected.remove (0);
+                expected.add (factory[0]);
+            }
+            EXPECT_EQ (visited, expected) << (forward ? "forward" : "backward");
+        }
+    }
+}
+
+// A name is one preset, whichever files store it: deleting it removes every file of that name,
+// so no other copy with other values is left on show in its place.
+TEST_F (PresetStepping, DeletingANameStoredTwiceRemovesEveryFileOfIt)
+{
+    writePreset ("Drums", "Kick", { { "threshold", "-10" } });
+    writePreset ("Perc", "Kick", { { "threshold", "-20" } });
+    writePreset ({}, "Kick", { { "threshold", "-30" } }).copyFileTo (userFolder().getChildFile ("Kick copy.qmp"));
+    writePreset ({}, "Kept", { { "threshold", "-40" } });
+    auto& e = openEditor();
+
+    e.handlePresetSelection ("Kick");
+    EXPECT_EQ (raw ("threshold"), -10.0f) << "a name loads its first category's file";
+    {
+        DialogResponder dialogs; // confirms
+        e.deletePreset();
+        pumpMessages (100);
+        EXPECT_EQ (dialogs.titles, juce::StringArray ("Delete Preset"));
+    }
+
+    EXPECT_FALSE (library().getUserPresetNames().contains ("Kick"));
+    EXPECT_EQ (library().findUserPresetFile ("Kick"), juce::File());
+    EXPECT_TRUE (library().getUserPresetNames().contains ("Kept"));
+    EXPECT_EQ (e.currentLoadedPresetName, "Default");
+    for (int i = 0; i < e.presetDropdown.getNumItems(); ++i)
+        EXPECT_FALSE (e.presetDropdown.getItemText (i).trim() == "Kick");
+}

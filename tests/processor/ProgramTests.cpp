@@ -1,6 +1,7 @@
 // The host's program list on the linked processor.
 
 #include "presets/PresetManager.h"
+#include "helpers/LogCapture.h"
 #include "helpers/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,21 @@ TEST (HostPrograms, TheFactoryPresetsInLibraryOrder)
         EXPECT_EQ (p.getProgramName (i), names[i].removeCharacters ("<>:\"/\\|?*").trim());
     EXPECT_EQ (p.getProgramName (26), "Default");
     EXPECT_EQ (p.getProgramName (-1), "Default");
+}
+
+// A large factory list logs one summary line per registration, not a line per program.
+TEST (HostPrograms, RegisteringTheProgramsLogsASummaryLine)
+{
+    LogCapture log;
+    PluginProcessor p;
+    log.clear();
+    p.registerFactoryPresetsAsNativePresets();
+
+    int perPreset = 0;
+    for (const auto& line : log.lines())
+        perPreset += line.startsWith ("Registered DAW native preset: ") ? 1 : 0;
+    EXPECT_EQ (perPreset, 0);
+    EXPECT_TRUE (log.contains ("Registered 26 DAW native presets")) << log.lines().joinIntoString ("\n");
 }
 
 TEST (HostPrograms, InvalidIndexChangesNothing)
