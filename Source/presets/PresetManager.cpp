@@ -18,7 +18,13 @@ constexpr const char* defaultPresetName = "Default";
 
 juce::String categoryOf (const juce::ValueTree& state)
 {
-    return state.getProperty ("category", userCategory).toString();
+    // Asked of every entry whenever a name list is made: the name and the default are made
+    // once, not per entry (each would cost a look-up in the framework's string pool).
+    static const juce::Identifier category ("category");
+    static const juce::String user (userCategory);
+    if (const auto* value = state.getPropertyPointer (category))
+        return value->toString();
+    return user;
 }
 
 bool isFactoryEntry (const juce::ValueTree& state)

@@ -48,17 +48,18 @@ public:
         return (long long) status.f_bavail * (long long) status.f_frsize;
     }
 
-    // Takes every free byte with a filler file, so that the next write of any data fails.
-    void fill()
+    // Takes the free space with a filler file but for about `leaveBytes`, so that the next write
+    // of more than that is cut short by the disk: part of it fits, the rest fails.
+    void fill (long long leaveBytes = 0)
     {
         const auto fd = ::open (where.getChildFile ("filler").getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (fd < 0)
             return;
         char block[512] {};
-        while (::write (fd, block, sizeof (block)) > 0)
+        while (freeBytes() > leaveBytes && ::write (fd, block, sizeof (block)) > 0)
         {
         }
-        while (::write (fd, block, 1) > 0)
+        while (leaveBytes == 0 && ::write (fd, block, 1) > 0)
         {
         }
         ::close (fd);

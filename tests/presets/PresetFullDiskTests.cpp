@@ -25,7 +25,7 @@ juce::ValueTree valuesWith (double threshold)
 {
     juce::ValueTree state ("CORE_PARAMETERS");
     state.setProperty ("threshold", threshold, nullptr);
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 150; ++i)
         state.setProperty ("extra" + juce::String (i), "value number " + juce::String (i), nullptr);
     return state;
 }
@@ -84,8 +84,11 @@ TEST_F (PresetFullDisk, SavesFailAsSuchAndKeepEveryFileWritten)
     ASSERT_TRUE (kickFile.existsAsFile());
     const auto listBefore = bytesOf (listFile), kickBefore = bytesOf (kickFile);
 
-    disk->fill();
-    ASSERT_LT (disk->freeBytes(), 4096);
+    // Room for a part of each file, as on the disk the fault was met on: the rest is cut short.
+    ASSERT_GT (bytesOf (kickFile).getSize(), 4096u);
+    ASSERT_GT (listBefore.getSize(), 4096u);
+    disk->fill (4096);
+    ASSERT_LE (disk->freeBytes(), 4096);
 
     struct Case
     {

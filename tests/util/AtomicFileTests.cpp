@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <cerrno>
 #include <thread>
 
@@ -26,9 +28,11 @@ const juce::String oldText = "<?xml version=\"1.0\"?><OLD/>";
 // A text of some kilobytes, as a preset list of a few dozen entries is.
 juce::String newText (int bytes = 20000)
 {
+    const juce::String element = "<E v=\"0123456789\"/>";
     juce::String text = "<?xml version=\"1.0\"?><NEW>";
-    while (text.length() < bytes)
-        text << "<E v=\"0123456789\"/>";
+    text.preallocateBytes ((size_t) bytes + 64);
+    for (int written = text.length(); written < bytes; written += element.length())
+        text << element;
     return text + "</NEW>";
 }
 
@@ -109,7 +113,8 @@ TEST (AtomicFileWrite, ADiskThatTakesFewerBytesKeepsTheOldFileAndSaysWhy)
     }
 }
 
-// A real disk with no room left: a 64 KiB tmpfs filled to its last byte.
+// A real, nearly full disk: a 64 KiB tmpfs with 4 KiB left, where a file of 12 kB is cut short
+// by the disk rather than refused.
 TEST (AtomicFileWrite, ARealFullDiskKeepsTheOldFile)
 {
     TemporaryHome::wipe();
@@ -123,8 +128,9 @@ TEST (AtomicFileWrite, ARealFullDiskKeepsTheOldFile)
     const auto first = newText (9000);
     ASSERT_TRUE (AtomicFile::writeText (target, first, error)) << error;
 
-    disk.fill();
-    ASSERT_LT (disk.freeBytes(), 4096);
+    disk.fill (4096);
+    ASSERT_LE (disk.freeBytes(), 4096);
+    ASSERT_GT (disk.freeBytes(), 0);
     EXPECT_EQ (AtomicFile::write (target, newText (12000), error), AtomicFile::Problem::diskFull) << error;
     EXPECT_EQ (target.loadFileAsString(), first);
     EXPECT_EQ (othersBeside (target), juce::StringArray ("filler"));
@@ -141,18 +147,28 @@ TEST (AtomicFileRead, AFileReplacedWhileItIsReadIsReadWhole)
 {
     TemporaryHome::wipe();
     const auto target = TemporaryHome::root().getChildFile ("presets.xml");
-    const juce::String versions[] = { newText (3000), newText (30000) };
+    // One small version and one large enough that reading it takes a while, most of it reading
+    // rather than parsing: a rename lands inside a reading often.
+    const juce::String versions[] = { newText (1000), "<LONG v=\"" + juce::String::repeatedString ("x", 3 * 1000 * 1000) + "\"/>" };
     juce::String error;
     ASSERT_TRUE (AtomicFile::writeText (target, versions[0], error));
 
     std::atomic<bool> stop { false };
-    // Replaced as fast as a writer can: a new file renamed over the old, as every writer does.
+    // Replaced as fast as a writer can: a new file renamed over the old, as every writer does
+    // (without waiting for the disk, so that renames come often).
     std::thread replacer ([&] {
+        const auto temporary = target.getSiblingFile ("replacement").getFullPathName().toStdString();
         for (int i = 0; ! stop.load(); ++i)
-            [[maybe_unused]] const bool written = target.replaceWithText (versions[i % 2]);
+        {
+            {
+                std::ofstream out (temporary, std::ios::binary | std::ios::trunc);
+                out << versions[i % 2].toStdString();
+            }
+            std::rename (temporary.c_str(), target.getFullPathName().toRawUTF8());
+        }
     });
 
-    constexpr int readings = 400;
+    constexpr int readings = 300;
     int failures = 0;
     juce::String firstFailure;
     for (int i = 0; i < readings; ++i)
