@@ -103,6 +103,14 @@ struct Children
     bool started = true;
 };
 
+// The library's lines would only bury a child's result line.
+struct SilentLog : juce::Logger
+{
+    SilentLog() { juce::Logger::setCurrentLogger (this); }
+    ~SilentLog() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String&) override {}
+};
+
 // Waits for the parent's start file.
 void waitForStart (const juce::File& home)
 {
@@ -172,25 +180,17 @@ TEST (PresetSaveChild, SavesItsHalf)
     if (home == nullptr || half == nullptr)
         GTEST_SKIP() << "started by PresetTwoProcesses.SavingAtTheSameMomentKeepsEveryPreset";
 
-    // The library's lines would only bury the result line.
-    struct Silent : juce::Logger
-    {
-        void logMessage (const juce::String&) override {}
-    } silent;
-    juce::Logger::setCurrentLogger (&silent);
+    const SilentLog silent;
 
     useHome (juce::File (juce::String (home)));
     TestLibrary library;
-    const auto startFile = juce::File (juce::String (home)).getChildFile (startFileName);
-    for (int waited = 0; ! startFile.exists() && waited < 30000; waited += 1)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    waitForStart (juce::File (juce::String (home)));
 
     int saved = 0;
     for (const auto& name : namesOfHalf (juce::String (half).getIntValue()))
         if (library.savePresetToFile (name, juce::ValueTree ("STATE").setProperty ("threshold", -1.0, nullptr), {}))
             ++saved;
     std::cout << "saved " << saved << std::endl;
-    juce::Logger::setCurrentLogger (nullptr);
 }
 
 // Four processes each add their own entries to the one list file and each save the same few
@@ -235,11 +235,7 @@ TEST (PresetSaveChild, SavesListEntriesAndSharedNames)
     if (home == nullptr || number == nullptr)
         GTEST_SKIP() << "started by PresetManyProcesses.SavingAtTheSameMomentLosesNothing";
 
-    struct Silent : juce::Logger
-    {
-        void logMessage (const juce::String&) override {}
-    } silent;
-    juce::Logger::setCurrentLogger (&silent);
+    const SilentLog silent;
 
     useHome (juce::File (juce::String (home)));
     TestLibrary library;
@@ -258,7 +254,6 @@ TEST (PresetSaveChild, SavesListEntriesAndSharedNames)
                     saved += library.savePresetToFile (sharedName (n), state, {}) ? 1 : 0;
     }
     std::cout << "saved " << saved << std::endl;
-    juce::Logger::setCurrentLogger (nullptr);
 }
 
 // Another program that keeps the library locked: a save waits a bounded time, then says the
