@@ -206,6 +206,8 @@ public:
     void handleAGainModeClick();
     void handleDetectionSwitchChange();
     void handleAmbienceChange();
+    // The AMBIENCE knob shows the wet level the processor runs, without running its handler.
+    void showAmbienceWetLevel();
 
     //==============================================================================
     // Preset workflow seams (PluginEditorPresets.cpp).
@@ -562,6 +564,9 @@ private:
     void updateKnobRings (bool playing);
     void updateLevelMeters (bool playing);
     void followDetectionMode();
+    // The switch step that "detect" names, when it is a parameter with a finite value: the mode
+    // the next block runs, which the processor publishes only once a block has run.
+    [[nodiscard]] std::optional<int> detectionStepFromParameter() const;
     void watchParameterState();
     void followProcessorSampleRate();
     void scrollTicker();
