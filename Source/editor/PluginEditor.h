@@ -429,6 +429,9 @@ public:
                                   const juce::String& cancelText, std::function<void (bool)> onResult);
     void showSidePanelInfo();
     void showCopyrightPopup();
+    // The framework's message box with one "OK", owned by this editor: centred on it (kept on
+    // its screen), not on the screen, and closed with it. Message thread only.
+    void showAlertBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
     // The dialogs' close callback: deletes the dialog shown now.
     void closeActiveDialog();
 

@@ -169,26 +169,26 @@ void PluginEditor::savePresetWithName (const juce::String& name)
             currentLoadedPresetName = name;
             setupPresetDropdown();
             saveUndoState();
-            EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Preset Saved",
-                                               "Preset '" + name + "' has been saved successfully.", "OK");
+            showAlertBox (juce::MessageBoxIconType::InfoIcon, "Preset Saved",
+                          "Preset '" + name + "' has been saved successfully.");
         }
         else
         {
-            EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save Failed",
-                                               "Failed to save preset. Please try again.", "OK");
+            showAlertBox (juce::MessageBoxIconType::WarningIcon, "Save Failed",
+                          "Failed to save preset. Please try again.");
         }
     }
     catch (const std::exception& e)
     {
         log ("Exception in savePresetWithName: " + juce::String (e.what()));
-        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save Error",
-                                           "An error occurred while saving the preset: " + juce::String (e.what()), "OK");
+        showAlertBox (juce::MessageBoxIconType::WarningIcon, "Save Error",
+                      "An error occurred while saving the preset: " + juce::String (e.what()));
     }
     catch (...)
     {
         log ("Exception in savePresetWithName: unknown");
-        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save Error",
-                                           "An unknown error occurred while saving the preset.", "OK");
+        showAlertBox (juce::MessageBoxIconType::WarningIcon, "Save Error",
+                      "An unknown error occurred while saving the preset.");
     }
 }
 
@@ -225,15 +225,15 @@ void PluginEditor::savePresetAs()
         const auto name = typed.trim();
         if (const auto problem = problemWithNewPresetName (name); problem.isNotEmpty())
         {
-            EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Invalid Name", problem, "OK");
+            safe->showAlertBox (juce::MessageBoxIconType::WarningIcon, "Invalid Name", problem);
             return;
         }
 
         auto& library = PresetManager::getInstance();
         if (matchesIgnoringCase (library.getFactoryPresetNames(), name))
         {
-            EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Invalid Name",
-                                               "Cannot use a factory preset name. Please choose a different name.", "OK");
+            safe->showAlertBox (juce::MessageBoxIconType::WarningIcon, "Invalid Name",
+                                "Cannot use a factory preset name. Please choose a different name.");
             return;
         }
 
