@@ -322,6 +322,8 @@ public:
     juce::TextEditor presetNameEditor;
     juce::TextButton infoButton { "!" }, hintButton { "?" }, previousPresetButton { "<" }, nextPresetButton { ">" };
     juce::ComboBox presetDropdown;
+    // The words before the current preset's name in the dropdown's first row.
+    static inline const juce::String currentRowLeadIn { "Current: " };
     // The preset each user-preset row of the dropdown stands for, by row id: a row's text adds
     // marks and indents that a preset's own name may hold too.
     std::map<int, juce::String> presetDropdownRowNames;

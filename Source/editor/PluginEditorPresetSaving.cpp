@@ -12,14 +12,12 @@ namespace
 {
 void log (const juce::String& line) { juce::Logger::writeToLog (line); }
 
-const juce::String currentPrefix = "Current: ";
-
 // The name the dropdown's first row shows, without its "Current: " prefix.
 juce::String nameFromDropdown (const juce::ComboBox& dropdown)
 {
     auto text = dropdown.getText().trim();
-    if (text.startsWith (currentPrefix))
-        text = text.substring (currentPrefix.length()).trim();
+    if (text.startsWith (PluginEditor::currentRowLeadIn))
+        text = text.substring (PluginEditor::currentRowLeadIn.length()).trim();
     return text;
 }
 
@@ -275,8 +273,8 @@ void PluginEditor::deletePreset()
     {
         if (name.isEmpty() || name.startsWith ("Current:"))
             name = nameFromDropdown (presetDropdown);
-        if (name.startsWith (currentPrefix))
-            name = name.substring (currentPrefix.length()).trim();
+        if (name.startsWith (currentRowLeadIn))
+            name = name.substring (currentRowLeadIn.length()).trim();
         name = name.replace (juce::String::fromUTF8 ("\xe2\x98\x85 "), {})
                    .replace (juce::String::fromUTF8 ("\xf0\x9f\x93\x81 "), {})
                    .replace ("  ", " ")

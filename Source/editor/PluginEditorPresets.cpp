@@ -80,7 +80,7 @@ void PluginEditor::setupPresetDropdown()
         current = "Default";
 
     int id = currentRowId;
-    presetDropdown.addItem ("Current: " + current, id++);
+    presetDropdown.addItem (currentRowLeadIn + current, id++);
     presetDropdown.setSelectedId (currentRowId, juce::dontSendNotification);
 
     presetDropdown.addSeparator();
