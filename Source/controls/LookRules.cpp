@@ -71,15 +71,15 @@ FieldText fitFieldText (const juce::String& text, const juce::String& leadIn, fl
     };
 
     if (const auto h = largestFitting (text, usualHeight * wholeTextSmallestScale))
-        return { text, *h, false };
+        return { text, *h };
 
     const bool hasLeadIn = leadIn.isNotEmpty() && text.startsWith (leadIn) && text.length() > leadIn.length();
     const auto name = hasLeadIn ? text.substring (leadIn.length()).trimStart() : text;
     const auto smallest = usualHeight * fieldTextSmallestScale;
     if (const auto h = largestFitting (name, smallest))
-        return { name, *h, false };
+        return { name, *h };
 
-    return { name, smallest, true };
+    return { name, smallest }; // drawn with an ellipsis
 }
 
 SideKnobLayout sideKnobLayout (int x, int y, int width, int height) noexcept

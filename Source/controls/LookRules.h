@@ -38,7 +38,6 @@ struct FieldText
 {
     juce::String text;
     float height = 0;
-    bool shortened = false;
 };
 
 // The width of a text drawn at a height.

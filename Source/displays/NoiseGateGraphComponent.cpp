@@ -26,7 +26,8 @@ constexpr float valueGap = 2.0f;
 constexpr float axisLabelGap = 4.0f;
 constexpr float rangeLabelAnchorDb = -24.0f;
 constexpr float curveOverhang = 2.0f; // the curve's line width reaches past the plot's edge
-constexpr float curveClearance = 3.0f; // half the curve's stroke and a pixel of black around it
+constexpr float curveStroke = 3.0f;
+constexpr float curveClearance = curveStroke / 2.0f + 1.5f; // half the stroke and a little black around it
 constexpr float besideGap = 6.0f;      // between the step's corner and a value placed beside it
 constexpr float bottomDb = -80.0f;
 constexpr float gridStepDb = 10.0f;
@@ -256,9 +257,9 @@ void NoiseGateGraphComponent::paint (juce::Graphics& g)
         const juce::Graphics::ScopedSaveState clipped (g);
         g.reduceClipRegion (plot.expanded (curveOverhang).toNearestInt());
         g.setColour (curveColour);
-        g.drawLine (x (bottomDb), y (r + bottomDb), x (t), y (t + r), 3.0f);
-        g.drawLine (x (t), y (t + r), x (t), y (t), 3.0f);
-        g.drawLine (x (t), y (t), x (0.0f), y (0.0f), 3.0f);
+        g.drawLine (x (bottomDb), y (r + bottomDb), x (t), y (t + r), curveStroke);
+        g.drawLine (x (t), y (t + r), x (t), y (t), curveStroke);
+        g.drawLine (x (t), y (t), x (0.0f), y (0.0f), curveStroke);
     }
 
     g.setColour (unityColour);

@@ -58,8 +58,7 @@ void inEveryLanguage (Visit&& visit)
     pumpMessages (30);
 }
 
-// A choice in the list sets the reverb's wet level; the open knob shows it at once, and a
-// person's later turn of the knob starts from there.
+// A choice in the list sets the reverb's wet level; the open knob shows it at once.
 TEST (ShownValues, AnAmbienceChoiceShowsItsWetLevelOnTheKnobAtOnce)
 {
     XTestInput input;
