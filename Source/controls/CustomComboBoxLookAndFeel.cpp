@@ -176,7 +176,7 @@ void CustomComboBoxLookAndFeel::getIdealPopupMenuItemSize (const juce::String& t
 
 void CustomComboBoxLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    if (label.isBeingEdited() || quillmarsh::looks::splitLeadingMark (label.getText()).mark.isEmpty())
+    if (label.isBeingEdited())
     {
         LookAndFeel_V4::drawLabel (g, label);
         return;
@@ -186,10 +186,14 @@ void CustomComboBoxLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label
 
     const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
     const auto font = label.getFont();
-    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    const auto options = quillmarsh::FontOptions ({}, font.getHeight(), font.getStyleFlags()).withHorizontalScale (font.getHorizontalScale());
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+    const auto fitted = quillmarsh::looks::fitFieldText (label.getText(), droppableLeadIn, area.getWidth(), options.height,
+                                                         [&options] (const juce::String& text, float height) {
+                                                             return rowTextWidth (text, options.withHeight (height));
+                                                         });
     g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
-    drawRowText (g, label.getText(), area.toFloat(),
-                 quillmarsh::FontOptions ({}, font.getHeight(), font.getStyleFlags()).withHorizontalScale (font.getHorizontalScale()));
+    drawRowText (g, fitted.text, area, options.withHeight (fitted.height));
 
     g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     g.drawRect (label.getLocalBounds());

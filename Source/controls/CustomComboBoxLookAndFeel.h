@@ -28,13 +28,19 @@ public:
     // The box's text keeps its size and style, in a face that can draw it.
     juce::Font getLabelFont (juce::Label& label) override;
 
-    // As the framework draws labels, with a leading mark in the pictograph face.
+    // As the framework draws labels, with a leading mark in the pictograph face; a text too
+    // wide for the field is drawn a little smaller or without its lead-in before it is cut.
     void drawLabel (juce::Graphics& g, juce::Label& label) override;
+
+    // The opening words that the field may leave out to show the whole name after them.
+    void setDroppableLeadIn (const juce::String& leadIn) { droppableLeadIn = leadIn; }
 
     // Rows are measured in the faces they are drawn with.
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
 
 private:
+    juce::String droppableLeadIn;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomComboBoxLookAndFeel)
 };

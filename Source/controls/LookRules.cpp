@@ -2,6 +2,8 @@
 
 #include "platform/FontPicker.h"
 
+#include <optional>
+
 namespace quillmarsh::looks
 {
 juce::Font defaultTextButtonFont (const juce::String& caption, int buttonHeight)
@@ -54,6 +56,30 @@ juce::Path comboArrow (int width, int height)
     juce::Path arrow;
     arrow.addTriangle (cx - halfWidth, cy - halfHeight, cx + halfWidth, cy - halfHeight, cx, cy + halfHeight);
     return arrow;
+}
+
+FieldText fitFieldText (const juce::String& text, const juce::String& leadIn, float width, float usualHeight,
+                        const TextWidth& widthOf)
+{
+    // Heights are tried in quarter pixels, largest first.
+    constexpr float heightStep = 0.25f;
+    const auto largestFitting = [&] (const juce::String& candidate, float smallest) -> std::optional<float> {
+        for (float h = usualHeight; h >= smallest - heightStep / 2.0f; h -= heightStep)
+            if (widthOf (candidate, h) <= width)
+                return h;
+        return std::nullopt;
+    };
+
+    if (const auto h = largestFitting (text, usualHeight * wholeTextSmallestScale))
+        return { text, *h };
+
+    const bool hasLeadIn = leadIn.isNotEmpty() && text.startsWith (leadIn) && text.length() > leadIn.length();
+    const auto name = hasLeadIn ? text.substring (leadIn.length()).trimStart() : text;
+    const auto smallest = usualHeight * fieldTextSmallestScale;
+    if (const auto h = largestFitting (name, smallest))
+        return { name, *h };
+
+    return { name, smallest }; // drawn with an ellipsis
 }
 
 SideKnobLayout sideKnobLayout (int x, int y, int width, int height) noexcept

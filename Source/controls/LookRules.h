@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 // The arithmetic of the button, combo-box and side-panel slider looks, apart from drawing.
 namespace quillmarsh::looks
 {
@@ -27,6 +29,25 @@ namespace quillmarsh::looks
 
 // The combo box's downward arrow, 12 by 7 pixels near its right end.
 [[nodiscard]] juce::Path comboArrow (int width, int height);
+
+// What a combo box's field draws for its text in a given width. The whole text at the usual
+// height while it fits, else a little smaller; then the text after its lead-in (the preset
+// box's "Current: ") at the usual height, then smaller down to the smallest height. Only a
+// name that fits at none of these is shortened, with an ellipsis, at the smallest height.
+struct FieldText
+{
+    juce::String text;
+    float height = 0;
+};
+
+// The width of a text drawn at a height.
+using TextWidth = std::function<float (const juce::String& text, float height)>;
+
+inline constexpr float wholeTextSmallestScale = 0.85f; // of the usual height, lead-in kept
+inline constexpr float fieldTextSmallestScale = 0.75f; // of the usual height, for the name alone
+
+[[nodiscard]] FieldText fitFieldText (const juce::String& text, const juce::String& leadIn, float width, float usualHeight,
+                                      const TextWidth& widthOf);
 
 // A row text whose leading pictograph (the factory or folder mark) only the pictograph face
 // draws: the blanks before the mark, the mark, and the text after it. Without such a mark,

@@ -3,6 +3,9 @@
 #include "displays/AxisLabels.h"
 #include "platform/FontPicker.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
 constexpr int defaultSize = 300;
@@ -23,6 +26,9 @@ constexpr float valueGap = 2.0f;
 constexpr float axisLabelGap = 4.0f;
 constexpr float rangeLabelAnchorDb = -24.0f;
 constexpr float curveOverhang = 2.0f; // the curve's line width reaches past the plot's edge
+constexpr float curveStroke = 3.0f;
+constexpr float curveClearance = curveStroke / 2.0f + 1.5f; // half the stroke and a little black around it
+constexpr float besideGap = 6.0f;      // between the step's corner and a value placed beside it
 constexpr float bottomDb = -80.0f;
 constexpr float gridStepDb = 10.0f;
 constexpr float labelStepDb = 20.0f;
@@ -166,6 +172,40 @@ std::vector<NoiseGateGraphComponent::Caption> NoiseGateGraphComponent::captionsF
     const auto stepX = x (t);
     if (rangeBox.getX() < stepX && rangeBox.getRight() > stepX && stepX - textInset - rangeWidth >= plot.getX())
         rangeBox.setX (stepX - textInset - rangeWidth);
+
+    // Over its step the threshold's value hides the corner where the step meets unity gain.
+    // Where there is room it stands beside the step instead, on the side away from the curve:
+    // right of the step and under unity gain (low thresholds), or left of the step and above
+    // the lower curve (high thresholds).
+    const juce::Point<float> corner (stepX, y (t));
+    const juce::Line<float> curve[] = { { { x (bottomDb), y (r + bottomDb) }, { stepX, y (t + r) } },
+                                        { { stepX, y (t + r) }, corner },
+                                        corner.x < x (0.0f) ? juce::Line<float> (corner, { x (0.0f), y (0.0f) }) : juce::Line<float> (corner, corner) };
+    const auto clearOfCurve = [&curve] (juce::Rectangle<float> box) {
+        const auto grown = box.expanded (curveClearance);
+        return std::none_of (std::begin (curve), std::end (curve), [&grown] (const juce::Line<float>& l) {
+            return grown.intersects (l) || grown.contains (l.getStart());
+        });
+    };
+    const auto unitySlope = plot.getWidth() > 0.0f ? plot.getHeight() / plot.getWidth() : 1.0f;
+    // Unity gain rises to the right: a box under it starts where it runs a gap above the box.
+    const auto underUnity = [&] (float top) {
+        return juce::Rectangle<float> (corner.x + juce::jmax (besideGap, (corner.y - top + besideGap) / unitySlope), top,
+                                       thresholdWidth, titleHeight);
+    };
+    const auto underTop = juce::jmin (corner.y + besideGap, plot.getBottom() - titleHeight);
+    const juce::Rectangle<float> beside[] = {
+        underUnity (underTop),
+        underUnity (juce::jmin (underTop, rangeBox.getY() - titleHeight - valueGap)), // above the range's value
+        { corner.x - besideGap - thresholdWidth, juce::jmax (corner.y - besideGap - titleHeight, plot.getY()), thresholdWidth,
+          titleHeight },
+    };
+    const auto standsClear = [&] (juce::Rectangle<float> box) {
+        return plot.contains (box) && ! box.intersects (rangeBox) && clearOfCurve (box);
+    };
+    if (! standsClear (thresholdBox))
+        if (const auto* found = std::find_if (std::begin (beside), std::end (beside), standsClear); found != std::end (beside))
+            thresholdBox = *found;
     if (thresholdBox.intersects (rangeBox))
         thresholdBox.setY (rangeBox.getY() - titleHeight - valueGap);
     captions.push_back ({ thresholdText, thresholdBox, juce::Justification::centred, true });
@@ -217,9 +257,9 @@ void NoiseGateGraphComponent::paint (juce::Graphics& g)
         const juce::Graphics::ScopedSaveState clipped (g);
         g.reduceClipRegion (plot.expanded (curveOverhang).toNearestInt());
         g.setColour (curveColour);
-        g.drawLine (x (bottomDb), y (r + bottomDb), x (t), y (t + r), 3.0f);
-        g.drawLine (x (t), y (t + r), x (t), y (t), 3.0f);
-        g.drawLine (x (t), y (t), x (0.0f), y (0.0f), 3.0f);
+        g.drawLine (x (bottomDb), y (r + bottomDb), x (t), y (t + r), curveStroke);
+        g.drawLine (x (t), y (t + r), x (t), y (t), curveStroke);
+        g.drawLine (x (t), y (t), x (0.0f), y (0.0f), curveStroke);
     }
 
     g.setColour (unityColour);

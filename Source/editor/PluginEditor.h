@@ -207,6 +207,8 @@ public:
     void handleAGainModeClick();
     void handleDetectionSwitchChange();
     void handleAmbienceChange();
+    // The AMBIENCE knob shows the wet level the processor runs, without running its handler.
+    void showAmbienceWetLevel();
 
     //==============================================================================
     // Preset workflow seams (PluginEditorPresets.cpp).
@@ -321,6 +323,8 @@ public:
     juce::TextEditor presetNameEditor;
     juce::TextButton infoButton { "!" }, hintButton { "?" }, previousPresetButton { "<" }, nextPresetButton { ">" };
     juce::ComboBox presetDropdown;
+    // The words before the current preset's name in the dropdown's first row.
+    static inline const juce::String currentRowLeadIn { "Current: " };
     // The preset each user-preset row of the dropdown stands for, by row id: a row's text adds
     // marks and indents that a preset's own name may hold too.
     std::map<int, juce::String> presetDropdownRowNames;
@@ -428,6 +432,9 @@ public:
                                   const juce::String& cancelText, std::function<void (bool)> onResult);
     void showSidePanelInfo();
     void showCopyrightPopup();
+    // The framework's message box with one "OK", owned by this editor: centred on it (kept on
+    // its screen), not on the screen, and closed with it. Message thread only.
+    void showAlertBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
     // The dialogs' close callback: deletes the dialog shown now.
     void closeActiveDialog();
 
@@ -567,6 +574,9 @@ private:
     void updateKnobRings (bool playing);
     void updateLevelMeters (bool playing);
     void followDetectionMode();
+    // The switch step that "detect" names, when it is a parameter with a finite value: the mode
+    // the next block runs, which the processor publishes only once a block has run.
+    [[nodiscard]] std::optional<int> detectionStepFromParameter() const;
     void watchParameterState();
     void followProcessorSampleRate();
     void scrollTicker();

@@ -269,3 +269,9 @@ void PluginEditor::handleAmbienceChange()
     parameters.wetLevel = (float) ambienceKnob.getValue() / ambienceKnobPerWetLevel;
     audioProcessor.setAmbienceParameters (parameters);
 }
+
+void PluginEditor::showAmbienceWetLevel()
+{
+    ambienceKnob.setValue (audioProcessor.getAmbienceParameters().wetLevel * ambienceKnobPerWetLevel,
+                           juce::dontSendNotification);
+}

@@ -239,8 +239,7 @@ void PluginEditor::setupKnobsAndAttachments()
     setupKnob (hysteresisKnob, hysteresisLabel, "HYST", 0.0f, 10.0f, 0.1f, " dB");
     setupKnob (actGainKnob, actGainLabel, "A-GAIN", -20.0f, 20.0f, 0.1f, " dB");
     setupKnob (ambienceKnob, ambienceLabel, "AMBIENCE", 0.0f, 10.0f, 0.1f, " %");
-    ambienceKnob.setValue (audioProcessor.getAmbienceParameters().wetLevel * ambienceKnobPerWetLevel,
-                           juce::dontSendNotification);
+    showAmbienceWetLevel();
     installKnobCallbacks (ambienceKnob, [this] { handleAmbienceChange(); });
     setupKnob (inputGainKnob, inputGainLabel, "INPUT", -24.0f, 24.0f, 0.1f, " dB");
     setupKnob (outputGainKnob, outputGainLabel, "OUTPUT", -24.0f, 24.0f, 0.1f, " dB");

@@ -75,7 +75,7 @@ void PluginEditor::showSidePanelInfo()
             text << "Relative Position: (" << sidePanel.getX() - parent->getX() << ", " << sidePanel.getY() - parent->getY()
                  << ")\n";
         }
-        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "SidePanel Debug Info", text, "OK", this);
+        showAlertBox (juce::MessageBoxIconType::InfoIcon, "SidePanel Debug Info", text);
     }
     catch (const std::exception& e)
     {
@@ -85,6 +85,11 @@ void PluginEditor::showSidePanelInfo()
     {
         juce::Logger::writeToLog ("PluginEditor::showSidePanelInfo unknown error");
     }
+}
+
+void PluginEditor::showAlertBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
+{
+    EditorAlerts::showMessageBoxAsync (icon, title, message, "OK", this);
 }
 
 void PluginEditor::showCopyrightPopup()

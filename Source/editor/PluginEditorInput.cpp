@@ -4,7 +4,6 @@
 #include "editor/PluginEditor.h"
 
 #include "displays/WaveformComponent.h"
-#include "editor/EditorAlerts.h"
 #include "platform/FontPicker.h"
 #include "platform/LinkOpener.h"
 #include "platform/ShortcutKeys.h"
@@ -176,10 +175,9 @@ bool PluginEditor::keyPressed (const juce::KeyPress& key)
     }
     if (letter == 'R' && ! shift && ! mods.isCtrlDown() && ! mods.isCommandDown())
     {
-        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Reset Parameter",
-                                           "Load the 'Default' preset from the preset menu to reset all parameters,\n"
-                                           "or double-click a knob to reset individual parameters.",
-                                           "OK", this);
+        showAlertBox (juce::MessageBoxIconType::InfoIcon, "Reset Parameter",
+                      "Load the 'Default' preset from the preset menu to reset all parameters,\n"
+                      "or double-click a knob to reset individual parameters.");
         return true;
     }
     if (code == juce::KeyPress::leftKey && ! mods.isCtrlDown() && ! mods.isCommandDown())
@@ -213,15 +211,14 @@ void PluginEditor::copyParameters()
         copiedParameters = audioProcessor.apvts.copyState();
         hasCopiedParameters = true;
         juce::Logger::writeToLog ("Parameters copied to clipboard");
-        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Parameters Copied",
-                                           "Current parameters have been copied.\nUse " + quillmarsh::shortcutKeyName() + "+V to paste.", "OK", this);
+        showAlertBox (juce::MessageBoxIconType::InfoIcon, "Parameters Copied",
+                      "Current parameters have been copied.\nUse " + quillmarsh::shortcutKeyName() + "+V to paste.");
     }
     catch (const std::exception& e)
     {
         juce::Logger::writeToLog ("Copy parameters exception: " + juce::String (e.what()));
-        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Copy Failed",
-                                           "An error occurred while copying parameters: " + juce::String (e.what()), "OK",
-                                           this);
+        showAlertBox (juce::MessageBoxIconType::WarningIcon, "Copy Failed",
+                      "An error occurred while copying parameters: " + juce::String (e.what()));
     }
 }
 
@@ -230,9 +227,8 @@ void PluginEditor::pasteParameters()
     if (! hasCopiedParameters || ! copiedParameters.isValid())
     {
         juce::Logger::writeToLog ("No parameters to paste");
-        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "No Parameters",
-                                           "No parameters have been copied. Use " + quillmarsh::shortcutKeyName() + "+C to copy current parameters.", "OK",
-                                           this);
+        showAlertBox (juce::MessageBoxIconType::InfoIcon, "No Parameters",
+                      "No parameters have been copied. Use " + quillmarsh::shortcutKeyName() + "+C to copy current parameters.");
         return;
     }
 
@@ -264,8 +260,7 @@ void PluginEditor::pasteParameters()
     catch (const std::exception& e)
     {
         juce::Logger::writeToLog ("Paste exception: " + juce::String (e.what()));
-        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Paste Failed",
-                                           "An error occurred while pasting parameters: " + juce::String (e.what()), "OK",
-                                           this);
+        showAlertBox (juce::MessageBoxIconType::WarningIcon, "Paste Failed",
+                      "An error occurred while pasting parameters: " + juce::String (e.what()));
     }
 }

@@ -87,5 +87,7 @@ void PluginEditor::chooseAmbience (int row)
     reverb.freezeMode = 0.0f;
     // The audio thread runs the reverb; the processor hands the settings over at its next block.
     audioProcessor.setAmbienceParameters (reverb);
+    // The choice replaces the knob's wet level, so the knob shows the new one at once.
+    showAmbienceWetLevel();
     updateAmbienceButtonText();
 }

@@ -139,6 +139,8 @@ void PluginEditor::setupPresetComponents()
     addAndMakeVisible (copySlotButton);
 
     presetDropdown.setLookAndFeel (&comboBoxLookAndFeel);
+    // The box is narrow: it may show the current preset's whole name without the lead-in.
+    comboBoxLookAndFeel.setDroppableLeadIn (currentRowLeadIn);
     presetDropdown.setEditableText (false);
     presetDropdown.setColour (juce::ComboBox::backgroundColourId, juce::Colour (barBackground));
     presetDropdown.setColour (juce::ComboBox::outlineColourId, juce::Colour (barOutline));

@@ -3,7 +3,6 @@
 #include "editor/PluginEditor.h"
 
 #include "displays/WaveformComponent.h"
-#include "editor/EditorAlerts.h"
 #include "presets/NewPresetController.h"
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
@@ -288,8 +287,8 @@ void PluginEditor::loadDefaultPreset()
         if (! library.loadPreset ("Default", tree))
         {
             log ("Failed to load default preset parameters");
-            EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Load Failed",
-                                               "Failed to load default preset.\n\nPlease check if the preset exists.", "OK");
+            showAlertBox (juce::MessageBoxIconType::WarningIcon, "Load Failed",
+                          "Failed to load default preset.\n\nPlease check if the preset exists.");
             return;
         }
     }

@@ -12,14 +12,12 @@ namespace
 {
 void log (const juce::String& line) { juce::Logger::writeToLog (line); }
 
-const juce::String currentPrefix = "Current: ";
-
 // The name the dropdown's first row shows, without its "Current: " prefix.
 juce::String nameFromDropdown (const juce::ComboBox& dropdown)
 {
     auto text = dropdown.getText().trim();
-    if (text.startsWith (currentPrefix))
-        text = text.substring (currentPrefix.length()).trim();
+    if (text.startsWith (PluginEditor::currentRowLeadIn))
+        text = text.substring (PluginEditor::currentRowLeadIn.length()).trim();
     return text;
 }
 
@@ -187,26 +185,26 @@ void PluginEditor::savePresetWithName (const juce::String& name)
             currentLoadedPresetName = name;
             setupPresetDropdown();
             saveUndoState();
-            EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Preset Saved",
-                                               "Preset '" + name + "' has been saved successfully.", "OK");
+            showAlertBox (juce::MessageBoxIconType::InfoIcon, "Preset Saved",
+                          "Preset '" + name + "' has been saved successfully.");
         }
         else
         {
-            EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save Failed",
-                                               saveFailureText ("Failed to save preset. Please try again."), "OK");
+            showAlertBox (juce::MessageBoxIconType::WarningIcon, "Save Failed",
+                          saveFailureText ("Failed to save preset. Please try again."));
         }
     }
     catch (const std::exception& e)
     {
         log ("Exception in savePresetWithName: " + juce::String (e.what()));
-        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save Error",
-                                           "An error occurred while saving the preset: " + juce::String (e.what()), "OK");
+        showAlertBox (juce::MessageBoxIconType::WarningIcon, "Save Error",
+                      "An error occurred while saving the preset: " + juce::String (e.what()));
     }
     catch (...)
     {
         log ("Exception in savePresetWithName: unknown");
-        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save Error",
-                                           "An unknown error occurred while saving the preset.", "OK");
+        showAlertBox (juce::MessageBoxIconType::WarningIcon, "Save Error",
+                      "An unknown error occurred while saving the preset.");
     }
 }
 
@@ -243,15 +241,15 @@ void PluginEditor::savePresetAs()
         const auto name = typed.trim();
         if (const auto problem = problemWithNewPresetName (name); problem.isNotEmpty())
         {
-            EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Invalid Name", problem, "OK");
+            safe->showAlertBox (juce::MessageBoxIconType::WarningIcon, "Invalid Name", problem);
             return;
         }
 
         auto& library = PresetManager::getInstance();
         if (matchesIgnoringCase (library.getFactoryPresetNames(), name))
         {
-            EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Invalid Name",
-                                               "Cannot use a factory preset name. Please choose a different name.", "OK");
+            safe->showAlertBox (juce::MessageBoxIconType::WarningIcon, "Invalid Name",
+                                "Cannot use a factory preset name. Please choose a different name.");
             return;
         }
 
@@ -293,8 +291,8 @@ void PluginEditor::deletePreset()
     {
         if (name.isEmpty() || name.startsWith ("Current:"))
             name = nameFromDropdown (presetDropdown);
-        if (name.startsWith (currentPrefix))
-            name = name.substring (currentPrefix.length()).trim();
+        if (name.startsWith (currentRowLeadIn))
+            name = name.substring (currentRowLeadIn.length()).trim();
         name = name.replace (juce::String::fromUTF8 ("\xe2\x98\x85 "), {})
                    .replace (juce::String::fromUTF8 ("\xf0\x9f\x93\x81 "), {})
                    .replace ("  ", " ")

@@ -231,8 +231,8 @@ void PluginEditor::stepPreset (bool forward)
     if (current.isEmpty())
     {
         current = presetDropdown.getText().trim();
-        if (current.startsWith ("Current: "))
-            current = current.substring (9).trim();
+        if (current.startsWith (currentRowLeadIn))
+            current = current.substring (currentRowLeadIn.length()).trim();
     }
     if (current.isEmpty() || current == "Default preset")
         current = "Default";

@@ -4,7 +4,6 @@
 #include "editor/PluginEditor.h"
 
 #include "displays/WaveformComponent.h"
-#include "editor/EditorAlerts.h"
 #include "engine/GateMath.h"
 #include "presets/NewPresetController.h"
 #include "presets/PresetManager.h"
@@ -81,7 +80,7 @@ void PluginEditor::setupPresetDropdown()
         current = "Default";
 
     int id = currentRowId;
-    presetDropdown.addItem ("Current: " + current, id++);
+    presetDropdown.addItem (currentRowLeadIn + current, id++);
     presetDropdown.setSelectedId (currentRowId, juce::dontSendNotification);
 
     presetDropdown.addSeparator();
@@ -197,11 +196,10 @@ void PluginEditor::handlePresetDropdownSelection()
         else
         {
             const bool restored = PresetManager::getInstance().restoreFactoryPresets();
-            EditorAlerts::showMessageBoxAsync (restored ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon,
-                                               "Restore Factory Presets",
-                                               restored ? "Factory presets have been restored successfully."
-                                                        : "Failed to restore factory presets.",
-                                               "OK", this);
+            showAlertBox (restored ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon,
+                          "Restore Factory Presets",
+                          restored ? "Factory presets have been restored successfully."
+                                   : "Failed to restore factory presets.");
             setupPresetDropdown();
         }
         return;
@@ -368,7 +366,7 @@ void PluginEditor::undoLastAction()
     if (undoHistory.empty())
     {
         log ("No undo history available");
-        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Undo", "No previous state to undo.", "OK", this);
+        showAlertBox (juce::MessageBoxIconType::InfoIcon, "Undo", "No previous state to undo.");
         return;
     }
 
@@ -451,14 +449,14 @@ void PluginEditor::undoLastAction()
     catch (const std::exception& e)
     {
         log ("Undo exception: " + juce::String (e.what()));
-        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Undo Failed",
-                                           "An error occurred while undoing: " + juce::String (e.what()), "OK", this);
+        showAlertBox (juce::MessageBoxIconType::WarningIcon, "Undo Failed",
+                      "An error occurred while undoing: " + juce::String (e.what()));
     }
     catch (...)
     {
         log ("Undo unknown exception");
-        EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Undo Failed",
-                                           "An unknown error occurred while undoing.", "OK", this);
+        showAlertBox (juce::MessageBoxIconType::WarningIcon, "Undo Failed",
+                      "An unknown error occurred while undoing.");
     }
 }
 

@@ -236,7 +236,10 @@ void PluginEditor::updateLevelMeters (bool playing)
 
 void PluginEditor::updateLevelDisplayValues()
 {
-    const auto detection = meters::detectionReadOut (audioProcessor.currentDetectionMode.load());
+    // The read-out names what the switch shows, so the two agree before any audio has run.
+    const auto step = detectionStepFromParameter();
+    const auto detection = meters::detectionReadOut (step ? meters::detectionCodeForStep (*step)
+                                                          : audioProcessor.currentDetectionMode.load());
     detectionValueLabel.setText (detection.value, juce::dontSendNotification);
     detectionUnitLabel.setText (detection.unit, juce::dontSendNotification);
 
@@ -253,14 +256,19 @@ void PluginEditor::followDetectionMode()
 {
     // The switch follows "detect" itself: the processor publishes its mode code only when a
     // block runs, so before any audio that code still names the first step.
+    const auto step = detectionStepFromParameter();
+    if (! step || *step == tickCaches.detectionStep)
+        return;
+    detectionSwitch.setValue ((double) *step, juce::dontSendNotification);
+    tickCaches.detectionStep = *step;
+}
+
+std::optional<int> PluginEditor::detectionStepFromParameter() const
+{
     const auto* detect = audioProcessor.apvts.getRawParameterValue ("detect");
     if (detect == nullptr || ! std::isfinite (detect->load()))
-        return;
-    const int step = (int) detect->load();
-    if (step == tickCaches.detectionStep)
-        return;
-    detectionSwitch.setValue ((double) step, juce::dontSendNotification);
-    tickCaches.detectionStep = step;
+        return std::nullopt;
+    return (int) detect->load();
 }
 
 void PluginEditor::watchParameterState()

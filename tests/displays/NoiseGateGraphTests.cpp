@@ -162,6 +162,61 @@ TEST (NoiseGateGraph, CaptionsInsideAndApart)
     EXPECT_TRUE (writePng (paintGraph (graph), "real-use/gate-graph.png"));
 }
 
+// The THRESHOLD value names the step: its box never hides the step, nor the curve where the
+// step meets unity gain, at low thresholds as at high ones.
+TEST (NoiseGateGraph, TheThresholdValueLeavesItsStepInSight)
+{
+    struct Case { float threshold, range; };
+    const Case cases[] = { { -58.0f, -75.0f }, { -58.0f, -20.0f }, { -58.0f, -3.0f }, { -70.0f, -40.0f }, { -79.0f, -75.0f },
+                           { -64.0f, 0.0f },   { -56.0f, -75.0f }, { -12.0f, -75.0f }, { -3.0f, -10.0f }, { 0.0f, -20.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.threshold) + " / " + juce::String (c.range));
+        NoiseGateGraphComponent graph;
+        graph.setSize (240, 240);
+        graph.showGraph = true;
+        graph.updateParameters (c.threshold, c.range, 1.0f, 50.0f, 50.0f, 0.0f);
+        const auto image = paintGraph (graph);
+        const auto plot = NoiseGateGraphComponent::plotAreaFor (240, 240);
+        const auto x = [plot] (float db) { return NoiseGateGraphComponent::levelToX (db, plot); };
+        const auto y = [plot] (float db) { return NoiseGateGraphComponent::levelToY (db, plot); };
+
+        // The step, from the lower curve (or the plot's floor) up to the corner, and unity
+        // gain from the corner on as far as the eye follows it from the step: every point of
+        // them still orange.
+        juce::StringArray hidden;
+        // Either of two neighbouring points on the 3-pixel stroke still shows orange; along
+        // unity gain the thin grey diagonal greys it, a caption's black backing would darken it.
+        const auto orangeAtEither = [&image] (juce::Point<float> a, juce::Point<float> b) {
+            const auto shows = [&image] (juce::Point<float> p) {
+                const auto c = image.getPixelAt ((int) std::floor (p.x), (int) std::floor (p.y));
+                return c.getRed() >= 120 && c.getRed() > c.getGreen() + 20 && c.getRed() > 2 * c.getBlue();
+            };
+            return shows (a) || shows (b);
+        };
+        const float stepBottom = juce::jmin (y (c.threshold + c.range), plot.getBottom());
+        for (float sy = y (c.threshold) + 1.0f; sy < stepBottom - 1.0f; sy += 2.0f)
+            if (! orangeAtEither ({ x (c.threshold) - 0.8f, sy }, { x (c.threshold) + 0.8f, sy }))
+                hidden.add ("step at y " + juce::String (sy, 1));
+        const juce::Line<float> unity ({ x (c.threshold), y (c.threshold) }, { x (0.0f), y (0.0f) });
+        const juce::Point<float> across (0.5f, 0.5f);
+        for (float along = 2.0f; along < juce::jmin (40.0f, unity.getLength() - 2.0f); along += 2.0f)
+            if (! orangeAtEither (unity.getPointAlongLine (along) + across, unity.getPointAlongLine (along) - across))
+                hidden.add ("unity " + juce::String (along, 0) + " px from the corner");
+        EXPECT_TRUE (hidden.isEmpty()) << hidden.joinIntoString (", ");
+
+        // The value stays near the step it names (at the very bottom, stacked over the range's).
+        const auto captions = NoiseGateGraphComponent::captionsFor (240, 240, c.threshold, c.range);
+        const auto box = captions[12].box;
+        EXPECT_TRUE (captions[12].text.startsWith ("THRESHOLD"));
+        const juce::Point<float> corner (x (c.threshold), y (c.threshold));
+        EXPECT_LT (corner.getDistanceFrom (box.getConstrainedPoint (corner)), 45.0f) << box.toString();
+
+        EXPECT_TRUE (writePng (image, "real-use-2/gate-graph-threshold" + juce::String ((int) -c.threshold) + "-range"
+                                          + juce::String ((int) -c.range) + ".png"));
+    }
+}
+
 TEST (NoiseGateGraph, NothingPaintedWhileHidden)
 {
     NoiseGateGraphComponent graph;

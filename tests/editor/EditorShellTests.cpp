@@ -266,7 +266,8 @@ TEST (EditorTick, RingsMetersAndReadOutsFollowTheProcessor)
         { true, 0.5f, 0.25f, 0.5f, 1.0f, 0.5f, 2.5f, 40, 0.9247f, 0.8495f, 0.5f, 1.0f, 0.8997f, 1.0f, "-6.0", "dBFS", "2.5",
           "40", "Sample", 2.0 },
         { false, 0.5f, 0.25f, 0.25f, 0.1f, 0.0f, 0.0f, 4, 0.0f, 0.0f, 0.25f, 0.6667f, 0.0f, 0.0f, "", "", "", "10", "ms", 4.0 },
-        { true, 0.1f, 0.1f, 0.0f, 0.0f, 0.0001f, 0.0f, 2, 0.75f, 0.75f, 0.0f, 0.0f, 0.6667f, 1.0f, "", "", "", "", "", 2.0 },
+        // A code no block publishes: the read-out still names the step the switch shows.
+        { true, 0.1f, 0.1f, 0.0f, 0.0f, 0.0001f, 0.0f, 2, 0.75f, 0.75f, 0.0f, 0.0f, 0.6667f, 1.0f, "", "", "", "40", "Sample", 2.0 },
     };
     for (const auto& c : cases)
     {
@@ -278,7 +279,7 @@ TEST (EditorTick, RingsMetersAndReadOutsFollowTheProcessor)
         p.peakHoldLevel = c.peak;
         p.lastAboveThresholdMs = c.aboveMs;
         p.currentDetectionMode = c.code;
-        // The code a block publishes for the "detect" it ran; the switch shows "detect".
+        // The code a block publishes for the "detect" it ran; the switch and the read-out show "detect".
         p.apvts.getRawParameterValue ("detect")->store ((float) c.step);
         // One tick applies them all; wait for it, however loaded the machine is.
         EXPECT_TRUE (pumpUntil ([&] {
