@@ -15,24 +15,17 @@ namespace
 {
 using namespace quillmarsh::test;
 
-// Where the controls sit in the editor's full layout (1000 x 600), in its own pixels.
-constexpr const char* advancedButton = "252,580";
-constexpr const char* reverseButton = "328,580";
+// Where the controls sit in the editor's full layout (1000 x 600), in its own pixels: the
+// knob row's slots 0, 2 and 3, the A-Gain mode button, the bottom bar, the preset bar's
+// "next" and the middle of the waveform display.
 constexpr const char* detectionSwitch = "50,533";
 constexpr const char* thresholdKnob = "188,533";
 constexpr const char* rangeKnob = "257,533";
 constexpr const char* aGainModeButton = "762,556";
+constexpr const char* advancedButton = "252,580";
+constexpr const char* reverseButton = "328,580";
 constexpr const char* nextPresetButton = "370,17";
 constexpr const char* waveform = "500,250";
-
-float valueOf (const TestHostRun& run, const juce::String& id)
-{
-    for (const auto& p : run.parameters())
-        if (p.id == id)
-            return p.value;
-    ADD_FAILURE() << "no parameter " << id << "\n" << run.summary();
-    return -1.0f;
-}
 
 // What an LV2 host hears of an action: its values, without gestures.
 juce::String withoutGestures (const juce::String& events)
@@ -138,7 +131,8 @@ TEST_P (HostedTraffic, AGainModeClicksWriteNothingToTheHost)
     ASSERT_TRUE (run.status.succeeded()) << run.summary();
     for (const auto* step : { "2", "3", "4" })
         EXPECT_TRUE (run.heard (step).empty()) << "mode click " << step << ": " << describe (run.heard (step));
-    EXPECT_NEAR (valueOf (run, "actGain"), 6.6f, 1.0e-4f);
+    ASSERT_TRUE (run.valueOf ("actGain").has_value()) << run.summary();
+    EXPECT_NEAR (*run.valueOf ("actGain"), 6.6f, 1.0e-4f);
 }
 
 // Held on a knob while the host closes the editor; let go; the reopened editor's first click
@@ -148,7 +142,7 @@ TEST_P (HostedTraffic, TheFirstClickAfterAClosedDragCounts)
     const auto run = open ("hosted-closed-drag", { "--press", thresholdKnob, "--move", "188,500", "--close-editor", "--release",
                                                    "--reopen-editor", "--click", reverseButton });
     ASSERT_TRUE (run.status.succeeded()) << run.summary();
-    EXPECT_EQ (valueOf (run, "reverse"), 1.0f) << run.summary();
+    EXPECT_EQ (run.valueOf ("reverse"), 1.0f) << run.summary();
     // The drag's gesture ends with the editor, not later.
     const auto atClose = GetParam() == HostedFormat::vst3 ? std::map<juce::String, juce::String> { { "threshold", "end" } }
                                                           : std::map<juce::String, juce::String> {};

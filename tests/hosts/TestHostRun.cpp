@@ -38,6 +38,14 @@ std::vector<TestHostRun::Parameter> TestHostRun::parameters() const
     return result;
 }
 
+std::optional<float> TestHostRun::valueOf (const juce::String& id) const
+{
+    for (const auto& p : parameters())
+        if (p.id == id)
+            return p.value;
+    return std::nullopt;
+}
+
 juce::String TestHostRun::lineStartingWith (const juce::String& prefix) const
 {
     for (const auto& line : lines)

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace quillmarsh::test
@@ -34,6 +35,8 @@ struct TestHostRun
         float value = 0.0f;
     };
     [[nodiscard]] std::vector<Parameter> parameters() const;
+    // The value a "parameter" line gives the ID, if there is one.
+    [[nodiscard]] std::optional<float> valueOf (const juce::String& id) const;
     [[nodiscard]] juce::String lineStartingWith (const juce::String& prefix) const;
 
     // With --log-traffic: what the host heard during one step ("0" opening the editor, "1" the
