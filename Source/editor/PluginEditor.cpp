@@ -625,7 +625,7 @@ void PluginEditor::withdrawEverything()
         sidePanel.setMode (SidePanelMode::Analyzer);
     });
 
-    // A switch drag the host's close interrupts leaves "detect" untouched.
+    // A switch drag the host's close interrupts ends its gesture: the host keeps nothing touched.
     detectGesture.reset();
 
     for (auto& attachment : sliderAttachments)
