@@ -60,19 +60,10 @@ void ParameterControlLink::showCurrentValue()
     showingValue = false;
 }
 
-void ParameterControlLink::writeFromControl (float value, bool insideGesture)
+void ParameterControlLink::writeFromControl (float value)
 {
-    if (showingValue)
-        return;
-    const float normalised = parameter.convertTo0to1 (value);
-    if (insideGesture)
-    {
-        parameter.setValueNotifyingHost (normalised);
-        return;
-    }
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (normalised);
-    parameter.endChangeGesture();
+    if (! showingValue)
+        gesture.write (parameter.convertTo0to1 (value));
 }
 
 void ParameterControlLink::parameterValueChanged (int, float normalisedValue)
@@ -142,8 +133,6 @@ SliderParameterLink::SliderParameterLink (juce::AudioProcessorValueTreeState& st
 SliderParameterLink::~SliderParameterLink()
 {
     slider.removeListener (this);
-    if (dragGestureOpen)
-        endGesture();
 }
 
 void SliderParameterLink::showValue (float value)
@@ -153,23 +142,19 @@ void SliderParameterLink::showValue (float value)
 
 void SliderParameterLink::sliderValueChanged (juce::Slider*)
 {
-    writeFromControl ((float) slider.getValue(), slider.getThumbBeingDragged() != -1);
+    writeFromControl ((float) slider.getValue());
 }
 
+// The slider brackets each of its user actions (drag, wheel step, Alt+click reset, typed
+// value) by a drag start and end, also those that change nothing.
 void SliderParameterLink::sliderDragStarted (juce::Slider*)
 {
-    if (dragGestureOpen)
-        return;
-    beginGesture();
-    dragGestureOpen = true;
+    gesture.actionStarted();
 }
 
 void SliderParameterLink::sliderDragEnded (juce::Slider*)
 {
-    if (! dragGestureOpen)
-        return;
-    endGesture();
-    dragGestureOpen = false;
+    gesture.actionEnded();
 }
 
 //==============================================================================
@@ -193,6 +178,6 @@ void ButtonParameterLink::showValue (float value)
 
 void ButtonParameterLink::buttonClicked (juce::Button*)
 {
-    writeFromControl (button.getToggleState() ? 1.0f : 0.0f, false);
+    writeFromControl (button.getToggleState() ? 1.0f : 0.0f);
 }
 } // namespace quillmarsh

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/ChangeGesture.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -26,16 +28,16 @@ protected:
     // Message thread: the control shows a value in the parameter's own units.
     virtual void showValue (float value) = 0;
 
-    // Message thread: the control's value goes to the parameter as the host would see it.
-    void writeFromControl (float value, bool insideGesture);
-    void beginGesture() { parameter.beginChangeGesture(); }
-    void endGesture() { parameter.endChangeGesture(); }
+    // Message thread: the control's value goes to the parameter as the host would see it,
+    // inside the gesture of the user's action when one is under way.
+    void writeFromControl (float value);
     // Called by subclasses once the control exists: it shows the current value.
     void showCurrentValue();
 
     juce::RangedAudioParameter& parameter;
     // Set while the link itself moves the control, so the control's change is not written back.
     bool showingValue = false;
+    ChangeGesture gesture { parameter };
 
 private:
     void parameterValueChanged (int, float normalisedValue) override;
@@ -67,9 +69,6 @@ private:
     void sliderDragEnded (juce::Slider*) override;
 
     juce::Slider& slider;
-    // A drag's gesture is open; a link that goes mid-drag (the view closed) ends it, or the
-    // host would keep the parameter touched.
-    bool dragGestureOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE (SliderParameterLink)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ChangeGesture.h"
 #include "settings/ThemeTypes.h"
 #include "displays/ShowingState.h"
 #include "displays/WaveformLayer.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,7 +213,8 @@ public:
     bool dragAxisHorizontal = false;
     // (0, 0) means no previous press or drag event.
     juce::Point<int> lastDragPosition;
-    // Change gestures are open on the six gate parameters.
+    // A point drag is under way: each gate parameter's change gesture opens with the first
+    // value the drag writes to it, so the host hears nothing of those the drag leaves alone.
     bool gestureActive = false;
     bool bounceActive = false;
     float bounceOffset = 0.0f;
@@ -287,6 +290,9 @@ private:
 
     // Ends the change gestures a point drag opened, if any.
     void endOpenGestures();
+    // The point drag's writes, one per gate parameter in gateParameters() order; empty
+    // between drags.
+    std::array<std::unique_ptr<quillmarsh::ChangeGesture>, 6> pointDragGestures;
     // The six gate parameters a point drag may change, in a fixed order; nullptr where missing.
     [[nodiscard]] std::array<juce::AudioParameterFloat*, 6> gateParameters() const;
 

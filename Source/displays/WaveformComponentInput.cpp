@@ -7,6 +7,10 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace wf = quillmarsh::waveform;
 
 namespace
@@ -31,11 +35,9 @@ std::array<juce::AudioParameterFloat*, 6> WaveformComponent::gateParameters() co
 
 void WaveformComponent::endOpenGestures()
 {
-    if (! gestureActive)
-        return;
-    for (auto* parameter : gateParameters())
-        if (parameter != nullptr)
-            parameter->endChangeGesture();
+    // Each gesture ends as it goes; those the drag never wrote to send nothing.
+    for (auto& gesture : pointDragGestures)
+        gesture.reset();
     gestureActive = false;
 }
 
@@ -93,9 +95,12 @@ bool WaveformComponent::handleFocusModeFaderPointControl (int delta, int pointId
     const auto parameters = gateParameters();
     if (! gestureActive)
     {
-        for (auto* parameter : parameters)
-            if (parameter != nullptr)
-                parameter->beginChangeGesture();
+        for (size_t i = 0; i < parameters.size(); ++i)
+            if (parameters[i] != nullptr)
+            {
+                pointDragGestures[i] = std::make_unique<quillmarsh::ChangeGesture> (*parameters[i]);
+                pointDragGestures[i]->actionStarted();
+            }
         gestureActive = true;
     }
 
@@ -107,12 +112,15 @@ bool WaveformComponent::handleFocusModeFaderPointControl (int delta, int pointId
     if (! edit)
         return false;
 
-    auto* parameter = findGateParameter (edit->parameterId);
+    const auto index = (size_t) std::distance (std::begin (gateParameterIds),
+                                               std::find_if (std::begin (gateParameterIds), std::end (gateParameterIds),
+                                                             [&] (const char* id) { return std::strcmp (edit->parameterId, id) == 0; }));
+    auto* parameter = parameters[index];
     const float current = rawParameterOr (edit->parameterId, parameter->get());
     const float target = juce::jlimit (edit->minimum, edit->maximum, current + wf::dragStep (delta, pointId, horizontal) * edit->stepScale);
 
     const auto& range = parameter->getNormalisableRange();
-    parameter->setValueNotifyingHost (range.convertTo0to1 (range.getRange().clipValue (target)));
+    pointDragGestures[index]->write (range.convertTo0to1 (range.getRange().clipValue (target)));
     return true;
 }
 

@@ -529,6 +529,7 @@ PluginEditor::~PluginEditor()
 {
     isEditorClosing.exchange (true);
     stopTimer();
+    guarded ([&] { letGoOfPointerHeldHere(); });
     // Cancels a running notice request without waiting; its late reply finds the channel closed.
     noticeChannel->close();
     if (undoDebounceTimer != nullptr)
@@ -545,6 +546,30 @@ PluginEditor::~PluginEditor()
     });
 
     withdrawEverything();
+}
+
+void PluginEditor::letGoOfPointerHeldHere()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return;
+
+    bool released = false;
+    for (auto source : juce::Desktop::getInstance().getMouseSources())
+    {
+        auto* held = source.getComponentUnderMouse();
+        if (! source.isDragging() || held == nullptr || ! (held == this || isParentOf (held)))
+            continue;
+        // The control under the pointer hears its release through the window, as a real one
+        // would come, so a drag ends as it would have.
+        peer->handleMouseEvent (source.getType(), peer->globalToLocal (source.getScreenPosition()),
+                                juce::ModifierKeys::currentModifiers.withoutMouseButtons(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis(), {}, source.getIndex());
+        released = true;
+    }
+    if (released)
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
 }
 
 void PluginEditor::withdrawEverything()
@@ -600,10 +625,8 @@ void PluginEditor::withdrawEverything()
         sidePanel.setMode (SidePanelMode::Analyzer);
     });
 
-    if (detectGestureOpen)
-        if (auto* detect = audioProcessor.apvts.getParameter ("detect"))
-            detect->endChangeGesture();
-    detectGestureOpen = false;
+    // A switch drag the host's close interrupts ends its gesture: the host keeps nothing touched.
+    detectGesture.reset();
 
     for (auto& attachment : sliderAttachments)
         attachment.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ChangeGesture.h"
 #include "controls/CustomButtonLookAndFeel.h"
 #include "controls/CustomComboBoxLookAndFeel.h"
 #include "controls/CustomKnobLookAndFeel.h"
@@ -410,8 +411,8 @@ public:
 
     // Depth of ScopedEditorWrite; message thread only.
     int editorWritingValues = 0;
-    // A drag of the detection switch is one host gesture.
-    bool detectGestureOpen = false;
+    // The detection switch's writes of "detect": one host gesture per user action on it.
+    std::unique_ptr<quillmarsh::ChangeGesture> detectGesture;
 
     // Entries this editor added to the settings store's lists.
     SettingsCallbackList<bool>::Id advancedOnlyCallbackId = 0;
@@ -590,6 +591,11 @@ private:
     void installSidePanelCallbacks();
     void installSettingsCallbacks();
     void withdrawEverything();
+    // A host may close the editor while a button is held on it (a knob being dragged): the
+    // release then goes to a window that is gone, and the framework's pointer would stay
+    // pressed, so that the next editor's first click counted as a move of that old drag. The
+    // closing editor lets go of such a pointer as the release would have.
+    void letGoOfPointerHeldHere();
     void applyModeButtonLook (juce::TextButton& button);
     void setupTopBar();
     void postDeferredSteps();

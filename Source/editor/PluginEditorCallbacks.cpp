@@ -109,9 +109,11 @@ void PluginEditor::handleWaveformTimeWindowChanged (int v)
             return;
         }
 
-        if (auto* param = audioProcessor.apvts.getParameter ("timeWindow"))
+        // Written only when it changes: the side-panel handler, which the spectrum view's
+        // callback runs from here, must not write the same value a second time.
+        if (audioProcessor.apvts.getParameter ("timeWindow") != nullptr)
         {
-            writeAsOneGesture (*param, param->convertTo0to1 ((float) v));
+            writeParameterIfChanged ("timeWindow", (float) v);
             audioProcessor.waveformTimeWindow = v;
         }
 
@@ -150,9 +152,9 @@ void PluginEditor::handleSidePanelTimeWindowChanged (int v)
             return;
         }
 
-        if (auto* param = audioProcessor.apvts.getParameter ("timeWindow"))
+        if (audioProcessor.apvts.getParameter ("timeWindow") != nullptr)
         {
-            writeAsOneGesture (*param, param->convertTo0to1 ((float) v));
+            writeParameterIfChanged ("timeWindow", (float) v);
             audioProcessor.waveformTimeWindow = v;
         }
 
@@ -210,14 +212,10 @@ void PluginEditor::handleAGainModeClick()
     audioProcessor.aGainMode = mode;
     juce::Logger::writeToLog ("A-Gain mode set to: " + juce::String (mode));
 
-    // The knob and "actGain" keep one value: the restored one, written as one whole gesture
-    // whose only undo step is the snapshot above.
-    {
-        const ScopedEditorWrite writing (*this);
-        updateActGainKnobForMode (mode, juce::dontSendNotification);
-        actGainKnob.setValue (restored, juce::dontSendNotification);
-        writeParameterIfChanged ("actGain", restored);
-    }
+    // The knob shows the amount remembered for the mode, set without notification: "actGain"
+    // keeps its value until the knob is next moved, so a mode click tells the host nothing.
+    updateActGainKnobForMode (mode, juce::dontSendNotification);
+    actGainKnob.setValue (restored, juce::dontSendNotification);
     juce::Logger::writeToLog ((mode == AGainLinear ? "Restored LINEAR value: " : "Restored SATURATION/OVERDRIVE value: ")
                               + juce::String (restored));
     juce::Logger::writeToLog ("A-Gain knob updated for mode: " + juce::String (mode));
@@ -229,22 +227,12 @@ void PluginEditor::handleDetectionSwitchChange()
     const int code = quillmarsh::editormeters::detectionCodeForStep (step);
     audioProcessor.currentDetectionMode = code;
 
-    // "detect" changes as a host would see a user's change: inside a gesture (the drag's, or one
-    // of its own), so host, engine and saved session agree.
+    // "detect" changes as a host would see a user's change, inside the gesture of the action
+    // under way, so host, engine and saved session agree.
     if (auto* param = audioProcessor.apvts.getParameter ("detect"))
     {
-        const float normalised = param->convertTo0to1 ((float) step);
-        if (param->getValue() != normalised)
-        {
-            if (detectGestureOpen)
-            {
-                param->setValueNotifyingHost (normalised);
-            }
-            else
-            {
-                writeAsOneGesture (*param, normalised);
-            }
-        }
+        if (detectGesture != nullptr)
+            detectGesture->write (param->convertTo0to1 ((float) step));
         juce::Logger::writeToLog ("Detection switch changed: step=" + juce::String (step)
                                   + ", detect parameter=" + juce::String (step));
     }

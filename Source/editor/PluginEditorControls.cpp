@@ -195,18 +195,16 @@ void PluginEditor::setupKnobsAndAttachments()
     detectionSwitch.setTextValueSuffix ({});
     detectionSwitch.knobType = KnobType::Detect;
     detectionSwitch.onValueChange = [this] { handleDetectionSwitchChange(); };
-    // A drag of the switch is one host gesture.
+    // Each user action on the switch is one host gesture, and only when it changes the step.
+    if (auto* param = audioProcessor.apvts.getParameter ("detect"))
+        detectGesture = std::make_unique<quillmarsh::ChangeGesture> (*param);
     detectionSwitch.onDragStart = [this] {
-        if (auto* param = audioProcessor.apvts.getParameter ("detect"); param != nullptr && ! detectGestureOpen)
-        {
-            param->beginChangeGesture();
-            detectGestureOpen = true;
-        }
+        if (detectGesture != nullptr)
+            detectGesture->actionStarted();
     };
     detectionSwitch.onDragEnd = [this] {
-        if (auto* param = audioProcessor.apvts.getParameter ("detect"); param != nullptr && detectGestureOpen)
-            param->endChangeGesture();
-        detectGestureOpen = false;
+        if (detectGesture != nullptr)
+            detectGesture->actionEnded();
     };
 
     addAndMakeVisible (timeSpanLabel);

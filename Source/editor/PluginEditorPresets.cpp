@@ -256,7 +256,11 @@ void PluginEditor::applyPresetValue (const juce::String& parameterID, const juce
     auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (audioProcessor.apvts.getParameter (parameterID));
     if (parameter == nullptr)
         return;
-    quillmarsh::presets::setParameterNotifyingHost (*parameter, presetValueToFloat (value, defaultValue), defaultValue);
+    // A load tells the host only of the values it changes: a gesture around an unchanged value
+    // would still touch the parameter's automation.
+    const auto legal = quillmarsh::presets::legalValueFor (*parameter, presetValueToFloat (value, defaultValue), defaultValue);
+    if (parameter->convertTo0to1 (legal) != parameter->getValue())
+        quillmarsh::presets::setParameterNotifyingHost (*parameter, legal, defaultValue);
 }
 
 bool PluginEditor::presetValueToBool (const juce::var& value, bool defaultValue) const

@@ -262,7 +262,7 @@ TEST (WaveformFocusInput, DiagonalDragOfTheAttackPointWithGestures)
     EXPECT_EQ (recorder.of ("attack"), "begin,value,end");
     EXPECT_EQ (recorder.of ("threshold"), "begin,value,end");
     for (const auto* id : { "range", "hold", "release", "curve" })
-        EXPECT_EQ (recorder.of (id), "begin,end") << id;
+        EXPECT_EQ (recorder.of (id), "") << id << ": the drag left it alone, the host hears nothing";
     EXPECT_TRUE (f.display->bounceActive) << "the released point bounces";
     EXPECT_EQ (f.display->bouncePointId, 1);
 }
@@ -310,8 +310,9 @@ TEST (WaveformFocusInput, SwitchingFocusOffMidDragEndsTheGestures)
 
     f.display->setFocusMode (false);
     EXPECT_FALSE (f.display->gestureActive);
+    EXPECT_EQ (recorder.of ("attack"), "begin,value,end");
     for (const auto* id : gateIds)
-        EXPECT_TRUE (recorder.of (id).endsWith ("end")) << id << ": " << recorder.of (id);
+        EXPECT_TRUE (recorder.of (id).isEmpty() || recorder.of (id).endsWith ("end")) << id << ": " << recorder.of (id);
 
     ASSERT_TRUE (f.release());
     for (const auto* id : gateIds)
@@ -331,8 +332,9 @@ TEST (WaveformFocusInput, DestroyingTheDisplayMidDragEndsTheGestures)
     ASSERT_TRUE (f.display->gestureActive);
 
     f.display.reset();
+    EXPECT_EQ (recorder.of ("threshold"), "begin,value,end");
     for (const auto* id : gateIds)
-        EXPECT_TRUE (recorder.of (id).endsWith ("end")) << id << ": " << recorder.of (id);
+        EXPECT_TRUE (recorder.of (id).isEmpty() || recorder.of (id).endsWith ("end")) << id << ": " << recorder.of (id);
 }
 
 TEST (WaveformFocusInput, DragsAwayFromPointsShiftThePicture)
@@ -481,7 +483,7 @@ TEST (WaveformWheel, DoubleClickSetsOnlyTheVisibleSpan)
 }
 
 //==============================================================================
-// A tree without one of the six: gestures open on the others, nothing is written.
+// A tree without one of the six: nothing is written, so the host hears nothing.
 TEST (WaveformFocusInput, MissingParameterDragsWriteNothing)
 {
     struct WithoutHold : TickableDisplay
@@ -503,13 +505,15 @@ TEST (WaveformFocusInput, MissingParameterDragsWriteNothing)
 
     EXPECT_FALSE (display.handleFocusModeFaderPointControl (10, 1, true));
     EXPECT_FLOAT_EQ (harness.get ("attack"), attackBefore);
-    EXPECT_EQ (recorder.of ("attack"), "begin");
+    EXPECT_TRUE (display.gestureActive);
+    EXPECT_EQ (recorder.of ("attack"), "");
     EXPECT_EQ (recorder.of ("hold"), "");
 
     display.isDraggingPoint = true;
     display.draggedPointId = 1;
     display.mouseUp (mouseEventAt (display, { 10.0f, 10.0f }));
-    EXPECT_EQ (recorder.of ("attack"), "begin,end");
+    EXPECT_FALSE (display.gestureActive);
+    EXPECT_EQ (recorder.of ("attack"), "");
 
     display.focusMode = false;
     EXPECT_FALSE (display.handleFocusModeFaderPointControl (10, 1, true)) << "outside focus mode";

@@ -24,7 +24,9 @@ using quillmarsh::test::XTestInput;
 
 float raw (PluginProcessor& p, const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
 
-TEST (EditorCallbacks, AGainModeCycleKeepsKnobAndParameterTogether)
+// A mode click swaps the amount the knob shows; "actGain" keeps its value, and the host hears
+// nothing, until the knob is next moved.
+TEST (EditorCallbacks, AGainModeCycleSwapsTheKnobAndWritesNothing)
 {
     XTestInput input;
     ASSERT_TRUE (input.isAvailable());
@@ -44,24 +46,22 @@ TEST (EditorCallbacks, AGainModeCycleKeepsKnobAndParameterTogether)
     {
         const char* caption;
         int mode;
-        float value;
-        const char* events;
+        float knob;
     };
-    // The first switch to Saturation restores 0; Overdrive shares Saturation's value; Linear
+    // The first switch to Saturation shows 0; Overdrive shares Saturation's value; Linear
     // brings back the 5 it had.
-    const Step steps[] = { { "S", 1, 0.0f, "begin value end" }, { "O", 2, 0.0f, "" }, { "L", 0, 5.0f, "begin value end" } };
+    const Step steps[] = { { "S", 1, 0.0f }, { "O", 2, 0.0f }, { "L", 0, 5.0f } };
     size_t expectedSnapshots = before;
     for (const auto& step : steps)
     {
-        recorder.events.clear();
         input.click (e, toggleCentre);
         ASSERT_TRUE (pumpUntil ([&] { return e.aGainModeButton.getButtonText() == step.caption; }, 2000)) << step.caption;
         ++expectedSnapshots;
         pumpMessages (700);
         EXPECT_EQ (p.aGainMode.load(), step.mode);
-        EXPECT_NEAR (e.actGainKnob.getValue(), step.value, 1e-4) << step.caption;
-        EXPECT_NEAR (raw (p, "actGain"), step.value, 1e-4) << step.caption;
-        EXPECT_EQ (recorder.summary(), step.events) << step.caption;
+        EXPECT_NEAR (e.actGainKnob.getValue(), step.knob, 1e-4) << step.caption;
+        EXPECT_NEAR (raw (p, "actGain"), 5.0f, 1e-4) << step.caption;
+        EXPECT_EQ (recorder.summary(), "") << step.caption;
         EXPECT_EQ (e.undoHistory.size(), expectedSnapshots) << "the click's snapshot is its only undo step";
     }
     EXPECT_EQ (e.actGainKnob.getMaximum(), 20.0);
@@ -144,12 +144,17 @@ TEST (EditorCallbacks, TimeWindowHandlers)
             EXPECT_EQ (e.timeSpanLabel.getText(), labelBefore) << c.ms;
             continue;
         }
-        EXPECT_EQ (recorder.summary(), c.ms == 1100 ? "begin value end" : "begin value end begin value end") << c.ms;
+        // Once, although the side panel's handler runs from the waveform's for spans up to 1000 ms.
+        EXPECT_EQ (recorder.summary(), "begin value end") << c.ms;
         EXPECT_EQ (p.waveformTimeWindow.load(), c.ms);
         EXPECT_NEAR (raw (p, "timeWindow"), (float) c.ms, 0.5f);
         EXPECT_EQ (view.historyMs, c.ms);
         EXPECT_EQ (view.spectrogramImage.getHeight(), c.imageHeight) << c.ms;
         EXPECT_EQ (e.timeSpanLabel.getText(), "Time Span: " + juce::String (c.ms) + "ms");
+
+        recorder.events.clear();
+        e.handleWaveformTimeWindowChanged (c.ms);
+        EXPECT_EQ (recorder.summary(), "") << c.ms << " again changes nothing";
     }
 }
 

@@ -278,6 +278,11 @@ TEST_F (PresetValueApply, ApplyWritesOneGestureWithTheLegalValue)
         e.applyPresetValue ("threshold", c.value, c.fallback);
         EXPECT_EQ (recorder.events.joinIntoString (" "), "begin value end") << c.value.toString();
         EXPECT_NEAR (raw ("threshold"), c.expected, 0.001f) << c.value.toString();
+
+        // The same value again changes nothing, and the host hears nothing of it.
+        recorder.events.clear();
+        e.applyPresetValue ("threshold", c.value, c.fallback);
+        EXPECT_EQ (recorder.events.joinIntoString (" "), "") << c.value.toString();
     }
 
     // An ID that names no parameter changes nothing.

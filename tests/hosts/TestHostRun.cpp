@@ -38,12 +38,41 @@ std::vector<TestHostRun::Parameter> TestHostRun::parameters() const
     return result;
 }
 
+std::optional<float> TestHostRun::valueOf (const juce::String& id) const
+{
+    for (const auto& p : parameters())
+        if (p.id == id)
+            return p.value;
+    return std::nullopt;
+}
+
 juce::String TestHostRun::lineStartingWith (const juce::String& prefix) const
 {
     for (const auto& line : lines)
         if (line.startsWith (prefix))
             return line;
     return {};
+}
+
+std::map<juce::String, juce::String> TestHostRun::heard (const juce::String& step) const
+{
+    std::map<juce::String, juce::String> result;
+    const auto prefix = "heard " + step + " ";
+    for (const auto& line : lines)
+    {
+        if (! line.startsWith (prefix) || line == prefix + "nothing")
+            continue;
+        const auto fields = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (prefix, false, false), " ", "");
+        juce::StringArray folded;
+        for (int i = 1; i < fields.size(); ++i)
+        {
+            const auto event = fields[i].upToFirstOccurrenceOf ("=", false, false);
+            if (! (event == "value" && folded.size() > 0 && folded[folded.size() - 1] == "value"))
+                folded.add (event);
+        }
+        result[fields[0]] = folded.joinIntoString (" ");
+    }
+    return result;
 }
 
 juce::String TestHostRun::summary() const

@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace quillmarsh::test
@@ -33,7 +35,14 @@ struct TestHostRun
         float value = 0.0f;
     };
     [[nodiscard]] std::vector<Parameter> parameters() const;
+    // The value a "parameter" line gives the ID, if there is one.
+    [[nodiscard]] std::optional<float> valueOf (const juce::String& id) const;
     [[nodiscard]] juce::String lineStartingWith (const juce::String& prefix) const;
+
+    // With --log-traffic: what the host heard during one step ("0" opening the editor, "1" the
+    // first input step, "close"), per parameter ID, with each run of values folded into one
+    // "value": "begin value end". Empty when the host heard nothing then.
+    [[nodiscard]] std::map<juce::String, juce::String> heard (const juce::String& step) const;
 
     // For failure messages: how it ended and the tail of what it said.
     [[nodiscard]] juce::String summary() const;

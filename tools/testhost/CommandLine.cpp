@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace quillmarsh::testhost
 {
@@ -11,6 +12,35 @@ namespace
 constexpr double minimumSampleRate = 8000.0;
 constexpr double maximumSampleRate = 384000.0;
 constexpr int maximumBlockSize = 65536;
+constexpr double maximumPixel = 10000;
+constexpr double maximumNotches = 100;
+
+// The input steps given as numbers: how many, and what they mean.
+struct PointShape
+{
+    InputStep::Kind kind;
+    int numbers;
+    bool withNotches;
+    const char* form;
+};
+
+const std::map<juce::String, PointShape> pointOptions {
+    { "--click", { InputStep::Kind::click, 2, false, "x,y" } },
+    { "--drag", { InputStep::Kind::drag, 4, false, "x1,y1,x2,y2" } },
+    { "--double-click", { InputStep::Kind::doubleClick, 2, false, "x,y" } },
+    { "--alt-click", { InputStep::Kind::altClick, 2, false, "x,y" } },
+    { "--wheel", { InputStep::Kind::wheel, 3, true, "x,y,notches" } },
+    { "--ctrl-wheel", { InputStep::Kind::ctrlWheel, 3, true, "x,y,notches" } },
+    { "--press", { InputStep::Kind::press, 2, false, "x,y" } },
+    { "--move", { InputStep::Kind::move, 2, false, "x,y" } },
+};
+
+// The input steps that take no value.
+const std::map<juce::String, InputStep::Kind> bareSteps {
+    { "--release", InputStep::Kind::release },
+    { "--close-editor", InputStep::Kind::closeEditor },
+    { "--reopen-editor", InputStep::Kind::reopenEditor },
+};
 
 // Whole-text number parsing: "12abc" or "" is an error, not 12 or 0.
 [[nodiscard]] std::optional<double> parseNumber (const juce::String& text)
@@ -79,6 +109,19 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             o.hostBypass = true;
             continue;
         }
+        if (option == "--log-traffic")
+        {
+            o.logTraffic = true;
+            continue;
+        }
+        if (const auto bare = bareSteps.find (option); bare != bareSteps.end())
+        {
+            InputStep step;
+            step.kind = bare->second;
+            o.steps.push_back (step);
+            o.openEditor = true;
+            continue;
+        }
 
         if (i + 1 >= arguments.size())
             return fail ("missing value after " + option);
@@ -118,21 +161,48 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
                 return fail ("expected --set id=value, got " + value);
             o.settings.push_back ({ id, (float) *number });
         }
-        else if (option == "--click" || option == "--drag")
+        else if (const auto point = pointOptions.find (option); point != pointOptions.end())
         {
+            const auto& shape = point->second;
             juce::StringArray parts;
             parts.addTokens (value, ",", {});
-            const int expected = option == "--click" ? 2 : 4;
             std::vector<int> numbers;
-            for (const auto& part : parts)
-                if (const auto n = parseNumber (part); n && *n >= 0 && *n <= 10000 && *n == std::floor (*n))
-                    numbers.push_back ((int) *n);
-            if (parts.size() != expected || (int) numbers.size() != expected)
-                return fail ("expected " + option + (expected == 2 ? " x,y" : " x1,y1,x2,y2") + ", got " + value);
-            if (expected == 2)
-                o.gestures.push_back ({ numbers[0], numbers[1], numbers[0], numbers[1] });
-            else
-                o.gestures.push_back ({ numbers[0], numbers[1], numbers[2], numbers[3] });
+            for (int n = 0; n < parts.size(); ++n)
+            {
+                // Positions are pixels on the editor; a wheel's notches may go either way.
+                const bool isNotches = shape.withNotches && n == parts.size() - 1;
+                if (const auto number = parseNumber (parts[n]);
+                    number && *number == std::floor (*number)
+                    && (isNotches ? std::abs (*number) <= maximumNotches : (*number >= 0 && *number <= maximumPixel)))
+                    numbers.push_back ((int) *number);
+            }
+            if (parts.size() != shape.numbers || (int) numbers.size() != shape.numbers)
+                return fail ("expected " + option + " " + shape.form + ", got " + value);
+
+            InputStep step;
+            step.kind = shape.kind;
+            step.x = numbers[0];
+            step.y = numbers[1];
+            step.toX = step.x;
+            step.toY = step.y;
+            if (shape.kind == InputStep::Kind::drag)
+            {
+                step.toX = numbers[2];
+                step.toY = numbers[3];
+            }
+            if (shape.withNotches)
+                step.notches = numbers[2];
+            o.steps.push_back (step);
+            o.openEditor = true;
+        }
+        else if (option == "--type" || option == "--key")
+        {
+            if (value.isEmpty())
+                return fail ("expected text after " + option);
+            InputStep step;
+            step.kind = option == "--type" ? InputStep::Kind::type : InputStep::Kind::key;
+            step.text = value;
+            o.steps.push_back (step);
             o.openEditor = true;
         }
         else if (option == "--fuzz-state")
@@ -205,8 +275,16 @@ juce::String usageText()
            "  --screenshot <file.png> the screen under the open editor after the gestures (opens it)\n"
            "  --click <x>,<y>         a real click on the editor, in its pixels (opens it; repeatable)\n"
            "  --drag <x1>,<y1>,<x2>,<y2>  a real drag on the editor (opens it; repeatable)\n"
+           "  --double-click <x>,<y>  --alt-click <x>,<y>  a double click, a click with Alt held\n"
+           "  --wheel <x>,<y>,<n>     --ctrl-wheel <x>,<y>,<n>  n wheel notches (up when positive), Control held\n"
+           "  --press <x>,<y>  --move <x>,<y>  --release  the button held down, the pointer moved, the button up\n"
+           "  --type <text>           --key <keysym>  keys typed on the editor (\"Return\", \"Right\" ...)\n"
+           "  --close-editor          --reopen-editor  the host closes the editor, and opens it again\n"
+           "  --log-traffic           print what the host hears of the parameters after each input step\n"
            "  --transport <kind>      playing (default), stopped or none: the play head given to the plug-in\n"
            "Prints \"parameter <index> <id> \"<name>\" <value>\", \"program <index> <name>\" and one\n"
-           "\"state round trip:\" line; exits with 0 on success, 1 on a failure, 2 on a usage error.\n";
+           "\"state round trip:\" line; exits with 0 on success, 1 on a failure, 2 on a usage error.\n"
+           "With --log-traffic, \"heard <step> <id> <events>\" or \"heard <step> nothing\" lines (step 0:\n"
+           "opening the editor; \"close\": closing it), events being begin, end and value=<value>.\n";
 }
 } // namespace quillmarsh::testhost

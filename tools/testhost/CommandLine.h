@@ -20,11 +20,31 @@ struct ParameterSetting
     float value = 0.0f;
 };
 
-// A pointer gesture on the plug-in's editor, in the editor's own pixels: a click when it
-// ends where it starts, otherwise a drag from one point to the other with the button held.
-struct PointerGesture
+// One input on the plug-in's editor as a person gives it, at a point in the editor's own
+// pixels: pointer buttons, the wheel, keys, and the host closing and reopening the editor.
+struct InputStep
 {
-    int fromX = 0, fromY = 0, toX = 0, toY = 0;
+    enum class Kind
+    {
+        click,        // press and release at (x, y)
+        drag,         // press at (x, y), move to (toX, toY) with the button held, release
+        doubleClick,
+        altClick,     // a click with the Alt key held
+        wheel,        // notches of the wheel at (x, y): up when positive
+        ctrlWheel,    // the same with the Control key held
+        press,        // the button goes down at (x, y) and stays down
+        move,         // the pointer moves to (x, y), in steps, with whatever buttons are held
+        release,      // the button comes up wherever the pointer is
+        type,         // the characters of text, one key each
+        key,          // one key, text naming its X keysym ("Return", "Right")
+        closeEditor,  // the host closes the editor
+        reopenEditor  // the host opens the editor again
+    };
+
+    Kind kind = Kind::click;
+    int x = 0, y = 0, toX = 0, toY = 0;
+    int notches = 0;
+    juce::String text;
 };
 
 // The play head the host gives the plug-in: a running or stopped transport, or none at all
@@ -57,7 +77,8 @@ struct Options
     int stateFuzzRounds = 0; // damaged state blocks to hand the plug-in after the round trip
     bool openEditor = false; // opens the plug-in's editor on the display while audio runs
     bool hostBypass = false; // switches the plug-in off with the host's own bypass (VST3's bypass parameter, LV2's enabled port)
-    std::vector<PointerGesture> gestures; // real pointer events on the open editor, in order
+    std::vector<InputStep> steps; // real pointer and key events on the open editor, in order
+    bool logTraffic = false;      // prints what the host hears of the parameters after each step
     juce::File stateText;    // XML text handed to the plug-in as its own saved state after the settings
     TransportKind transport = TransportKind::playing;
     juce::File screenshot;   // PNG of the screen under the open editor, taken after the gestures

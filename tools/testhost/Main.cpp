@@ -4,6 +4,8 @@
 #include "CommandLine.h"
 #include "ParameterMap.h"
 #include "PluginLoader.h"
+#include "TrafficLog.h"
+#include "XInput.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,13 +15,10 @@
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
-#include <set>
 #include <sstream>
 #include <thread>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 using namespace quillmarsh::testhost;
 
@@ -36,10 +35,7 @@ constexpr int printedDigits = 7;
 constexpr int maximumNameLength = 1024; // whole names; hosts may ask for fewer characters
 constexpr int editorOpenSettleMs = 1500;  // the plug-in's editor builds itself in two stages
 constexpr int gestureSettleMs = 400;
-constexpr int dragSteps = 12;
 constexpr int editorScreenMargin = 20; // from the top left of the screen's user area
-constexpr int drawingWaitMs = 10000;
-constexpr int drawingPollMs = 200;
 
 // Reports a running (or stopped) transport whose position follows the rendered samples.
 class TransportPlayHead final : public juce::AudioPlayHead
@@ -413,93 +409,51 @@ void fuzzState (juce::AudioPluginInstance& instance, const Options& options, Tra
 // Without a window manager the X server refuses some window properties; that is no failure.
 int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 
-void pumpMessages (int milliseconds)
+// Opens the plug-in's editor as a host does, inside the screen whatever its size, so that
+// pointer events in the editor land on it.
+[[nodiscard]] std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& instance)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+    if (editor == nullptr)
+        return nullptr;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto area = display != nullptr ? display->userArea : juce::Rectangle<int>();
+    editor->setTopLeftPosition (area.getTopLeft() + juce::Point<int> (editorScreenMargin, editorScreenMargin));
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    editor->toFront (false);
+    pumpMessages (editorOpenSettleMs);
+
+    // JUCE's LV2 hosting now and then leaves the plug-in's window inside a frame of one pixel
+    // until that window changes size; a one-pixel change and back lets the frame follow.
+    const auto opened = editor->getBounds();
+    editor->setSize (opened.getWidth(), opened.getHeight() + 1);
+    pumpMessages (gestureSettleMs);
+    editor->setBounds (opened);
+    pumpMessages (gestureSettleMs);
+    return editor;
 }
-
-// Whether a picture holds more than a blank window's one or two colours.
-[[nodiscard]] bool showsADrawing (const juce::Image& image)
-{
-    constexpr int step = 7;
-    constexpr size_t blankColours = 2;
-    std::set<juce::uint32> colours;
-    for (int y = 0; y < image.getHeight() && colours.size() <= blankColours; y += step)
-        for (int x = 0; x < image.getWidth(); x += step)
-            colours.insert (image.getPixelAt (x, y).getARGB());
-    return colours.size() > blankColours;
-}
-
-// Real pointer events through the X server, as a person's reach the plug-in's own window.
-class XPointer
-{
-public:
-    XPointer() : display (XOpenDisplay (nullptr))
-    {
-        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-        if (display == nullptr || ! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
-            throw Failure { "real pointer events need an X display with the XTest extension" };
-    }
-    ~XPointer() { XCloseDisplay (display); }
-
-    // What the screen shows in the area: a hosted editor is the plug-in's own window inside
-    // the host's, so only the screen holds the two together.
-    [[nodiscard]] juce::Image grab (juce::Rectangle<int> area)
-    {
-        XSync (display, False);
-        auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned int) area.getWidth(),
-                                 (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return {};
-        juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-            {
-                const auto pixel = XGetPixel (image, x, y);
-                result.setPixelAt (x, y, juce::Colour ((juce::uint8) (pixel >> 16), (juce::uint8) (pixel >> 8), (juce::uint8) pixel));
-            }
-        XDestroyImage (image);
-        return result;
-    }
-
-    // The area once the window there shows a drawing: an LV2 editor in JUCE's host paints
-    // from the host's idle calls, later than a VST3 one.
-    [[nodiscard]] juce::Image grabOnceDrawn (juce::Rectangle<int> area)
-    {
-        auto image = grab (area);
-        for (int waited = 0; waited < drawingWaitMs && ! showsADrawing (image); waited += drawingPollMs)
-        {
-            pumpMessages (drawingPollMs);
-            image = grab (area);
-        }
-        return image;
-    }
-
-    void moveTo (juce::Point<int> screen)
-    {
-        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
-        XSync (display, False);
-        pumpMessages (15);
-    }
-
-    void button (bool down)
-    {
-        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
-        XSync (display, False);
-        pumpMessages (30);
-    }
-
-private:
-    Display* display;
-    JUCE_DECLARE_NON_COPYABLE (XPointer)
-};
 
 // Opens the plug-in's editor as a host does while another thread keeps processing audio,
-// performs the pointer gestures on it, and closes it again.
-void runEditorSession (juce::AudioPluginInstance& instance, const Options& options, int mainChannels, TransportPlayHead& playHead)
+// performs the input steps on it, and closes it again.
+void runEditorSession (juce::AudioPluginInstance& instance, const Options& options, int mainChannels, TransportPlayHead& playHead,
+                       const ParameterLayoutTable& layout, const ParameterMap& map)
 {
     XSetErrorHandler (ignoreXErrors);
-    XPointer pointer;
+    std::unique_ptr<XInput> input;
+    try
+    {
+        input = std::make_unique<XInput>();
+    }
+    catch (const std::exception& e)
+    {
+        throw Failure { e.what() };
+    }
+
+    // Listening starts before the editor opens: opening it must tell the host nothing.
+    std::unique_ptr<TrafficLog> traffic;
+    if (options.logTraffic)
+        traffic = std::make_unique<TrafficLog> (layout, map);
 
     std::atomic<bool> playing { true };
     std::thread audio ([&] {
@@ -521,62 +475,76 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
             std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
         }
     });
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
-    if (editor == nullptr)
-    {
+    const auto stopAudio = [&] {
         playing = false;
         audio.join();
+    };
+
+    auto editor = openEditor (instance);
+    if (editor == nullptr)
+    {
+        stopAudio();
         throw Failure { "the plug-in opened no editor" };
     }
-    // Inside the screen whatever its size, so that clicks in the editor land on it.
-    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    const auto area = display != nullptr ? display->userArea : juce::Rectangle<int>();
-    editor->setTopLeftPosition (area.getTopLeft() + juce::Point<int> (editorScreenMargin, editorScreenMargin));
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    editor->toFront (false);
-    pumpMessages (editorOpenSettleMs);
     std::cout << "editor " << editor->getWidth() << "x" << editor->getHeight() << "\n";
+    if (traffic != nullptr)
+        traffic->printAndClear ("0");
 
-    // JUCE's LV2 hosting now and then leaves the plug-in's window inside a frame of one pixel
-    // until that window changes size; a one-pixel change and back lets the frame follow.
-    const auto opened = editor->getBounds();
-    editor->setSize (opened.getWidth(), opened.getHeight() + 1);
-    pumpMessages (gestureSettleMs);
-    editor->setBounds (opened);
-    pumpMessages (gestureSettleMs);
-
-    for (const auto& g : options.gestures)
+    int stepNumber = 0;
+    for (const auto& step : options.steps)
     {
-        const auto from = editor->localPointToGlobal (juce::Point<int> (g.fromX, g.fromY));
-        const auto to = editor->localPointToGlobal (juce::Point<int> (g.toX, g.toY));
-        pointer.moveTo (from);
-        pointer.button (true);
-        for (int step = 1; from != to && step <= dragSteps; ++step)
-            pointer.moveTo (from + (to - from) * step / dragSteps);
-        pointer.button (false);
+        ++stepNumber;
+        if (step.kind == InputStep::Kind::closeEditor)
+        {
+            editor.reset();
+        }
+        else if (step.kind == InputStep::Kind::reopenEditor)
+        {
+            if (editor == nullptr)
+                editor = openEditor (instance);
+            if (editor == nullptr)
+            {
+                stopAudio();
+                throw Failure { "the plug-in opened no editor the second time" };
+            }
+        }
+        else
+        {
+            try
+            {
+                input->perform (step, editor.get());
+            }
+            catch (const std::exception& e)
+            {
+                editor.reset();
+                stopAudio();
+                throw Failure { e.what() };
+            }
+        }
         pumpMessages (gestureSettleMs);
-        std::cout << (from == to ? "click " : "drag ") << g.fromX << "," << g.fromY;
-        if (from != to)
-            std::cout << " " << g.toX << "," << g.toY;
-        std::cout << "\n";
+        std::cout << describe (step) << "\n";
+        if (traffic != nullptr)
+            traffic->printAndClear (juce::String (stepNumber));
     }
 
-    // The host's window follows the size the editor asks for (mini mode).
-    std::cout << "editor after gestures " << editor->getWidth() << "x" << editor->getHeight() << "\n";
     juce::Image screen;
-    if (options.screenshot != juce::File())
+    if (editor != nullptr)
     {
-        pumpMessages (gestureSettleMs); // the displays draw what the gestures and the audio changed
-        screen = pointer.grabOnceDrawn (editor->getScreenBounds());
+        // The host's window follows the size the editor asks for (mini mode).
+        std::cout << "editor after gestures " << editor->getWidth() << "x" << editor->getHeight() << "\n";
+        if (options.screenshot != juce::File())
+        {
+            pumpMessages (gestureSettleMs); // the displays draw what the gestures and the audio changed
+            screen = input->grabOnceDrawn (editor->getScreenBounds());
+        }
     }
 
     editor.reset();
     pumpMessages (gestureSettleMs);
-    playing = false;
-    audio.join();
+    stopAudio();
     std::cout << "editor closed\n";
+    if (traffic != nullptr)
+        traffic->printAndClear ("close");
 
     if (options.screenshot != juce::File())
     {
@@ -656,7 +624,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
 
     if (options.openEditor)
     {
-        runEditorSession (*instance, options, mainChannels, playHead);
+        runEditorSession (*instance, options, mainChannels, playHead, layout, map);
         settle (*instance, options, playHead);
     }
     else if (options.printOnly)

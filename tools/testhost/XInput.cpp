@@ -1,0 +1,267 @@
+#include "XInput.h"
+
+#include <set>
+#include <stdexcept>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+
+namespace quillmarsh::testhost
+{
+namespace
+{
+constexpr int drawingWaitMs = 10000;
+constexpr int drawingPollMs = 200;
+constexpr int moveSettleMs = 15;
+constexpr int buttonSettleMs = 30;
+constexpr int keySettleMs = 20;
+constexpr int dragSteps = 12;
+constexpr unsigned int leftButton = 1, wheelUpButton = 4, wheelDownButton = 5;
+// Apart by less than a double-click time, as a person's two quick clicks are.
+constexpr int doubleClickGapMs = 40;
+
+Display* asDisplay (void* d) { return static_cast<Display*> (d); }
+
+// Whether a picture holds more than a blank window's one or two colours.
+[[nodiscard]] bool showsADrawing (const juce::Image& image)
+{
+    constexpr int step = 7;
+    constexpr size_t blankColours = 2;
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight() && colours.size() <= blankColours; y += step)
+        for (int x = 0; x < image.getWidth(); x += step)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return colours.size() > blankColours;
+}
+} // namespace
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+XInput::XInput() : display (XOpenDisplay (nullptr))
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (display == nullptr || ! XTestQueryExtension (asDisplay (display), &eventBase, &errorBase, &major, &minor))
+        throw std::runtime_error ("real pointer events need an X display with the XTest extension");
+}
+
+XInput::~XInput()
+{
+    XCloseDisplay (asDisplay (display));
+}
+
+juce::Image XInput::grab (juce::Rectangle<int> area)
+{
+    auto* d = asDisplay (display);
+    XSync (d, False);
+    auto* image = XGetImage (d, DefaultRootWindow (d), area.getX(), area.getY(), (unsigned int) area.getWidth(),
+                             (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+    juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = XGetPixel (image, x, y);
+            result.setPixelAt (x, y, juce::Colour ((juce::uint8) (pixel >> 16), (juce::uint8) (pixel >> 8), (juce::uint8) pixel));
+        }
+    XDestroyImage (image);
+    return result;
+}
+
+juce::Image XInput::grabOnceDrawn (juce::Rectangle<int> area)
+{
+    auto image = grab (area);
+    for (int waited = 0; waited < drawingWaitMs && ! showsADrawing (image); waited += drawingPollMs)
+    {
+        pumpMessages (drawingPollMs);
+        image = grab (area);
+    }
+    return image;
+}
+
+void XInput::moveTo (juce::Point<int> screen)
+{
+    XTestFakeMotionEvent (asDisplay (display), -1, screen.x, screen.y, CurrentTime);
+    XSync (asDisplay (display), False);
+    pumpMessages (moveSettleMs);
+}
+
+void XInput::button (bool down)
+{
+    XTestFakeButtonEvent (asDisplay (display), leftButton, down ? True : False, CurrentTime);
+    XSync (asDisplay (display), False);
+    pumpMessages (buttonSettleMs);
+}
+
+void XInput::moveInSteps (juce::Point<int> from, juce::Point<int> to)
+{
+    for (int step = 1; from != to && step <= dragSteps; ++step)
+        moveTo (from + (to - from) * step / dragSteps);
+}
+
+void XInput::wheel (int notches)
+{
+    const auto wheelButton = notches > 0 ? wheelUpButton : wheelDownButton;
+    for (int i = 0; i < std::abs (notches); ++i)
+    {
+        XTestFakeButtonEvent (asDisplay (display), wheelButton, True, CurrentTime);
+        XTestFakeButtonEvent (asDisplay (display), wheelButton, False, CurrentTime);
+        XSync (asDisplay (display), False);
+        pumpMessages (buttonSettleMs);
+    }
+}
+
+void XInput::key (unsigned long keysym, bool down)
+{
+    auto* d = asDisplay (display);
+    XTestFakeKeyEvent (d, XKeysymToKeycode (d, (KeySym) keysym), down ? True : False, CurrentTime);
+    XSync (d, False);
+    pumpMessages (keySettleMs);
+}
+
+void XInput::tap (unsigned long keysym)
+{
+    key (keysym, true);
+    key (keysym, false);
+}
+
+void XInput::typeCharacter (juce::juce_wchar character)
+{
+    // Printable Latin-1 characters are their own keysyms; those on a shifted level need Shift.
+    auto* d = asDisplay (display);
+    const auto keysym = (KeySym) character;
+    const auto code = XKeysymToKeycode (d, keysym);
+    const bool shifted = code != 0 && XkbKeycodeToKeysym (d, code, 0, 0) != keysym;
+    if (shifted)
+        key (XK_Shift_L, true);
+    tap ((unsigned long) keysym);
+    if (shifted)
+        key (XK_Shift_L, false);
+}
+
+void XInput::focusFollowsPointer()
+{
+    // A window that took the focus itself (the editor's value box) keeps it.
+    auto* d = asDisplay (display);
+    Window focused = None;
+    int revert = 0;
+    XGetInputFocus (d, &focused, &revert);
+    if (focused != None)
+        return;
+    XSetInputFocus (d, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync (d, False);
+}
+
+void XInput::perform (const InputStep& step, juce::Component* editor)
+{
+    using Kind = InputStep::Kind;
+    const bool placed = step.kind != Kind::release && step.kind != Kind::type && step.kind != Kind::key;
+    if (placed && editor == nullptr)
+        throw std::runtime_error (describe (step).toStdString() + " needs an open editor");
+    const auto at = editor != nullptr ? editor->localPointToGlobal (juce::Point<int> (step.x, step.y)) : juce::Point<int>();
+    const auto to = editor != nullptr ? editor->localPointToGlobal (juce::Point<int> (step.toX, step.toY)) : juce::Point<int>();
+
+    switch (step.kind)
+    {
+        case Kind::click:
+        case Kind::drag:
+            moveTo (at);
+            button (true);
+            moveInSteps (at, to);
+            button (false);
+            break;
+        case Kind::doubleClick:
+            moveTo (at);
+            for (int i = 0; i < 2; ++i)
+            {
+                XTestFakeButtonEvent (asDisplay (display), leftButton, True, CurrentTime);
+                XTestFakeButtonEvent (asDisplay (display), leftButton, False, CurrentTime);
+                XSync (asDisplay (display), False);
+                pumpMessages (doubleClickGapMs);
+            }
+            break;
+        case Kind::altClick:
+            moveTo (at);
+            key (XK_Alt_L, true);
+            button (true);
+            button (false);
+            key (XK_Alt_L, false);
+            break;
+        case Kind::wheel:
+        case Kind::ctrlWheel:
+            moveTo (at);
+            if (step.kind == Kind::ctrlWheel)
+                key (XK_Control_L, true);
+            wheel (step.notches);
+            if (step.kind == Kind::ctrlWheel)
+                key (XK_Control_L, false);
+            break;
+        case Kind::press:
+            moveTo (at);
+            button (true);
+            break;
+        case Kind::move:
+        {
+            Window root = 0, child = 0;
+            int rootX = 0, rootY = 0, winX = 0, winY = 0;
+            unsigned int mask = 0;
+            XQueryPointer (asDisplay (display), DefaultRootWindow (asDisplay (display)), &root, &child, &rootX, &rootY,
+                           &winX, &winY, &mask);
+            moveInSteps ({ rootX, rootY }, at);
+            break;
+        }
+        case Kind::release:
+            button (false);
+            break;
+        case Kind::type:
+            focusFollowsPointer();
+            for (auto c : step.text)
+                typeCharacter (c);
+            break;
+        case Kind::key:
+        {
+            focusFollowsPointer();
+            const auto keysym = XStringToKeysym (step.text.toRawUTF8());
+            if (keysym == NoSymbol)
+                throw std::runtime_error ("no X key is named " + step.text.toStdString());
+            tap (keysym);
+            break;
+        }
+        case Kind::closeEditor:
+        case Kind::reopenEditor:
+            break;
+    }
+}
+
+juce::String describe (const InputStep& step)
+{
+    using Kind = InputStep::Kind;
+    const auto at = juce::String (step.x) + "," + juce::String (step.y);
+    switch (step.kind)
+    {
+        // A drag that ends where it starts is a click.
+        case Kind::click:
+        case Kind::drag:
+            return step.x == step.toX && step.y == step.toY ? "click " + at
+                                                             : "drag " + at + " " + juce::String (step.toX) + "," + juce::String (step.toY);
+        case Kind::doubleClick: return "double-click " + at;
+        case Kind::altClick: return "alt-click " + at;
+        case Kind::wheel: return "wheel " + at + " " + juce::String (step.notches);
+        case Kind::ctrlWheel: return "ctrl-wheel " + at + " " + juce::String (step.notches);
+        case Kind::press: return "press " + at;
+        case Kind::move: return "move " + at;
+        case Kind::release: return "release";
+        case Kind::type: return "type " + step.text;
+        case Kind::key: return "key " + step.text;
+        case Kind::closeEditor: return "close editor";
+        case Kind::reopenEditor: return "reopen editor";
+    }
+    return {};
+}
+} // namespace quillmarsh::testhost

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "CommandLine.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quillmarsh::testhost
+{
+// Runs the host's message loop, where the plug-in's editor reads its events and draws.
+void pumpMessages (int milliseconds);
+
+// Real pointer and key events through the X server's XTest extension: they reach the
+// plug-in's own window exactly as a person's do. Each event is followed by a short pump of
+// the message loop, so the editor has read it before the next one comes.
+class XInput
+{
+public:
+    // Throws std::runtime_error without a display that has the XTest extension.
+    XInput();
+    ~XInput();
+
+    // What the screen shows in the area: a hosted editor is the plug-in's own window inside
+    // the host's, so only the screen holds the two together.
+    [[nodiscard]] juce::Image grab (juce::Rectangle<int> area);
+    // The area once the window there shows a drawing: an LV2 editor in JUCE's host paints
+    // from the host's idle calls, later than a VST3 one.
+    [[nodiscard]] juce::Image grabOnceDrawn (juce::Rectangle<int> area);
+
+    void moveTo (juce::Point<int> screen);
+    void button (bool down);
+
+    // Performs one pointer or key step on the editor; the host's own steps (closing and
+    // reopening the editor) are the caller's. Without an editor only the steps that need no
+    // place in it can be performed (a release: the person lets go while the editor is closed).
+    void perform (const InputStep& step, juce::Component* editor);
+
+private:
+    void moveInSteps (juce::Point<int> from, juce::Point<int> to);
+    void wheel (int notches);
+    void key (unsigned long keysym, bool down);
+    void tap (unsigned long keysym);
+    void typeCharacter (juce::juce_wchar character);
+    // Without a window holding the focus, keys go to the window under the pointer: Xvfb has
+    // no window manager to give it.
+    void focusFollowsPointer();
+
+    void* display = nullptr;
+    JUCE_DECLARE_NON_COPYABLE (XInput)
+};
+
+// The line a step prints once performed ("click 10,20", "type -30", "close editor").
+[[nodiscard]] juce::String describe (const InputStep& step);
+} // namespace quillmarsh::testhost
