@@ -20,18 +20,22 @@ constexpr float onThreshold = 0.5f;
 constexpr float hostSwitchedOffAlpha = 0.4f;
 
 // What BYPASS means while the host has the plug-in switched off, in each language.
+// One sentence a line: the hint box cuts a line that is wider than the editor allows.
 const char* const hostSwitchedOffNotes[] = {
-    "The host has switched the plug-in off: the sound is bypassed whatever BYPASS says. "
+    "The host has switched the plug-in off: the sound is bypassed whatever BYPASS says.\n"
     "BYPASS keeps your setting for when the host switches the plug-in on again.",
-    "호스트가 플러그인을 꺼 두었습니다: BYPASS 설정과 관계없이 소리가 바이패스됩니다. "
+    "호스트가 플러그인을 꺼 두었습니다.\n"
+    "BYPASS 설정과 관계없이 소리가 바이패스됩니다.\n"
     "BYPASS는 호스트가 플러그인을 다시 켤 때를 위해 설정을 그대로 유지합니다.",
-    "ホストがプラグインをオフにしています：BYPASSの設定に関係なく音はバイパスされます。"
+    "ホストがプラグインをオフにしています。\n"
+    "BYPASSの設定に関係なく音はバイパスされます。\n"
     "BYPASSの設定は、ホストがプラグインを再びオンにするときのために保持されます。",
-    "宿主已关闭此插件：无论 BYPASS 如何设置，声音都被旁路。"
+    "宿主已关闭此插件。\n"
+    "无论 BYPASS 如何设置，声音都被旁路。\n"
     "BYPASS 会保留您的设置，供宿主重新开启插件时使用。",
-    "El host ha desactivado el plug-in: el sonido pasa sin procesar, diga lo que diga BYPASS. "
+    "El host ha desactivado el plug-in: el sonido pasa sin procesar, diga lo que diga BYPASS.\n"
     "BYPASS conserva su ajuste para cuando el host vuelva a activar el plug-in.",
-    "L'hôte a désactivé le plug-in : le son est contourné, quel que soit BYPASS. "
+    "L'hôte a désactivé le plug-in : le son est contourné, quel que soit BYPASS.\n"
     "BYPASS garde votre réglage pour le moment où l'hôte réactivera le plug-in.",
 };
 

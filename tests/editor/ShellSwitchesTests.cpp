@@ -360,6 +360,28 @@ TEST (ShellBypassHostSwitch, AnLv2HostSwitchedOffDimsBypassAndKeepsTheUsersSetti
             EXPECT_EQ (hint(), ownHint) << step.name;
         }
 
+        if (step.switchedOff && ! step.click)
+        {
+            // The hint box as a person who hovers BYPASS with HINT on reads it, in English and
+            // in a language of wide glyphs.
+            auto& hints = HintSystem::getInstance();
+            auto& settings = GlobalSettings::getInstance();
+            const bool wasEnabled = hints.isEnabled();
+            const int language = settings.globalLanguageIndex;
+            hints.setEnabled (true);
+            for (const auto& [index, code] : { std::pair { 0, "en" }, std::pair { 1, "kr" } })
+            {
+                settings.globalLanguageIndex = index;
+                hints.showTooltip (&e.bypassButton, e.bypassHintText (index));
+                pumpMessages (100);
+                EXPECT_TRUE (quillmarsh::test::writePng (quillmarsh::test::renderComponent (e),
+                                                         juce::String ("real-use-2/bypass-hint-host-switched-off-") + code + ".png"));
+                hints.hideCurrentTooltip();
+            }
+            settings.globalLanguageIndex = language;
+            hints.setEnabled (wasEnabled);
+        }
+
         const auto name = juce::String (step.name).replaceCharacter (' ', '-');
         const auto picture = quillmarsh::test::renderComponent (e).getClippedImage (e.bypassButton.getBounds().expanded (60, 12));
         EXPECT_TRUE (quillmarsh::test::writePng (picture, "real-use-2/bypass-" + name + ".png"));
