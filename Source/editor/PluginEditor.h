@@ -237,6 +237,10 @@ public:
     void handlePresetMenuClick();
     // Mirrors the "bypass" parameter on the BYPASS button without running its click handler.
     void updateBypassButtonState (bool on);
+    // BYPASS dimmed, with a hint that says so, while the host has the plug-in switched off.
+    void showHostSwitchOnBypass();
+    // The BYPASS hint in a language, led by the host's switch while the host has it off.
+    [[nodiscard]] juce::String bypassHintText (int language) const;
     [[nodiscard]] juce::TextButton& getBypassButton() noexcept { return bypassButton; }
     // The editor timer's period: 33 ms until the second stage has run, 50 ms after.
     [[nodiscard]] int getTickIntervalMs() const noexcept { return getTimerInterval(); }
@@ -390,6 +394,7 @@ public:
     std::function<void (int)> languageCallback;
     juce::Rectangle<float> logoBounds;
     int languageIndex = 0;
+    bool hostSwitchShownOff = false; // BYPASS shows that the host has the plug-in switched off
     juce::TextButton languageButton;
     std::unique_ptr<NewPresetController> newPresetController;
     juce::TextButton presetMenuButton;

@@ -175,7 +175,7 @@ void PluginEditor::updateHintSystemLanguage (int language)
     set (outputGainKnob, h.outputGain);
     set (kneeKnob, h.knee);
 
-    set (bypassButton, h.bypass);
+    set (bypassButton, bypassHintText (language));
     set (analyzerButton, h.analyzer);
     set (sidechainButton, h.sidechain);
     set (utilityButton, h.utility);

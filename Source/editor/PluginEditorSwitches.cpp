@@ -8,6 +8,7 @@
 #include "displays/WaveformComponent.h"
 #include "presets/PresetValues.h"
 #include "processor/PluginProcessor.h"
+#include "settings/HintSystem.h"
 #include "settings/LanguageManager.h"
 
 namespace
@@ -15,6 +16,28 @@ namespace
 constexpr int gateGraphSize = 240;
 constexpr int gateGraphRightOffset = 290;
 constexpr float onThreshold = 0.5f;
+// As the knobs that basic mode leaves out: there, but not what decides the sound.
+constexpr float hostSwitchedOffAlpha = 0.4f;
+
+// What BYPASS means while the host has the plug-in switched off, in each language.
+// One sentence a line: the hint box cuts a line that is wider than the editor allows.
+const char* const hostSwitchedOffNotes[] = {
+    "The host has switched the plug-in off: the sound is bypassed whatever BYPASS says.\n"
+    "BYPASS keeps your setting for when the host switches the plug-in on again.",
+    "호스트가 플러그인을 꺼 두었습니다.\n"
+    "BYPASS 설정과 관계없이 소리가 바이패스됩니다.\n"
+    "BYPASS는 호스트가 플러그인을 다시 켤 때를 위해 설정을 그대로 유지합니다.",
+    "ホストがプラグインをオフにしています。\n"
+    "BYPASSの設定に関係なく音はバイパスされます。\n"
+    "BYPASSの設定は、ホストがプラグインを再びオンにするときのために保持されます。",
+    "宿主已关闭此插件。\n"
+    "无论 BYPASS 如何设置，声音都被旁路。\n"
+    "BYPASS 会保留您的设置，供宿主重新开启插件时使用。",
+    "El host ha desactivado el plug-in: el sonido pasa sin procesar, diga lo que diga BYPASS.\n"
+    "BYPASS conserva su ajuste para cuando el host vuelva a activar el plug-in.",
+    "L'hôte a désactivé le plug-in : le son est contourné, quel que soit BYPASS.\n"
+    "BYPASS garde votre réglage pour le moment où l'hôte réactivera le plug-in.",
+};
 
 [[nodiscard]] juce::String onOff (bool on)
 {
@@ -26,6 +49,28 @@ void PluginEditor::updateBypassButtonState (bool on)
 {
     bypassButton.setToggleState (on, juce::dontSendNotification);
     juce::Logger::writeToLog ("updateBypassButtonState: BYPASS button updated to " + juce::String (on ? "ON" : "OFF"));
+}
+
+void PluginEditor::showHostSwitchOnBypass()
+{
+    const bool off = audioProcessor.isSwitchedOffByHost();
+    if (off == hostSwitchShownOff)
+        return;
+
+    hostSwitchShownOff = off;
+    bypassButton.setAlpha (off ? hostSwitchedOffAlpha : 1.0f);
+    HintSystem::removeHint (&bypassButton);
+    HintSystem::addHint (&bypassButton, bypassHintText (languageIndex));
+    juce::Logger::writeToLog (off ? "BYPASS: the host has switched the plug-in off" : "BYPASS: the host has switched the plug-in on");
+}
+
+juce::String PluginEditor::bypassHintText (int language) const
+{
+    const auto hint = LanguageManager::getHintTexts (language).bypass;
+    if (! hostSwitchShownOff)
+        return hint;
+    const bool known = juce::isPositiveAndBelow (language, (int) std::size (hostSwitchedOffNotes));
+    return juce::String::fromUTF8 (hostSwitchedOffNotes[known ? language : 0]) + "\n\n" + hint;
 }
 
 void PluginEditor::syncDetectionSwitchFromParameter()

@@ -82,6 +82,7 @@ void PluginEditor::runTick()
     updateLevelDisplayValues();
     followDetectionMode();
     followFocusModeWithGateGraph();
+    showHostSwitchOnBypass();
     watchParameterState();
 
     countTickForNoticeFetch();

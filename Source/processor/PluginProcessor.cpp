@@ -5,7 +5,6 @@
 #include "displays/FFTVisualizer.h"
 #include "displays/WaveformComponent.h"
 #include "engine/KeyFilterDesign.h"
-#include "engine/TransportState.h"
 
 #include <iostream>
 
@@ -487,9 +486,11 @@ void PluginProcessor::updateParameters()
     gateResetRequested = true;
 }
 
-bool PluginProcessor::hostIsPlaying() const
+bool PluginProcessor::hostIsPlaying()
 {
-    return quillmarsh::engine::transportCountsAsPlaying (getPlayHead());
+    // JUCE's LV2 wrapper hands out a position only in a block that brought the host's
+    // time:Position, so there every position is a report of the host's transport.
+    return transportMemory.countsAsPlaying (getPlayHead(), wrapperType == wrapperType_LV2);
 }
 
 void PluginProcessor::flushAudioThreadLog()
@@ -506,9 +507,8 @@ void PluginProcessor::runMessageThreadWork()
     }
     reverbMailbox.collectRetired();
 
-    const int hostBypass = pendingHostBypass.exchange (-1);
-    if (hostBypass >= 0)
-        followHostSwitch (hostBypass == 1);
+    if (pendingOldBypassClear.exchange (false))
+        clearBypassSavedFromHostSwitch();
 
     const int bypassUpdate = pendingBypassUpdate.exchange (-1);
     if (bypassUpdate >= 0)

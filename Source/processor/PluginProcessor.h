@@ -9,6 +9,7 @@
 #include "engine/GateMath.h"
 #include "engine/RealtimeMailbox.h"
 #include "engine/RealtimeViewLink.h"
+#include "engine/TransportState.h"
 
 #include <array>
 #include <atomic>
@@ -107,6 +108,10 @@ public:
 
     // Writes out log lines that the audio thread queued (message thread).
     void flushAudioThreadLog();
+
+    // Whether the host has the plug-in switched off (LV2's enabled port), which bypasses the
+    // sound whatever "bypass" says; any thread may ask.
+    [[nodiscard]] bool isSwitchedOffByHost() const noexcept { return switchedOffByHost.load (std::memory_order_relaxed); }
 
     // The parameter tree: 35 host parameters addressed by ID.
     juce::AudioProcessorValueTreeState apvts;
@@ -246,15 +251,19 @@ private:
     [[nodiscard]] bool hostBypassIsTheEnabledPort() const noexcept;
     // Audio thread: records a switch of the host's bypass for the message-thread pump.
     void noteHostSwitch (bool switchedOff) noexcept;
-    // Message thread: "bypass" follows the host's switch, inside a change gesture.
-    void followHostSwitch (bool switchedOff);
+    // Message thread: the host switched the plug-in on again with a restored "bypass" that
+    // an earlier version saved from the host's switch; it goes off, inside a change gesture.
+    void clearBypassSavedFromHostSwitch();
+    // After a restore: whether "bypass" may be the host's switch as an earlier version saved it.
+    void noteRestoredBypass (bool savedWithOwnBypass);
     // Tells the host every parameter's value, for hosts that learn values only from reports.
     void reportEveryValueToHost();
     const juce::StringArray& programNames();
     void refreshWaveformWindow();
     // Whether the displays run as with a playing transport (a stand-alone app or a host
-    // without a transport counts as playing); asked on the audio thread.
-    [[nodiscard]] bool hostIsPlaying() const;
+    // without a transport counts as playing; a host that reports only changes keeps its last
+    // report); asked on the audio thread, once per block.
+    [[nodiscard]] bool hostIsPlaying();
 
     std::unique_ptr<ParameterHandles> parameters;
     std::unique_ptr<EngineState<float>> floatEngine;
@@ -280,10 +289,18 @@ private:
     std::atomic<bool> pendingHostDisplayUpdate { false };
     std::atomic<bool> pendingThemeCallback { false };
     std::atomic<bool> pendingProgramReport { false };
-    std::atomic<int> pendingHostBypass { -1 };
+    std::atomic<bool> pendingOldBypassClear { false };
 
     // Audio thread only: whether the last block came while the host had the plug-in off.
     bool hostSwitchedOff = false;
+    // The same for other threads (the editor shows it).
+    std::atomic<bool> switchedOffByHost { false };
+    // A restored "bypass" that is on, from a state of a version that wrote the host's switch
+    // into it: it goes off at the host's next switch on, unless the plug-in runs first with
+    // the switch on or "bypass" changes.
+    std::atomic<bool> restoredBypassMayBeHosts { false };
+    // Audio thread only: the host's last report of its transport.
+    quillmarsh::engine::TransportMemory transportMemory;
 
     // Room prepared for the input copies; a block that needs more is not processed.
     int preparedCopyChannels = 0;

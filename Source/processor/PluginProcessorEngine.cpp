@@ -136,7 +136,7 @@ void PluginProcessor::processBlockImpl (juce::AudioBuffer<T>& buffer, juce::Midi
     juce::ScopedNoDenormals noDenormals;
 
     // Back from the host's switch (only ever set where the host bypasses through blocks).
-    if (hostSwitchedOff)
+    if (hostBypassIsTheEnabledPort())
         noteHostSwitch (false);
 
     const int n = buffer.getNumSamples();
@@ -796,6 +796,10 @@ void PluginProcessor::processBlockBypassedImpl (juce::AudioBuffer<T>& buffer, ju
 
     if (hostBypassIsTheEnabledPort())
         noteHostSwitch (true);
+
+    // A host that reports its transport only when it changes may do so while it has the
+    // plug-in switched off; the report must not be lost for the blocks after.
+    hostPlaying.store (hostIsPlaying(), std::memory_order_relaxed);
 
     const int n = buffer.getNumSamples();
     if (n <= 0)

@@ -7,7 +7,14 @@
 // block and a patch:Set of "bypass" would go out on every block. So in LV2 the processor
 // names no host bypass parameter: "bypass" is then a parameter like the others, and while
 // the host has the plug-in switched off the wrapper runs processBlockBypassed instead of
-// processBlock. Each time the host switches, "bypass" follows, so the editor shows it.
+// processBlock. The host's switch never writes "bypass": the user's BYPASS is there as they
+// left it when the host switches the plug-in on again, and the editor shows the host's switch
+// beside it.
+//
+// Earlier versions wrote the host's switch into "bypass", so a session they saved while the
+// host had the plug-in off holds "bypass" on without the user asking for it. States saved
+// now say that their "bypass" is the user's own; in an older one, a "bypass" that is on goes
+// off when the host next switches the plug-in on, as it did in those versions.
 //
 // An LV2 host hears of parameter values only through the patch:Set messages the wrapper
 // sends for values reported as changed; values that never change would read as unknown.
@@ -34,21 +41,34 @@ juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 void PluginProcessor::noteHostSwitch (bool switchedOff) noexcept
 {
     if (switchedOff == hostSwitchedOff)
+    {
+        // The plug-in runs with the host's switch on: a restored "bypass" is the user's.
+        if (! switchedOff)
+            restoredBypassMayBeHosts.store (false, std::memory_order_relaxed);
         return;
+    }
     hostSwitchedOff = switchedOff;
-    pendingHostBypass.store (switchedOff ? 1 : 0);
+    switchedOffByHost.store (switchedOff, std::memory_order_relaxed);
+    if (! switchedOff && restoredBypassMayBeHosts.exchange (false))
+        pendingOldBypassClear.store (true);
 }
 
-void PluginProcessor::followHostSwitch (bool switchedOff)
+void PluginProcessor::clearBypassSavedFromHostSwitch()
 {
     auto* bypass = apvts.getParameter (bypassId);
-    const float value = switchedOff ? 1.0f : 0.0f;
-    if (bypass == nullptr || bypass->getValue() == value)
+    if (bypass == nullptr || bypass->getValue() == 0.0f)
         return;
 
     bypass->beginChangeGesture();
-    bypass->setValueNotifyingHost (value);
+    bypass->setValueNotifyingHost (0.0f);
     bypass->endChangeGesture();
+}
+
+void PluginProcessor::noteRestoredBypass (bool savedWithOwnBypass)
+{
+    const auto* bypass = apvts.getRawParameterValue (bypassId);
+    restoredBypassMayBeHosts.store (hostBypassIsTheEnabledPort() && ! savedWithOwnBypass && bypass != nullptr
+                                    && bypass->load() > 0.5f);
 }
 
 void PluginProcessor::reportEveryValueToHost()

@@ -40,6 +40,8 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
 
     if (parameterID == "bypass")
     {
+        // Set after a restore: the user's own, whatever an older state held.
+        restoredBypassMayBeHosts.store (false);
         try
         {
             audioThreadLog.write (AudioThreadLog::Line()

@@ -17,6 +17,7 @@ constexpr int legalBufferSizes[] = { 256, 512, 1024, 2048 };
 constexpr int legalDetectionCodes[] = { 1, 40, 3, 4, 5 };
 constexpr int lowestDensity = 0;
 constexpr int highestDensity = 3;
+constexpr const char* ownBypassAttribute = "bypassIsUsers";
 
 bool readBool (const juce::XmlElement& root, const char* name, bool absent)
 {
@@ -88,6 +89,9 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("sidechainHpfCutoff", sidechainHpfCutoff.load(), nullptr);
     state.setProperty ("sidechainLpfCutoff", sidechainLpfCutoff.load(), nullptr);
 
+    // "bypass" is the user's alone; earlier versions saved an LV2 host's switch in it.
+    state.setProperty (ownBypassAttribute, true, nullptr);
+
     destData.reset();
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -155,6 +159,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (auto* reverse = apvts.getRawParameterValue ("reverse"))
         reverseMode = reverse->load() > 0.5f;
 
+    noteRestoredBypass (readBool (*xml, ownBypassAttribute, false));
     reportEveryValueToHost();
 
     // The editor's theme update touches components: it runs on the message thread only.

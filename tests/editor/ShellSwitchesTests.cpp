@@ -3,12 +3,14 @@
 
 #include "helpers/EditorHarness.h"
 #include "helpers/LogCapture.h"
+#include "helpers/PixelProbe.h"
 #include "helpers/XTestInput.h"
 
 #include "displays/NoiseGateGraphComponent.h"
 #include "displays/WaveformComponent.h"
 #include "processor/PluginProcessor.h"
 #include "settings/GlobalSettings.h"
+#include "settings/HintSystem.h"
 #include "settings/LanguageManager.h"
 
 #include <gtest/gtest.h>
@@ -281,3 +283,107 @@ TEST (ShellTopBar, EditorsDestroyedWithCallsStillQueued)
     SUCCEED();
 }
 } // namespace
+
+namespace
+{
+// Blocks as JUCE's LV2 wrapper runs them: processBlockBypassed while the host has the
+// plug-in switched off (its enabled port at 0), processBlock while it runs it.
+void runLv2Blocks (PluginProcessor& p, bool switchedOff, int count = 3)
+{
+    juce::AudioBuffer<float> block (p.getTotalNumInputChannels(), 256);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < count; ++i)
+    {
+        block.clear();
+        if (switchedOff)
+            p.processBlockBypassed (block, midi);
+        else
+            p.processBlock (block, midi);
+    }
+}
+
+constexpr float dimmed = 0.5f;
+} // namespace
+
+// While an LV2 host has the plug-in switched off, BYPASS is dimmed and its hint leads with the
+// host's switch, whatever BYPASS says; a click still sets the user's own BYPASS, which is there
+// when the host switches the plug-in on again.
+TEST (ShellBypassHostSwitch, AnLv2HostSwitchedOffDimsBypassAndKeepsTheUsersSetting)
+{
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable());
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    EditorHarness open;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    auto& e = open.editor();
+    auto& p = open.processor();
+    const auto hint = [&] { return HintSystem::getInstance().getHintText (&e.bypassButton); };
+
+    runLv2Blocks (p, false);
+    input.click (e, centreIn (e, e.bypassButton));
+    ASSERT_TRUE (pumpUntil ([&] { return e.bypassButton.getToggleState(); }, 2000));
+    pumpMessages (100);
+    EXPECT_EQ (e.bypassButton.getAlpha(), 1.0f);
+    const auto ownHint = hint();
+
+    struct Step
+    {
+        const char* name;
+        bool switchedOff, click, bypassAfter;
+    };
+    const Step steps[] = {
+        { "switched off with BYPASS on", true, false, true },
+        { "BYPASS clicked off while switched off", true, true, false },
+        { "BYPASS clicked on again while switched off", true, true, true },
+        { "switched on again", false, false, true },
+    };
+    for (const auto& step : steps)
+    {
+        runLv2Blocks (p, step.switchedOff);
+        if (step.click)
+        {
+            input.click (e, centreIn (e, e.bypassButton));
+            ASSERT_TRUE (pumpUntil ([&] { return e.bypassButton.getToggleState() == step.bypassAfter; }, 2000)) << step.name;
+        }
+        runLv2Blocks (p, step.switchedOff);
+        ASSERT_TRUE (pumpUntil ([&] { return (e.bypassButton.getAlpha() < dimmed) == step.switchedOff; }, 2000)) << step.name;
+        pumpMessages (100);
+
+        EXPECT_EQ (raw (p, "bypass") > 0.5f, step.bypassAfter) << step.name;
+        EXPECT_EQ (e.bypassButton.getToggleState(), step.bypassAfter) << step.name;
+        if (step.switchedOff)
+        {
+            EXPECT_TRUE (hint().startsWith ("The host has switched the plug-in off") && hint().endsWith (ownHint)) << step.name;
+        }
+        else
+        {
+            EXPECT_EQ (hint(), ownHint) << step.name;
+        }
+
+        if (step.switchedOff && ! step.click)
+        {
+            // The hint box as a person who hovers BYPASS with HINT on reads it, in English and
+            // in a language of wide glyphs.
+            auto& hints = HintSystem::getInstance();
+            auto& settings = GlobalSettings::getInstance();
+            const bool wasEnabled = hints.isEnabled();
+            const int language = settings.globalLanguageIndex;
+            hints.setEnabled (true);
+            for (const auto& [index, code] : { std::pair { 0, "en" }, std::pair { 1, "kr" } })
+            {
+                settings.globalLanguageIndex = index;
+                hints.showTooltip (&e.bypassButton, e.bypassHintText (index));
+                pumpMessages (100);
+                EXPECT_TRUE (quillmarsh::test::writePng (quillmarsh::test::renderComponent (e),
+                                                         juce::String ("real-use-2/bypass-hint-host-switched-off-") + code + ".png"));
+                hints.hideCurrentTooltip();
+            }
+            settings.globalLanguageIndex = language;
+            hints.setEnabled (wasEnabled);
+        }
+
+        const auto name = juce::String (step.name).replaceCharacter (' ', '-');
+        const auto picture = quillmarsh::test::renderComponent (e).getClippedImage (e.bypassButton.getBounds().expanded (60, 12));
+        EXPECT_TRUE (quillmarsh::test::writePng (picture, "real-use-2/bypass-" + name + ".png"));
+    }
+}

@@ -53,6 +53,21 @@ juce::Image renderWith (int width, int height, Draw&& draw)
     return true;
 }
 
+// Pixels of an area in a signal's own saturated colours (the waveform's orange strokes), not
+// the greys of a display's background and scales.
+[[nodiscard]] inline int signalPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    constexpr float signalSaturation = 0.45f, signalBrightness = 0.4f;
+    int lit = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            lit += c.getSaturation() > signalSaturation && c.getBrightness() > signalBrightness ? 1 : 0;
+        }
+    return lit;
+}
+
 // Writes a PNG for people to look at, into the build folder (a name may hold a sub-folder).
 inline bool writePng (const juce::Image& image, const juce::String& name)
 {

@@ -1,10 +1,12 @@
 // The shipped VST3's and LV2's own editor, opened by the test host on the display while audio
 // runs and driven by real pointer events: opening it leaves the session alone, and clicks on
 // BYPASS, REVERSE and MINI and a drag on the detection switch reach the host and the state it
-// saves. The host's own bypass switch still bypasses the sound, and the plug-in shows it.
+// saves. The host's own bypass switch still bypasses the sound, and the plug-in shows it; in
+// LV2 it leaves the user's BYPASS alone.
 
 #include "hosts/TestHostRun.h"
 #include "helpers/DisplayLock.h"
+#include "helpers/PixelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,8 @@ using namespace quillmarsh::test;
 constexpr const char* bypassButton = "176,580";
 constexpr const char* advancedButton = "252,580";
 constexpr const char* reverseButton = "328,580";
+constexpr int bypassCaptionRadius = 12;
+constexpr float dimmedCaptionBrightness = 0.7f;
 
 float valueOf (const TestHostRun& run, const juce::String& id)
 {
@@ -106,14 +110,53 @@ TEST_P (HostedEditor, ADragOnTheDetectionSwitchReachesTheHostAndTheSavedState)
     EXPECT_EQ (run.lineStartingWith ("state round trip:"), "state round trip: all 35 parameters match");
 }
 
-// The host's own switch (VST3's bypass parameter, LV2's enabled port) turns "bypass" on, so
-// the editor's BYPASS shows it while the audio runs.
+// The host's own switch (VST3's bypass parameter, LV2's enabled port) bypasses the sound and
+// shows on BYPASS. In VST3 it is "bypass" itself, lit. In LV2 it leaves the user's BYPASS as
+// it was (a click while the host has the plug-in off is kept, also once the host switches it
+// on again) and dims BYPASS instead.
 TEST_P (HostedEditor, TheHostsOwnBypassShowsInBypass)
 {
-    const auto run = open ("hosted-host-bypass", { "--host-bypass" });
-    ASSERT_TRUE (run.status.succeeded()) << run.summary();
-    EXPECT_EQ (run.lineStartingWith ("host bypass:"), "host bypass: on");
-    EXPECT_EQ (valueOf (run, "bypass"), 1.0f) << run.summary();
+    const bool lv2 = GetParam() == HostedFormat::lv2;
+    struct Case
+    {
+        const char* name;
+        bool clickBypass, switchOnAgain;
+        float bypass; // "bypass" as the host hears it at the end
+    };
+    const Case cases[] = { { "host-bypass", false, false, lv2 ? 0.0f : 1.0f },
+                           { "host-bypass-and-click", true, false, lv2 ? 1.0f : 0.0f },
+                           { "host-bypass-click-and-switch-on", true, true, lv2 ? 1.0f : 0.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto picture = juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/real-use-2")
+                                 .getChildFile (formatArgument (GetParam()) + "-" + c.name + ".png");
+        picture.getParentDirectory().createDirectory();
+        juce::StringArray options { "--host-bypass", "--screenshot", picture.getFullPathName() };
+        if (c.clickBypass)
+            options.addArray ({ "--click", bypassButton });
+        if (c.switchOnAgain)
+            options.add ("--host-switch-on");
+        const auto run = open (juce::String ("hosted-") + c.name, options);
+        ASSERT_TRUE (run.status.succeeded()) << run.summary();
+        EXPECT_EQ (run.lineStartingWith ("host bypass:"), "host bypass: on");
+        EXPECT_EQ (valueOf (run, "bypass"), c.bypass) << run.summary();
+        EXPECT_EQ (restoredValueOf (run, "bypass"), c.bypass);
+
+        // BYPASS's caption: full white (off) or black on the lit colour (on), or dimmed while an
+        // LV2 host has the plug-in off.
+        const auto screen = juce::ImageFileFormat::loadFrom (picture);
+        ASSERT_TRUE (screen.isValid()) << run.summary();
+        const float caption = brightestNear (screen, { 176.0f, 580.0f }, bypassCaptionRadius);
+        if (lv2)
+        {
+            EXPECT_LT (caption, dimmedCaptionBrightness) << "BYPASS is not dimmed";
+        }
+        else
+        {
+            EXPECT_GT (caption, dimmedCaptionBrightness) << "BYPASS is dimmed";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),

@@ -10,6 +10,7 @@ namespace
 {
 constexpr int serverWaitSeconds = 10;
 constexpr int serverWaitTimeoutMs = 15000;
+constexpr int toolTimeoutMs = 10000;
 
 // Unique per process and call.
 std::string uniqueServerName()
@@ -24,7 +25,7 @@ std::string JackServer::program (const std::string& name)
     return SpawnedProcess::findProgram (name).value_or (std::string());
 }
 
-JackServer::JackServer (const juce::File& folder)
+JackServer::JackServer (const juce::File& testFolder) : folder (testFolder)
 {
     const auto jackdPath = program ("jackd"), waitPath = program ("jack_wait");
     if (jackdPath.empty() || waitPath.empty())
@@ -52,6 +53,56 @@ JackServer::JackServer (const juce::File& folder)
     const auto waited = waitForServer.waitForExit (serverWaitTimeoutMs);
     if (! (waited && waited->succeeded()))
         failure = "the JACK server did not come up: " + folder.getChildFile ("jackd-err.txt").loadFileAsString();
+}
+
+std::optional<juce::String> JackServer::runTool (const std::vector<std::string>& arguments) const
+{
+    static int runs = 0;
+    const auto output = folder.getChildFile ("jack-tool-" + juce::String (++runs) + ".txt");
+    auto command = arguments;
+    command[0] = program (arguments[0]);
+    if (command[0].empty())
+        return std::nullopt;
+    SpawnedProcess tool ({ command, environment, output, output.withFileExtension ("err.txt") });
+    const auto ended = tool.waitForExit (toolTimeoutMs);
+    if (! (ended && ended->succeeded()))
+        return std::nullopt;
+    return output.loadFileAsString();
+}
+
+juce::StringArray JackServer::ports() const
+{
+    juce::StringArray lines;
+    if (const auto listed = runTool ({ "jack_lsp" }))
+        lines.addLines (*listed);
+    lines.removeEmptyStrings();
+    return lines;
+}
+
+juce::String JackServer::portEndingWith (const juce::String& end) const
+{
+    for (const auto& port : ports())
+        if (port.endsWith (end))
+            return port;
+    return {};
+}
+
+bool JackServer::waitForPort (const juce::String& name, int timeoutMs) const
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! ports().contains (name))
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::Thread::sleep (100);
+    }
+    return true;
+}
+
+bool JackServer::connect (const juce::String& from, const juce::String& to) const
+{
+    return from.isNotEmpty() && to.isNotEmpty()
+           && runTool ({ "jack_connect", from.toStdString(), to.toStdString() }).has_value();
 }
 
 JackServer::~JackServer()

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,19 @@ public:
     // The full path of a program the tests need, or an empty string.
     [[nodiscard]] static std::string program (const std::string& name);
 
+    // The server's ports as jack_lsp lists them.
+    [[nodiscard]] juce::StringArray ports() const;
+    // The first port whose name ends so, or an empty string.
+    [[nodiscard]] juce::String portEndingWith (const juce::String& end) const;
+    [[nodiscard]] bool waitForPort (const juce::String& name, int timeoutMs) const;
+    // Connects an output port to an input port with jack_connect.
+    [[nodiscard]] bool connect (const juce::String& from, const juce::String& to) const;
+
 private:
+    // Runs one of JACK's tools against this server; its standard output, or nothing when it failed.
+    [[nodiscard]] std::optional<juce::String> runTool (const std::vector<std::string>& arguments) const;
+
+    juce::File folder;
     std::vector<std::string> environment;
     std::unique_ptr<SpawnedProcess> jackd;
     juce::String failure;

@@ -1,6 +1,7 @@
 // The shipped LV2's editor in Debian's jalv (GTK), a host that is not built on JUCE, driven by
 // real pointer events: BYPASS stays on once clicked, and MINI, whose smaller size jalv does
-// not take, draws the mini layout at the top of the window it keeps.
+// not take, draws the mini layout at the top of the window it keeps. A real JACK transport
+// rolls, stops and rolls again under the open editor.
 
 #include "hosts/JackServer.h"
 #include "hosts/TestHostRun.h"
@@ -28,6 +29,8 @@ constexpr int windowWaitMs = 30000;
 constexpr int editorSettleMs = 2500; // the editor builds itself in two stages
 constexpr int clickSettleMs = 1500;  // about 140 blocks of 512 frames at 48 kHz
 constexpr int importTimeoutMs = 20000;
+constexpr int portWaitMs = 10000;
+constexpr int transportSettleMs = 2500; // longer than the display's widest window of 1200 ms
 const juce::Point<int> bypassButton { 176, 580 };
 const juce::Point<int> miniButton { 35, 17 };
 
@@ -239,6 +242,51 @@ TEST_F (JalvEditor, BypassStaysOnOnceClicked)
     const int reports = messagesAbout ("bypass", mark);
     EXPECT_GE (reports, 1);
     EXPECT_LE (reports, 4);
+}
+
+// jalv tells the plug-in of JACK's transport only when it changes. Rolled with a sine at the
+// input, then stopped with silence behind: the picture holds the sine. Rolled again, the
+// display runs again and scrolls the silence in.
+TEST_F (JalvEditor, AStoppedJackTransportHoldsThePictureUntilItRollsAgain)
+{
+    const auto simple = JackServer::program ("jack_simple_client"), transportTool = JackServer::program ("jack_transport");
+    ASSERT_FALSE (simple.empty() || transportTool.empty()) << "jack_simple_client or jack_transport is missing: install jackd2";
+
+    // A sine from JACK's example client into both of the plug-in's main inputs.
+    auto sine = std::make_unique<SpawnedProcess> (SpawnedProcess::Spec {
+        { simple }, jack.clientEnvironment(), folder.getChildFile ("sine-out.txt"), folder.getChildFile ("sine-err.txt") });
+    ASSERT_TRUE (sine->started()) << sine->startError();
+    ASSERT_TRUE (jack.waitForPort ("jack_simple_client:output1", portWaitMs)) << folder.getChildFile ("sine-err.txt").loadFileAsString();
+    for (const auto* channel : { "1", "2" })
+        ASSERT_TRUE (jack.connect (juce::String ("jack_simple_client:output") + channel, jack.portEndingWith (juce::String (":audio_in_") + channel)))
+            << jack.ports().joinIntoString (", ");
+
+    // JACK's own transport tool, as a person would drive it.
+    SpawnedProcess transport ({ { transportTool }, jack.clientEnvironment(), folder.getChildFile ("transport-out.txt"),
+                                folder.getChildFile ("transport-err.txt"), true });
+    ASSERT_TRUE (transport.started()) << transport.startError();
+    const auto command = [&] (const std::string& what) {
+        ASSERT_TRUE (transport.writeToStandardInput (what + "\n"));
+        juce::Thread::sleep (transportSettleMs);
+    };
+
+    const juce::Rectangle<int> trace (350, 60, 630, 380);
+    command ("play");
+    const auto rolling = editorPicture ("rolling");
+    command ("stop");
+    sine->stop();
+    juce::Thread::sleep (transportSettleMs);
+    const auto stopped = editorPicture ("stopped");
+    command ("play");
+    const auto rollingAgain = editorPicture ("rolling-again");
+    transport.closeStandardInput();
+    ASSERT_TRUE (rolling.isValid() && stopped.isValid() && rollingAgain.isValid());
+    EXPECT_TRUE (writePng (stopped, "real-use-2/jalv-transport-stopped.png"));
+
+    const int lit = signalPixels (rolling, trace), held = signalPixels (stopped, trace), again = signalPixels (rollingAgain, trace);
+    EXPECT_GT (lit, trace.getWidth() * 5) << "the rolling display shows no sine";
+    EXPECT_GT (held, lit / 2) << "stopped, the picture scrolled on: " << held << " of " << lit;
+    EXPECT_LT (again, lit / 10) << "rolled again, the display stood still: " << again << " of " << lit;
 }
 
 TEST_F (JalvEditor, MiniDrawsItsLayoutAtTheTopOfTheWindowJalvKeeps)

@@ -162,3 +162,110 @@ TEST (Transport, TheStandAlonePlayerShowsTheAudio)
     EXPECT_TRUE (display->isPlaying.load());
     EXPECT_NEAR (newestInputPeak (*display), amplitude, 0.02f);
 }
+
+namespace
+{
+// A play head as JUCE's LV2 wrapper hands one out: a position only in the block that brought
+// the host's time:Position. jalv on a JACK transport without a tempo master reports no more
+// than the frame and the speed; a host with a tempo map adds tempo, bar and beat.
+class ReportOnChangePlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override { return next; }
+    juce::Optional<PositionInfo> next;
+};
+
+enum class Report
+{
+    none,
+    rolling,
+    stopped,
+    stoppedWithTempo
+};
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> positionFor (Report report)
+{
+    if (report == Report::none)
+        return {};
+    juce::AudioPlayHead::PositionInfo info;
+    info.setIsPlaying (report == Report::rolling);
+    info.setTimeInSamples (blockSize * 10);
+    if (report == Report::stoppedWithTempo)
+    {
+        info.setBpm (120.0);
+        info.setBarCount (3);
+        info.setPpqPosition (12.0);
+    }
+    return info;
+}
+} // namespace
+
+// Once an LV2 host has reported its transport, the blocks without a report keep that report:
+// a stopped transport holds the picture until the host says it rolls again.
+TEST (Transport, AnLv2HostsLastReportHoldsUntilItReportsAnother)
+{
+    struct Step
+    {
+        const char* what;
+        Report report;
+        bool bypassedBlock; // the host has the plug-in switched off for this block
+        int blocks;
+        bool shows;         // the display runs after the step (asked only after running blocks)
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        { "roll, stop, roll (jalv: frame and speed only)",
+          { { "before any report", Report::none, false, 5, true },
+            { "roll", Report::rolling, false, 1, true },
+            { "rolling on", Report::none, false, 20, true },
+            { "stop", Report::stopped, false, 1, false },
+            { "stopped on", Report::none, false, 20, false },
+            { "roll again", Report::rolling, false, 1, true },
+            { "rolling on again", Report::none, false, 20, true } } },
+        { "stop with a tempo map",
+          { { "roll", Report::rolling, false, 1, true },
+            { "stop", Report::stoppedWithTempo, false, 1, false },
+            { "stopped on", Report::none, false, 20, false } } },
+        { "stopped while the host had the plug-in switched off",
+          { { "roll", Report::rolling, false, 3, true },
+            { "stop, switched off", Report::stopped, true, 1, true },
+            { "still off", Report::none, true, 5, true },
+            { "switched on again", Report::none, false, 20, false } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+        ProcessorHarness h;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        h.prepare (rate, blockSize);
+        ReportOnChangePlayHead head;
+        h.processor().setPlayHead (&head);
+        auto display = linkDisplay (h.processor());
+        const auto sine = makeSine (2, blockSize, rate, 200.0, amplitude);
+        juce::AudioBuffer<float> bypassed (h.processor().getTotalNumInputChannels(), blockSize);
+        juce::MidiBuffer midi;
+
+        for (const auto& step : c.steps)
+        {
+            for (int block = 0; block < step.blocks; ++block)
+            {
+                // Only the first block of a step brings the report; the wrapper clears it after.
+                head.next = block == 0 ? positionFor (step.report) : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+                if (step.bypassedBlock)
+                    h.processor().processBlockBypassed (bypassed, midi);
+                else
+                    juce::ignoreUnused (h.render (sine));
+            }
+            if (! step.bypassedBlock)
+            {
+                EXPECT_EQ (display->isPlaying.load(), step.shows) << c.name << ": " << step.what;
+            }
+        }
+        h.processor().waveformComponent.reset();
+    }
+}

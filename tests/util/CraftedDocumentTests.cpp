@@ -325,7 +325,7 @@ TEST_F (CraftedDocuments, SavedStatesHoldOnlyWhatThePluginReads)
             EXPECT_EQ (entry->getNumChildElements(), 0);
         }
         EXPECT_FALSE (xml->hasAttribute ("note"));
-        EXPECT_EQ (xml->getNumAttributes(), 11);
+        EXPECT_EQ (xml->getNumAttributes(), 12);
         expectSavedStateRestoresTheSame (p);
     }
 }

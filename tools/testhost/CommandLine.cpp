@@ -109,6 +109,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             o.hostBypass = true;
             continue;
         }
+        if (option == "--host-switch-on")
+        {
+            o.hostSwitchOn = true;
+            continue;
+        }
         if (option == "--log-traffic")
         {
             o.logTraffic = true;
@@ -224,8 +229,10 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
                 o.transport = TransportKind::stopped;
             else if (value == "none")
                 o.transport = TransportKind::none;
+            else if (value == "rolls-then-stops")
+                o.transport = TransportKind::rollsThenStops;
             else
-                return fail ("expected --transport playing, stopped or none, got " + value);
+                return fail ("expected --transport playing, stopped, none or rolls-then-stops, got " + value);
         }
         else if (option == "--screenshot")
         {
@@ -272,6 +279,7 @@ juce::String usageText()
            "  --print-only            print parameters, programs and the state round trip only\n"
            "  --open-editor           open the plug-in's editor on the display while audio runs\n"
            "  --host-bypass           switch the plug-in off with the host's own bypass before processing\n"
+           "  --host-switch-on        with --host-bypass: switch it on again after processing (and the editor)\n"
            "  --screenshot <file.png> the screen under the open editor after the gestures (opens it)\n"
            "  --click <x>,<y>         a real click on the editor, in its pixels (opens it; repeatable)\n"
            "  --drag <x1>,<y1>,<x2>,<y2>  a real drag on the editor (opens it; repeatable)\n"
@@ -281,7 +289,9 @@ juce::String usageText()
            "  --type <text>           --key <keysym>  keys typed on the editor (\"Return\", \"Right\" ...)\n"
            "  --close-editor          --reopen-editor  the host closes the editor, and opens it again\n"
            "  --log-traffic           print what the host hears of the parameters after each input step\n"
-           "  --transport <kind>      playing (default), stopped or none: the play head given to the plug-in\n"
+           "  --transport <kind>      playing (default), stopped or none: the play head given to the plug-in;\n"
+           "                          rolls-then-stops: reported only when it changes, stopped (and the\n"
+           "                          audio silent) before the screenshot\n"
            "Prints \"parameter <index> <id> \"<name>\" <value>\", \"program <index> <name>\" and one\n"
            "\"state round trip:\" line; exits with 0 on success, 1 on a failure, 2 on a usage error.\n"
            "With --log-traffic, \"heard <step> <id> <events>\" or \"heard <step> nothing\" lines (step 0:\n"

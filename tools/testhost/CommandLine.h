@@ -48,12 +48,15 @@ struct InputStep
 };
 
 // The play head the host gives the plug-in: a running or stopped transport, or none at all
-// (as a host without a transport, such as a stand-alone player).
+// (as a host without a transport, such as a stand-alone player). rollsThenStops rolls with the
+// editor open and stops, with the audio going silent, before the screenshot; its play head
+// reports the transport only when it changes, as LV2 hosts such as jalv and Ardour do.
 enum class TransportKind
 {
     playing,
     stopped,
-    none
+    none,
+    rollsThenStops
 };
 
 // What one run of the test host does.
@@ -77,6 +80,7 @@ struct Options
     int stateFuzzRounds = 0; // damaged state blocks to hand the plug-in after the round trip
     bool openEditor = false; // opens the plug-in's editor on the display while audio runs
     bool hostBypass = false; // switches the plug-in off with the host's own bypass (VST3's bypass parameter, LV2's enabled port)
+    bool hostSwitchOn = false;    // with hostBypass: switches it on again after processing, before the values are printed
     std::vector<InputStep> steps; // real pointer and key events on the open editor, in order
     bool logTraffic = false;      // prints what the host hears of the parameters after each step
     juce::File stateText;    // XML text handed to the plug-in as its own saved state after the settings

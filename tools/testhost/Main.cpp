@@ -36,24 +36,35 @@ constexpr int maximumNameLength = 1024; // whole names; hosts may ask for fewer 
 constexpr int editorOpenSettleMs = 1500;  // the plug-in's editor builds itself in two stages
 constexpr int gestureSettleMs = 400;
 constexpr int editorScreenMargin = 20; // from the top left of the screen's user area
+constexpr int stoppedSettleMs = 2000; // longer than the display's widest window of 1200 ms
 
-// Reports a running (or stopped) transport whose position follows the rendered samples.
+// Reports a running (or stopped) transport whose position follows the rendered samples: in
+// every block, or only in a block where it changed (as LV2 hosts send time:Position). Read on
+// the audio thread while the main thread may stop the transport.
 class TransportPlayHead final : public juce::AudioPlayHead
 {
 public:
     juce::Optional<PositionInfo> getPosition() const override
     {
+        const bool nowPlaying = playing.load();
+        if (reportsOnlyChanges && lastReported.exchange (nowPlaying ? 1 : 0) == (nowPlaying ? 1 : 0))
+            return {};
+
         PositionInfo info;
-        info.setIsPlaying (playing);
+        info.setIsPlaying (nowPlaying);
         info.setBpm (transportBpm);
-        info.setTimeInSamples (position);
-        info.setTimeInSeconds ((double) position / sampleRate);
+        info.setTimeInSamples (position.load());
+        info.setTimeInSeconds ((double) position.load() / sampleRate);
         return info;
     }
 
     double sampleRate = Options::defaultSampleRate;
-    juce::int64 position = 0;
-    bool playing = true;
+    std::atomic<juce::int64> position { 0 };
+    std::atomic<bool> playing { true };
+    bool reportsOnlyChanges = false;
+
+private:
+    mutable std::atomic<int> lastReported { -1 }; // none yet
 };
 
 struct Failure
@@ -140,6 +151,7 @@ void prepareInstance (juce::AudioPluginInstance& instance, const Options& option
     playHead.sampleRate = options.sampleRate;
     playHead.position = 0;
     playHead.playing = options.transport != TransportKind::stopped;
+    playHead.reportsOnlyChanges = options.transport == TransportKind::rollsThenStops;
     instance.setPlayHead (options.transport == TransportKind::none ? nullptr : &playHead);
     instance.setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
     instance.prepareToPlay (options.sampleRate, options.blockSize);
@@ -456,6 +468,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         traffic = std::make_unique<TrafficLog> (layout, map);
 
     std::atomic<bool> playing { true };
+    std::atomic<bool> sounding { true };
     std::thread audio ([&] {
         // One channel for every input and output of every bus: an LV2 instance's key bus is
         // always on, and a channel missing here would reach the plug-in as a null port.
@@ -467,7 +480,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         while (playing.load())
         {
             block.clear();
-            for (int i = 0; i < options.blockSize; ++i, phase += 0.05)
+            for (int i = 0; i < options.blockSize && sounding.load(); ++i, phase += 0.05)
                 for (int ch = 0; ch < mainChannels; ++ch)
                     block.setSample (instance.getChannelIndexInProcessBlockBuffer (true, 0, ch), i, (float) (0.5 * std::sin (phase)));
             instance.processBlock (block, midi);
@@ -532,6 +545,14 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
     {
         // The host's window follows the size the editor asks for (mini mode).
         std::cout << "editor after gestures " << editor->getWidth() << "x" << editor->getHeight() << "\n";
+        if (options.transport == TransportKind::rollsThenStops)
+        {
+            // Stopped with silence behind: a display that kept running would scroll it in.
+            playHead.playing = false;
+            sounding = false;
+            pumpMessages (stoppedSettleMs);
+            std::cout << "transport stopped\n";
+        }
         if (options.screenshot != juce::File())
         {
             pumpMessages (gestureSettleMs); // the displays draw what the gestures and the audio changed
@@ -643,6 +664,16 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
             juce::Thread::sleep (programSettleMs);
             settle (*instance, options, playHead);
         }
+    }
+
+    if (options.hostBypass && options.hostSwitchOn)
+    {
+        instance->getBypassParameter()->setValue (0.0f);
+        std::cout << "host bypass: off\n";
+        settle (*instance, options, playHead);
+        juce::Thread::sleep (programSettleMs);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (programSettleMs);
+        settle (*instance, options, playHead);
     }
 
     printParameters (layout, map);
