@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the sanitizer job and the short fuzzing run
 # (scripts/sanitize-and-fuzz.sh; QUILLMARSH_SKIP_SANITIZE=1 leaves them out), then the Release
-# suite, whose summary ends the output. The tests run in an X display of their own
+# suite, whose summary and wall time end the output. The tests run in an X display of their own
 # (xvfb-run, whatever its screen size): their real pointer and key events never reach the
 # desktop's windows, and no window manager moves their windows.
 # Tests run two per core (QUILLMARSH_TEST_JOBS sets how many at once): most of them wait on
