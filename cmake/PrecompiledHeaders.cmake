@@ -18,6 +18,11 @@ function(quillmarsh_precompile_framework target)
         <juce_audio_utils/juce_audio_utils.h>
         <juce_dsp/juce_dsp.h>
         ${ARGN})
+    # Clang stamps its precompiled header with the generated header's time, which a fresh build
+    # folder renews: without the stamp the header comes out the same and the compiler cache hits.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
     set_source_files_properties(${quillmarsh_framework_module_sources}
         TARGET_DIRECTORY ${target}
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
