@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the sanitizer job and the short fuzzing run
 # (scripts/sanitize-and-fuzz.sh; QUILLMARSH_SKIP_SANITIZE=1 leaves them out), then the Release
-# suite, whose summary ends the output. The tests run in an X display of their own
+# suite, whose summary and wall time end the output. The tests run in an X display of their own
 # (xvfb-run, whatever its screen size): their real pointer and key events never reach the
 # desktop's windows, and no window manager moves their windows.
+# Tests run two per core (QUILLMARSH_TEST_JOBS sets how many at once): most of them wait on
+# timers and the X server, and those that need the display to themselves take it in turn.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILLMARSH_BUILD_DIR:-$root/build}"
+# shellcheck source=phases.sh
+. "$root/scripts/phases.sh"
 # Nothing the tests start asks the maker's notice server; tests start their own on 127.0.0.1.
 export QUILLMARSH_MESSAGE_SERVER="${QUILLMARSH_MESSAGE_SERVER:-off}"
+export QUILLMARSH_TEST_JOBS="${QUILLMARSH_TEST_JOBS:-$(( 2 * $(nproc) ))}"
 
-"$root/scripts/build.sh"
+phase "Release build" "$root/scripts/build.sh"
 
 if [ "${QUILLMARSH_SKIP_SANITIZE:-0}" != "1" ]; then
     "$root/scripts/sanitize-and-fuzz.sh"
@@ -18,5 +23,8 @@ fi
 
 echo "== Release build: every test"
 cd "$build"
-jobs="$(nproc)"
-exec xvfb-run -a ctest --output-on-failure -j "$jobs"
+restore_test_costs "$build" release
+status=0
+phase "Release suite" xvfb-run -a ctest --output-on-failure -j "$QUILLMARSH_TEST_JOBS" || status=$?
+keep_test_costs "$build" release
+exit "$status"

@@ -3,12 +3,16 @@
 # UndefinedBehaviorSanitizer (Clang, for libFuzzer) of the shared code, QuillmarshTests and the
 # fuzz targets; the whole QuillmarshTests suite, then each fuzz target for a short while.
 # Any finding fails. QUILLMARSH_FUZZ_SECONDS sets the time per target (default 20),
-# QUILLMARSH_JOBS the parallel jobs (default: one per core).
+# QUILLMARSH_JOBS the parallel compile jobs and fuzz targets (default: one per core),
+# QUILLMARSH_TEST_JOBS the tests run at once (default: two per core; see run-tests.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILLMARSH_SANITIZE_DIR:-$root/build-sanitize}"
 seconds="${QUILLMARSH_FUZZ_SECONDS:-20}"
 jobs="${QUILLMARSH_JOBS:-$(nproc)}"
+test_jobs="${QUILLMARSH_TEST_JOBS:-$(( 2 * $(nproc) ))}"
+# shellcheck source=phases.sh
+. "$root/scripts/phases.sh"
 targets=(fuzz_state fuzz_preset_file fuzz_preset_list fuzz_favourites fuzz_second_store fuzz_notice_reply fuzz_news_feed)
 # The largest saved state the plug-in accepts: the state target runs with inputs up to it.
 state_cap=$((4 * 1024 * 1024))
@@ -20,18 +24,25 @@ if [ "${QUILLMARSH_OWN_DISPLAY:-0}" != "1" ]; then
 fi
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DQUILLMARSH_SANITIZE=ON -DQUILLMARSH_BUILD_FUZZERS=ON \
-    -DQUILLMARSH_BUILD_PLUGINS=OFF -DQUILLMARSH_BUILD_BENCHMARKS=OFF
-cmake --build "$build" -j "$jobs" --target QuillmarshTests "${targets[@]}"
+sanitizer_build() {
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DQUILLMARSH_SANITIZE=ON -DQUILLMARSH_BUILD_FUZZERS=ON \
+        -DQUILLMARSH_BUILD_PLUGINS=OFF -DQUILLMARSH_BUILD_BENCHMARKS=OFF
+    cmake --build "$build" -j "$jobs" --target QuillmarshTests "${targets[@]}"
+}
+phase "Sanitizer build" sanitizer_build
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1"
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 echo "== Sanitizer build: QuillmarshTests"
-(cd "$build" && ctest --output-on-failure -j "$jobs")
+restore_test_costs "$build" sanitizer
+status=0
+phase "Sanitizer suite" bash -c 'cd "$1" && ctest --output-on-failure -j "$2"' _ "$build" "$test_jobs" || status=$?
+keep_test_costs "$build" sanitizer
+[ "$status" -eq 0 ] || exit "$status"
 
 # Large states near the cap, made here rather than kept in the repository: one long attribute
 # and many duplicate entries, each of which a saved state once carried on past the cap.
@@ -45,29 +56,48 @@ large_state_seeds() {
       printf '</Parameters>'; } >"$folder/duplicate-entries"
 }
 
-echo "== Fuzz targets, ${seconds} s each plus their seed corpus"
-for target in "${targets[@]}"; do
-    name="${target#fuzz_}"
-    corpus="$build/fuzz-corpus/$name"
-    artefacts="$build/fuzz-artefacts/"
+echo "== Fuzz targets, ${seconds} s each plus their seed corpus, ${jobs} at a time"
+# One target: its seeds, its dictionary and its options; the log goes to fuzz-<target>.log.
+fuzz_one() {
+    local target="$1"
+    local name="${target#fuzz_}"
+    local corpus="$build/fuzz-corpus/$name"
+    local artefacts="$build/fuzz-artefacts/"
     mkdir -p "$corpus" "$artefacts"
-    log="$build/fuzz-$target.log"
-    dict="$root/fuzz/xml.dict"
+    local log="$build/fuzz-$target.log"
+    local dict="$root/fuzz/xml.dict"
     [ -f "$root/fuzz/$name.dict" ] && dict="$root/fuzz/$name.dict"
-    seeds=("$root/fuzz/corpus/$name")
-    options=(-timeout=10)
+    local seeds=("$root/fuzz/corpus/$name")
+    local options=(-timeout=10)
     if [ "$target" = fuzz_state ]; then
         # A state near the cap takes seconds in this build (two instances restore it).
         large_state_seeds "$build/fuzz-large-seeds/$name"
         seeds+=("$build/fuzz-large-seeds/$name")
         options=(-timeout=60 -max_len="$state_cap")
     fi
-    echo "-- $target"
-    if ! "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
-        "${options[@]}" -dict="$dict" -artifact_prefix="$artefacts" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
-        tail -n 60 "$log"
-        echo "$target found a fault (input saved under $artefacts)"
-        exit 1
-    fi
-    grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|Done [0-9]+ runs)" "$log" || true
-done
+    "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
+        "${options[@]}" -dict="$dict" -artifact_prefix="$artefacts" "$corpus" "${seeds[@]}" >"$log" 2>&1
+}
+
+# Each target is one process on one core: they run side by side, each for its full time.
+fuzz_all() {
+    local target failed=0
+    for target in "${targets[@]}"; do
+        while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+        rm -f "$build/fuzz-$target.status"
+        { status=0; fuzz_one "$target" || status=$?; echo "$status" >"$build/fuzz-$target.status"; } &
+    done
+    wait
+    for target in "${targets[@]}"; do
+        echo "-- $target"
+        if [ "$(cat "$build/fuzz-$target.status" 2>/dev/null)" != 0 ]; then
+            tail -n 60 "$build/fuzz-$target.log"
+            echo "$target found a fault (input saved under $build/fuzz-artefacts/)"
+            failed=1
+            continue
+        fi
+        grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|Done [0-9]+ runs)" "$build/fuzz-$target.log" || true
+    done
+    return "$failed"
+}
+phase "Fuzz targets" fuzz_all

@@ -1,0 +1,29 @@
+# Precompiled headers: nearly every source includes some of the framework's headers, and parsing
+# them again in each file was most of a clean build. The framework's own module sources (added to
+# a target by its modules) set up their module before its header and so keep compiling plainly.
+# QUILLMARSH_PRECOMPILED_HEADERS=OFF compiles every file on its own, to check that each includes
+# what it uses.
+option(QUILLMARSH_PRECOMPILED_HEADERS "Precompile the framework's headers (and GoogleTest's for the tests)" ON)
+
+file(GLOB quillmarsh_framework_module_sources
+    "${JUCE_MODULES_DIR}/*/*.cpp"
+    "${JUCE_MODULES_DIR}/*/*.c")
+
+# The framework headers the product's code uses, as one precompiled header for the target.
+function(quillmarsh_precompile_framework target)
+    if(NOT QUILLMARSH_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    target_precompile_headers(${target} PRIVATE
+        <juce_audio_utils/juce_audio_utils.h>
+        <juce_dsp/juce_dsp.h>
+        ${ARGN})
+    # Clang stamps its precompiled header with the generated header's time, which a fresh build
+    # folder renews: without the stamp the header comes out the same and the compiler cache hits.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+    set_source_files_properties(${quillmarsh_framework_module_sources}
+        TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()

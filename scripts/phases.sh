@@ -1,0 +1,32 @@
+# Sourced by the scripts: phase NAME COMMAND... runs the command, prints how long it took and
+# adds the line to $QUILLMARSH_PHASE_LOG when that is set, so CI ends its log with every phase's
+# wall time. The command's status is the phase's.
+phase() {
+    local name="$1" start status=0
+    shift
+    start=$(date +%s)
+    "$@" || status=$?
+    local seconds=$(( $(date +%s) - start ))
+    local line
+    line=$(printf '%-34s %4d s  (%dm%02ds)%s' "$name" "$seconds" $((seconds / 60)) $((seconds % 60)) \
+        "$([ "$status" -eq 0 ] || echo "  FAILED")")
+    echo "== time: $line"
+    [ -n "${QUILLMARSH_PHASE_LOG:-}" ] && echo "$line" >>"$QUILLMARSH_PHASE_LOG"
+    return "$status"
+}
+
+# ctest keeps each test's last duration in the build folder and starts the longest first; a
+# fresh build folder takes them from QUILLMARSH_TEST_COSTS (a folder kept between runs) when set.
+restore_test_costs() {
+    local build="$1" name="$2"
+    [ -n "${QUILLMARSH_TEST_COSTS:-}" ] && [ -f "$QUILLMARSH_TEST_COSTS/$name.txt" ] || return 0
+    mkdir -p "$build/Testing/Temporary"
+    [ -f "$build/Testing/Temporary/CTestCostData.txt" ] ||
+        cp "$QUILLMARSH_TEST_COSTS/$name.txt" "$build/Testing/Temporary/CTestCostData.txt"
+}
+keep_test_costs() {
+    local build="$1" name="$2"
+    [ -n "${QUILLMARSH_TEST_COSTS:-}" ] && [ -f "$build/Testing/Temporary/CTestCostData.txt" ] || return 0
+    mkdir -p "$QUILLMARSH_TEST_COSTS"
+    cp "$build/Testing/Temporary/CTestCostData.txt" "$QUILLMARSH_TEST_COSTS/$name.txt"
+}
