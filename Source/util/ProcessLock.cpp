@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -14,7 +15,20 @@ namespace
 {
 // Short enough that a waiting save follows the other's at once, long enough not to spin.
 constexpr auto retryInterval = std::chrono::milliseconds (2);
+
+std::atomic<int>& defaultWait()
+{
+    static std::atomic<int> waitMs { ProcessLock::defaultWaitMs };
+    return waitMs;
+}
 } // namespace
+
+ProcessLock::ProcessLock (const juce::File& lockFile) : ProcessLock (lockFile, defaultWait().load()) {}
+
+void ProcessLock::setDefaultWaitForTesting (int waitMs)
+{
+    defaultWait() = waitMs > 0 ? waitMs : defaultWaitMs;
+}
 
 ProcessLock::ProcessLock (const juce::File& lockFile, int waitMs)
 {

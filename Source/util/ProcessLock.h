@@ -11,11 +11,18 @@ namespace quillmarsh
 class ProcessLock
 {
 public:
-    // How long a caller waits for another process by default: far longer than any save takes.
-    static constexpr int defaultWaitMs = 3000;
+    // How long a caller waits for other processes by default: far longer than a few saves in a
+    // row take, even on a slow disk.
+    static constexpr int defaultWaitMs = 10000;
 
-    // Takes the lock on that file (created when missing), waiting at most waitMs.
-    ProcessLock (const juce::File& lockFile, int waitMs = defaultWaitMs);
+    // Takes the lock on that file (created when missing), waiting at most the default wait.
+    explicit ProcessLock (const juce::File& lockFile);
+
+    // The same, waiting at most waitMs.
+    ProcessLock (const juce::File& lockFile, int waitMs);
+
+    // Sets the default wait (0 or less restores it): tests of a busy library need not wait it out.
+    static void setDefaultWaitForTesting (int waitMs);
     ~ProcessLock();
 
     // False when another process held the lock for the whole wait.

@@ -266,6 +266,9 @@ TEST (PresetManyProcesses, ALibraryKeptLockedElsewhereIsReportedBusy)
     const auto listFile = library.getPresetFile();
     const auto before = listFile.loadFileAsString();
 
+    // A short wait is enough to show it: the default is far longer.
+    constexpr int shortWaitMs = 500;
+    ProcessLock::setDefaultWaitForTesting (shortWaitMs);
     {
         const ProcessLock elsewhere (ProcessLock::lockFileFor (listFile), 0);
         ASSERT_TRUE (elsewhere.isHeld());
@@ -273,6 +276,7 @@ TEST (PresetManyProcesses, ALibraryKeptLockedElsewhereIsReportedBusy)
         EXPECT_EQ (library.lastSaveProblem(), presets::SaveProblem::busy);
         EXPECT_EQ (listFile.loadFileAsString(), before);
     }
+    ProcessLock::setDefaultWaitForTesting (0);
 
     EXPECT_TRUE (library.savePreset ("After", juce::ValueTree ("STATE")));
     TestLibrary next;
