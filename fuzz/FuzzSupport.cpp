@@ -85,6 +85,9 @@ juce::StringArray snapshot (const juce::File& folder, const juce::File& except)
     {
         if (except != juce::File() && (file == except || file.isAChildOf (except)))
             continue;
+        // The empty lock files that saves take across processes are no content of the library.
+        if (file.getFileName().startsWithChar ('.') && file.getFileName().endsWith (".lock"))
+            continue;
         auto entry = file.getRelativePathFrom (folder);
         if (file.existsAsFile())
             entry << " " << juce::String::toHexString ((juce::int64) std::hash<std::string>() (bytesOf (file)));

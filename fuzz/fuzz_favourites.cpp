@@ -1,4 +1,5 @@
-// The favourites file: read by a new library as names, one a line, each once (or refused),
+// The favourites file: read by a new library as names, one a line, each once (a line that is
+// not text passed over),
 // never written, and read the same again after the library saves its list.
 
 #include "FuzzSupport.h"
@@ -25,20 +26,21 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     fuzz::writeFile (file, bytes);
 
     Library first;
-    const auto textEnd = bytes.find ('\0');
-    const auto text = bytes.substr (0, textEnd);
-    if (juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+    // Each line on its own: one that is not UTF-8 or holds a zero byte is passed over, every
+    // other non-empty line is a name, each once. A line ends at LF, CR LF or CR.
+    juce::StringArray lines;
+    for (size_t start = 0; start < bytes.size();)
     {
-        juce::StringArray lines;
-        lines.addLines (juce::String::fromUTF8 (text.data(), (int) text.size()));
-        lines.removeEmptyStrings (true);
-        lines.removeDuplicates (false);
-        fuzz::check (first.favorites == lines, "favourites are not the file's names, each once");
+        auto end = bytes.find_first_of ("\r\n", start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const auto line = bytes.substr (start, end - start);
+        if (line.find ('\0') == std::string::npos && juce::CharPointer_UTF8::isValidString (line.data(), (int) line.size()))
+            if (const auto name = juce::String::fromUTF8 (line.data(), (int) line.size()); name.trim().isNotEmpty())
+                lines.addIfNotAlreadyThere (name);
+        start = end + (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
     }
-    else
-    {
-        fuzz::check (first.favorites.isEmpty(), "favourites read from text that is not UTF-8");
-    }
+    fuzz::check (first.favorites == lines, "favourites are not the file's readable lines, each once");
 
     const auto state = juce::ValueTree ("STATE").setProperty ("threshold", -12.0, nullptr);
     fuzz::check (first.savePreset ("Fuzzed", state), "the list file could not be saved");
