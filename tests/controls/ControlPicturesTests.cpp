@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace control_pictures_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -266,3 +270,5 @@ TEST (ControlPictures, ButtonsCombosAndSidePanelControls)
 
     EXPECT_TRUE (writePng (sheet.image, "buttons_combos_side_panel.png"));
 }
+
+} // namespace control_pictures_tests

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace dropdown_marks_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 
@@ -207,3 +211,5 @@ TEST (DropdownMarks, PictureOfTheOpenDropdownWithItsMarks)
     EXPECT_TRUE (writePng (sheet, "preset-workflow/marks.png"));
     box.setLookAndFeel (nullptr);
 }
+
+} // namespace dropdown_marks_tests

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace knob_tests
+{
+
 using namespace quillmarsh::knob;
 using namespace quillmarsh::test;
 
@@ -483,3 +487,5 @@ TEST (KnobValueEditor, KnobCanGoWhileItsEditorIsOpen)
     pumpMessages (20);
     SUCCEED();
 }
+
+} // namespace knob_tests

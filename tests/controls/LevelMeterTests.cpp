@@ -14,6 +14,10 @@
 #include <limits>
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace level_meter_tests
+{
+
 using namespace quillmarsh::test;
 namespace lm = quillmarsh::levelmeter;
 
@@ -197,3 +201,5 @@ TEST (LevelMeterThreads, DestroyedBeforeItsPostedRepaintRuns)
     }
     SUCCEED();
 }
+
+} // namespace level_meter_tests

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace looks_tests
+{
+
 using namespace quillmarsh::test;
 namespace looks = quillmarsh::looks;
 
@@ -282,3 +286,5 @@ TEST (KnobLookSliderDrawing, RotaryPointerAndZeroLengthArcs)
         }
     }
 }
+
+} // namespace looks_tests

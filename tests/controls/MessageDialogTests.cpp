@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace message_dialog_tests
+{
+
 using namespace quillmarsh::test;
 using Kind = ModernMessageDialog::ButtonKind;
 namespace layout = quillmarsh::dialog;
@@ -366,3 +370,5 @@ TEST (MessageDialog, VisitLinkOpensTheSeparateAddressOnly)
     }
     EXPECT_EQ (launches.commands.size(), 1u);
 }
+
+} // namespace message_dialog_tests

@@ -11,6 +11,10 @@
 #include <memory>
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace parameter_link_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -82,3 +86,5 @@ TEST (ParameterLinks, ALinkGoneWhileItsValueWaitsIsLeftOut)
     setFromAnotherThread (p, { { "threshold", -12.0f } });
     EXPECT_TRUE (pumpUntil ([&] { return std::abs (later->getValue() + 12.0) < 0.05; }, 2000));
 }
+
+} // namespace parameter_link_tests

@@ -8,6 +8,10 @@
 
 #include <X11/keysym.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace real_input_tests
+{
+
 namespace
 {
 using quillmarsh::test::XTestInput;
@@ -71,3 +75,5 @@ TEST (RealInput, ClicksDragsWheelAndKeysReachAWindow)
     EXPECT_EQ (window.keys, "ctrl + Z;R;");
 }
 } // namespace
+
+} // namespace real_input_tests

@@ -12,6 +12,10 @@
 
 #include <cmath>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace axis_labels_tests
+{
+
 namespace
 {
 namespace dp = quillmarsh::displays;
@@ -96,3 +100,5 @@ TEST (AxisLabels, AnalyzerAxisPicture)
     EXPECT_TRUE (quillmarsh::test::writePng (image.rescaled (image.getWidth() * 2, image.getHeight() * 2, juce::Graphics::lowResamplingQuality),
                                              "real-use/analyzer-axis-2x.png"));
 }
+
+} // namespace axis_labels_tests

@@ -10,6 +10,10 @@
 
 #include <cmath>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace display_pictures_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -139,3 +143,5 @@ TEST (DisplayPictures, GateGraph)
     }
     ASSERT_TRUE (writeLook (sheet, "gate-graph.png"));
 }
+
+} // namespace display_pictures_tests

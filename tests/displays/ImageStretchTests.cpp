@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace image_stretch_tests
+{
+
 namespace
 {
 // A spectrogram-like source: rows of hues whose brightness changes from row to row and column
@@ -77,3 +81,5 @@ TEST (ImageStretch, MatchesTheFrameworksStretchAtEverySize)
             }
         }
 }
+
+} // namespace image_stretch_tests

@@ -12,6 +12,10 @@
 
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace noise_gate_graph_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -273,3 +277,5 @@ TEST (NoiseGateGraph, DragStaysInsideTheParent)
     }
     parent.removeFromDesktop();
 }
+
+} // namespace noise_gate_graph_tests

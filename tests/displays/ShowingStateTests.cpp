@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace showing_state_tests
+{
+
 using namespace quillmarsh::test;
 
 TEST (ShowingState, AnswersAsTheFrameworkDoesAndSeesChangesAtOnce)
@@ -43,3 +47,5 @@ TEST (ShowingState, AnswersAsTheFrameworkDoesAndSeesChangesAtOnce)
         EXPECT_EQ (showing.check (child), child.isShowing()) << "after step " << i;
     }
 }
+
+} // namespace showing_state_tests

@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace spectrum_view_tests
+{
+
 namespace sp = quillmarsh::spectrum;
 
 namespace
@@ -627,3 +631,5 @@ TEST (SpectrumView, ViewsTickTogetherAndAnUnfedViewRestsUntilItsFirstBlock)
     pumpFeeding ({ &first, &second }, 600);
     EXPECT_GE (ticksAfter (unfed, awakeFrom), 12);
 }
+
+} // namespace spectrum_view_tests

@@ -14,6 +14,10 @@
 #include <limits>
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace waveform_display_tests
+{
+
 using namespace quillmarsh::test;
 namespace wf = quillmarsh::waveform;
 
@@ -908,3 +912,5 @@ TEST (WaveformThreads, ProcessorFeedsTheLinkedDisplay)
     EXPECT_GT (*outHi, 0.1f);
     EXPECT_GT (copies.faderTrace.back(), 0.0f);
 }
+
+} // namespace waveform_display_tests

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <limits>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace waveform_drawing_math_tests
+{
+
 namespace wf = quillmarsh::waveform;
 
 TEST (WaveformDrawingMath, VertexTargetPerWidthAndDensity)
@@ -225,3 +229,5 @@ TEST (WaveformDrawingMath, PolylineColumnExtents)
     EXPECT_NEAR (extents[0].top, 4.0f, 1.0e-5f) << "only the part inside the columns";
     EXPECT_TRUE (extents[1].isEmpty());
 }
+
+} // namespace waveform_drawing_math_tests

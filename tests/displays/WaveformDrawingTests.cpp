@@ -11,6 +11,10 @@
 
 #include <cmath>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace waveform_drawing_tests
+{
+
 using namespace quillmarsh::test;
 namespace wf = quillmarsh::waveform;
 
@@ -483,3 +487,5 @@ TEST (WaveformDrawing, ControlPointsGrowAndGlowWhileDragged)
     const auto glow = at (image, (int) p.x - 1, (int) p.y - 7);
     EXPECT_GT (glow.getBlue(), 40) << "a faint ring around it";
 }
+
+} // namespace waveform_drawing_tests

@@ -13,6 +13,10 @@
 #include <cmath>
 #include <functional>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace waveform_frames_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -260,3 +264,5 @@ TEST (WaveformFrames, TraceFillInTheLayerMatchesTheRenderersFill)
         writeSideBySide (before, now, juce::String ("trace-fill-") + c.name);
     }
 }
+
+} // namespace waveform_frames_tests

@@ -18,6 +18,10 @@
 #include <mutex>
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace waveform_input_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -518,3 +522,5 @@ TEST (WaveformFocusInput, MissingParameterDragsWriteNothing)
     display.focusMode = false;
     EXPECT_FALSE (display.handleFocusModeFaderPointControl (10, 1, true)) << "outside focus mode";
 }
+
+} // namespace waveform_input_tests

@@ -15,6 +15,10 @@
 
 #include <optional>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace accordion_dropdown_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 
@@ -281,3 +285,5 @@ TEST (ShellAccordion, PictureOfAnOpenListWithAHighlightedRow)
     }
     host.list->close();
 }
+
+} // namespace accordion_dropdown_tests

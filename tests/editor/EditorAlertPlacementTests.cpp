@@ -9,6 +9,10 @@
 
 #include <X11/keysym.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace editor_alert_placement_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -120,3 +124,5 @@ TEST_F (AlertPlacement, EveryBoxIsCentredOnTheEditorWhereverItStands)
     EXPECT_TRUE (EditorAlerts::openWindows().isEmpty());
 }
 } // namespace
+
+} // namespace editor_alert_placement_tests

@@ -14,6 +14,10 @@
 
 #include <X11/keysym.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace editor_alerts_tests
+{
+
 using namespace quillmarsh::test;
 using Kind = EditorAlerts::Kind;
 
@@ -243,3 +247,5 @@ TEST (EditorAlerts, PictureOfAnOverwriteQuestionWithAKoreanName)
     EXPECT_TRUE (writePng (image, "preset-workflow/preset-exists.png"));
     box->answer (0);
 }
+
+} // namespace editor_alerts_tests

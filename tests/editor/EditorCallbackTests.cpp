@@ -14,6 +14,10 @@
 
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace editor_callback_tests
+{
+
 namespace
 {
 using quillmarsh::test::EditorHarness;
@@ -277,3 +281,5 @@ TEST (EditorListener, ChangesFromAnAudioThreadOnlyLeaveFlagsForTheTick)
     EXPECT_TRUE (pumpUntil ([&] { return e.undoHistory.size() > snapshots; }, 3000));
 }
 } // namespace
+
+} // namespace editor_callback_tests

@@ -14,6 +14,10 @@
 
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace editor_dialog_tests
+{
+
 namespace
 {
 using quillmarsh::test::AlertResponder;
@@ -176,3 +180,5 @@ TEST (EditorDialogs, AgreementPageOpensThroughTheLinkOpener)
     EXPECT_EQ (launches.commands[0], juce::StringArray ("xdg-open", quillmarsh::web::agreementPage));
 }
 } // namespace
+
+} // namespace editor_dialog_tests

@@ -20,6 +20,10 @@
 
 #include <memory>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace editor_input_tests
+{
+
 namespace
 {
 using quillmarsh::test::AlertResponder;
@@ -309,3 +313,5 @@ TEST (EditorSidePanel, DockedPanelReachesTheEditorForTheAgreementPageAndTheTheme
     EXPECT_EQ (quillmarsh::test::argbAt (image, 300, e.waveform->getY() - 1), getThemeAccentColour (other).getARGB());
     GlobalSettings::getInstance().globalTheme = before;
 }
+
+} // namespace editor_input_tests

@@ -18,6 +18,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace editor_language_tests
+{
+
 namespace
 {
 using quillmarsh::test::EditorHarness;
@@ -288,3 +292,5 @@ TEST (EditorLanguage, PicturesOfTheEditorInEachScript)
     }
 }
 } // namespace
+
+} // namespace editor_language_tests

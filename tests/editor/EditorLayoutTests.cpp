@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace editor_layout_tests
+{
+
 namespace
 {
 namespace layout = quillmarsh::editorlayout;
@@ -156,3 +160,5 @@ TEST (EditorLayout, RowsAndReadOuts)
     }
 }
 } // namespace
+
+} // namespace editor_layout_tests

@@ -14,6 +14,10 @@
 #include <atomic>
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace editor_lifetime_tests
+{
+
 namespace
 {
 using quillmarsh::test::ProcessorHarness;
@@ -158,3 +162,5 @@ TEST (EditorLifetime, CallsLeftQueuedAfterTheCloseDoNothing)
     EXPECT_FALSE ((bool) h.processor().themeManager.onThemeChanged);
 }
 } // namespace
+
+} // namespace editor_lifetime_tests

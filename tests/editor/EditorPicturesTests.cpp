@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace editor_pictures_tests
+{
+
 namespace
 {
 using quillmarsh::test::EditorHarness;
@@ -65,3 +69,5 @@ TEST (EditorPictures, FullMiniAdvancedAndFocus)
     }
 }
 } // namespace
+
+} // namespace editor_pictures_tests

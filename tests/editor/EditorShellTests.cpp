@@ -18,6 +18,10 @@
 
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace editor_shell_tests
+{
+
 namespace
 {
 using quillmarsh::test::EditorHarness;
@@ -395,3 +399,5 @@ TEST (EditorUndo, OneDebouncedSnapshotEachWithTwoEditorsOpen)
     expectOneDebouncedSnapshot ({ &one, &two });
 }
 } // namespace
+
+} // namespace editor_shell_tests

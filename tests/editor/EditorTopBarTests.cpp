@@ -17,6 +17,10 @@
 
 #include <X11/keysym.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace editor_top_bar_tests
+{
+
 namespace
 {
 using quillmarsh::test::EditorHarness;
@@ -285,3 +289,5 @@ TEST (EditorTopBar, OptionListsOpenUpwardAtTheirButtonAndCloseOnASecondClick)
     }
 }
 } // namespace
+
+} // namespace editor_top_bar_tests

@@ -14,6 +14,10 @@
 #include <cmath>
 #include <limits>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace level_meter_component_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 
@@ -296,3 +300,5 @@ TEST (ShellLevelMeters, PictureOfBothMeters)
 
     EXPECT_TRUE (writePng (sheet, "shell-share/meters.png"));
 }
+
+} // namespace level_meter_component_tests

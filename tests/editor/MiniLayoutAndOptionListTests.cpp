@@ -14,6 +14,10 @@
 
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace mini_layout_and_option_list_tests
+{
+
 namespace
 {
 using quillmarsh::test::EditorHarness;
@@ -190,3 +194,5 @@ TEST_F (OptionListsAcrossLayouts, ANewLayoutFoldsOpenListsAway)
     EXPECT_FALSE (e.languageDropdown->isOpen);
 }
 } // namespace
+
+} // namespace mini_layout_and_option_list_tests

@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace notice_editor_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 using Reply = LocalHttpServer::Reply;
@@ -251,3 +255,5 @@ TEST_F (NoticeEditor, UnreachableServerShowsNoDialogAndClosesCleanly)
     }
     EXPECT_EQ (server.requestCount(), 0);
 }
+
+} // namespace notice_editor_tests

@@ -25,6 +25,10 @@
 #include <cmath>
 #include <limits>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_bar_tests
+{
+
 namespace
 {
 using quillmarsh::test::EditorHarness;
@@ -528,3 +532,5 @@ TEST_F (SecondStoreInEditor, PendingDeferredStepsOfAClosedEditorDoNothing)
         EXPECT_FALSE (line.startsWith ("Fader graph updated from parameters")) << line;
 }
 } // namespace
+
+} // namespace preset_bar_tests

@@ -7,6 +7,10 @@
 #include "helpers/GlyphRecorder.h"
 #include "helpers/PixelProbe.h"
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_box_text_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -77,3 +81,5 @@ TEST_F (PresetBox, ShowsTheWholeNameWhereverItFits)
     }
 }
 } // namespace
+
+} // namespace preset_box_text_tests

@@ -12,6 +12,10 @@
 #include <cmath>
 #include <limits>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_dropdown_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -291,3 +295,5 @@ TEST_F (PresetValueApply, ApplyWritesOneGestureWithTheLegalValue)
     EXPECT_TRUE (processor().apvts.copyState().isEquivalentTo (before));
 }
 } // namespace
+
+} // namespace preset_dropdown_tests

@@ -13,6 +13,10 @@
 #include <regex>
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_loading_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -324,3 +328,5 @@ TEST_F (UndoHistory, DetectionComesBackFromTheStoredCode)
     EXPECT_EQ (processor().aGainMode.load(), 1);
 }
 } // namespace
+
+} // namespace preset_loading_tests

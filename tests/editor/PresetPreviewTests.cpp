@@ -14,6 +14,10 @@
 #include <limits>
 #include <regex>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_preview_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -594,3 +598,5 @@ TEST_F (PresetPreviewLooks, TreePreviewTicksAndOrangeReverse)
     EXPECT_TRUE (writePng (whole.getClippedImage (around * 2), "preset-bar/reverse-orange.png"));
 }
 } // namespace
+
+} // namespace preset_preview_tests

@@ -8,6 +8,10 @@
 #include "helpers/DialogResponder.h"
 #include "helpers/LogCapture.h"
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_saving_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 
@@ -395,3 +399,5 @@ TEST_F (PresetDelete, DeletesTheUserPresetShownOrSaysWhyNot)
     }
 }
 } // namespace
+
+} // namespace preset_saving_tests

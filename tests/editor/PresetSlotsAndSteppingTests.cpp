@@ -6,6 +6,10 @@
 #include "helpers/DialogResponder.h"
 #include "helpers/XTestInput.h"
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_slots_and_stepping_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -294,3 +298,5 @@ TEST_F (PresetStepping, DeletingANameStoredTwiceRemovesEveryFileOfIt)
     for (int i = 0; i < e.presetDropdown.getNumItems(); ++i)
         EXPECT_FALSE (e.presetDropdown.getItemText (i).trim() == "Kick");
 }
+
+} // namespace preset_slots_and_stepping_tests

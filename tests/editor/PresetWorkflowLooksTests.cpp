@@ -10,6 +10,10 @@
 
 #include "editor/EditorAlerts.h"
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_workflow_looks_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -122,3 +126,5 @@ TEST_F (PresetWorkflowLooks, OddAndLongNamesAndTheirRefusals)
     }
 }
 } // namespace
+
+} // namespace preset_workflow_looks_tests

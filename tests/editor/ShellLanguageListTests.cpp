@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace shell_language_list_tests
+{
+
 namespace
 {
 using quillmarsh::test::EditorHarness;
@@ -129,3 +133,5 @@ TEST (ShellAccordion, AmbienceAndOversamplingChoicesReachTheProcessor)
     EXPECT_FLOAT_EQ (engine.freezeMode, 0.0f);
 }
 } // namespace
+
+} // namespace shell_language_list_tests

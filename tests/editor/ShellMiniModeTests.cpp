@@ -17,6 +17,10 @@
 #include <optional>
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace shell_mini_mode_tests
+{
+
 namespace
 {
 using quillmarsh::test::EditorHarness;
@@ -383,3 +387,5 @@ TEST (ShellMiniMode, Pictures)
     EXPECT_TRUE (writePng (renderComponent (e), "shell-share/mini-layout.png"));
 }
 } // namespace
+
+} // namespace shell_mini_mode_tests

@@ -17,6 +17,10 @@
 
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace shell_switches_tests
+{
+
 namespace
 {
 using quillmarsh::test::EditorHarness;
@@ -387,3 +391,5 @@ TEST (ShellBypassHostSwitch, AnLv2HostSwitchedOffDimsBypassAndKeepsTheUsersSetti
         EXPECT_TRUE (quillmarsh::test::writePng (picture, "real-use-2/bypass-" + name + ".png"));
     }
 }
+
+} // namespace shell_switches_tests

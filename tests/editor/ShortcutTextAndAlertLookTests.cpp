@@ -13,6 +13,10 @@
 
 #include <X11/keysym.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace shortcut_text_and_alert_look_tests
+{
+
 namespace
 {
 using quillmarsh::test::AlertResponder;
@@ -109,3 +113,5 @@ TEST (AlertLook, TheIconStaysInItsColumnLeftOfTheTitle)
     }
     EditorAlerts::dismissAllFor (e);
 }
+
+} // namespace shortcut_text_and_alert_look_tests

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace shown_values_tests
+{
+
 namespace
 {
 using quillmarsh::test::EditorHarness;
@@ -146,3 +150,5 @@ TEST (ShownValues, TheDetectionReadOutNamesTheSwitchStepBeforeAnyAudio)
     });
 }
 } // namespace
+
+} // namespace shown_values_tests

@@ -11,6 +11,10 @@
 
 #include <X11/keysym.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace slot_focus_and_drag_undo_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -231,3 +235,5 @@ TEST_F (FocusUndo, AWholeDragIsOneUndoStep)
     }
 }
 } // namespace
+
+} // namespace slot_focus_and_drag_undo_tests

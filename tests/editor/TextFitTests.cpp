@@ -15,6 +15,10 @@
 #include <algorithm>
 #include <iterator>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace text_fit_tests
+{
+
 namespace
 {
 using quillmarsh::test::EditorHarness;
@@ -163,3 +167,5 @@ TEST (TextFit, ReadOutsAndKnobCaptionsWholeAndApartInEveryLanguageAndLayout)
         }
     }
 }
+
+} // namespace text_fit_tests

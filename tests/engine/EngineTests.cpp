@@ -6,6 +6,10 @@
 
 #include <cmath>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace engine_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -428,3 +432,5 @@ TEST (EngineInstances, SmoothingStateIsPerInstance)
     }
     EXPECT_EQ (got[0], expected[0]);
 }
+
+} // namespace engine_tests

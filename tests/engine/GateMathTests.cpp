@@ -2,11 +2,16 @@
 
 #include "engine/GateMath.h"
 #include "engine/KeyFilterDesign.h"
+#include "engine/LevelCompare.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace gate_math_tests
+{
 
 using namespace quillmarsh::gate;
 
@@ -227,7 +232,6 @@ TEST (KeyFilterDesign, CutoffsStayBelowNyquist)
 }
 
 //==============================================================================
-#include "engine/LevelCompare.h"
 
 TEST (LevelCompare, CertifiedDecisionsMatchTheExactLevel)
 {
@@ -265,3 +269,5 @@ TEST (LevelCompare, SilenceAndTheFloor)
         EXPECT_EQ (level.aboveOpen (s), exact.aboveOpen (s)) << x;
     }
 }
+
+} // namespace gate_math_tests

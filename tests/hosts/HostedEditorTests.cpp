@@ -12,6 +12,10 @@
 
 #include <set>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace hosted_editor_tests
+{
+
 namespace
 {
 using namespace quillmarsh::test;
@@ -162,3 +166,5 @@ TEST_P (HostedEditor, TheHostsOwnBypassShowsInBypass)
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
                           [] (const auto& info) { return formatArgument (info.param).toStdString(); });
 } // namespace
+
+} // namespace hosted_editor_tests

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace hosted_top_bar_tests
+{
+
 namespace
 {
 using namespace quillmarsh::test;
@@ -51,3 +55,5 @@ TEST_P (HostedTopBar, AClickOnMiniReachesTheHostAndTheSavedState)
 INSTANTIATE_TEST_SUITE_P (Formats, HostedTopBar, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
                           [] (const auto& info) { return formatArgument (info.param).toStdString(); });
 } // namespace
+
+} // namespace hosted_top_bar_tests

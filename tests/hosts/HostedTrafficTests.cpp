@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace hosted_traffic_tests
+{
+
 namespace
 {
 using namespace quillmarsh::test;
@@ -152,3 +156,5 @@ TEST_P (HostedTraffic, TheFirstClickAfterAClosedDragCounts)
 INSTANTIATE_TEST_SUITE_P (Formats, HostedTraffic, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
                           [] (const auto& info) { return formatArgument (info.param).toStdString(); });
 } // namespace
+
+} // namespace hosted_traffic_tests

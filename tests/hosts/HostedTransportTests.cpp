@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace hosted_transport_tests
+{
+
 namespace
 {
 using namespace quillmarsh::test;
@@ -75,3 +79,5 @@ TEST (HostedTransport, AStopReportedOnceHoldsThePicture)
                                                << litStopped << ", playing: " << litPlaying;
     }
 }
+
+} // namespace hosted_transport_tests

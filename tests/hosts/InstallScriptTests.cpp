@@ -8,6 +8,10 @@
 
 #include <sys/stat.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace install_script_tests
+{
+
 namespace
 {
 using namespace quillmarsh::test;
@@ -88,3 +92,5 @@ TEST (InstallScript, InstallsKeepingTheBuildsTimesAndEndsByAskingForARescan)
     EXPECT_TRUE (readme.contains ("`cp " + copyCommand + "`")) << "the README does not say cp " << copyCommand;
     EXPECT_TRUE (readme.containsIgnoreCase ("rescan plug-ins in each host"));
 }
+
+} // namespace install_script_tests

@@ -18,6 +18,10 @@
 #include <optional>
 #include <set>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace jalv_editor_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -311,3 +315,5 @@ TEST_F (JalvEditor, MiniDrawsItsLayoutAtTheTopOfTheWindowJalvKeeps)
     EXPECT_EQ (coloursIn (picture, { top.x, top.y + miniHeight + 4, editorWidth, editorHeight - miniHeight - 8 }), 1u);
 }
 } // namespace
+
+} // namespace jalv_editor_tests

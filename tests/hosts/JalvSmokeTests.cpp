@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace jalv_smoke_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -52,3 +56,5 @@ TEST (JalvSmoke, RunsTheLv2AndListsItsControls)
     }
 }
 } // namespace
+
+} // namespace jalv_smoke_tests

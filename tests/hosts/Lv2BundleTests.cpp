@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace lv2_bundle_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -76,3 +80,5 @@ TEST (Lv2Bundle, WritingTheManifestLeavesTheUsersFilesAlone)
     EXPECT_EQ (filesUnder (home), before);
     EXPECT_EQ (presetLabels (bundle.getChildFile ("manifest.ttl")), PresetManager::getInstance().getFactoryPresetNames());
 }
+
+} // namespace lv2_bundle_tests

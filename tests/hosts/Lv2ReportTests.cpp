@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace lv2_report_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -219,3 +223,5 @@ TEST (Lv2Reports, EveryValueAtStartAndAfterEachRestoreNothingWhileNothingChanges
         EXPECT_TRUE (host.runBlock().empty());
     }
 }
+
+} // namespace lv2_report_tests

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace shipped_program_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -109,3 +113,5 @@ TEST_P (ShippedPrograms, DamagedStatesNeverCrashThePlugin)
 
 INSTANTIATE_TEST_SUITE_P (Formats, ShippedPrograms, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
                           [] (const auto& info) { return formatArgument (info.param).toStdString(); });
+
+} // namespace shipped_program_tests

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace shipped_render_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -179,3 +183,5 @@ INSTANTIATE_TEST_SUITE_P (Cases, ShippedRender,
                           ::testing::Combine (::testing::ValuesIn (renderCases), ::testing::ValuesIn (hostings)),
                           caseName);
 } // namespace
+
+} // namespace shipped_render_tests

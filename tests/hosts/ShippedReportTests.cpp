@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace shipped_report_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -154,3 +158,5 @@ const FailureCase failureCases[] {
 INSTANTIATE_TEST_SUITE_P (Cases, TestHostFailure, ::testing::ValuesIn (failureCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
+
+} // namespace shipped_report_tests

@@ -11,6 +11,10 @@
 
 #include <optional>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace news_tests
+{
+
 using namespace quillmarsh::notices;
 using namespace quillmarsh::test;
 using Item = NewsFeedManager::NewsItem;
@@ -269,3 +273,5 @@ TEST (NewsPanel, LaysOutTheNewsBlockRows)
     panel.setSize (0, 0);
     EXPECT_TRUE (panel.visitForumButton.getBounds().isEmpty());
 }
+
+} // namespace news_tests

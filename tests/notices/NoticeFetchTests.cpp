@@ -15,6 +15,10 @@
 #include <thread>
 #include <optional>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace notice_fetch_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::notices;
 using namespace quillmarsh::test;
@@ -395,3 +399,5 @@ TEST (NoticeHttp, NonWebAddressesAreNeverAsked)
     for (const auto* address : { "file:///etc/passwd", "ftp://127.0.0.1/x", "notices.json", "" })
         EXPECT_EQ (request.get (address).outcome, HttpFetch::Outcome::addressRefused) << address;
 }
+
+} // namespace notice_fetch_tests

@@ -14,6 +14,10 @@
 
 #include <optional>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace notice_rules_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::notices;
 
@@ -303,3 +307,5 @@ TEST (NoticePopups, DialogPicture)
     // The warning sign before the title is drawn (a glyph, not an empty box outline).
     EXPECT_GT (quillmarsh::test::brightestNear (image, { 58.0f, 30.0f }, 3), 0.6f);
 }
+
+} // namespace notice_rules_tests

@@ -11,6 +11,10 @@
 
 #include <optional>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace notice_ticker_tests
+{
+
 using namespace quillmarsh::notices;
 using namespace quillmarsh::test;
 
@@ -242,3 +246,5 @@ TEST (NoticeTickerLabel, Picture)
     ASSERT_TRUE (writePng (image, "notices/ticker.png"));
     EXPECT_GT (brightestNear (image, { 40.0f, 36.0f }, 20), 0.8f) << "the standing text is drawn";
 }
+
+} // namespace notice_ticker_tests

@@ -16,6 +16,10 @@
 #include <cstdlib>
 #include <iostream>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace notice_worker_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::notices;
 using namespace quillmarsh::test;
@@ -245,3 +249,5 @@ TEST (NoticeShutdownChild, ShutsDownWhileTheServerHoldsTheRequest)
     EXPECT_FALSE (channel->isMessageThreadRunning);
     std::cout << "framework shut down" << std::endl;
 }
+
+} // namespace notice_worker_tests

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace font_picker_tests
+{
+
 using quillmarsh::FontPicker;
 
 namespace
@@ -71,3 +75,5 @@ TEST (FontPicker, FontsCarryTheOptions)
     ASSERT_EQ (glyphs.size(), 1);
     EXPECT_NE (glyphs[0], 0);
 }
+
+} // namespace font_picker_tests

@@ -9,6 +9,10 @@
 
 #include <cstdlib>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace link_opener_tests
+{
+
 using quillmarsh::LinkOpener;
 using namespace quillmarsh::test;
 
@@ -152,3 +156,5 @@ TEST (LinkOpener, RealLauncherReportsAnOpenerThatCannotStart)
     empty.deleteRecursively();
 }
 #endif
+
+} // namespace link_opener_tests

@@ -10,6 +10,10 @@
 #include <optional>
 #include <string>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace user_folders_tests
+{
+
 using quillmarsh::UserFolders;
 using quillmarsh::test::TemporaryHome;
 
@@ -103,3 +107,5 @@ TEST (UserFolders, LinuxFoldersFollowTheXdgRules)
     documents.deleteRecursively();
 }
 #endif
+
+} // namespace user_folders_tests

@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace new_preset_controller_tests
+{
+
 using namespace quillmarsh::newpresets;
 using quillmarsh::test::LogCapture;
 using quillmarsh::test::ProcessorHarness;
@@ -377,3 +381,5 @@ TEST_F (NewPresetControllerTest, RefreshSeesWhatAnotherEditorSaved)
     EXPECT_FLOAT_EQ (raw ("range"), -22.0f);
     EXPECT_TRUE (second.presetManager->userPresets.getChildWithProperty (nameProperty, "One").isValid());
 }
+
+} // namespace new_preset_controller_tests

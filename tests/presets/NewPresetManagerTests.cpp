@@ -13,6 +13,10 @@
 #include <limits>
 #include <optional>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace new_preset_manager_tests
+{
+
 using namespace quillmarsh::newpresets;
 using quillmarsh::test::LogCapture;
 using quillmarsh::test::TemporaryHome;
@@ -340,3 +344,5 @@ TEST (NewPresetStoreLocations, UserFileInDocumentsFactoryFileBesideTheExecutable
     EXPECT_EQ (where.factoryFile.getParentDirectory(),
                juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory());
 }
+
+} // namespace new_preset_manager_tests

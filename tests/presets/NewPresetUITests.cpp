@@ -11,6 +11,10 @@
 #include <array>
 #include <functional>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace new_preset_u_i_tests
+{
+
 using quillmarsh::newpresets::panelLayout;
 using quillmarsh::test::LogCapture;
 using quillmarsh::test::pumpMessages;
@@ -234,3 +238,5 @@ TEST (NewPresetPanel, PaintsItsFrameAndTexts)
     for (const auto& b : layout.buttons)
         EXPECT_TRUE (hasText (b.reduced (3))) << b.toString();
 }
+
+} // namespace new_preset_u_i_tests

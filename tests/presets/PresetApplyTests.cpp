@@ -15,6 +15,10 @@
 #include <map>
 #include <optional>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_apply_tests
+{
+
 using namespace quillmarsh::presets;
 using namespace quillmarsh::test;
 
@@ -528,3 +532,5 @@ TEST (ABSlots, ASessionSavedAfterARecallRestoresTheRecalledValues)
     EXPECT_EQ (b.processor().waveformTimeWindow.load(), 700);
     EXPECT_TRUE (b.processor().reverseMode.load());
 }
+
+} // namespace preset_apply_tests

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_file_safety_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 
@@ -421,3 +425,5 @@ TEST_F (PresetFileSafety, FavouritesKeepEveryLineThatReads)
         EXPECT_EQ (log.lines().joinIntoString ("\n").contains ("lines that are not text were skipped"), true);
     }
 }
+
+} // namespace preset_file_safety_tests

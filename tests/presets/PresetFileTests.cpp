@@ -17,6 +17,10 @@
 #include <thread>
 #include <vector>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_file_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::presets;
 using namespace quillmarsh::test;
@@ -717,3 +721,5 @@ TEST_F (PresetFiles, OnlyFavouritesNamingAPresetAreOffered)
     EXPECT_EQ (library.favoritesAmong ({ "On Disk", "Elsewhere" }), juce::StringArray ({ "On Disk", "Listed", "Vocal Gate" }));
     EXPECT_EQ (library.favoritesAmong ({}), juce::StringArray ({ "Listed", "Vocal Gate" }));
 }
+
+} // namespace preset_file_tests

@@ -10,6 +10,10 @@
 
 #include "util/SafeXml.h"
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_full_disk_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 
@@ -155,3 +159,5 @@ TEST_F (PresetFullDisk, TheEditorSaysTheDiskIsFull)
     }
     EXPECT_EQ (library().findUserPresetFile ("Brand New"), juce::File());
 }
+
+} // namespace preset_full_disk_tests

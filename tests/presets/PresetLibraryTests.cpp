@@ -13,6 +13,10 @@
 #include <stdexcept>
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_library_tests
+{
+
 using namespace quillmarsh::presets;
 using quillmarsh::test::LogCapture;
 
@@ -471,3 +475,5 @@ TEST (PresetLibraryThreads, GetInstanceBuildsOneLibraryForEveryThread)
     EXPECT_EQ (seen[0].load(), &PresetManager::getInstance());
     EXPECT_EQ (PresetManager::getInstance().getFactoryPresetNames(), programOrder);
 }
+
+} // namespace preset_library_tests

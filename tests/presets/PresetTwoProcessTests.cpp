@@ -15,6 +15,10 @@
 #include <thread>
 #include <vector>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_two_process_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 
@@ -283,3 +287,5 @@ TEST (PresetManyProcesses, ALibraryKeptLockedElsewhereIsReportedBusy)
     juce::ValueTree values;
     EXPECT_TRUE (next.loadPreset ("While Locked", values)) << "the entry kept in memory is written with the next save";
 }
+
+} // namespace preset_two_process_tests

@@ -20,6 +20,10 @@
 #include <array>
 #include <map>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_utility_panel_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 using quillmarsh::presetutility::panelLayout;
@@ -599,3 +603,5 @@ TEST (InstalledFontLook, MenuRowsInOtherScriptsDraw)
     look.getIdealPopupMenuItemSize (juce::String::fromUTF8 ("\xeb\xb3\xb4\xec\xbb\xac"), false, 0, width, height);
     EXPECT_GT (width, height * 2);
 }
+
+} // namespace preset_utility_panel_tests

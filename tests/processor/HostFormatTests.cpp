@@ -10,6 +10,10 @@
 
 #include <set>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace host_format_tests
+{
+
 using namespace quillmarsh::test;
 using Wrapper = juce::AudioProcessor::WrapperType;
 
@@ -206,3 +210,5 @@ TEST (HostFormats, Lv2HearsEveryValueAfterPrepareAndAfterEachRestore)
         EXPECT_EQ (h->get ("threshold"), -12.0f);
     }
 }
+
+} // namespace host_format_tests

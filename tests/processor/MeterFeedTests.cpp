@@ -8,6 +8,10 @@
 #include <cmath>
 #include <functional>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace meter_feed_tests
+{
+
 namespace
 {
 using quillmarsh::test::makeConstant;
@@ -73,3 +77,5 @@ TEST (MeterFeeds, RenderedSignalsGiveTheEditorsLevels)
     }
 }
 } // namespace
+
+} // namespace meter_feed_tests

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace parameter_handling_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -137,3 +141,5 @@ TEST (ParameterHandling, FaderOpacityTableWhileStopped)
     EXPECT_FLOAT_EQ (waveform->traceOpacity.load(), 0.2f);
     h.processor().waveformComponent.reset();
 }
+
+} // namespace parameter_handling_tests

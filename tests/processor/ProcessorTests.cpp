@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace processor_tests
+{
+
 using namespace quillmarsh::test;
 
 TEST (ParameterLayout, ThirtyFiveParametersInHostOrderWithTheirDefaults)
@@ -131,3 +135,5 @@ TEST (Lifecycle, FixedAnswers)
     EXPECT_FALSE (p.producesMidi());
     EXPECT_TRUE (p.hasEditor());
 }
+
+} // namespace processor_tests

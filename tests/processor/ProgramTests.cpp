@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace program_tests
+{
+
 using namespace quillmarsh::test;
 
 TEST (HostPrograms, TheFactoryPresetsInLibraryOrder)
@@ -120,3 +124,5 @@ TEST (HostPrograms, LoadFromAnotherThreadResetsTheGateForTheNextBlock)
     EXPECT_FALSE (h.processor().isHolding.load());
     EXPECT_FALSE (h.processor().isAttacking.load());
 }
+
+} // namespace program_tests

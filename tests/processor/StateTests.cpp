@@ -7,6 +7,10 @@
 
 #include <random>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace state_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -233,3 +237,5 @@ TEST (SavedState, ThemeCallbackRunsOnTheMessageThreadOnly)
     EXPECT_TRUE (pumpUntil ([&] { return calls.load() == 2; }));
     EXPECT_FALSE (offThread.load());
 }
+
+} // namespace state_tests

@@ -8,6 +8,10 @@
 #include <random>
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace stress_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -140,3 +144,5 @@ TEST (Stress, RatesBlocksAndLayouts)
                     stressOne<float> (rate, block, layout, seed++);
             }
 }
+
+} // namespace stress_tests

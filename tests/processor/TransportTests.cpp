@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <memory>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace transport_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -269,3 +273,5 @@ TEST (Transport, AnLv2HostsLastReportHoldsUntilItReportsAnother)
         h.processor().waveformComponent.reset();
     }
 }
+
+} // namespace transport_tests

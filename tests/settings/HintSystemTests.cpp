@@ -19,6 +19,10 @@
 #include <cstdlib>
 #include <new>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace hint_system_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -619,3 +623,5 @@ TEST_F (HoverHints, KoreanHintIsDrawnWithRealGlyphs)
     EXPECT_TRUE (log.contains ("HintSystem: Global settings - Language: 1, Advanced: false"));
     editor.removeFromDesktop();
 }
+
+} // namespace hint_system_tests

@@ -17,6 +17,10 @@
 #include <stdexcept>
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace settings_tests
+{
+
 using namespace quillmarsh::test;
 
 namespace
@@ -555,3 +559,5 @@ TEST (SettingsCallbackList, EntriesMayLeaveOrJoinWhileTheListIsCalled)
     list.callEach ([] (const std::exception*) {}, 3);
     EXPECT_EQ (calls, (std::vector<juce::String> { "added 3" }));
 }
+
+} // namespace settings_tests

@@ -10,6 +10,10 @@
 #include <set>
 #include <vector>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace text_table_tests
+{
+
 using LanguageManager::HintTexts;
 using LanguageManager::UITexts;
 
@@ -491,3 +495,5 @@ TEST (HintTexts, EachCallBuildsItsOwnRecord)
     EXPECT_TRUE (sameRecord (a, b));
     EXPECT_NE (a.inputGain.getCharPointer().getAddress(), b.inputGain.getCharPointer().getAddress());
 }
+
+} // namespace text_table_tests

@@ -11,6 +11,10 @@
 #include <atomic>
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace side_panel_component_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 
@@ -200,3 +204,5 @@ TEST (SidePanelLifetime, PanelLeavesOtherViewsLinked)
     EXPECT_EQ (p.analyzerFFT.get(), &editorsOwnView);
     p.analyzerFFT.reset();
 }
+
+} // namespace side_panel_component_tests

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace side_panel_layout_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 namespace sp = quillmarsh::sidepanel;
@@ -268,3 +272,5 @@ TEST (SidePanelAnalyzer, TimeWindowForwardingKeepsToItsRange)
 
     EXPECT_EQ (forwarded, (std::vector<int> { 100, 10000, 500, 100, 10000, 500 }));
 }
+
+} // namespace side_panel_layout_tests

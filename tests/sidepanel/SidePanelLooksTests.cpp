@@ -14,6 +14,10 @@
 
 #include <cmath>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace side_panel_looks_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 
@@ -187,3 +191,5 @@ TEST (SidePanelLooks, BorderFollowsTheStoredThemeOnEveryPaint)
     }
     settings.globalTheme = before;
 }
+
+} // namespace side_panel_looks_tests

@@ -11,6 +11,10 @@
 
 #include <X11/keysym.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace side_panel_message_window_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 using Box = juce::Rectangle<int>;
@@ -186,3 +190,5 @@ TEST_F (SidePanelMessageWindow, PanelDestroyedWhileOpenTakesTheWindowAlong)
     EXPECT_EQ (dialogWindowsOnDesktop(), 0);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
+
+} // namespace side_panel_message_window_tests

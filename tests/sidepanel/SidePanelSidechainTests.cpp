@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace side_panel_sidechain_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 
@@ -306,3 +310,5 @@ TEST (SidePanelSidechain, KeyPathFollowsThePageThroughTheProcessor)
             EXPECT_LT (highest, mainLevel * 0.01f) << c.name;
     }
 }
+
+} // namespace side_panel_sidechain_tests

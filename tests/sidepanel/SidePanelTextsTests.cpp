@@ -12,6 +12,10 @@
 #include <climits>
 #include <map>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace side_panel_texts_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 namespace sp = quillmarsh::sidepanel;
@@ -260,3 +264,5 @@ TEST (SidePanelHints, RealPointerOverTheDensityComboShowsFftDisplay)
     editor->removeChildComponent (&s);
     closeEditor (p, editor);
 }
+
+} // namespace side_panel_texts_tests

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace side_panel_utility_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 namespace sp = quillmarsh::sidepanel;
@@ -349,3 +353,5 @@ TEST (SidePanelUtility, FaderOpacityDoubleClickAndAltClickGiveTwo)
     EXPECT_DOUBLE_EQ (slider.getValue(), 2.0);
     EXPECT_FLOAT_EQ (h.get ("faderOpacity"), 2.0f);
 }
+
+} // namespace side_panel_utility_tests

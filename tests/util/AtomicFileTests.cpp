@@ -18,6 +18,10 @@
 
 #include <unistd.h>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace atomic_file_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 
@@ -179,3 +183,5 @@ TEST (AtomicFileRead, AFileReplacedWhileItIsReadIsReadWhole)
 
     EXPECT_EQ (failures, 0) << firstFailure;
 }
+
+} // namespace atomic_file_tests

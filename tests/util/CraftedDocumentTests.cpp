@@ -23,6 +23,10 @@
 #include <string>
 #include <thread>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace crafted_document_tests
+{
+
 using namespace quillmarsh;
 using namespace quillmarsh::test;
 
@@ -492,3 +496,5 @@ TEST_F (CraftedDocuments, SettingsFilesAreNeverHandedToTheFrameworksReader)
     EXPECT_EQ (settings.globalTheme, 4);
     EXPECT_EQ (linesStartingWith (log, "GlobalSettings: Settings file could not be read"), 0);
 }
+
+} // namespace crafted_document_tests

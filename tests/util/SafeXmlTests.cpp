@@ -6,6 +6,10 @@
 
 #include <string>
 
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace safe_xml_tests
+{
+
 using quillmarsh::SafeXml;
 
 namespace
@@ -125,3 +129,5 @@ TEST (SafeXmlReader, FilesMustBeWholeUtf8WithoutZeroBytes)
     EXPECT_EQ (error, "file too large");
     file.deleteFile();
 }
+
+} // namespace safe_xml_tests
