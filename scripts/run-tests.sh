@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the sanitizer job and the short fuzzing run
 # (scripts/sanitize-and-fuzz.sh; QUILLMARSH_SKIP_SANITIZE=1 leaves them out), then the Release
-# suite, whose summary and wall time end the output. The tests run in an X display of their own
-# (xvfb-run, whatever its screen size): their real pointer and key events never reach the
-# desktop's windows, and no window manager moves their windows.
+# suite, whose summary and wall time end the output. Each Release test runs in an X display of
+# its own (Xvfb, whatever its screen size; scripts/displays.sh): their real pointer and key events
+# never reach the desktop's windows, and no window manager moves their windows.
 # Tests run two per core (QUILLMARSH_TEST_JOBS sets how many at once): most of them wait on
-# timers and the X server, and those that need the display to themselves take it in turn.
+# timers and the X server.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILLMARSH_BUILD_DIR:-$root/build}"
 # shellcheck source=phases.sh
 . "$root/scripts/phases.sh"
+# shellcheck source=displays.sh
+. "$root/scripts/displays.sh"
 # Nothing the tests start asks the maker's notice server; tests start their own on 127.0.0.1.
 export QUILLMARSH_MESSAGE_SERVER="${QUILLMARSH_MESSAGE_SERVER:-off}"
 export QUILLMARSH_TEST_JOBS="${QUILLMARSH_TEST_JOBS:-$(( 2 * $(nproc) ))}"
@@ -25,6 +27,6 @@ echo "== Release build: every test"
 cd "$build"
 restore_test_costs "$build" release
 status=0
-phase "Release suite" xvfb-run -a ctest --output-on-failure -j "$QUILLMARSH_TEST_JOBS" || status=$?
+phase "Release suite" ctest_on_displays "$build" "$QUILLMARSH_TEST_JOBS" --output-on-failure || status=$?
 keep_test_costs "$build" release
 exit "$status"

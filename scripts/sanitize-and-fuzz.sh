@@ -40,6 +40,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 echo "== Sanitizer build: QuillmarshTests"
 restore_test_costs "$build" sanitizer
 status=0
+# The suite shares the one display, whose lock lets one GUI test at a time move the pointer.
+# (On displays of their own, as the Release suite runs, the sanitized GUI tests ran side by side
+# and on two cores starved each other's timers: undo debounces and preview blinks came late.)
 phase "Sanitizer suite" bash -c 'cd "$1" && ctest --output-on-failure -j "$2"' _ "$build" "$test_jobs" || status=$?
 keep_test_costs "$build" sanitizer
 [ "$status" -eq 0 ] || exit "$status"

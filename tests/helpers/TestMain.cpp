@@ -14,12 +14,26 @@ namespace
 // Without a window manager, Xvfb rejects some window properties; JUCE only installs a
 // forgiving handler in stand-alone apps, so the tests install their own.
 int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
+
+// ctest run with scripts/displays.sh gives each test an X display of its own, as the resource
+// "displays" ("id:99,slots:1"); the test and every program it starts use that display.
+void useTheDisplayCtestGave()
+{
+    const auto* given = std::getenv ("CTEST_RESOURCE_GROUP_0_DISPLAYS");
+    if (given == nullptr)
+        return;
+    const juce::String id = juce::String (given).fromFirstOccurrenceOf ("id:", false, false)
+                                                .upToFirstOccurrenceOf (",", false, false);
+    if (id.isNotEmpty() && id.containsOnly ("0123456789"))
+        ::setenv ("DISPLAY", (":" + id).toRawUTF8(), 1);
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     // No test asks a server off this machine; tests that need one start their own.
     ::setenv ("QUILLMARSH_MESSAGE_SERVER", "off", 1);
+    useTheDisplayCtestGave();
 
     // Before anything can look at the user's folders.
     quillmarsh::test::TemporaryHome::installForProcess();

@@ -2,6 +2,8 @@
 
 #include "hosts/TestHostRun.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace quillmarsh::test
@@ -33,6 +35,10 @@ JackServer::JackServer (const juce::File& testFolder) : folder (testFolder)
         failure = "jackd or jack_wait is missing: install the Debian package jackd2";
         return;
     }
+
+    turn = ::open ("/tmp/quillmarsh-test-jack-servers.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (turn >= 0)
+        ::flock (turn, LOCK_EX);
 
     const auto server = uniqueServerName();
     environment = { "JACK_DEFAULT_SERVER=" + server, "JACK_NO_START_SERVER=1",
@@ -109,6 +115,8 @@ JackServer::~JackServer()
 {
     if (jackd != nullptr)
         jackd->stop();
+    if (turn >= 0)
+        ::close (turn); // and with it the lock
 }
 
 bool waitForText (const juce::File& file, const juce::String& text, SpawnedProcess& process, int timeoutMs)

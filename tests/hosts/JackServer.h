@@ -14,6 +14,8 @@ namespace quillmarsh::test
 // A private JACK server on the dummy driver (48 kHz, 512-frame periods) for jalv. Each has a
 // name of its own, so parallel tests never share one, and its clients may not start a server
 // of their own (it would outlive the test). Stopped when the object goes.
+// The servers of one user share JACK's registry of shared memory, and two running at once
+// broke each other's start: one test process at a time runs one (a lock in /tmp).
 class JackServer
 {
 public:
@@ -43,6 +45,7 @@ private:
     [[nodiscard]] std::optional<juce::String> runTool (const std::vector<std::string>& arguments) const;
 
     juce::File folder;
+    int turn = -1; // the lock, held while the server runs
     std::vector<std::string> environment;
     std::unique_ptr<SpawnedProcess> jackd;
     juce::String failure;

@@ -1,0 +1,40 @@
+# Sourced by the scripts: ctest_on_displays BUILD JOBS [CTEST ARGS...] runs ctest in BUILD with
+# JOBS tests at once, each on an X display (Xvfb) of its own.
+# Most GUI tests spend their time waiting on timers and the X server, and a test that moves the
+# pointer or shows windows needs its display to itself (tests/helpers/DisplayLock.h): on one
+# shared display those tests ran one after another whatever the core count. ctest hands each
+# test one of the displays as a resource (CTEST_RESOURCE_GROUP_0_DISPLAYS); the tests' main()
+# points DISPLAY at it. Run without a resource file, the tests use whatever DISPLAY is set.
+ctest_on_displays() {
+    local build="$1" jobs="$2"
+    shift 2
+    local folder pids=() ids=() i status=0
+    folder="$(mktemp -d)"
+    for ((i = 0; i < jobs; i++)); do
+        # -displayfd picks a free display number and writes it once the server accepts clients.
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$folder/display-$i" >/dev/null 2>&1 &
+        pids+=("$!")
+    done
+    for ((i = 0; i < jobs; i++)); do
+        local waited=0
+        while ! grep -q '[0-9]' "$folder/display-$i" 2>/dev/null && [ "$waited" -lt 300 ]; do
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+        local id
+        id="$(tr -dc '0-9' <"$folder/display-$i")"
+        [ -n "$id" ] && ids+=("{\"id\": \"$id\"}")
+    done
+    if [ "${#ids[@]}" -eq 0 ]; then
+        echo "no Xvfb display started" >&2
+        status=1
+    else
+        printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' \
+            "$(IFS=,; echo "${ids[*]}")" >"$folder/resources.json"
+        (cd "$build" && ctest --resource-spec-file "$folder/resources.json" -j "${#ids[@]}" "$@") || status=$?
+    fi
+    kill "${pids[@]}" 2>/dev/null || true
+    wait "${pids[@]}" 2>/dev/null || true
+    rm -rf "$folder"
+    return "$status"
+}
