@@ -1,8 +1,7 @@
-# Use ccache when it is installed: JUCE's modules dominate a clean build.
+# Use ccache when it is installed: JUCE's modules dominate a clean build. The launcher script
+# (cached-compile.sh) makes a clone in another folder hit what this one compiled.
 find_program(QUILLMARSH_CCACHE ccache)
 if(QUILLMARSH_CCACHE)
-    set(CMAKE_C_COMPILER_LAUNCHER
-        "${CMAKE_COMMAND}" -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-        "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "${QUILLMARSH_CCACHE}")
+    set(CMAKE_C_COMPILER_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/cached-compile.sh" "${CMAKE_SOURCE_DIR}")
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
 endif()

@@ -5,6 +5,14 @@
 # what it uses.
 option(QUILLMARSH_PRECOMPILED_HEADERS "Precompile the framework's headers (and GoogleTest's for the tests)" ON)
 
+# Clang's driver finds the .pch beside the header it is given with -include, as GCC finds its .gch.
+# Given so, rather than in CMake's "-Xclang -include -Xclang <header>" form, the header's path is
+# one ccache makes relative to the clone (cached-compile.sh), and a clone elsewhere compiles with
+# the same command line.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
+endif()
+
 file(GLOB quillmarsh_framework_module_sources
     "${JUCE_MODULES_DIR}/*/*.cpp"
     "${JUCE_MODULES_DIR}/*/*.c")

@@ -4,6 +4,7 @@
 #include "displays/AxisLabels.h"
 #include "displays/FFTVisualizer.h"
 #include "displays/SpectrumMath.h"
+#include "helpers/BuildPaths.h"
 #include "helpers/PixelProbe.h"
 #include "platform/FontPicker.h"
 #include "sidepanel/SidePanelLayout.h"
@@ -95,7 +96,7 @@ TEST (AxisLabels, AnalyzerAxisPicture)
         juce::Graphics g (image);
         view.paint (g);
     }
-    juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/real-use").createDirectory();
+    juce::File (quillmarsh::test::build_paths::binaryDir()).getChildFile ("looks/real-use").createDirectory();
     EXPECT_TRUE (quillmarsh::test::writePng (image, "real-use/analyzer-axis.png"));
     EXPECT_TRUE (quillmarsh::test::writePng (image.rescaled (image.getWidth() * 2, image.getHeight() * 2, juce::Graphics::lowResamplingQuality),
                                              "real-use/analyzer-axis-2x.png"));

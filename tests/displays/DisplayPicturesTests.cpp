@@ -3,6 +3,7 @@
 
 #include "displays/NoiseGateGraphComponent.h"
 #include "displays/WaveformComponent.h"
+#include "helpers/BuildPaths.h"
 #include "helpers/PixelProbe.h"
 #include "helpers/ProcessorHarness.h"
 
@@ -22,7 +23,7 @@ constexpr double rate = 48000.0;
 
 bool writeLook (const juce::Image& image, const juce::String& name)
 {
-    juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks").getChildFile ("displays").createDirectory();
+    juce::File (build_paths::binaryDir()).getChildFile ("looks").getChildFile ("displays").createDirectory();
     return writePng (image, "displays/" + name);
 }
 

@@ -1,6 +1,7 @@
 // The gate transfer graph: stored settings, its drawing and dragging it inside its parent.
 
 #include "displays/NoiseGateGraphComponent.h"
+#include "helpers/BuildPaths.h"
 #include "helpers/DisplayLock.h"
 #include "helpers/MessagePump.h"
 #include "helpers/PixelProbe.h"
@@ -160,7 +161,7 @@ TEST (NoiseGateGraph, CaptionsInsideAndApart)
     graph.setSize (240, 240);
     graph.showGraph = true;
     graph.updateParameters (-12.0f, -75.0f, 1.0f, 50.0f, 50.0f, 0.0f);
-    juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/real-use").createDirectory();
+    juce::File (build_paths::binaryDir()).getChildFile ("looks/real-use").createDirectory();
     EXPECT_TRUE (writePng (paintGraph (graph), "real-use/gate-graph-deep-range.png"));
     graph.updateParameters (-40.0f, -20.0f, 1.0f, 50.0f, 50.0f, 0.0f);
     EXPECT_TRUE (writePng (paintGraph (graph), "real-use/gate-graph.png"));

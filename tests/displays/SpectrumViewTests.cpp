@@ -2,6 +2,7 @@
 
 #include "displays/FFTVisualizer.h"
 #include "displays/SpectrumMath.h"
+#include "helpers/BuildPaths.h"
 #include "helpers/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -478,7 +479,7 @@ TEST (SpectrumPaint, WritesASpectrogramOfASinePicture)
         view.paint (g);
     }
 
-    const auto file = juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("spectrogram-sine.png");
+    const auto file = juce::File (quillmarsh::test::build_paths::binaryDir()).getChildFile ("spectrogram-sine.png");
     file.deleteFile();
     juce::FileOutputStream out (file);
     ASSERT_TRUE (out.openedOk());

@@ -1,6 +1,7 @@
 // Pictures of the editor for people to look at: full, mini, the advanced knob set and focus mode
 // with the gate graph, painted as the screen shows them after audio has played.
 
+#include "helpers/BuildPaths.h"
 #include "helpers/EditorHarness.h"
 #include "helpers/PixelProbe.h"
 
@@ -34,7 +35,7 @@ juce::Image picture (EditorHarness& open, const char* name)
 {
     pumpMessages (150);
     auto image = quillmarsh::test::renderComponent (open.editor());
-    juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/editor").createDirectory();
+    juce::File (quillmarsh::test::build_paths::binaryDir()).getChildFile ("looks/editor").createDirectory();
     EXPECT_TRUE (quillmarsh::test::writePng (image, juce::String ("editor/") + name));
     return image;
 }

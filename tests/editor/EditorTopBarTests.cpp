@@ -2,6 +2,7 @@
 // switch, MINI in both directions with the host-visible "miniMode", and the oversampling
 // and ambience lists.
 
+#include "helpers/BuildPaths.h"
 #include "helpers/EditorHarness.h"
 #include "helpers/PixelProbe.h"
 #include "helpers/ScreenPlacement.h"
@@ -126,7 +127,7 @@ TEST (EditorTopBar, InfoWindowTextPlaceAndItsThreeWaysOut)
     EXPECT_TRUE (lines[25].isEmpty());
     EXPECT_TRUE (lines[26].containsIgnoreCase ("Tarnwick Lab"));
     EXPECT_TRUE (quillmarsh::test::writePng (quillmarsh::test::renderComponent (*content), "editor/info-window.png"));
-    juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/real-use").createDirectory();
+    juce::File (quillmarsh::test::build_paths::binaryDir()).getChildFile ("looks/real-use").createDirectory();
     EXPECT_TRUE (quillmarsh::test::writePng (quillmarsh::test::renderComponent (*content), "real-use/info-window.png"));
 
     // Escape.

@@ -1,6 +1,7 @@
 // What the copy and paste boxes tell a person, in every language, and how the framework's alert
 // boxes look: the icon in its own column beside the title, never under it.
 
+#include "helpers/BuildPaths.h"
 #include "helpers/AlertResponder.h"
 #include "helpers/EditorHarness.h"
 #include "helpers/PixelProbe.h"
@@ -80,7 +81,7 @@ TEST (AlertLook, TheIconStaysInItsColumnLeftOfTheTitle)
     {
         ASSERT_NE (box.getComponent(), nullptr);
         const auto image = quillmarsh::test::renderComponent (*box);
-        juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/real-use").createDirectory();
+        juce::File (quillmarsh::test::build_paths::binaryDir()).getChildFile ("looks/real-use").createDirectory();
         EXPECT_TRUE (quillmarsh::test::writePng (image, juce::String ("real-use/") + name));
 
         // The icon's pixels: coloured, and far from the box's own background; the buttons'

@@ -2,6 +2,7 @@
 // drawn whole and clear of every other text, with pictures of each for people to look at:
 // build/looks/real-use/.
 
+#include "helpers/BuildPaths.h"
 #include "helpers/EditorHarness.h"
 #include "helpers/PixelProbe.h"
 
@@ -114,7 +115,7 @@ void showWidestReadOuts (PluginEditor& e)
 
 void writePicture (const juce::Image& image, const juce::String& name)
 {
-    juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/real-use").createDirectory();
+    juce::File (quillmarsh::test::build_paths::binaryDir()).getChildFile ("looks/real-use").createDirectory();
     EXPECT_TRUE (quillmarsh::test::writePng (image, "real-use/" + name));
 }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "BuildPaths.h"
 
 namespace quillmarsh::test
 {
@@ -71,7 +72,7 @@ juce::Image renderWith (int width, int height, Draw&& draw)
 // Writes a PNG for people to look at, into the build folder (a name may hold a sub-folder).
 inline bool writePng (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks");
+    const auto folder = juce::File (build_paths::binaryDir()).getChildFile ("looks");
     if (! folder.createDirectory())
         return false;
     auto file = folder.getChildFile (name);

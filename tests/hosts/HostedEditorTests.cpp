@@ -5,6 +5,7 @@
 // LV2 it leaves the user's BYPASS alone.
 
 #include "hosts/TestHostRun.h"
+#include "helpers/BuildPaths.h"
 #include "helpers/DisplayLock.h"
 #include "helpers/PixelProbe.h"
 
@@ -56,7 +57,7 @@ protected:
 
 TEST_P (HostedEditor, OpeningItKeepsDetectAndReverse)
 {
-    const auto picture = juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/hosts")
+    const auto picture = juce::File (build_paths::binaryDir()).getChildFile ("looks/hosts")
                              .getChildFile (formatArgument (GetParam()) + "-editor-in-test-host.png");
     picture.getParentDirectory().createDirectory();
     const auto run = open ("hosted-editor-open", { "--set", "detect=3", "--set", "reverse=1",
@@ -133,7 +134,7 @@ TEST_P (HostedEditor, TheHostsOwnBypassShowsInBypass)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto picture = juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/real-use-2")
+        const auto picture = juce::File (build_paths::binaryDir()).getChildFile ("looks/real-use-2")
                                  .getChildFile (formatArgument (GetParam()) + "-" + c.name + ".png");
         picture.getParentDirectory().createDirectory();
         juce::StringArray options { "--host-bypass", "--screenshot", picture.getFullPathName() };

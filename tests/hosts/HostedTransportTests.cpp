@@ -3,6 +3,7 @@
 // Both formats with a host that reports the transport only when it changes: a stop holds.
 
 #include "hosts/TestHostRun.h"
+#include "helpers/BuildPaths.h"
 #include "helpers/DisplayLock.h"
 #include "helpers/PixelProbe.h"
 
@@ -40,7 +41,7 @@ juce::Image editorOnScreen (const juce::String& transport, HostedFormat format =
     EXPECT_EQ (run.lineStartingWith ("screenshot "), "screenshot 1000x600") << run.summary();
 
     auto shot = juce::ImageFileFormat::loadFrom (file);
-    const auto looks = juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/" + looksFolder);
+    const auto looks = juce::File (build_paths::binaryDir()).getChildFile ("looks/" + looksFolder);
     looks.createDirectory();
     file.copyFileTo (looks.getChildFile (name + ".png"));
     return shot;

@@ -3,6 +3,7 @@
 // times, as the README says, and the last thing it says is that hosts must rescan.
 
 #include "hosts/TestHostRun.h"
+#include "helpers/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ juce::File scriptBesideStandIns (const juce::File& root)
     const auto scripts = root.getChildFile ("scripts");
     scripts.createDirectory();
     const auto script = scripts.getChildFile ("install-and-run.sh");
-    juce::File (QUILLMARSH_SOURCE_DIR).getChildFile ("scripts/install-and-run.sh").copyFileTo (script);
+    juce::File (build_paths::sourceDir()).getChildFile ("scripts/install-and-run.sh").copyFileTo (script);
     for (const auto* standIn : { "install-packages.sh", "build.sh" })
     {
         const auto file = scripts.getChildFile (standIn);
@@ -54,7 +55,7 @@ TEST (InstallScript, InstallsKeepingTheBuildsTimesAndEndsByAskingForARescan)
 
     SpawnedProcess run ({ { "/bin/bash", script.getFullPathName().toStdString() },
                           { "HOME=" + home.getFullPathName().toStdString(),
-                            "QUILLMARSH_BUILD_DIR=" + std::string (QUILLMARSH_BINARY_DIR), "QUILLMARSH_NO_LAUNCH=1" },
+                            "QUILLMARSH_BUILD_DIR=" + std::string (build_paths::binaryDir()), "QUILLMARSH_NO_LAUNCH=1" },
                           output, folder.getChildFile ("err.txt") });
     ASSERT_TRUE (run.started()) << run.startError();
     const auto ended = run.waitForExit (scriptTimeoutMs);
@@ -70,7 +71,7 @@ TEST (InstallScript, InstallsKeepingTheBuildsTimesAndEndsByAskingForARescan)
                            Installed { "LV2/Quillmarsh.lv2/libQuillmarsh.so", ".lv2/Quillmarsh.lv2/libQuillmarsh.so" },
                            Installed { "LV2/Quillmarsh.lv2/manifest.ttl", ".lv2/Quillmarsh.lv2/manifest.ttl" } })
     {
-        const auto built = juce::File (QUILLMARSH_ARTEFACTS_DIR).getChildFile (i.built);
+        const auto built = juce::File (build_paths::artefactsDir()).getChildFile (i.built);
         const auto installed = home.getChildFile (i.installed);
         ASSERT_TRUE (built.existsAsFile()) << i.built;
         ASSERT_TRUE (installed.existsAsFile()) << i.installed;
@@ -86,7 +87,7 @@ TEST (InstallScript, InstallsKeepingTheBuildsTimesAndEndsByAskingForARescan)
     EXPECT_TRUE (last.containsIgnoreCase ("rescan") && last.containsIgnoreCase ("host")) << "last line: " << last;
 
     // The README tells people who copy by hand to copy as the script does.
-    const auto readme = juce::File (QUILLMARSH_SOURCE_DIR).getChildFile ("README.md").loadFileAsString();
+    const auto readme = juce::File (build_paths::sourceDir()).getChildFile ("README.md").loadFileAsString();
     const auto copyCommand = script.loadFileAsString().fromFirstOccurrenceOf ("\ncp ", false, false).upToFirstOccurrenceOf (" ", false, false);
     ASSERT_TRUE (copyCommand.startsWith ("-")) << "the script copies with: " << copyCommand;
     EXPECT_TRUE (readme.contains ("`cp " + copyCommand + "`")) << "the README does not say cp " << copyCommand;

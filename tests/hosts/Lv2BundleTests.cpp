@@ -6,6 +6,7 @@
 #include "hosts/TestHostRun.h"
 
 #include "presets/PresetManager.h"
+#include "helpers/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -61,11 +62,11 @@ TEST (Lv2Bundle, WritingTheManifestLeavesTheUsersFilesAlone)
     // A copy of the plug-in library in a bundle folder of its own.
     const auto bundle = folder.getChildFile ("Quillmarsh.lv2");
     bundle.createDirectory();
-    const auto library = bundle.getChildFile (juce::File (QUILLMARSH_LV2_LIBRARY).getFileName());
-    ASSERT_TRUE (juce::File (QUILLMARSH_LV2_LIBRARY).copyFileTo (library));
+    const auto library = bundle.getChildFile (juce::File (build_paths::lv2Library()).getFileName());
+    ASSERT_TRUE (juce::File (build_paths::lv2Library()).copyFileTo (library));
 
     SpawnedProcess::Spec spec;
-    spec.arguments = { QUILLMARSH_LV2_HELPER, library.getFullPathName().toStdString() };
+    spec.arguments = { build_paths::lv2Helper(), library.getFullPathName().toStdString() };
     spec.environment = { "HOME=" + home.getFullPathName().toStdString(),
                          "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString(),
                          "XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName().toStdString() };

@@ -1,5 +1,6 @@
 #include "hosts/TestHostRun.h"
 
+#include "helpers/BuildPaths.h"
 #include "helpers/TemporaryHome.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -20,7 +21,7 @@ juce::String formatArgument (HostedFormat format)
 
 juce::File builtBundle (HostedFormat format)
 {
-    return juce::File (format == HostedFormat::vst3 ? QUILLMARSH_VST3_PATH : QUILLMARSH_LV2_PATH);
+    return juce::File (format == HostedFormat::vst3 ? build_paths::vst3Bundle() : build_paths::lv2Bundle());
 }
 
 std::vector<TestHostRun::Parameter> TestHostRun::parameters() const
@@ -85,7 +86,7 @@ juce::String TestHostRun::summary() const
 TestHostRun runTestHost (HostedFormat format, const juce::StringArray& options, const juce::File& folder)
 {
     SpawnedProcess::Spec spec;
-    spec.arguments = { QUILLMARSH_TEST_HOST, formatArgument (format).toStdString(),
+    spec.arguments = { build_paths::testHost(), formatArgument (format).toStdString(),
                        builtBundle (format).getFullPathName().toStdString() };
     for (const auto& o : options)
         spec.arguments.push_back (o.toStdString());

@@ -7,6 +7,7 @@
 
 #include "controls/ModernMessageDialog.h"
 
+#include "helpers/BuildPaths.h"
 #include "helpers/LogCapture.h"
 #include "helpers/PixelProbe.h"
 
@@ -293,7 +294,7 @@ TEST (NoticePopups, DialogPicture)
 
     ModernMessageDialog dialog (request.title, request.message, request.linkText, request.address);
     EXPECT_TRUE (dialog.isShowingButton (ModernMessageDialog::ButtonKind::visitLink));
-    juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/notices").createDirectory();
+    juce::File (quillmarsh::test::build_paths::binaryDir()).getChildFile ("looks/notices").createDirectory();
     ASSERT_TRUE (quillmarsh::test::writePng (quillmarsh::test::renderComponent (dialog), "notices/notice-dialog.png"));
 
     m.isUpdate = false;

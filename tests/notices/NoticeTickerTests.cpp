@@ -5,6 +5,7 @@
 #include "notices/NoticeTicker.h"
 #include "platform/FontPicker.h"
 
+#include "helpers/BuildPaths.h"
 #include "helpers/PixelProbe.h"
 
 #include <gtest/gtest.h>
@@ -242,7 +243,7 @@ TEST (NoticeTickerLabel, Picture)
         g.addTransform (juce::AffineTransform::scale (2.0f));
         strip.paintEntireComponent (g, true);
     });
-    juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/notices").createDirectory();
+    juce::File (build_paths::binaryDir()).getChildFile ("looks/notices").createDirectory();
     ASSERT_TRUE (writePng (image, "notices/ticker.png"));
     EXPECT_GT (brightestNear (image, { 40.0f, 36.0f }, 20), 0.8f) << "the standing text is drawn";
 }

@@ -6,6 +6,7 @@
 #include "settings/LanguageManager.h"
 #include "platform/FontPicker.h"
 
+#include "helpers/BuildPaths.h"
 #include "helpers/DisplayLock.h"
 #include "helpers/LogCapture.h"
 #include "helpers/MessagePump.h"
@@ -601,7 +602,7 @@ TEST_F (HoverHints, KoreanHintIsDrawnWithRealGlyphs)
     ASSERT_NE (box, nullptr);
 
     const auto image = editor.createComponentSnapshot (box->getBounds().expanded (10), true, 1.0f);
-    const auto outputDir = juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("test-output");
+    const auto outputDir = juce::File (build_paths::binaryDir()).getChildFile ("test-output");
     ASSERT_TRUE (outputDir.createDirectory());
     const auto png = outputDir.getChildFile ("hint-korean.png");
     png.deleteFile();

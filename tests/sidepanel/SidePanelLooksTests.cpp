@@ -3,6 +3,7 @@
 
 #include "sidepanel/SidePanelFixtures.h"
 
+#include "helpers/BuildPaths.h"
 #include "helpers/PixelProbe.h"
 
 #include "displays/FFTVisualizer.h"
@@ -25,7 +26,7 @@ namespace
 {
 bool writeLook (const juce::Image& image, const juce::String& name)
 {
-    juce::File (QUILLMARSH_BINARY_DIR).getChildFile ("looks/side-panel").createDirectory();
+    juce::File (build_paths::binaryDir()).getChildFile ("looks/side-panel").createDirectory();
     return writePng (image, "side-panel/" + name);
 }
 

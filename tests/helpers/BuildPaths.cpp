@@ -1,0 +1,13 @@
+#include "BuildPaths.h"
+
+namespace quillmarsh::test::build_paths
+{
+const char* sourceDir() { return QUILLMARSH_SOURCE_DIR; }
+const char* binaryDir() { return QUILLMARSH_BINARY_DIR; }
+const char* artefactsDir() { return QUILLMARSH_ARTEFACTS_DIR; }
+const char* testHost() { return QUILLMARSH_TEST_HOST; }
+const char* vst3Bundle() { return QUILLMARSH_VST3_PATH; }
+const char* lv2Bundle() { return QUILLMARSH_LV2_PATH; }
+const char* lv2Helper() { return QUILLMARSH_LV2_HELPER; }
+const char* lv2Library() { return QUILLMARSH_LV2_LIBRARY; }
+} // namespace quillmarsh::test::build_paths
