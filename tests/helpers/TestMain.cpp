@@ -27,6 +27,14 @@ void useTheDisplayCtestGave()
     if (id.isNotEmpty() && id.containsOnly ("0123456789"))
         ::setenv ("DISPLAY", (":" + id).toRawUTF8(), 1);
 }
+
+// Delayed calls run on the framework's timer thread, which the message loop starts after the
+// process's first timer; a process that has no thread but the main one (most tests of the engine
+// and the files) has none to wait for.
+bool onlyTheMainThreadRuns()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories) == 1;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -47,7 +55,9 @@ int main (int argc, char** argv)
     // Delayed calls that closed editors left behind (each checks its editor and does nothing)
     // run out before the framework goes, as they would in a host that keeps running.
     constexpr int lastDelayedCallsMs = 250;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (lastDelayedCallsMs);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    if (! onlyTheMainThreadRuns())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (lastDelayedCallsMs);
 
     juce::DeletedAtShutdown::deleteAll();
     return result;
