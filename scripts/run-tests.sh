@@ -4,8 +4,9 @@
 # suite, whose summary and wall time end the output. Each Release test runs in an X display of
 # its own (Xvfb, whatever its screen size; scripts/displays.sh): their real pointer and key events
 # never reach the desktop's windows, and no window manager moves their windows.
-# Tests run two per core (QUILLMARSH_TEST_JOBS sets how many at once): most of them wait on
-# timers and the X server.
+# Release tests run three per core, each on its display (QUILLMARSH_TEST_JOBS sets how many at
+# once): most of them wait on timers and the X server, and at two per core on two cores the
+# processors stood a third idle. The sanitizer suite keeps two per core (sanitize-and-fuzz.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILLMARSH_BUILD_DIR:-$root/build}"
@@ -15,7 +16,7 @@ build="${QUILLMARSH_BUILD_DIR:-$root/build}"
 . "$root/scripts/displays.sh"
 # Nothing the tests start asks the maker's notice server; tests start their own on 127.0.0.1.
 export QUILLMARSH_MESSAGE_SERVER="${QUILLMARSH_MESSAGE_SERVER:-off}"
-export QUILLMARSH_TEST_JOBS="${QUILLMARSH_TEST_JOBS:-$(( 2 * $(nproc) ))}"
+release_jobs="${QUILLMARSH_TEST_JOBS:-$(( 3 * $(nproc) ))}"
 
 phase "Release build" "$root/scripts/build.sh"
 
@@ -27,6 +28,6 @@ echo "== Release build: every test"
 cd "$build"
 restore_test_costs "$build" release
 status=0
-phase "Release suite" ctest_on_displays "$build" "$QUILLMARSH_TEST_JOBS" --output-on-failure || status=$?
+phase "Release suite" ctest_on_displays "$build" "$release_jobs" --output-on-failure || status=$?
 keep_test_costs "$build" release
 exit "$status"
