@@ -37,7 +37,7 @@ if [ -z "$depfile" ] || [ ! -f "$depfile" ]; then
     exit 0 # no list of inputs: without a checksum ccache hashes the header itself
 fi
 {
-    printf '%s\n' "${@//$root/}"
+    printf '%s\n' "${@//"$root"/}"
     # The depfile: "output: input input \" over several lines; its first word is the output.
     sed -e 's/\\$//' "$depfile" | tr ' ' '\n' | sed -e '/^$/d' -e '1d' | while read -r input; do
         printf '%s\n' "${input#"$root"}"
