@@ -1,5 +1,14 @@
 #include "BuildPaths.h"
 
+// Without the plug-ins (the sanitizer build) there is no test host or format to name.
+#ifndef QUILLMARSH_TEST_HOST
+    #define QUILLMARSH_TEST_HOST ""
+    #define QUILLMARSH_VST3_PATH ""
+    #define QUILLMARSH_LV2_PATH ""
+    #define QUILLMARSH_LV2_HELPER ""
+    #define QUILLMARSH_LV2_LIBRARY ""
+#endif
+
 namespace quillmarsh::test::build_paths
 {
 const char* sourceDir() { return QUILLMARSH_SOURCE_DIR; }
