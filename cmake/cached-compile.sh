@@ -3,10 +3,13 @@
 # this one compiled. Usage: cached-compile.sh SOURCE_DIR COMPILER ARGS...
 #
 # After making a precompiled header this writes a checksum of what went into it beside it (its
-# command without the clone's folder, and each file it read), which ccache hashes in the header's
-# place (pch_external_checksum) for each file compiled with it. Clang writes the full paths of its
-# inputs into the header, so a clone elsewhere would otherwise miss the cache for every such file;
-# GCC's header is some 350 MB, which ccache would otherwise read for each of them.
+# command without the clone's folder, and the name and content of every file its depfile lists),
+# which ccache hashes in the header's place (pch_external_checksum) for each file compiled with it.
+# Clang writes the full paths of its inputs into the header, so a clone elsewhere would otherwise
+# miss the cache for every such file; GCC's header is some 350 MB, which ccache would otherwise
+# read for each of them. When any listed file cannot be read, no checksum is written, and ccache
+# hashes the header itself: a checksum that left a file out would serve objects built against
+# that file's old content.
 set -uo pipefail
 root="$1"
 shift
@@ -36,11 +39,45 @@ ccache "$@" || exit
 if [ -z "$depfile" ] || [ ! -f "$depfile" ]; then
     exit 0 # no list of inputs: without a checksum ccache hashes the header itself
 fi
-{
+
+# The depfile's inputs, each ended by a NUL, read as make reads them: "target: input input \" over
+# several lines, where "\ " is a space within a name, "\#" a "#", "\\" a backslash and "$$" a "$".
+# Names ending in an unescaped ":" are targets (the header itself, or phony targets) and left out.
+depfile_inputs() {
+    awk '
+    function flush() {
+        if (named && ! is_target) printf "%s%c", name, 0
+        name = ""; named = 0; is_target = 0
+    }
+    {
+        n = length($0)
+        for (i = 1; i <= n; ++i) {
+            c = substr($0, i, 1); next_c = substr($0, i + 1, 1)
+            if (c == "\\" && (next_c == " " || next_c == "#" || next_c == "\\")) { name = name next_c; named = 1; ++i }
+            else if (c == "\\" && i == n) { flush() }             # a line that goes on in the next
+            else if (c == "$" && next_c == "$") { name = name "$"; named = 1; ++i }
+            else if (c == " " || c == "\t") { flush() }
+            else if (c == ":" && (next_c == " " || next_c == "\t" || i == n)) { is_target = 1; flush() }
+            else { name = name c; named = 1 }
+        }
+        flush()
+    }' "$1"
+}
+
+# pipefail: if the depfile or any file it lists cannot be read, the pipeline fails and no
+# checksum stands.
+inputs="$output.sum.inputs"
+if depfile_inputs "$depfile" >"$inputs" && {
     printf '%s\n' "${@//"$root"/}"
-    # The depfile: "output: input input \" over several lines; its first word is the output.
-    sed -e 's/\\$//' "$depfile" | tr ' ' '\n' | sed -e '/^$/d' -e '1d' | while read -r input; do
+    while IFS= read -r -d '' input; do
         printf '%s\n' "${input#"$root"}"
-        cat "$input"
-    done
-} | sha256sum >"$output.sum.part" && mv "$output.sum.part" "$output.sum"
+        cat -- "$input" || exit 1
+    done <"$inputs"
+} | sha256sum >"$output.sum.part"; then
+    mv "$output.sum.part" "$output.sum"
+else
+    echo "cached-compile.sh: an input of $output could not be read; the compiler cache hashes the header itself" >&2
+    rm -f "$output.sum.part"
+fi
+rm -f "$inputs"
+exit 0

@@ -22,7 +22,7 @@ ctest_on_displays() {
             waited=$((waited + 1))
         done
         local id
-        id="$(tr -dc '0-9' <"$folder/display-$i")"
+        id="$(tr -dc '0-9' <"$folder/display-$i" 2>/dev/null)" || true # a server that never started is left out
         [ -n "$id" ] && ids+=("{\"id\": \"$id\"}")
     done
     if [ "${#ids[@]}" -eq 0 ]; then

@@ -1,11 +1,16 @@
 # Sourced by the scripts: phase NAME COMMAND... runs the command, prints how long it took and
 # adds the line to $QUILLMARSH_PHASE_LOG when that is set, so CI ends its log with every phase's
-# wall time. The command's status is the phase's.
+# wall time. The phase fails as soon as any step of it fails: a function run as a phase stops at
+# its first failing command, as a script under `set -e` does.
 phase() {
     local name="$1" start status=0
     shift
     start=$(date +%s)
-    "$@" || status=$?
+    # Bash ignores `set -e` in a command whose status is tested (`cmd || ...`), down through
+    # every function it calls. A background subshell is not such a command, so `set -e` holds in
+    # it; only the wait for it is tested. Its standard input is the caller's, as in the foreground.
+    ( set -e; "$@" ) <&0 &
+    wait "$!" || status=$?
     local seconds=$(( $(date +%s) - start ))
     local line
     line=$(printf '%-34s %4d s  (%dm%02ds)%s' "$name" "$seconds" $((seconds / 60)) $((seconds % 60)) \
