@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/AtomicFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
@@ -62,8 +64,22 @@ enum class SaveProblem
     none,
     diskFull,    // the disk (or the user's quota) is full: the old file is kept
     busy,        // another program kept the preset library locked for the whole wait
+    readOnly,    // the file is marked read-only: it is kept, not overwritten
     other
 };
+
+// What a failed whole-file write means for the save that made it.
+[[nodiscard]] constexpr SaveProblem saveProblemFor (AtomicFile::Problem problem) noexcept
+{
+    switch (problem)
+    {
+        case AtomicFile::Problem::none: return SaveProblem::none;
+        case AtomicFile::Problem::diskFull: return SaveProblem::diskFull;
+        case AtomicFile::Problem::readOnly: return SaveProblem::readOnly;
+        case AtomicFile::Problem::other: break;
+    }
+    return SaveProblem::other;
+}
 } // namespace quillmarsh::presets
 
 // The process-wide preset library, shared by every plug-in instance in the host: the

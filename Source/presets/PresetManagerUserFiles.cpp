@@ -361,7 +361,7 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
 
         if (const auto problem = writePresetFile (tree, target.file); problem != AtomicFile::Problem::none)
         {
-            setLastProblem (problem == AtomicFile::Problem::diskFull ? SaveProblem::diskFull : SaveProblem::other);
+            setLastProblem (saveProblemFor (problem));
             // The empty file that held the name for this save is no preset.
             if (target.claimed && target.file.getSize() == 0)
                 target.file.deleteFile();

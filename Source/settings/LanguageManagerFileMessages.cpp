@@ -1,0 +1,43 @@
+// The messages of files that were not written, in the six languages, one row per message.
+
+#include "settings/LanguageManager.h"
+
+namespace LanguageManager
+{
+namespace
+{
+struct MessageRow
+{
+    juce::String FileMessageTexts::* field;
+    std::array<const char*, numLanguages> utf8; // English, Korean, Japanese, Chinese, Spanish, French
+};
+
+// "Save as..." stays as the preset menu shows it in every language.
+constexpr MessageRow messageRows[] = {
+    { &FileMessageTexts::presetReadOnly,
+      { "Failed to save preset: the preset file is read-only.\n\nIt was kept as it was. Save under another name with "
+        "'Save as...', or make the file writable first.",
+        "프리셋을 저장하지 못했습니다: 프리셋 파일이 읽기 전용입니다.\n\n파일은 그대로 유지되었습니다. 'Save as...'로 "
+        "다른 이름으로 저장하거나, 먼저 파일을 쓰기 가능하게 바꾸세요.",
+        "プリセットを保存できませんでした：プリセットファイルは読み取り専用です。\n\nファイルはそのまま残っています。"
+        "「Save as...」で別の名前で保存するか、先にファイルを書き込み可能にしてください。",
+        "无法保存预设：预设文件为只读。\n\n文件保持不变。请使用“Save as...”以其他名称保存，或先将文件设为可写。",
+        "No se pudo guardar el preset: el archivo del preset es de solo lectura.\n\nSe ha conservado tal como estaba. "
+        "Guárdelo con otro nombre mediante 'Save as...' o permita primero la escritura en el archivo.",
+        "Impossible d'enregistrer le preset : le fichier du preset est en lecture seule.\n\nIl a été conservé tel quel. "
+        "Enregistrez-le sous un autre nom avec « Save as... », ou rendez d'abord le fichier modifiable." } },
+};
+} // namespace
+
+FileMessageTexts getFileMessageTexts (int languageIndex)
+{
+    if (! isValidLanguageIndex (languageIndex))
+        return getFileMessageTexts (English);
+
+    FileMessageTexts texts;
+    for (const auto& row : messageRows)
+        texts.*row.field = juce::String::fromUTF8 (row.utf8[(size_t) languageIndex]);
+
+    return texts;
+}
+} // namespace LanguageManager
