@@ -45,7 +45,7 @@ juce::String saveFailureText (const juce::String& otherwise, int languageIndex)
     switch (PresetManager::getInstance().lastSaveProblem())
     {
         case quillmarsh::presets::SaveProblem::diskFull:
-            return "Failed to save preset: the disk is full.\n\nFree some space on the disk, then save again. "
+            return "Failed to save preset: the disk is full.\n\nFree some space on the disk, then save again.\n"
                    "Presets saved before are kept as they were.";
         case quillmarsh::presets::SaveProblem::busy:
             return "Failed to save preset: another program is saving presets at this moment.\n\nPlease try again.";

@@ -12,20 +12,21 @@ struct MessageRow
     std::array<const char*, numLanguages> utf8; // English, Korean, Japanese, Chinese, Spanish, French
 };
 
-// "Save as..." stays as the preset menu shows it in every language.
+// "Save as..." stays as the preset menu shows it in every language. The message dialog does not
+// wrap: each line is broken where it still fits the dialog's width.
 constexpr MessageRow messageRows[] = {
     { &FileMessageTexts::presetReadOnly,
-      { "Failed to save preset: the preset file is read-only.\n\nIt was kept as it was. Save under another name with "
-        "'Save as...', or make the file writable first.",
-        "프리셋을 저장하지 못했습니다: 프리셋 파일이 읽기 전용입니다.\n\n파일은 그대로 유지되었습니다. 'Save as...'로 "
-        "다른 이름으로 저장하거나, 먼저 파일을 쓰기 가능하게 바꾸세요.",
-        "プリセットを保存できませんでした：プリセットファイルは読み取り専用です。\n\nファイルはそのまま残っています。"
-        "「Save as...」で別の名前で保存するか、先にファイルを書き込み可能にしてください。",
-        "无法保存预设：预设文件为只读。\n\n文件保持不变。请使用“Save as...”以其他名称保存，或先将文件设为可写。",
-        "No se pudo guardar el preset: el archivo del preset es de solo lectura.\n\nSe ha conservado tal como estaba. "
-        "Guárdelo con otro nombre mediante 'Save as...' o permita primero la escritura en el archivo.",
-        "Impossible d'enregistrer le preset : le fichier du preset est en lecture seule.\n\nIl a été conservé tel quel. "
-        "Enregistrez-le sous un autre nom avec « Save as... », ou rendez d'abord le fichier modifiable." } },
+      { "Failed to save preset: the preset file is read-only.\n\nIt was kept as it was. To save these settings, use\n"
+        "'Save as...' with another name, or make the file\nwritable first.",
+        "프리셋을 저장하지 못했습니다: 프리셋 파일이 읽기 전용입니다.\n\n파일은 그대로 유지되었습니다. 'Save as...'로\n"
+        "다른 이름으로 저장하거나, 먼저 파일을 쓰기 가능하게\n바꾸세요.",
+        "プリセットを保存できませんでした：\nプリセットファイルは読み取り専用です。\n\nファイルはそのまま残っています。"
+        "「Save as...」で\n別の名前で保存するか、先にファイルを\n書き込み可能にしてください。",
+        "无法保存预设：预设文件为只读。\n\n文件保持不变。请使用“Save as...”以其他名称保存，\n或先将文件设为可写。",
+        "No se pudo guardar el preset: el archivo del preset\nes de solo lectura.\n\nSe ha conservado tal como estaba. "
+        "Guárdelo con otro\nnombre mediante 'Save as...' o permita primero la\nescritura en el archivo.",
+        "Impossible d'enregistrer le preset : le fichier du\npreset est en lecture seule.\n\nIl a été conservé tel quel. "
+        "Enregistrez-le sous un\nautre nom avec « Save as... », ou rendez d'abord le\nfichier modifiable." } },
 };
 } // namespace
 

@@ -8,7 +8,8 @@
 #include "helpers/LogCapture.h"
 #include "helpers/PixelProbe.h"
 
-#include "editor/EditorAlerts.h"
+#include "controls/DialogLayout.h"
+#include "platform/FontPicker.h"
 #include "settings/LanguageManager.h"
 
 #include <filesystem>
@@ -168,30 +169,40 @@ TEST (PresetFileLinksAndModes, ASaveKeepsLinksAndModesAndRefusesReadOnlyFiles)
         }
 }
 
-// The user who saves over a preset made read-only is told so, in the editor's language, and the
-// preset stays as it was.
+// The user who saves over a preset made read-only is told so, in the editor's language, each
+// line whole in the dialog, and the preset stays as it was.
 using PresetReadOnly = PresetWorkflowTest;
 
 TEST_F (PresetReadOnly, TheEditorSaysThePresetIsReadOnly)
 {
+    // The dialog's message text size.
+    constexpr float messageFontHeight = 14.0f;
+
     const auto file = writePreset ({}, "My Piano", { { "threshold", "-27" } });
     const auto before = file.loadFileAsString();
     fs::permissions (pathOf (file), (fs::perms) 0444, fs::perm_options::replace);
     auto& e = openEditor();
     e.currentLoadedPresetName = "My Piano";
 
-    for (const int language : { (int) LanguageManager::English, (int) LanguageManager::Korean })
+    for (int language = 0; language < LanguageManager::numLanguages; ++language)
     {
         SCOPED_TRACE (language);
         e.handleLanguageChanged (language);
+        const auto expected = LanguageManager::getFileMessageTexts (language).presetReadOnly;
         {
             DialogResponder dialogs;
             e.savePreset();
             pumpMessages (100);
             ASSERT_EQ (dialogs.titles, juce::StringArray ("Save Failed"));
-            EXPECT_EQ (dialogs.messages[0], LanguageManager::getFileMessageTexts (language).presetReadOnly);
+            EXPECT_EQ (dialogs.messages[0], expected);
         }
         EXPECT_EQ (file.loadFileAsString(), before);
+
+        const auto lines = dialog::splitLines (expected);
+        for (int i = 0; i < lines.size(); ++i)
+            EXPECT_LE (makeFontForText (FontOptions (messageFontHeight), lines[i]).getStringWidthFloat (lines[i]),
+                       (float) dialog::messageRow (i, dialog::width).getWidth())
+                << lines[i];
 
         // As the user sees it.
         e.savePreset();
