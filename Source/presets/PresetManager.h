@@ -80,6 +80,16 @@ enum class SaveProblem
     }
     return SaveProblem::other;
 }
+
+// What a factory export wrote: how many of the factory presets, and, when not all, why not.
+struct FactoryExport
+{
+    int written = 0;
+    int total = 0;
+    SaveProblem problem = SaveProblem::none; // a full disk when any write met one
+
+    [[nodiscard]] bool complete() const noexcept { return total > 0 && written == total; }
+};
 } // namespace quillmarsh::presets
 
 // The process-wide preset library, shared by every plug-in instance in the host: the
@@ -193,8 +203,11 @@ public:
     [[nodiscard]] static bool loadPresetFromFile (const juce::File& file, juce::ValueTree& values);
 
     // Writes the compiled-in factory presets as preset files into the factory export
-    // folder; true when at least one file was written.
+    // folder; true only when every one was written.
     bool restoreFactoryPresets();
+
+    // The same, telling how many were written and why the others were not.
+    [[nodiscard]] quillmarsh::presets::FactoryExport exportFactoryPresets();
 
     // Shows the user presets folder in the system's file browser.
     void openPresetsFolder();

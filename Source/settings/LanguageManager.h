@@ -155,7 +155,9 @@ struct HintTexts
 // What the editor's message boxes add when a preset file was not written, in one language.
 struct FileMessageTexts
 {
-    juce::String presetReadOnly; // a save refused because the preset file is read-only
+    juce::String presetReadOnly;        // a save refused because the preset file is read-only
+    juce::String factoryPresetsWritten; // how many factory presets an export wrote: %written% of %total%
+    juce::String factoryDiskFull;       // a factory export stopped by a full disk
 };
 
 // The captions for a language; an index outside 0..5 gives the whole English record.

@@ -27,6 +27,20 @@ constexpr MessageRow messageRows[] = {
         "Guárdelo con otro\nnombre mediante 'Save as...' o permita primero la\nescritura en el archivo.",
         "Impossible d'enregistrer le preset : le fichier du\npreset est en lecture seule.\n\nIl a été conservé tel quel. "
         "Enregistrez-le sous un\nautre nom avec « Save as... », ou rendez d'abord le\nfichier modifiable." } },
+    { &FileMessageTexts::factoryPresetsWritten,
+      { "Only %written% of %total% factory presets were written.",
+        "팩토리 프리셋 %total%개 중 %written%개만 저장되었습니다.",
+        "ファクトリープリセット%total%個のうち、書き込めたのは%written%個だけです。",
+        "%total% 个出厂预设中仅写入了 %written% 个。",
+        "Solo se escribieron %written% de %total% presets de fábrica.",
+        "Seuls %written% presets d'usine sur %total% ont été écrits." } },
+    { &FileMessageTexts::factoryDiskFull,
+      { "The disk is full. Free some space on the disk, then restore the factory presets again.",
+        "디스크가 가득 찼습니다. 디스크 공간을 확보한 뒤 팩토리 프리셋을 다시 복원하세요.",
+        "ディスクがいっぱいです。ディスクの空き容量を確保してから、ファクトリープリセットをもう一度復元してください。",
+        "磁盘已满。请释放磁盘空间，然后再次恢复出厂预设。",
+        "El disco está lleno. Libere espacio en el disco y vuelva a restaurar los presets de fábrica.",
+        "Le disque est plein. Libérez de l'espace sur le disque, puis restaurez à nouveau les presets d'usine." } },
 };
 } // namespace
 
