@@ -60,6 +60,7 @@ set(QUILLMARSH_SETTINGS_SOURCES
     Source/settings/HintSystem.h
     Source/settings/LanguageManager.cpp
     Source/settings/LanguageManager.h
+    Source/settings/LanguageManagerFileMessages.cpp
     Source/settings/LanguageManagerHintTables.h
     Source/settings/LanguageManagerHintTextsChinese.cpp
     Source/settings/LanguageManagerHintTextsEnglish.cpp

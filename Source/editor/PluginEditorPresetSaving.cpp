@@ -7,6 +7,7 @@
 #include "presets/NewPresetUI.h"
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
+#include "settings/LanguageManager.h"
 
 namespace
 {
@@ -37,17 +38,19 @@ struct StoredPreset
     juce::String category, storedName;
 };
 
-// What a failed save tells the user: a full disk or a busy library is said as such, since
-// checking permissions or retrying at once would not help with the first.
-juce::String saveFailureText (const juce::String& otherwise)
+// What a failed save tells the user: a full disk, a busy library or a read-only file is said
+// as such, since checking permissions or retrying at once would not help with the first.
+juce::String saveFailureText (const juce::String& otherwise, int languageIndex)
 {
     switch (PresetManager::getInstance().lastSaveProblem())
     {
         case quillmarsh::presets::SaveProblem::diskFull:
-            return "Failed to save preset: the disk is full.\n\nFree some space on the disk, then save again. "
+            return "Failed to save preset: the disk is full.\n\nFree some space on the disk, then save again.\n"
                    "Presets saved before are kept as they were.";
         case quillmarsh::presets::SaveProblem::busy:
             return "Failed to save preset: another program is saving presets at this moment.\n\nPlease try again.";
+        case quillmarsh::presets::SaveProblem::readOnly:
+            return LanguageManager::getFileMessageTexts (languageIndex).presetReadOnly;
         case quillmarsh::presets::SaveProblem::none:
         case quillmarsh::presets::SaveProblem::other:
             break;
@@ -159,7 +162,7 @@ void PluginEditor::savePreset()
         }
         else
         {
-            showModernMessageDialog ("Save Failed", saveFailureText ("Failed to save preset.\n\nPlease check file permissions."), {});
+            showModernMessageDialog ("Save Failed", saveFailureText ("Failed to save preset.\n\nPlease check file permissions.", languageIndex), {});
         }
     }
     catch (const std::exception& e)
@@ -191,7 +194,7 @@ void PluginEditor::savePresetWithName (const juce::String& name)
         else
         {
             showAlertBox (juce::MessageBoxIconType::WarningIcon, "Save Failed",
-                          saveFailureText ("Failed to save preset. Please try again."));
+                          saveFailureText ("Failed to save preset. Please try again.", languageIndex));
         }
     }
     catch (const std::exception& e)

@@ -10,6 +10,7 @@
 #include "presets/PresetValues.h"
 #include "processor/PluginProcessor.h"
 #include "settings/HintSystem.h"
+#include "settings/LanguageManager.h"
 
 #include <cmath>
 #include <unordered_set>
@@ -37,6 +38,26 @@ const juce::StringArray& actionRows()
     static const juce::StringArray rows { "Save preset", "Save as...", "Delete preset...", "Open Presets Folder",
                                           "Restore Factory Presets" };
     return rows;
+}
+
+// What a factory restore tells the user: a partial one as the failure it is, with how many
+// presets were written and, when that stopped it, that the disk is full.
+juce::String factoryRestoreMessage (const quillmarsh::presets::FactoryExport& restored, int languageIndex)
+{
+    if (restored.complete())
+        return "Factory presets have been restored successfully.";
+
+    juce::String message = "Failed to restore factory presets.";
+    if (restored.total == 0)
+        return message;
+
+    const auto texts = LanguageManager::getFileMessageTexts (languageIndex);
+    message << "\n\n"
+            << texts.factoryPresetsWritten.replace ("%written%", juce::String (restored.written))
+                   .replace ("%total%", juce::String (restored.total));
+    if (restored.problem == quillmarsh::presets::SaveProblem::diskFull)
+        message << "\n" << texts.factoryDiskFull;
+    return message;
 }
 
 // A value stored in a snapshot of the parameter tree: its PARAM child's "value", or a
@@ -195,11 +216,9 @@ void PluginEditor::handlePresetDropdownSelection()
         }
         else
         {
-            const bool restored = PresetManager::getInstance().restoreFactoryPresets();
-            showAlertBox (restored ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon,
-                          "Restore Factory Presets",
-                          restored ? "Factory presets have been restored successfully."
-                                   : "Failed to restore factory presets.");
+            const auto restored = PresetManager::getInstance().exportFactoryPresets();
+            showAlertBox (restored.complete() ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon,
+                          "Restore Factory Presets", factoryRestoreMessage (restored, languageIndex));
             setupPresetDropdown();
         }
         return;

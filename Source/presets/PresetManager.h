@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/AtomicFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
@@ -62,7 +64,31 @@ enum class SaveProblem
     none,
     diskFull,    // the disk (or the user's quota) is full: the old file is kept
     busy,        // another program kept the preset library locked for the whole wait
+    readOnly,    // the file is marked read-only: it is kept, not overwritten
     other
+};
+
+// What a failed whole-file write means for the save that made it.
+[[nodiscard]] constexpr SaveProblem saveProblemFor (AtomicFile::Problem problem) noexcept
+{
+    switch (problem)
+    {
+        case AtomicFile::Problem::none: return SaveProblem::none;
+        case AtomicFile::Problem::diskFull: return SaveProblem::diskFull;
+        case AtomicFile::Problem::readOnly: return SaveProblem::readOnly;
+        case AtomicFile::Problem::other: break;
+    }
+    return SaveProblem::other;
+}
+
+// What a factory export wrote: how many of the factory presets, and, when not all, why not.
+struct FactoryExport
+{
+    int written = 0;
+    int total = 0;
+    SaveProblem problem = SaveProblem::none; // a full disk when any write met one
+
+    [[nodiscard]] bool complete() const noexcept { return total > 0 && written == total; }
 };
 } // namespace quillmarsh::presets
 
@@ -177,8 +203,11 @@ public:
     [[nodiscard]] static bool loadPresetFromFile (const juce::File& file, juce::ValueTree& values);
 
     // Writes the compiled-in factory presets as preset files into the factory export
-    // folder; true when at least one file was written.
+    // folder; true only when every one was written.
     bool restoreFactoryPresets();
+
+    // The same, telling how many were written and why the others were not.
+    [[nodiscard]] quillmarsh::presets::FactoryExport exportFactoryPresets();
 
     // Shows the user presets folder in the system's file browser.
     void openPresetsFolder();

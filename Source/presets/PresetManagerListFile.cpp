@@ -246,7 +246,7 @@ bool PresetManager::savePresetsToFile()
         {
             log ("Failed to write preset file: " + file.getFullPathName());
             log ("Preset list file kept as it was: " + error);
-            setLastProblem (problem == quillmarsh::AtomicFile::Problem::diskFull ? SaveProblem::diskFull : SaveProblem::other);
+            setLastProblem (quillmarsh::presets::saveProblemFor (problem));
             return false;
         }
 

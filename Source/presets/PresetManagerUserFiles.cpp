@@ -361,7 +361,7 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
 
         if (const auto problem = writePresetFile (tree, target.file); problem != AtomicFile::Problem::none)
         {
-            setLastProblem (problem == AtomicFile::Problem::diskFull ? SaveProblem::diskFull : SaveProblem::other);
+            setLastProblem (saveProblemFor (problem));
             // The empty file that held the name for this save is no preset.
             if (target.claimed && target.file.getSize() == 0)
                 target.file.deleteFile();
@@ -528,6 +528,12 @@ bool PresetManager::deletePresetFile (const juce::String& name, const juce::Stri
 
 bool PresetManager::restoreFactoryPresets()
 {
+    return exportFactoryPresets().complete();
+}
+
+FactoryExport PresetManager::exportFactoryPresets()
+{
+    FactoryExport outcome;
     try
     {
         const auto folder = UserFolders::factoryExportFolder();
@@ -538,10 +544,9 @@ bool PresetManager::restoreFactoryPresets()
         if (xml == nullptr)
         {
             log ("Failed to parse factory presets XML");
-            return false;
+            return outcome;
         }
 
-        int written = 0;
         const auto source = juce::ValueTree::fromXml (*xml);
 
         for (const auto& child : source)
@@ -550,6 +555,7 @@ bool PresetManager::restoreFactoryPresets()
             if (name.isEmpty())
                 continue;
 
+            ++outcome.total;
             juce::ValueTree tree (presetType);
             tree.setProperty ("name", name, nullptr);
             tree.setProperty ("category", factoryCategory, nullptr);
@@ -561,26 +567,31 @@ bool PresetManager::restoreFactoryPresets()
                 tree.setProperty (property, child.getProperty (property), nullptr);
             }
 
-            // Only files that were written count.
-            if (const auto target = fileForPresetIn (folder, name);
-                target != juce::File() && writePresetFile (tree, target) == AtomicFile::Problem::none)
-                ++written;
+            // Only files that were written count; a full disk is what the user is told of
+            // first, since freeing space is what lets the rest be written.
+            const auto target = fileForPresetIn (folder, name);
+            const auto problem = target != juce::File() ? writePresetFile (tree, target) : AtomicFile::Problem::other;
+            if (problem == AtomicFile::Problem::none)
+                ++outcome.written;
+            else if (outcome.problem != SaveProblem::diskFull)
+                outcome.problem = saveProblemFor (problem);
         }
 
-        log ("Restored " + juce::String (written) + " factory presets");
+        log ("Restored " + juce::String (outcome.written) + " factory presets");
+        if (! outcome.complete())
+            log ("Factory presets not all restored: " + juce::String (outcome.written) + " of " + juce::String (outcome.total)
+                 + " written" + (outcome.problem == SaveProblem::diskFull ? juce::String (" - ") + AtomicFile::diskFullReason : juce::String()));
 
-        if (written == 0)
-            return false;
-
-        notifyPresetChanged();
-        return true;
+        if (outcome.written > 0)
+            notifyPresetChanged();
     }
     catch (const std::exception& e)
     {
         log ("Exception in restoreFactoryPresets: " + juce::String (e.what()));
+        outcome.problem = SaveProblem::other;
     }
 
-    return false;
+    return outcome;
 }
 
 void PresetManager::openPresetsFolder()

@@ -152,8 +152,19 @@ struct HintTexts
     juce::String systemMessages;
 };
 
+// What the editor's message boxes add when a preset file was not written, in one language.
+struct FileMessageTexts
+{
+    juce::String presetReadOnly;        // a save refused because the preset file is read-only
+    juce::String factoryPresetsWritten; // how many factory presets an export wrote: %written% of %total%
+    juce::String factoryDiskFull;       // a factory export stopped by a full disk
+};
+
 // The captions for a language; an index outside 0..5 gives the whole English record.
 [[nodiscard]] UITexts getUITexts (int languageIndex);
+
+// The file messages for a language; an index outside 0..5 gives the English ones.
+[[nodiscard]] FileMessageTexts getFileMessageTexts (int languageIndex);
 
 // The hint texts for a language; an index outside 0..5 gives the whole English record.
 // Members a language does not fill stay empty (no English stand-ins member by member).

@@ -46,6 +46,12 @@ BeforeReplaceSlot& beforeReplaceSlot()
 {
     return std::filesystem::path (file.getFullPathName().toStdString());
 }
+
+// Paths are UTF-8 bytes on the systems the product runs on.
+[[nodiscard]] juce::String textOf (const std::filesystem::path& path)
+{
+    return juce::String::fromUTF8 (path.c_str());
+}
 } // namespace
 
 juce::String AtomicFile::leadingUtf8Bytes (const juce::String& text, int maximumBytes)
@@ -160,14 +166,118 @@ void syncFolderOf (const juce::File& file)
     }
 }
 
+// The file a write replaces: where the target's links lead, with what it must keep.
+struct Destination
+{
+    juce::File file;
+    bool exists = false;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t permissions = 0;
+};
+
+// Text files have no use for the set-id and sticky bits; only the permissions are kept.
+constexpr mode_t keptModeBits = 0777;
+
+// Follows the target's links to the file at their end. A link that leads nowhere is refused
+// rather than followed by a new file: its end may be a synced or removable folder that is not
+// there at the moment, and a file made in its place, or over the link, would hide the user's.
+[[nodiscard]] AtomicFile::Problem findDestination (const juce::File& target, Destination& destination, juce::String& error)
+{
+    auto path = pathOf (target);
+    for (int linksFollowed = 0;; ++linksFollowed)
+    {
+        struct stat status {};
+        if (::lstat (path.c_str(), &status) != 0)
+        {
+            const auto code = errno;
+            if (code == ENOENT && linksFollowed > 0)
+            {
+                error = "the link " + target.getFullPathName() + " leads to " + textOf (path)
+                        + ", which does not exist";
+                return AtomicFile::Problem::other;
+            }
+            if (code != ENOENT)
+                return problemFor (code, "could not check " + textOf (path), error);
+
+            destination = { target };
+            return AtomicFile::Problem::none;
+        }
+
+        if (S_ISLNK (status.st_mode))
+        {
+            if (linksFollowed == AtomicFile::maximumLinksFollowed)
+            {
+                error = "too many links from " + target.getFullPathName();
+                return AtomicFile::Problem::other;
+            }
+
+            std::error_code failure;
+            auto next = std::filesystem::read_symlink (path, failure);
+            // A relative link counts from the real folder that holds it.
+            if (! failure && next.is_relative())
+                next = std::filesystem::canonical (path.parent_path(), failure) / next;
+            if (failure)
+                return problemFor (failure.value(), "could not follow the link " + textOf (path), error);
+            path = next;
+            continue;
+        }
+
+        if (! S_ISREG (status.st_mode))
+        {
+            error = "not a file path: " + textOf (path);
+            return AtomicFile::Problem::other;
+        }
+
+        // The folder as the system resolves it: a ".." after a linked folder must not be read as text.
+        auto file = target;
+        if (linksFollowed > 0)
+        {
+            std::error_code failure;
+            const auto folder = std::filesystem::canonical (path.parent_path(), failure);
+            if (failure)
+                return problemFor (failure.value(), "could not follow the link " + target.getFullPathName(), error);
+            file = juce::File (textOf (folder / path.filename()));
+        }
+
+        // Root passes every permission check, so the mode is read, not only asked about.
+        if ((status.st_mode & S_IWUSR) == 0 || (::access (path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS)))
+        {
+            error = AtomicFile::readOnlyReason;
+            return AtomicFile::Problem::readOnly;
+        }
+
+        destination = { file, true, status.st_uid, status.st_gid, (mode_t) (status.st_mode & keptModeBits) };
+        return AtomicFile::Problem::none;
+    }
+}
+
+// Gives the new file what the replaced one had, before any byte is written, so that a private
+// file is never readable by others, not even for a moment.
+[[nodiscard]] AtomicFile::Problem keepOwnerAndMode (int fd, const Destination& destination, juce::String& error)
+{
+    if (! destination.exists)
+        return AtomicFile::Problem::none;
+
+    // The owner can be kept only by root, the group only by its members: the mode matters most.
+    if (::fchown (fd, destination.owner, destination.group) != 0)
+        [[maybe_unused]] const auto groupKept = ::fchown (fd, (uid_t) -1, destination.group);
+    if (::fchmod (fd, destination.permissions) != 0)
+        return problemFor (errno, "could not keep the file's permissions", error);
+    return AtomicFile::Problem::none;
+}
+
 // Writes the temporary file whole and synced; false (with the file still there) otherwise.
-[[nodiscard]] AtomicFile::Problem writeTemporary (const juce::File& temporary, const std::string_view bytes, juce::String& error)
+[[nodiscard]] AtomicFile::Problem writeTemporary (const juce::File& temporary, const Destination& destination,
+                                                  const std::string_view bytes, juce::String& error)
 {
     const auto fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return problemFor (errno, "could not create " + temporary.getFullPathName(), error);
 
-    auto problem = writeAll (fd, bytes.data(), bytes.size(), error);
+    auto problem = keepOwnerAndMode (fd, destination, error);
+    if (problem == AtomicFile::Problem::none)
+        problem = writeAll (fd, bytes.data(), bytes.size(), error);
 
     // Written blocks are only reserved on the disk once synced: some file systems report a
     // full disk here rather than at the write.
@@ -198,25 +308,32 @@ AtomicFile::Problem AtomicFile::write (const juce::File& target, const juce::Str
         return Problem::other;
     }
 
-    const auto temporary = temporaryFileFor (target);
+    Destination destination;
+    if (const auto problem = findDestination (target, destination, error); problem != Problem::none)
+        return problem;
+
+    // Beside the file the links lead to: a rename cannot cross file systems, and one over the
+    // link would replace the link.
+    const auto& file = destination.file;
+    const auto temporary = temporaryFileFor (file);
     const auto* utf8 = text.toRawUTF8();
-    if (const auto problem = writeTemporary (temporary, std::string_view (utf8, text.getNumBytesAsUTF8()), error);
+    if (const auto problem = writeTemporary (temporary, destination, std::string_view (utf8, text.getNumBytesAsUTF8()), error);
         problem != Problem::none)
     {
         temporary.deleteFile();
         return problem;
     }
 
-    if (! mayReplace (temporary, target))
+    if (! mayReplace (temporary, file))
     {
         error = "write abandoned before the rename";
         temporary.deleteFile();
         return Problem::other;
     }
 
-    // rename() replaces the target in one step: readers see the old file or the new one.
+    // rename() replaces the file in one step: readers see the old file or the new one.
     std::error_code failure;
-    std::filesystem::rename (pathOf (temporary), pathOf (target), failure);
+    std::filesystem::rename (pathOf (temporary), pathOf (file), failure);
     if (failure)
     {
         const auto problem = problemFor (failure.value(), "rename failed", error);
@@ -224,7 +341,7 @@ AtomicFile::Problem AtomicFile::write (const juce::File& target, const juce::Str
         return problem;
     }
 
-    syncFolderOf (target);
+    syncFolderOf (file);
     return Problem::none;
 }
 

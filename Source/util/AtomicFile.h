@@ -12,14 +12,19 @@ namespace quillmarsh
 // beside the target, every byte of it checked as written, is synced to the disk, checked for
 // its size and only then renamed over the target. A write that fails at any point leaves the
 // previous file as it was and no temporary file behind.
+// A target that is a link (or a chain of links) is written where the links lead, and the links
+// stay; the replaced file keeps its permissions (and, where the system allows, its owner and
+// group). A file without write permission in its mode is refused, whoever writes: the mode is
+// how a user marks a file "do not overwrite", and the rename would otherwise pass over it.
 struct AtomicFile
 {
-    // Why a write did not replace its target: a full disk is told apart, because the user can
-    // do something about it that retrying or permissions will not.
+    // Why a write did not replace its target: a full disk and a read-only file are told apart,
+    // because the user can do something about each that retrying will not.
     enum class Problem
     {
         none,
         diskFull,
+        readOnly,
         other
     };
 
@@ -73,5 +78,11 @@ struct AtomicFile
 
     // The reason a write gives for a full disk (or an exhausted quota), as the user is told.
     static constexpr const char* diskFullReason = "the disk is full";
+
+    // The reason a write gives for a file whose mode allows no writing.
+    static constexpr const char* readOnlyReason = "the file is read-only";
+
+    // Links followed before a write gives up, as the system's own path lookup does.
+    static constexpr int maximumLinksFollowed = 40;
 };
 } // namespace quillmarsh

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <cerrno>
 #include <thread>
@@ -143,6 +144,58 @@ TEST (AtomicFileWrite, ARealFullDiskKeepsTheOldFile)
     const auto second = newText (12000);
     EXPECT_EQ (AtomicFile::write (target, second, error), AtomicFile::Problem::none) << error;
     EXPECT_EQ (target.loadFileAsString(), second);
+}
+
+// A link that leads to no file is refused, whichever way it fails to: nothing is made where it
+// leads (a synced folder not there at the moment), and the link stays as the user made it.
+TEST (AtomicFileWrite, LinksThatLeadToNoFileAreRefusedAndKept)
+{
+    namespace fs = std::filesystem;
+    struct Case
+    {
+        const char* what;
+        std::function<void (const fs::path& link, const fs::path& elsewhere)> make;
+        const char* said;
+    };
+    const Case cases[] = {
+        { "a link to a missing file", [] (const fs::path& link, const fs::path& elsewhere) { fs::create_symlink (elsewhere / "gone.xml", link); },
+          "does not exist" },
+        { "a chain ending at a missing file",
+          [] (const fs::path& link, const fs::path& elsewhere) {
+              fs::create_symlink ("gone.xml", elsewhere / "hop.xml");
+              fs::create_symlink (elsewhere / "hop.xml", link);
+          },
+          "does not exist" },
+        { "a link to itself", [] (const fs::path& link, const fs::path&) { fs::create_symlink (link.filename(), link); }, "too many links" },
+        { "two links to each other",
+          [] (const fs::path& link, const fs::path& elsewhere) {
+              fs::create_symlink (link, elsewhere / "back.xml");
+              fs::create_symlink (elsewhere / "back.xml", link);
+          },
+          "too many links" },
+        { "a link to a folder", [] (const fs::path& link, const fs::path& elsewhere) { fs::create_symlink (elsewhere, link); }, "not a file path" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryHome::wipe();
+        const auto folder = TemporaryHome::root().getChildFile ("list"), elsewhere = TemporaryHome::root().getChildFile ("Synced");
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+        const auto target = folder.getChildFile ("presets.xml");
+        const auto link = fs::path (target.getFullPathName().toStdString());
+        c.make (link, fs::path (elsewhere.getFullPathName().toStdString()));
+        const auto leadsTo = fs::read_symlink (link);
+        const auto before = TemporaryHome::root().findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no);
+
+        juce::String error;
+        EXPECT_EQ (AtomicFile::write (target, newText (100), error), AtomicFile::Problem::other);
+        EXPECT_TRUE (error.contains (c.said)) << error;
+        EXPECT_TRUE (fs::is_symlink (link));
+        EXPECT_EQ (fs::read_symlink (link), leadsTo);
+        EXPECT_EQ (TemporaryHome::root().findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no), before);
+    }
 }
 
 // Another process replaces the file again and again while it is read, each time with a file of
