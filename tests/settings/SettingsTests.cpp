@@ -10,6 +10,7 @@
 #include "helpers/TemporaryHome.h"
 
 #include "util/AtomicFile.h"
+#include "util/ProcessLock.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,16 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     juce::MemoryBlock data;
     [[maybe_unused]] const bool read = file.loadFileAsData (data);
     return data;
+}
+
+// Whether the file holds exactly these bytes; says how many it holds when not.
+::testing::AssertionResult holdsBytes (const juce::File& file, const juce::MemoryBlock& expected)
+{
+    const auto now = bytesOf (file);
+    if (now == expected)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << file.getFileName() << " holds " << now.getSize() << " bytes, not the "
+                                         << expected.getSize() << " it held";
 }
 
 juce::String storedValue (const juce::String& key)
@@ -773,13 +784,13 @@ TEST_F (SettingsStore, AFullDiskKeepsTheFileWholeAndTheNextStartReadsEverySettin
     {
         GlobalSettings settings;
         expectEverySetting (settings);
-        EXPECT_EQ (bytesOf (settingsFile()), before) << "the start's write of the new version";
+        EXPECT_TRUE (holdsBytes (settingsFile(), before)) << "the start's write of the new version";
 
         settings.setGlobalTheme (Theme2);
         EXPECT_FALSE (settings.propertiesFile->writeChanges());
-        EXPECT_EQ (bytesOf (settingsFile()), before) << "a change written at once";
+        EXPECT_TRUE (holdsBytes (settingsFile(), before)) << "a change written at once";
     }
-    EXPECT_EQ (bytesOf (settingsFile()), before) << "the pending change written as the store goes";
+    EXPECT_TRUE (holdsBytes (settingsFile(), before)) << "the pending change written as the store goes";
 
     const auto failure = "GlobalSettings: Settings could not be saved, the file was left as it was: "
                          + settingsFile().getFullPathName() + " (" + quillmarsh::AtomicFile::diskFullReason + ")";
@@ -792,6 +803,65 @@ TEST_F (SettingsStore, AFullDiskKeepsTheFileWholeAndTheNextStartReadsEverySettin
     GlobalSettings next;
     expectEverySetting (next);
     EXPECT_EQ (countStartingWith (log, "GlobalSettings: Settings file could not be read"), 0);
+
+    // With room again, a change is written beside every setting the file held.
+    disk.empty();
+    next.setGlobalTheme (Theme2);
+    EXPECT_TRUE (next.propertiesFile->writeChanges());
+    auto expected = values;
+    expected["GlobalTheme"] = "2";
+    expected["PluginVersion"] = "1.0.4";
+    EXPECT_EQ (readSettings(), expected);
+}
+
+// A file that another program made unreadable while the store was open is kept aside at the
+// next write, and the store's own values take its place.
+TEST_F (SettingsStore, AFileMadeUnreadableWhileOpenIsKeptAsideAtTheNextWrite)
+{
+    writeSettings ({ { "GlobalTheme", "4" }, { "GlobalLanguageIndex", "2" } });
+    GlobalSettings settings;
+    const juce::String damaged = "<PROPERTIES><VALUE name=";
+    ASSERT_TRUE (settingsFile().replaceWithText (damaged));
+
+    settings.setGlobalAdvancedOnly (true);
+    EXPECT_TRUE (settings.propertiesFile->writeChanges());
+
+    auto expected = identityKeys;
+    expected["GlobalTheme"] = "4";
+    expected["GlobalLanguageIndex"] = "2";
+    expected["AdvancedOnly"] = "1";
+    EXPECT_EQ (readSettings(), expected);
+    const auto kept = settingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                          "Quillmarsh.quillmarsh_settings.unreadable-*");
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (kept[0].loadFileAsString(), damaged);
+    EXPECT_EQ (countStartingWith (log, "GlobalSettings: Settings file could not be read before saving: "), 1);
+}
+
+// While another process holds the settings' lock a write fails as such and its changes wait;
+// the next write after the lock is free takes them.
+TEST_F (SettingsStore, AWriteWhileTheLockIsHeldElsewhereFailsAndIsTakenLater)
+{
+    constexpr int shortWaitMs = 50;
+    struct ShortLockWait
+    {
+        ShortLockWait() { quillmarsh::ProcessLock::setDefaultWaitForTesting (shortWaitMs); }
+        ~ShortLockWait() { quillmarsh::ProcessLock::setDefaultWaitForTesting (0); }
+    } shortWait;
+
+    GlobalSettings settings;
+    {
+        const quillmarsh::ProcessLock elsewhere (quillmarsh::ProcessLock::lockFileFor (settingsFile()));
+        ASSERT_TRUE (elsewhere.isHeld());
+        settings.setGlobalLanguageIndex (5);
+        EXPECT_FALSE (settings.propertiesFile->writeChanges());
+        EXPECT_TRUE (settings.propertiesFile->hasChanges());
+    }
+    EXPECT_EQ (countStartingWith (log, "GlobalSettings: Settings could not be saved, the file was left as it was: "), 1);
+    EXPECT_EQ (readSettings().count ("GlobalLanguageIndex"), 0u);
+
+    EXPECT_TRUE (settings.propertiesFile->writeChanges());
+    EXPECT_EQ (readSettings()["GlobalLanguageIndex"], "5");
 }
 
 TEST (SettingsCallbackList, EntriesMayLeaveOrJoinWhileTheListIsCalled)
