@@ -56,6 +56,8 @@ set(QUILLMARSH_PRESETS_SOURCES
 set(QUILLMARSH_SETTINGS_SOURCES
     Source/settings/GlobalSettings.cpp
     Source/settings/GlobalSettings.h
+    Source/settings/GlobalSettingsFile.cpp
+    Source/settings/GlobalSettingsFile.h
     Source/settings/HintSystem.cpp
     Source/settings/HintSystem.h
     Source/settings/LanguageManager.cpp

@@ -1,13 +1,6 @@
 #include "settings/GlobalSettings.h"
 
 #include "settings/LanguageManager.h"
-#include "util/AtomicFile.h"
-#include "util/SafeXml.h"
-#include "util/UnreadableFile.h"
-
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
 namespace
 {
@@ -35,85 +28,22 @@ void log (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
-// The keys this store reads or writes, and the notice bookkeeping kept in the same file.
-const std::unordered_set<juce::String>& knownKeys()
+// The keys this store reads or writes, and the notice bookkeeping kept in the same file: a
+// file crowded with other entries always keeps these. The notice bookkeeping is written as
+// soon as it changes, so that a pop-up once shown stays recorded.
+const GlobalSettingsFile::Rules& fileRules()
 {
-    static const std::unordered_set<juce::String> keys {
-        Keys::pluginIdentifier, Keys::pluginVersion,  Keys::advancedOnly,     Keys::theme,
-        Keys::bufferSize,       Keys::autoBuffer,     Keys::detectionMode,    Keys::autoDetection,
-        Keys::density,          Keys::autoDensity,    Keys::faderOpacity,     Keys::autoFaderOpacity,
-        Keys::languageIndex,    Keys::presetMode,     Keys::presetPath,
-        GlobalSettings::noticePopupShownKey,          GlobalSettings::noticeLastCheckTimeKey,
-    };
-    return keys;
-}
-
-// The framework files each entry with a search through all the earlier ones, so a file of
-// many thousands of entries would hold up the first editor for minutes. The known keys are
-// always kept; of the others (a newer version's, say) only the first few.
-constexpr int maximumOtherEntries = 256;
-
-constexpr const char* entryTag = "VALUE";
-constexpr const char* entryName = "name";
-
-// The document with one entry per key, the value of its last entry in its first place (as
-// the framework reads it), and only the entries kept by the rule above.
-std::unique_ptr<juce::XmlElement> entriesToRead (const juce::XmlElement& document)
-{
-    std::vector<std::unique_ptr<juce::XmlElement>> entries;
-    std::unordered_map<juce::String, juce::XmlElement*> byName;
-    int others = 0;
-
-    for (const auto* entry : document.getChildWithTagNameIterator (entryTag))
-    {
-        const auto name = entry->getStringAttribute (entryName);
-        if (name.isEmpty())
-            continue;
-
-        if (const auto found = byName.find (name); found != byName.end())
+    static const GlobalSettingsFile::Rules rules {
         {
-            *found->second = *entry;
-            continue;
-        }
-
-        if (knownKeys().count (name) == 0 && ++others > maximumOtherEntries)
-            continue;
-
-        entries.push_back (std::make_unique<juce::XmlElement> (*entry));
-        byName.emplace (name, entries.back().get());
-    }
-
-    // Added from the back: the element's own append walks its whole list each time.
-    auto kept = std::make_unique<juce::XmlElement> (document.getTagName());
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
-        kept->prependChildElement (entry->release());
-    return kept;
-}
-
-// The framework's own reader can hang or read past the end on a damaged file, so the file is
-// read with the safe reader first: one it refuses is kept aside under another name (and only
-// deleted when it cannot be moved), and one it accepts but the framework would not have
-// written is written back as the framework writes it, with the entries kept by the rule
-// above. The framework then only reads its own output. True when the file was refused; the
-// place it was kept is then in keptAs.
-bool prepareSettingsFile (const juce::File& file, juce::File& keptAs)
-{
-    if (! file.existsAsFile())
-        return false;
-
-    juce::String error;
-    const auto xml = quillmarsh::SafeXml::parseFile (file, error);
-    if (xml == nullptr)
-    {
-        keptAs = quillmarsh::UnreadableFile::keepAside (file);
-        if (keptAs == juce::File())
-            [[maybe_unused]] const bool removed = file.deleteFile();
-        return true;
-    }
-
-    if (const auto text = entriesToRead (*xml)->toString(); text != file.loadFileAsString())
-        [[maybe_unused]] const bool written = quillmarsh::AtomicFile::writeText (file, text, error);
-    return false;
+            Keys::pluginIdentifier, Keys::pluginVersion,  Keys::advancedOnly,     Keys::theme,
+            Keys::bufferSize,       Keys::autoBuffer,     Keys::detectionMode,    Keys::autoDetection,
+            Keys::density,          Keys::autoDensity,    Keys::faderOpacity,     Keys::autoFaderOpacity,
+            Keys::languageIndex,    Keys::presetMode,     Keys::presetPath,
+            GlobalSettings::noticePopupShownKey,          GlobalSettings::noticeLastCheckTimeKey,
+        },
+        { GlobalSettings::noticePopupShownKey, GlobalSettings::noticeLastCheckTimeKey },
+    };
+    return rules;
 }
 
 // Logs a callback's failure with the list's own texts.
@@ -170,11 +100,11 @@ juce::PropertiesFile::Options GlobalSettings::makeOptions()
 
 GlobalSettings::GlobalSettings()
     : options (makeOptions()),
-      settingsFileRefused (prepareSettingsFile (options.getDefaultFile(), refusedFileKeptAs)),
-      propertiesFile (std::make_unique<juce::PropertiesFile> (options))
+      settingsFileRefused (GlobalSettingsFile::prepareForReading (options.getDefaultFile(), fileRules(), refusedFileKeptAs)),
+      propertiesFile (std::make_unique<GlobalSettingsFile> (options, fileRules()))
 {
     // Everything here is safe off the message thread: the file object has its own lock, and
-    // the identity write and any repair are saved at once, so no save timer is left pending.
+    // the identity write and any repair are written at once, so no save timer is left pending.
     if (settingsFileRefused || ! propertiesFile->isValidFile())
         log ("GlobalSettings: Settings file could not be read, using defaults: "
              + propertiesFile->getFile().getFullPathName()
@@ -182,7 +112,7 @@ GlobalSettings::GlobalSettings()
 
     propertiesFile->setValue (Keys::pluginIdentifier, juce::String (pluginIdentifier));
     propertiesFile->setValue (Keys::pluginVersion, juce::String (pluginVersion));
-    propertiesFile->saveIfNeeded();
+    [[maybe_unused]] const bool written = propertiesFile->writeChanges();
 
     loadValues();
 }
@@ -198,15 +128,15 @@ GlobalSettings::~GlobalSettings()
 
 void GlobalSettings::armShutdownFlush()
 {
-    if (shutdownFlush == nullptr && propertiesFile->needsToBeSaved())
+    if (shutdownFlush == nullptr && propertiesFile->hasChanges())
         shutdownFlush = new ShutdownFlush (*this);
 }
 
 void GlobalSettings::flushAtShutdown()
 {
     shutdownFlush = nullptr;
-    // Saving stops the file's timer, so no stale timer is left for the next timer thread.
-    propertiesFile->saveIfNeeded();
+    // Writing stops the file's timer, so no stale timer is left for the next timer thread.
+    [[maybe_unused]] const bool written = propertiesFile->writeChanges();
 }
 
 void GlobalSettings::loadValues()
@@ -244,7 +174,7 @@ void GlobalSettings::loadLanguageIndex()
     log ("GlobalSettings: Invalid language index, forcing to English (0)");
     globalLanguageIndex = LanguageManager::English;
     propertiesFile->setValue (Keys::languageIndex, globalLanguageIndex);
-    propertiesFile->saveIfNeeded();
+    [[maybe_unused]] const bool written = propertiesFile->writeChanges();
 }
 
 void GlobalSettings::setGlobalLanguageIndex (int index)

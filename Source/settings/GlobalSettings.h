@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/GlobalSettingsFile.h"
 #include "settings/ThemeTypes.h"
 #include "util/ProductInfo.h"
 
@@ -168,7 +169,7 @@ public:
     juce::File refusedFileKeptAs; // where a file that could not be read safely was moved
     bool settingsFileRefused = false; // the file on disk could not be read safely
     // Also used by the notice system for its own two keys, from its fetch thread.
-    std::unique_ptr<juce::PropertiesFile> propertiesFile;
+    std::unique_ptr<GlobalSettingsFile> propertiesFile;
 
 private:
     class ShutdownFlush;

@@ -1,11 +1,16 @@
 // The settings store and its file: defaults, repairs, delayed and immediate saves,
-// callbacks, and a second process reading what the first saved.
+// callbacks, a second process reading what the first saved, hosts sharing the file, and a
+// full disk.
 
 #include "settings/GlobalSettings.h"
 
 #include "helpers/LogCapture.h"
 #include "helpers/MessagePump.h"
+#include "helpers/SmallDisk.h"
 #include "helpers/TemporaryHome.h"
+
+#include "util/AtomicFile.h"
+#include "util/ProcessLock.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +19,10 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace settings_tests
@@ -26,6 +33,9 @@ using namespace quillmarsh::test;
 namespace
 {
 constexpr const char* childHomeVariable = "QUILLMARSH_SETTINGS_CHILD_HOME";
+constexpr const char* childStepsVariable = "QUILLMARSH_SETTINGS_CHILD_STEPS";
+constexpr int childWaitMs = 20000;
+constexpr int childRunMs = 60000;
 
 using KeyValues = std::map<juce::String, juce::String>;
 
@@ -95,6 +105,68 @@ ChildResult runChildTest (const juce::String& testName, const juce::File& home)
 const char* childHome()
 {
     return std::getenv (childHomeVariable);
+}
+
+// Host processes sharing one home folder, started at once, each running a script of steps
+// (see SettingsSecondProcess.FollowsItsSteps); they meet through signal files in that folder.
+class Hosts
+{
+public:
+    Hosts (const juce::File& home, const std::vector<juce::String>& scripts)
+    {
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        ::setenv (childHomeVariable, home.getFullPathName().toRawUTF8(), 1);
+        for (const auto& script : scripts)
+        {
+            ::setenv (childStepsVariable, script.toRawUTF8(), 1);
+            auto& child = *children.emplace_back (std::make_unique<juce::ChildProcess>());
+            started = child.start (juce::StringArray { self.getFullPathName(), "--gtest_filter=SettingsSecondProcess.FollowsItsSteps" },
+                                   juce::ChildProcess::wantStdOut)
+                      && started;
+        }
+        ::unsetenv (childStepsVariable);
+        ::unsetenv (childHomeVariable);
+    }
+
+    // Waits for every host; true when each ran all its steps. What they printed goes to output.
+    [[nodiscard]] bool finish (juce::String& output)
+    {
+        bool ok = started;
+        for (auto& child : children)
+        {
+            output << child->readAllProcessOutput();
+            ok = child->waitForProcessToFinish (childRunMs) && child->getExitCode() == 0 && ok;
+        }
+        return ok;
+    }
+
+private:
+    std::vector<std::unique_ptr<juce::ChildProcess>> children;
+    bool started = true;
+};
+
+bool waitForFile (const juce::File& file)
+{
+    for (int waited = 0; ! file.exists() && waited < childWaitMs; ++waited)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    return file.exists();
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    [[maybe_unused]] const bool read = file.loadFileAsData (data);
+    return data;
+}
+
+// Whether the file holds exactly these bytes; says how many it holds when not.
+::testing::AssertionResult holdsBytes (const juce::File& file, const juce::MemoryBlock& expected)
+{
+    const auto now = bytesOf (file);
+    if (now == expected)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << file.getFileName() << " holds " << now.getSize() << " bytes, not the "
+                                         << expected.getSize() << " it held";
 }
 
 juce::String storedValue (const juce::String& key)
@@ -529,6 +601,267 @@ TEST (SettingsFrameworkRestart, SavesAcrossTheRestart)
     settings.setGlobalTheme (Theme6);
     pumpUntil ([] { return storedValue ("GlobalTheme") == "6"; }, GlobalSettings::saveDelayMs + 2000);
     std::cout << "after restart: theme=" << storedValue ("GlobalTheme") << std::endl;
+}
+
+// Two hosts open side by side, each saving in turn: the file keeps both hosts' changes, and a
+// host's later save never writes back its own old copy of a key the other host changed since.
+TEST_F (SettingsStore, HostsSavingInTurnKeepEachOthersChanges)
+{
+    struct Case
+    {
+        const char* what;
+        const char* hostA;
+        const char* hostB;
+        KeyValues expected;
+    };
+    const Case cases[] = {
+        { "different keys",
+          "tell:a-open wait:b-open language:3 write tell:a-saved",
+          "tell:b-open wait:a-saved advanced:1 write",
+          { { "GlobalLanguageIndex", "3" }, { "AdvancedOnly", "1" } } },
+        { "a key the other host changed later",
+          "tell:a-open wait:b-open theme:4 write tell:a-saved wait:b-saved language:2 write expect:GlobalTheme=6",
+          "tell:b-open wait:a-saved theme:6 write tell:b-saved",
+          { { "GlobalTheme", "6" }, { "GlobalLanguageIndex", "2" } } },
+        { "notice bookkeeping written while a change waits for its delay",
+          "tell:a-open wait:b-open advanced:1 tell:a-changed wait:b-saved write",
+          "tell:b-open wait:a-changed key:GlobalMessagePopupShown=sig-9 tell:b-saved",
+          { { "AdvancedOnly", "1" }, { "GlobalMessagePopupShown", "sig-9" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        home.deleteRecursively();
+        ASSERT_TRUE (home.createDirectory());
+
+        Hosts hosts (home, { c.hostA, c.hostB });
+        juce::String output;
+        EXPECT_TRUE (hosts.finish (output)) << output;
+
+        auto stored = readSettings();
+        for (const auto& [key, value] : c.expected)
+            EXPECT_EQ (stored[key], value) << key;
+        EXPECT_EQ (stored["PluginVersion"], "1.0.4");
+    }
+}
+
+// Four hosts saving at the same moment, each its own settings and then one key of its own
+// again and again: every host's last value of every key it changed is in the file.
+TEST_F (SettingsStore, HostsSavingAtOnceKeepEveryChange)
+{
+    constexpr int rounds = 15;
+    const std::vector<juce::String> ownChange { "language:3", "advanced:1", "theme:6", "key:GlobalMessagePopupShown=sig-3" };
+    KeyValues expected { { "GlobalLanguageIndex", "3" },
+                         { "AdvancedOnly", "1" },
+                         { "GlobalTheme", "6" },
+                         { "GlobalMessagePopupShown", "sig-3" } };
+
+    std::vector<juce::String> scripts;
+    for (size_t n = 0; n < ownChange.size(); ++n)
+    {
+        const auto key = "Host" + juce::String ((int) n);
+        scripts.push_back ("tell:open-" + juce::String ((int) n) + " wait:go " + ownChange[n] + " write rounds:" + key + "="
+                           + juce::String (rounds));
+        expected[key] = juce::String (rounds);
+    }
+
+    Hosts hosts (home, scripts);
+    for (size_t n = 0; n < ownChange.size(); ++n)
+        EXPECT_TRUE (waitForFile (home.getChildFile ("open-" + juce::String ((int) n))));
+    ASSERT_TRUE (home.getChildFile ("go").create().wasOk());
+    juce::String output;
+    EXPECT_TRUE (hosts.finish (output)) << output;
+
+    auto stored = readSettings();
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ (stored[key], value) << key;
+}
+
+// Runs only as a host of the tests above, in their home folder. Steps, separated by spaces:
+// tell:NAME and wait:NAME make and wait for a signal file; language:N, advanced:0|1 and
+// theme:N call the setters; key:KEY=VALUE sets a key as the notices do; write writes the
+// changes now; rounds:KEY=N sets the key to 1 to N, writing each; expect:KEY=VALUE checks the
+// value this host holds.
+TEST (SettingsSecondProcess, FollowsItsSteps)
+{
+    const auto* steps = std::getenv (childStepsVariable);
+    if (childHome() == nullptr || steps == nullptr)
+        GTEST_SKIP() << "started by the SettingsStore tests of hosts sharing one file";
+
+    const juce::File home (childHome());
+    ::setenv ("HOME", childHome(), 1);
+    LogCapture log;
+    {
+        GlobalSettings settings;
+        auto& file = *settings.propertiesFile;
+
+        for (const auto& step : juce::StringArray::fromTokens (steps, " ", ""))
+        {
+            SCOPED_TRACE (step);
+            const auto verb = step.upToFirstOccurrenceOf (":", false, false);
+            const auto argument = step.fromFirstOccurrenceOf (":", false, false);
+            const auto key = argument.upToFirstOccurrenceOf ("=", false, false);
+            const auto value = argument.fromFirstOccurrenceOf ("=", false, false);
+
+            if (verb == "tell")
+                ASSERT_TRUE (home.getChildFile (argument).create().wasOk());
+            else if (verb == "wait")
+                ASSERT_TRUE (waitForFile (home.getChildFile (argument)));
+            else if (verb == "language")
+                settings.setGlobalLanguageIndex (argument.getIntValue());
+            else if (verb == "advanced")
+                settings.setGlobalAdvancedOnly (argument.getIntValue() != 0);
+            else if (verb == "theme")
+                settings.setGlobalTheme ((ThemeType) argument.getIntValue());
+            else if (verb == "key")
+                file.setValue (key, value);
+            else if (verb == "write")
+                EXPECT_TRUE (file.writeChanges());
+            else if (verb == "rounds")
+                for (int round = 1; round <= value.getIntValue(); ++round)
+                {
+                    file.setValue (key, round);
+                    EXPECT_TRUE (file.writeChanges());
+                }
+            else if (verb == "expect")
+                EXPECT_EQ (file.getValue (key), value);
+            else
+                FAIL() << "unknown step";
+        }
+    }
+
+    if (::testing::Test::HasFailure())
+        std::cout << log.lines().joinIntoString ("\n") << std::endl;
+}
+
+// A nearly full disk under the settings file: every write fails as such and leaves the file
+// as it was, byte for byte, and the next start reads every setting from it.
+TEST_F (SettingsStore, AFullDiskKeepsTheFileWholeAndTheNextStartReadsEverySetting)
+{
+    constexpr int diskKiB = 64;
+    constexpr long long roomLeft = 4096;
+    constexpr int extraEntries = 120;
+    constexpr int extraValueLength = 80;
+
+    SmallDisk disk (settingsFile().getParentDirectory(), diskKiB);
+    if (! disk.mounted())
+        GTEST_SKIP() << "no small disk to be had here: " << disk.whyNot();
+
+    // An older version's file (so the start writes the new one), as large as a real user's.
+    KeyValues values { { "PluginIdentifier", "Quillmarsh" },
+                       { "PluginVersion", "1.0.2" },
+                       { "GlobalTheme", "7" },
+                       { "GlobalLanguageIndex", "3" },
+                       { "AdvancedOnly", "1" },
+                       { "GlobalDensity", "0" },
+                       { "GlobalFaderOpacity", "0.25" },
+                       { "GlobalDetectionMode", "40" },
+                       { "GlobalPresetPath", "/home/user/My Presets" },
+                       { "GlobalMessagePopupShown", "sig-17" },
+                       { "GlobalLastMessageCheckTime", "1700000000000" } };
+    for (int i = 0; i < extraEntries; ++i)
+        values["Extra" + juce::String (i)] = juce::String::repeatedString ("x", extraValueLength);
+    writeSettings (values);
+    const auto before = bytesOf (settingsFile());
+    ASSERT_GT (before.getSize(), (size_t) (3 * roomLeft));
+
+    disk.fill (roomLeft);
+    ASSERT_LE (disk.freeBytes(), roomLeft);
+
+    const auto expectEverySetting = [] (const GlobalSettings& s) {
+        EXPECT_EQ (s.globalTheme, 7);
+        EXPECT_EQ (s.globalLanguageIndex, 3);
+        EXPECT_TRUE (s.advancedOnly);
+        EXPECT_EQ (s.globalDensity, (int) VertexDensityHigh);
+        EXPECT_FLOAT_EQ (s.globalFaderOpacity, 0.25f);
+        EXPECT_EQ (s.globalDetectionMode, 40);
+        EXPECT_EQ (s.globalPresetPath, "/home/user/My Presets");
+        EXPECT_EQ (s.propertiesFile->getValue ("GlobalMessagePopupShown"), "sig-17");
+        EXPECT_EQ (s.propertiesFile->getValue ("GlobalLastMessageCheckTime"), "1700000000000");
+    };
+
+    {
+        GlobalSettings settings;
+        expectEverySetting (settings);
+        EXPECT_TRUE (holdsBytes (settingsFile(), before)) << "the start's write of the new version";
+
+        settings.setGlobalTheme (Theme2);
+        EXPECT_FALSE (settings.propertiesFile->writeChanges());
+        EXPECT_TRUE (holdsBytes (settingsFile(), before)) << "a change written at once";
+    }
+    EXPECT_TRUE (holdsBytes (settingsFile(), before)) << "the pending change written as the store goes";
+
+    const auto failure = "GlobalSettings: Settings could not be saved, the file was left as it was: "
+                         + settingsFile().getFullPathName() + " (" + quillmarsh::AtomicFile::diskFullReason + ")";
+    EXPECT_GE (log.lines().indexOf (failure), 0) << log.lines().joinIntoString ("\n");
+
+    const auto leftOver = settingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.tmp-*");
+    EXPECT_TRUE (leftOver.isEmpty());
+
+    log.clear();
+    GlobalSettings next;
+    expectEverySetting (next);
+    EXPECT_EQ (countStartingWith (log, "GlobalSettings: Settings file could not be read"), 0);
+
+    // With room again, a change is written beside every setting the file held.
+    disk.empty();
+    next.setGlobalTheme (Theme2);
+    EXPECT_TRUE (next.propertiesFile->writeChanges());
+    auto expected = values;
+    expected["GlobalTheme"] = "2";
+    expected["PluginVersion"] = "1.0.4";
+    EXPECT_EQ (readSettings(), expected);
+}
+
+// A file that another program made unreadable while the store was open is kept aside at the
+// next write, and the store's own values take its place.
+TEST_F (SettingsStore, AFileMadeUnreadableWhileOpenIsKeptAsideAtTheNextWrite)
+{
+    writeSettings ({ { "GlobalTheme", "4" }, { "GlobalLanguageIndex", "2" } });
+    GlobalSettings settings;
+    const juce::String damaged = "<PROPERTIES><VALUE name=";
+    ASSERT_TRUE (settingsFile().replaceWithText (damaged));
+
+    settings.setGlobalAdvancedOnly (true);
+    EXPECT_TRUE (settings.propertiesFile->writeChanges());
+
+    auto expected = identityKeys;
+    expected["GlobalTheme"] = "4";
+    expected["GlobalLanguageIndex"] = "2";
+    expected["AdvancedOnly"] = "1";
+    EXPECT_EQ (readSettings(), expected);
+    const auto kept = settingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                          "Quillmarsh.quillmarsh_settings.unreadable-*");
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (kept[0].loadFileAsString(), damaged);
+    EXPECT_EQ (countStartingWith (log, "GlobalSettings: Settings file could not be read before saving: "), 1);
+}
+
+// While another process holds the settings' lock a write fails as such and its changes wait;
+// the next write after the lock is free takes them.
+TEST_F (SettingsStore, AWriteWhileTheLockIsHeldElsewhereFailsAndIsTakenLater)
+{
+    constexpr int shortWaitMs = 50;
+    struct ShortLockWait
+    {
+        ShortLockWait() { quillmarsh::ProcessLock::setDefaultWaitForTesting (shortWaitMs); }
+        ~ShortLockWait() { quillmarsh::ProcessLock::setDefaultWaitForTesting (0); }
+    } shortWait;
+
+    GlobalSettings settings;
+    {
+        const quillmarsh::ProcessLock elsewhere (quillmarsh::ProcessLock::lockFileFor (settingsFile()));
+        ASSERT_TRUE (elsewhere.isHeld());
+        settings.setGlobalLanguageIndex (5);
+        EXPECT_FALSE (settings.propertiesFile->writeChanges());
+        EXPECT_TRUE (settings.propertiesFile->hasChanges());
+    }
+    EXPECT_EQ (countStartingWith (log, "GlobalSettings: Settings could not be saved, the file was left as it was: "), 1);
+    EXPECT_EQ (readSettings().count ("GlobalLanguageIndex"), 0u);
+
+    EXPECT_TRUE (settings.propertiesFile->writeChanges());
+    EXPECT_EQ (readSettings()["GlobalLanguageIndex"], "5");
 }
 
 TEST (SettingsCallbackList, EntriesMayLeaveOrJoinWhileTheListIsCalled)
