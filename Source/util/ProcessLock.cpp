@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace quillmarsh
@@ -21,7 +22,36 @@ std::atomic<int>& defaultWait()
     static std::atomic<int> waitMs { ProcessLock::defaultWaitMs };
     return waitMs;
 }
+struct LockCallSlot
+{
+    std::mutex lock;
+    ProcessLock::LockCall call;
+};
+
+LockCallSlot& lockCallSlot()
+{
+    static LockCallSlot slot;
+    return slot;
+}
+
+int lockCall (int fd, int operation)
+{
+    ProcessLock::LockCall call;
+    {
+        auto& slot = lockCallSlot();
+        const std::scoped_lock guard (slot.lock);
+        call = slot.call;
+    }
+    return call ? call (fd, operation) : ::flock (fd, operation);
+}
 } // namespace
+
+void ProcessLock::setLockCallForTesting (LockCall call)
+{
+    auto& slot = lockCallSlot();
+    const std::scoped_lock guard (slot.lock);
+    slot.call = std::move (call);
+}
 
 ProcessLock::ProcessLock (const juce::File& lockFile) : ProcessLock (lockFile, defaultWait().load()) {}
 
@@ -41,7 +71,7 @@ ProcessLock::ProcessLock (const juce::File& lockFile, int waitMs)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitMs);
     for (;;)
     {
-        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+        if (lockCall (fd, LOCK_EX | LOCK_NB) == 0)
         {
             held = true;
             return;
@@ -56,8 +86,10 @@ ProcessLock::ProcessLock (const juce::File& lockFile, int waitMs)
 
 ProcessLock::~ProcessLock()
 {
+    if (held)
+        lockCall (fd, LOCK_UN);
     if (fd >= 0)
-        ::close (fd); // closing the file releases the lock
+        ::close (fd);
 }
 
 juce::File ProcessLock::lockFileFor (const juce::File& shared)

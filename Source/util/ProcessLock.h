@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace quillmarsh
 {
 // An advisory lock on a lock file that every process of the user takes before it reads,
@@ -34,6 +36,10 @@ public:
 
     // The lock file beside a shared file: hidden, and never ending in the shared file's extension.
     [[nodiscard]] static juce::File lockFileFor (const juce::File& shared);
+
+    // The system call that locks and unlocks (as flock(2)); an empty one restores flock(2).
+    using LockCall = std::function<int (int fd, int operation)>;
+    static void setLockCallForTesting (LockCall call);
 
 private:
     int fd = -1;
