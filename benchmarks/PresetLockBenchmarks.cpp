@@ -12,9 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/file.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 using namespace quillmarsh;
 
@@ -24,7 +27,7 @@ constexpr int fewestFiles = 1000;
 constexpr int mostFiles = 100000;
 constexpr int sizeStep = 10;
 // Few saves per size: at 100,000 files a save used to hold the lock for seconds.
-constexpr int savesPerSize = 5;
+constexpr int savesPerSize = 7;
 
 struct Library : PresetManager
 {
@@ -73,6 +76,8 @@ void fillUserFolder (int files)
                             " outputGain=\"0.0\" reverse=\"0\"/>\n";
         folder.getChildFile (presets::fileNameFor (juce::String (name)) + ".qmp").replaceWithData (text.data(), text.size());
     }
+    // Otherwise the first saves' syncs would write out the whole folder just made.
+    ::sync();
 }
 
 // Each pass saves a new name ("Save as..." of a new preset), the way a host's editor does.
@@ -89,6 +94,7 @@ void lockHeldPerSave (benchmark::State& state)
 
     HoldClock clock;
     double wholeSeconds = 0.0;
+    std::vector<double> holds;
     int saved = 0;
     for (auto _ : state)
     {
@@ -96,12 +102,17 @@ void lockHeldPerSave (benchmark::State& state)
         const auto start = HoldClock::Clock::now();
         saved += library.savePresetToFile ("Saved " + juce::String (saved), values, {}) ? 1 : 0;
         wholeSeconds += std::chrono::duration<double> (HoldClock::Clock::now() - start).count();
-        state.SetIterationTime (std::chrono::duration<double> (clock.held - before).count());
+        holds.push_back (std::chrono::duration<double> (clock.held - before).count());
+        state.SetIterationTime (holds.back());
     }
     juce::Logger::setCurrentLogger (nullptr);
 
     if (saved != (int) state.iterations())
         state.SkipWithError ("a save failed");
+    // The file's sync dominates the hold, and a busy disk makes single syncs slow: the median
+    // says more than the mean.
+    std::sort (holds.begin(), holds.end());
+    state.counters["hold_median_ms"] = holds.empty() ? 0.0 : holds[holds.size() / 2] * 1000.0;
     state.counters["whole_save_ms"] = benchmark::Counter (wholeSeconds * 1000.0, benchmark::Counter::kAvgIterations);
     state.SetComplexityN (files);
 }
