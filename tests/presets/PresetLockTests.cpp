@@ -35,6 +35,8 @@ namespace
 {
 constexpr const char* homeVariable = "QUILLMARSH_LOCK_CHILD_HOME";
 constexpr const char* runtimeVariable = "QUILLMARSH_LOCK_CHILD_RUNTIME";
+constexpr const char* numberVariable = "QUILLMARSH_LOCK_CHILD_NUMBER";
+constexpr const char* meetingFolderName = "meeting";
 constexpr const char* heldFileName = "locks-held";
 constexpr const char* releaseFileName = "release-locks";
 constexpr const char* startFileName = "start-saving";
@@ -64,12 +66,16 @@ struct Children
         ::setenv (homeVariable, TemporaryHome::root().getFullPathName().toRawUTF8(), 1);
         const char* runtime = std::getenv ("XDG_RUNTIME_DIR");
         ::setenv (runtimeVariable, runtime != nullptr ? runtime : TemporaryHome::root().getFullPathName().toRawUTF8(), 1);
-        for (auto& process : processes)
-            started = process.start (juce::StringArray { self.getFullPathName(), juce::String ("--gtest_filter=") + childTest },
-                                     juce::ChildProcess::wantStdOut)
+        for (int n = 0; n < count; ++n)
+        {
+            ::setenv (numberVariable, juce::String (n).toRawUTF8(), 1);
+            started = processes[(size_t) n].start (juce::StringArray { self.getFullPathName(), juce::String ("--gtest_filter=") + childTest },
+                                                   juce::ChildProcess::wantStdOut)
                       && started;
+        }
         ::unsetenv (homeVariable);
         ::unsetenv (runtimeVariable);
+        ::unsetenv (numberVariable);
     }
 
     // Waits for each to end; what they printed, or empty when one failed.
@@ -117,6 +123,17 @@ bool useParentsFolders()
 juce::File inHome (const char* name)
 {
     return juce::File (juce::String (std::getenv ("HOME"))).getChildFile (name);
+}
+
+// In a child: waits until every saving process has come to the same step, so that their
+// saves of one name start at the same moment.
+void meetTheOthersAt (int step)
+{
+    const auto folder = inHome (meetingFolderName);
+    const auto pattern = juce::String (step) + "-*";
+    ASSERT_TRUE (folder.getChildFile (juce::String (step) + "-" + juce::String (std::getenv (numberVariable))).create().wasOk());
+    for (int waited = 0; folder.getNumberOfChildFiles (juce::File::findFiles, pattern) < savingProcesses && waited < childTimeoutMs; ++waited)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
 juce::File userFolderLock()
@@ -224,7 +241,7 @@ TEST (PresetLibraryLock, WithoutFileLocksSavesGoOnUnlockedAndTheLogSaysSoOnce)
         EXPECT_TRUE (library.deletePreset ("Listed"));
         EXPECT_EQ (library.lastSaveProblem(), presets::SaveProblem::none);
 
-        EXPECT_EQ (filesInUserFolder(), juce::StringArray ("Unlocked.qmp"));
+        EXPECT_EQ (filesInUserFolder().joinIntoString (", "), "Unlocked.qmp");
         juce::ValueTree loaded;
         ASSERT_TRUE (library.loadPresetFromFile (library.findUserPresetFile ("Unlocked"), loaded));
         EXPECT_EQ ((double) loaded.getProperty ("threshold"), -31.0);
@@ -249,7 +266,7 @@ TEST (PresetLibraryLock, WhereTheLockFileCannotBeCreatedProcessesStillShareOneLo
     for (int n = 0; n < sharedNames; ++n)
         expected.add ("Shared_" + juce::String (n) + ".qmp");
     expected.sort (false);
-    EXPECT_EQ (filesInUserFolder(), expected) << "one file a name, nothing else";
+    EXPECT_EQ (filesInUserFolder().joinIntoString (", "), expected.joinIntoString (", ")) << "one file a name, nothing else";
     EXPECT_FALSE (userFolderLock().exists());
     EXPECT_TRUE (ProcessLock::perUserLockFileFor (userFolderLock()).existsAsFile());
 }
@@ -276,7 +293,10 @@ TEST (PresetSaveChild, SavesSharedNamesWithoutItsLockFile)
 
     int saved = 0;
     for (int n = 0; n < sharedNames; ++n)
+    {
+        meetTheOthersAt (n);
         saved += library.savePresetToFile ("Shared " + juce::String (n), values (-n), {}) ? 1 : 0;
+    }
     std::cout << "saved " << saved << std::endl;
 }
 
@@ -300,7 +320,7 @@ TEST (PresetLibraryLock, WhatAKilledSaveLeftBehindIsTakenOverByTheNextSave)
 
     TestLibrary library;
     ASSERT_TRUE (library.savePresetToFile (killedName, values (-40.0), {}));
-    EXPECT_EQ (filesInUserFolder(), juce::StringArray (otherTemporary.getFileName(), ownFile.getFileName()));
+    EXPECT_EQ (filesInUserFolder().joinIntoString (", "), otherTemporary.getFileName() + ", " + ownFile.getFileName());
     juce::ValueTree loaded;
     ASSERT_TRUE (library.loadPresetFromFile (ownFile, loaded));
     EXPECT_EQ ((double) loaded.getProperty ("threshold"), -40.0);
