@@ -14,11 +14,11 @@ namespace quillmarsh
 // and its rename. It waits a bounded time: a caller on the message thread reports a busy
 // library rather than hanging. Never for the audio thread.
 //
-// Where the lock file cannot be opened (a folder or a lock file this user may not write), the
-// lock is taken on a file in this user's own folder, keyed by the lock file's path, so that
-// every process of the user still meets on one lock. Where no lock can be had at all (a file
-// system without locks, such as NFS without its lock service), the caller goes on unlocked, as
-// it did before there was a lock; the log says so once per process.
+// Where the lock file cannot be opened (a folder or a lock file this user may not write) or its
+// file system has no locks (NFS without its lock service), the lock is taken on a file in this
+// user's own folder, keyed by the lock file's path, so that every process of the user still
+// meets on one lock. Where no lock can be had there either, the caller goes on unlocked, as it
+// did before there was a lock; the log says so once per process.
 class ProcessLock
 {
 public:
