@@ -195,6 +195,32 @@ juce::File fileForPresetIn (const juce::File& folder, const juce::String& name)
     return {};
 }
 
+// Whether the file is a preset file that stores exactly this name.
+bool storesName (const juce::File& file, const juce::String& name)
+{
+    juce::String error;
+    const auto xml = SafeXml::parseFile (file, error, maximumPresetFileBytes);
+    return xml != nullptr && xml->getStringAttribute (nameProperty) == name;
+}
+
+// What a save reads of its folder before it takes the lock: reading every preset file takes
+// seconds in a large library, and no other process's save may wait for that.
+struct FolderIndex
+{
+    juce::File stored;                   // the file that stored the name when the folder was read
+    juce::Array<juce::File> temporaries; // temporary preset files found then
+};
+
+FolderIndex indexFolderFor (const juce::File& folder, const juce::String& name)
+{
+    FolderIndex index;
+    index.stored = storedFileIn (folder, name);
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".*", juce::File::FollowSymlinks::no))
+        if (AtomicFile::isTemporaryFileNameFor (file.getFileName(), presetExtension))
+            index.temporaries.add (file);
+    return index;
+}
+
 // Where a save writes: the file that stores exactly this name, or a free numbered file name
 // that this call has created, so that another process saving at the same moment takes the
 // next one rather than the same.
@@ -204,17 +230,27 @@ struct SaveTarget
     bool claimed = false;
 };
 
-SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& name)
+// Only the files this name's file names can have are read here, so that the time spent under
+// the lock does not grow with the library. `underLock`: no other save is running, so an empty
+// numbered file was claimed by a save that was killed, and is taken again.
+SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& name, const FolderIndex& index, bool underLock)
 {
-    if (auto stored = storedFileIn (folder, name); stored != juce::File())
-        return { stored, false };
+    if (index.stored != juce::File() && storesName (index.stored, name))
+        return { index.stored, false };
 
     const auto base = fileNameFor (name);
     for (int n = 1; n <= maximumNumberedFiles; ++n)
     {
         const auto candidate = folder.getChildFile (numberedFileName (base, n) + presetExtension);
         if (candidate.exists())
+        {
+            // Another process may have saved this name since the folder was read.
+            if (storesName (candidate, name))
+                return { candidate, false };
+            if (underLock && candidate.existsAsFile() && ! candidate.isSymbolicLink() && candidate.getSize() == 0)
+                return { candidate, true };
             continue;
+        }
 
         juce::String error;
         switch (AtomicFile::createNew (candidate, error))
@@ -228,6 +264,15 @@ SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& n
     }
 
     return {};
+}
+
+// Removes the temporary files of preset writes that were killed: under the lock no save is
+// running, so none of them is being written.
+void removeStaleTemporaries (const juce::Array<juce::File>& temporaries)
+{
+    for (const auto& file : temporaries)
+        if (file.existsAsFile() && file.deleteFile())
+            log ("Removed a preset file's temporary left by a save that was interrupted: " + file.getFullPathName());
 }
 
 // Writes the tree as a preset file, whole or not at all.
@@ -326,6 +371,7 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
         }
 
         const auto folder = presetFolderFor (category);
+        const auto index = folder == juce::File() ? FolderIndex() : indexFolderFor (folder, name);
 
         // Finding the name's file and writing it is one step across processes: two saving the
         // same new name at once must end with one file of that name, not one each.
@@ -337,7 +383,10 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
             return false;
         }
 
-        const auto target = folder == juce::File() ? SaveTarget() : claimFileForPresetIn (folder, name);
+        if (lock->isHeld())
+            removeStaleTemporaries (index.temporaries);
+
+        const auto target = folder == juce::File() ? SaveTarget() : claimFileForPresetIn (folder, name, index, lock->isHeld());
         if (target.file == juce::File() || target.file.getParentDirectory() != folder)
         {
             log ("Preset not saved: no file inside the user presets folder for: " + name);

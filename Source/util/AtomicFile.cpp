@@ -52,6 +52,11 @@ BeforeReplaceSlot& beforeReplaceSlot()
 {
     return juce::String::fromUTF8 (path.c_str());
 }
+
+// A temporary file's name ends in this and a random 64-bit number in hexadecimal.
+constexpr const char* temporaryMarker = ".tmp-";
+constexpr int hexDigitsOfRandomNumber = 16;
+constexpr int maximumUtf8CharacterBytes = 4;
 } // namespace
 
 juce::String AtomicFile::leadingUtf8Bytes (const juce::String& text, int maximumBytes)
@@ -74,9 +79,24 @@ juce::String AtomicFile::leadingUtf8Bytes (const juce::String& text, int maximum
 
 juce::File AtomicFile::temporaryFileFor (const juce::File& target)
 {
-    const auto suffix = ".tmp-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+    const auto suffix = temporaryMarker + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
     const auto room = maximumFileNameBytes - 1 - (int) suffix.getNumBytesAsUTF8();
     return target.getSiblingFile ("." + leadingUtf8Bytes (target.getFileName(), room) + suffix);
+}
+
+bool AtomicFile::isTemporaryFileNameFor (const juce::String& fileName, const juce::String& targetExtension)
+{
+    const auto marker = fileName.lastIndexOf (temporaryMarker);
+    if (! fileName.startsWithChar ('.') || marker < 1)
+        return false;
+
+    const auto number = fileName.substring (marker + juce::String (temporaryMarker).length());
+    if (number.isEmpty() || number.length() > hexDigitsOfRandomNumber || ! number.containsOnly ("0123456789abcdef"))
+        return false;
+
+    // A name cut to fit ends within one character of the longest file name.
+    const bool cut = (int) fileName.getNumBytesAsUTF8() > maximumFileNameBytes - maximumUtf8CharacterBytes;
+    return cut || fileName.substring (1, marker).endsWith (targetExtension);
 }
 
 AtomicFile::Claim AtomicFile::createNew (const juce::File& file, juce::String& error)

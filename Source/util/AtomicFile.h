@@ -53,6 +53,11 @@ struct AtomicFile
     // target whose own name fits can be written.
     [[nodiscard]] static juce::File temporaryFileFor (const juce::File& target);
 
+    // Whether temporaryFileFor gives that file name to a target whose name ends in the
+    // extension (or to one so long that its extension was cut off): how a caller that knows no
+    // write is running finds the temporaries of writes that were killed.
+    [[nodiscard]] static bool isTemporaryFileNameFor (const juce::String& fileName, const juce::String& targetExtension);
+
     // The longest file name, in UTF-8 bytes, that the file systems the product runs on accept.
     static constexpr int maximumFileNameBytes = 255;
 

@@ -270,7 +270,7 @@ TEST (PresetManyProcesses, ALibraryKeptLockedElsewhereIsReportedBusy)
     const auto listFile = library.getPresetFile();
     const auto before = listFile.loadFileAsString();
 
-    // A short wait is enough to show it: the default is far longer.
+    // A wait shorter than the default is enough to show it.
     constexpr int shortWaitMs = 500;
     ProcessLock::setDefaultWaitForTesting (shortWaitMs);
     {
