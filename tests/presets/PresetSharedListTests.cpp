@@ -1,12 +1,14 @@
 // Two or more hosts with the plug-in open, each a process with its own library, saving and
-// deleting entries of the one preset list file: no host's save undoes another's, and no copies
-// of the list pile up.
+// deleting entries of the one preset list file and of the second store's file: no host's save
+// undoes another's, no copies of the list pile up, and the second store keeps every preset.
 
 #include "helpers/LogCapture.h"
 #include "helpers/SharedHomeChildren.h"
 #include "helpers/TemporaryHome.h"
 
 #include "platform/UserFolders.h"
+#include "presets/NewPresetManager.h"
+#include "presets/NewPresetManagerFormat.h"
 #include "presets/PresetManager.h"
 #include "util/ProcessLock.h"
 
@@ -298,6 +300,75 @@ TEST (PresetSharedList, AChangeWrittenLateKeepsACopyAndOnlyTheNewestCopiesStay)
     // A save that replaces nothing it had not read keeps no further copy.
     ASSERT_TRUE (library.savePreset ("Z", valuesWith (-3.0)));
     EXPECT_EQ (listCopies().size(), copiesKept);
+}
+
+// ---------------------------------------------------------------------------------------
+// The second store
+
+namespace
+{
+constexpr int secondStoreNamesPerProcess = 20;
+}
+
+// Processes saving presets into the second store's one file, at the same moment or one after
+// the other: every preset is kept.
+TEST (PresetSharedList, SecondStoreKeepsEveryPresetOfSeveralProcesses)
+{
+    struct Case
+    {
+        int processes;
+        bool atOnce;
+    };
+    for (const auto [processes, atOnce] : { Case { 2, true }, Case { 4, true }, Case { 8, true }, Case { 2, false } })
+    {
+        SCOPED_TRACE (juce::String (processes) + (atOnce ? " processes at once" : " processes in turn"));
+        TemporaryHome::wipe();
+        juce::StringArray roles;
+        for (int p = 0; p < processes; ++p)
+            roles.add (juce::String (p));
+
+        if (atOnce)
+        {
+            Children children ("PresetSaveChild.SavesIntoSecondStore", roles);
+            ASSERT_TRUE (children.started);
+            Children::start();
+            children.finish();
+        }
+        else
+            for (const auto& role : roles)
+            {
+                Children child ("PresetSaveChild.SavesIntoSecondStore", { role });
+                ASSERT_TRUE (child.started);
+                Children::start();
+                child.finish();
+            }
+
+        const SilentLog silent;
+        const NewPresetManager reader;
+        EXPECT_EQ (reader.userPresets.getNumChildren(), processes * secondStoreNamesPerProcess);
+    }
+}
+
+// Runs only as a child of the test above.
+TEST (PresetSaveChild, SavesIntoSecondStore)
+{
+    const auto homePath = homeOfChild();
+    if (homePath.isEmpty())
+        GTEST_SKIP() << "started by PresetSharedList.SecondStoreKeepsEveryPresetOfSeveralProcesses";
+
+    const SilentLog silent;
+    const juce::File home (homePath);
+    useHome (home);
+    NewPresetManager store;
+    ASSERT_TRUE (waitForFile (home.getChildFile (startFileName)));
+
+    for (int i = 0; i < secondStoreNamesPerProcess; ++i)
+    {
+        juce::ValueTree preset (newpresets::presetType);
+        preset.setProperty (newpresets::nameProperty, "P" + roleOfChild() + " " + juce::String (i), nullptr);
+        preset.setProperty (newpresets::categoryProperty, "User", nullptr);
+        ASSERT_TRUE (store.saveUserPreset (preset));
+    }
 }
 
 } // namespace preset_shared_list_tests
