@@ -320,6 +320,18 @@ std::unique_ptr<juce::XmlElement> PresetManager::withChangesMadeHere (const juce
     // process's entries, duplicates and elements this reader does not know all survive.
     auto xml = std::make_unique<juce::XmlElement> (presetsType);
     std::unordered_set<juce::String> written;
+
+    // The list keeps the factory presets first, as every process holds them: those the file
+    // lacks are the compiled-in ones, which no reader takes from the file, so writing them
+    // undoes nothing.
+    std::unordered_set<juce::String> onList;
+    for (const auto* element : onDisk.getChildIterator())
+        if (isListEntry (*element))
+            onList.insert (element->getStringAttribute ("name"));
+    for (const auto& entry : presets)
+        if (quillmarsh::presets::isFactoryEntry (entry.state) && changes.count (entry.name) == 0 && onList.insert (entry.name).second)
+            xml->addChildElement (wrapperFor (entry).release());
+
     for (const auto* element : onDisk.getChildIterator())
     {
         const auto name = element->getStringAttribute ("name");

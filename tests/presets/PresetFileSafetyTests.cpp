@@ -358,7 +358,7 @@ TEST_F (PresetFileSafety, FilesThatCannotBeLoadedLeaveTheValuesAlone)
 
 // A list holding entries this library reads otherwise than they stand (a second entry of one
 // name, a user entry under a factory preset's name, an entry's second child): a save of another
-// name writes each back as it was, in its place, so nothing is lost and no copy is needed.
+// name writes each back as it was, in its order, so nothing is lost and no copy is needed.
 TEST_F (PresetFileSafety, ASaveWritesBackEveryEntryItRead)
 {
     const auto listFile = listFolder().getChildFile ("presets.xml");
@@ -384,9 +384,13 @@ TEST_F (PresetFileSafety, ASaveWritesBackEveryEntryItRead)
             ASSERT_TRUE (library.savePreset (name, juce::ValueTree ("STATE")));
             const auto written = juce::XmlDocument::parse (listFile);
             ASSERT_NE (written, nullptr);
-            ASSERT_EQ (written->getNumChildElements(), read->getNumChildElements() + (juce::String (name) == "Fresh" ? 1 : 2));
-            for (int i = 0; i < read->getNumChildElements(); ++i)
-                EXPECT_TRUE (written->getChildElement (i)->isEquivalentTo (read->getChildElement (i), false)) << i;
+            // Every element read, in its order (the factory presets the file lacked go first).
+            int next = 0;
+            for (const auto* element : written->getChildIterator())
+                if (next < read->getNumChildElements() && element->isEquivalentTo (read->getChildElement (next), false))
+                    ++next;
+            EXPECT_EQ (next, read->getNumChildElements());
+            EXPECT_NE (written->getChildByAttribute ("name", name), nullptr);
             EXPECT_TRUE (copies().isEmpty());
         }
     }
