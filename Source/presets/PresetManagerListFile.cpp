@@ -14,6 +14,7 @@
 #include <exception>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -143,6 +144,16 @@ bool stateMatches (const juce::ValueTree& state, const juce::XmlElement& element
             return false;
     }
     return true;
+}
+
+// The list file's document over its elements, in order. The framework's append walks every
+// element already added, which for a list of many thousands costs seconds.
+std::unique_ptr<juce::XmlElement> listOf (std::vector<std::unique_ptr<juce::XmlElement>> elements)
+{
+    auto xml = std::make_unique<juce::XmlElement> (presetsType);
+    for (auto element = elements.rbegin(); element != elements.rend(); ++element)
+        xml->prependChildElement (element->release());
+    return xml;
 }
 
 std::unique_ptr<juce::XmlElement> wrapperFor (const Preset& entry)
@@ -298,10 +309,11 @@ bool PresetManager::savePresetsToFile (const juce::String& changedName)
 
 std::unique_ptr<juce::XmlElement> PresetManager::wholeListXml() const
 {
-    auto xml = std::make_unique<juce::XmlElement> (presetsType);
+    std::vector<std::unique_ptr<juce::XmlElement>> elements;
+    elements.reserve (presets.size());
     for (const auto& entry : presets)
-        xml->addChildElement (wrapperFor (entry).release());
-    return xml;
+        elements.push_back (wrapperFor (entry));
+    return listOf (std::move (elements));
 }
 
 std::unique_ptr<juce::XmlElement> PresetManager::withChangesMadeHere (const juce::XmlElement& onDisk, const juce::String& changedName,
@@ -318,7 +330,7 @@ std::unique_ptr<juce::XmlElement> PresetManager::withChangesMadeHere (const juce
     // Everything read is written back as it was, in its place, except the entries of the names
     // changed here: the first is replaced (or removed with the others), so that another
     // process's entries, duplicates and elements this reader does not know all survive.
-    auto xml = std::make_unique<juce::XmlElement> (presetsType);
+    std::vector<std::unique_ptr<juce::XmlElement>> elements;
     std::unordered_set<juce::String> written;
 
     // The list keeps the factory presets first, as every process holds them: those the file
@@ -330,7 +342,7 @@ std::unique_ptr<juce::XmlElement> PresetManager::withChangesMadeHere (const juce
             onList.insert (element->getStringAttribute ("name"));
     for (const auto& entry : presets)
         if (quillmarsh::presets::isFactoryEntry (entry.state) && changes.count (entry.name) == 0 && onList.insert (entry.name).second)
-            xml->addChildElement (wrapperFor (entry).release());
+            elements.push_back (wrapperFor (entry));
 
     for (const auto* element : onDisk.getChildIterator())
     {
@@ -338,7 +350,7 @@ std::unique_ptr<juce::XmlElement> PresetManager::withChangesMadeHere (const juce
         const auto change = isListEntry (*element) ? changes.find (name) : changes.end();
         if (change == changes.end())
         {
-            xml->addChildElement (new juce::XmlElement (*element));
+            elements.push_back (std::make_unique<juce::XmlElement> (*element));
             continue;
         }
 
@@ -351,17 +363,17 @@ std::unique_ptr<juce::XmlElement> PresetManager::withChangesMadeHere (const juce
             overwritesNewer = true;
 
         if (replacement != nullptr)
-            xml->addChildElement (replacement.release());
+            elements.push_back (std::move (replacement));
         else if (change->second != nullptr)
-            xml->addChildElement (new juce::XmlElement (*element));
+            elements.push_back (std::make_unique<juce::XmlElement> (*element));
     }
 
     // Names saved here that the file does not hold yet go at its end, in the order held here.
     for (const auto& entry : presets)
         if (const auto change = changes.find (entry.name); change != changes.end() && change->second == &entry && written.insert (entry.name).second)
-            xml->addChildElement (wrapperFor (entry).release());
+            elements.push_back (wrapperFor (entry));
 
-    return xml;
+    return listOf (std::move (elements));
 }
 
 void PresetManager::followList (const juce::XmlElement& list)
