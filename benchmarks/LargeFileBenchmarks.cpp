@@ -1,6 +1,7 @@
 // Opening the files that grow with the user's library and settings, over lists of 1,000 to
-// 100,000 entries: the preset list file merged by a new library, the favourites it offers, the
-// settings file read by a new settings store, and the editor over such a library: opened, one
+// 100,000 entries: the preset list file merged by a new library and one save into it, the
+// favourites it offers, the settings file read by a new settings store, and the editor over
+// such a library: opened, one
 // ">" step, and one step past that many presets that cannot be loaded. Each must take time in
 // step with its list: the fitted complexity is reported beside the figures. The editor's
 // benchmarks need a display: run them under xvfb-run.
@@ -119,6 +120,28 @@ void openPresetList (benchmark::State& state)
 {
     openLibrary (state, writePresetList, [] (Library& l) { return l.presets.size(); },
                  (size_t) state.range (0) + factoryPresetCount, "presets");
+}
+
+// One save into a list of that many entries, by a library that read the list at its start:
+// the read, change and write of the file under the lock, and the list held here following it.
+void savePresetList (benchmark::State& state)
+{
+    bench::PrivateHome home;
+    Quiet quiet;
+    const auto entries = (int) state.range (0);
+    writePresetList (entries);
+    Library library;
+
+    juce::ValueTree values ("STATE");
+    int saved = 0;
+    for (auto _ : state)
+    {
+        values.setProperty ("threshold", -(double) (saved % 60), nullptr);
+        saved += library.savePreset ("Saved", values) ? 1 : 0;
+    }
+    if (saved != (int) state.iterations() || library.presets.size() != (size_t) entries + factoryPresetCount + 1)
+        state.SkipWithError ("a save failed or the list lost entries");
+    state.SetComplexityN (entries);
 }
 
 // Reading the favourites and picking those the preset dropdown offers.
@@ -269,6 +292,7 @@ void stepPastUnloadable (benchmark::State& state) { stepOver (state, true); }
 } // namespace
 
 BENCHMARK (openPresetList)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
+BENCHMARK (savePresetList)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
 BENCHMARK (openFavourites)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
 BENCHMARK (openSettings)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
 BENCHMARK (openEditorOverList)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);

@@ -4,6 +4,7 @@
 
 #include "presets/NewPresetManagerFormat.h"
 #include "util/AtomicFile.h"
+#include "util/ProcessLock.h"
 #include "util/SafeXml.h"
 
 #include <exception>
@@ -180,9 +181,20 @@ bool NewPresetManager::saveUserPreset (const juce::ValueTree& preset)
             return false;
         }
 
-        // Another editor may have written the file since this one read it: start from what
-        // the file holds now. A file that cannot be read is left alone rather than replaced.
+        // Another editor, in this host or another, may have written the file since this one
+        // read it: start from what the file holds now, and read, change and write as one step
+        // across processes, or one process's rename lands between another's read and write.
+        // A file that cannot be read is left alone rather than replaced.
         const auto file = getUserPresetsFile();
+        // The lock file lies beside the file: the folder is made first (a failure shows in the write).
+        [[maybe_unused]] const auto folderMade = file.getParentDirectory().createDirectory();
+        const quillmarsh::ProcessLock lock (quillmarsh::ProcessLock::lockFileFor (file));
+        if (! lock.isHeld() && ! lock.isUnavailable())
+        {
+            juce::Logger::writeToLog ("Failed to save preset: another program kept " + file.getFullPathName() + " busy");
+            return false;
+        }
+
         juce::ValueTree merged ("PRESETS");
         if (file.exists())
         {

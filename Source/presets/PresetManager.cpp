@@ -158,12 +158,11 @@ bool PresetManager::deletePreset (const juce::String& name)
         const std::scoped_lock lock (presetMutex);
 
         const auto removed = std::erase_if (presets, [&name] (const Preset& p) { return p.name == name; });
-        namesRemovedHere.insert (name);
-        namesSavedHere.erase (name);
+        namesChangedHere.insert (name);
 
         // Rewritten even when nothing matched; the write logs its own failures.
         bool written = false;
-        try { written = savePresetsToFile(); } catch (...) {}
+        try { written = savePresetsToFile (name); } catch (...) {}
 
         return removed > 0 && written;
     }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -243,19 +244,34 @@ protected:
     // the favourites run during construction; savePresetsToFile runs under presetMutex.
     void mergePresetListFile();
     void readFavorites();
-    bool savePresetsToFile();
 
-    // Appends the list's entries whose names the library does not hold (and has not removed
-    // itself); runs under presetMutex or during construction.
+    // Writes this process's changes not yet written (changedName being the one asked for now)
+    // into the list file as it stands on disk, and makes the list held here follow it; true
+    // when the file was written.
+    bool savePresetsToFile (const juce::String& changedName);
+
+    // Appends the list's entries whose names the library does not hold; runs during construction.
     void mergeListEntries (const juce::ValueTree& list);
 
     // Moves a list file that cannot be read out of the way, so that a write never replaces
     // presets this program could not read; false when it could not be moved.
     bool keepUnreadableListFileAside (const juce::File& listFile);
 
-    // Keeps a copy of the list file before a save that would drop entries it read (a second
-    // entry of one name, an entry this list holds under that name already, a second child).
-    void keepCopyBeforeDropping (const juce::File& listFile, const juce::XmlElement& onDisk, const juce::XmlElement& toWrite) const;
+    // The list file's elements as read, with the entries of the names changed here replaced or
+    // removed; overwritesNewer is set when a change left from an earlier save replaces an
+    // entry that differs from it.
+    [[nodiscard]] std::unique_ptr<juce::XmlElement> withChangesMadeHere (const juce::XmlElement& onDisk, const juce::String& changedName,
+                                                                       bool& overwritesNewer) const;
+
+    // The list held here as the list file's document.
+    [[nodiscard]] std::unique_ptr<juce::XmlElement> wholeListXml() const;
+
+    // Makes the list held here that of the file just written: the factory entries stay, every
+    // other name takes the file's entry, or goes when the file has none.
+    void followList (const juce::XmlElement& list);
+
+    // Keeps a copy of the list file (at most a few) before a save replaces entries it had not read.
+    void keepCopyBeforeOverwriting (const juce::File& listFile) const;
 
     void setLastProblem (quillmarsh::presets::SaveProblem problem) noexcept { lastProblem.store (problem); }
 
@@ -265,13 +281,9 @@ protected:
 private:
     const juce::String factoryPresetXml;
 
-    // Names this process removed from the list: another process's copy of the list file
-    // must not bring them back at the next save.
-    std::unordered_set<juce::String> namesRemovedHere;
-
-    // Names this process stored with savePreset: their entries in another process's copy of
-    // the list are replaced on purpose, not dropped.
-    std::unordered_set<juce::String> namesSavedHere;
+    // Names this process saved or removed since its last list file write that succeeded: the
+    // only entries it writes into the file; every other entry there is written back as read.
+    std::unordered_set<juce::String> namesChangedHere;
 
     std::atomic<quillmarsh::presets::SaveProblem> lastProblem { quillmarsh::presets::SaveProblem::none };
 

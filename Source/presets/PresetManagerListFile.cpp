@@ -14,6 +14,7 @@
 #include <exception>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -25,6 +26,10 @@ constexpr const char* presetType = "PRESET";
 // Far above any real list; a larger file is not a list this program wrote.
 constexpr size_t maximumListFileBytes = 16 * 1024 * 1024;
 constexpr juce::int64 maximumFavoritesFileBytes = 1024 * 1024;
+
+// Copies of the list file kept before a save replaces entries it had not read.
+constexpr const char* beforeSaveMarker = ".before-save-";
+constexpr int maximumCopiesKept = 3;
 
 
 // What savePreset stores, in this order, with the value used when the caller's tree lacks it.
@@ -109,6 +114,56 @@ bool isListEntry (const juce::XmlElement& element)
             return true;
     return false;
 }
+
+// The entry's state element: the first element inside a list entry.
+const juce::XmlElement& stateElementOf (const juce::XmlElement& entry)
+{
+    for (const auto* child : entry.getChildIterator())
+        if (! child->isTextElement())
+            return *child;
+    jassertfalse; // only asked of list entries
+    return entry;
+}
+
+juce::ValueTree stateFrom (const juce::XmlElement& entry)
+{
+    return quillmarsh::SafeXml::toValueTree (stateElementOf (entry));
+}
+
+// True when the state held here reads as the element does, so that it need not be converted
+// again: a list of many thousands of entries is followed at every save.
+bool stateMatches (const juce::ValueTree& state, const juce::XmlElement& element)
+{
+    if (state.getNumChildren() != 0 || element.getFirstChildElement() != nullptr || ! element.hasTagName (state.getType().toString())
+        || state.getNumProperties() != element.getNumAttributes())
+        return false;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto* value = state.getPropertyPointer (element.getAttributeName (i));
+        if (value == nullptr || value->toString() != element.getAttributeValue (i))
+            return false;
+    }
+    return true;
+}
+
+// The list file's document over its elements, in order. The framework's append walks every
+// element already added, which for a list of many thousands costs seconds.
+std::unique_ptr<juce::XmlElement> listOf (std::vector<std::unique_ptr<juce::XmlElement>> elements)
+{
+    auto xml = std::make_unique<juce::XmlElement> (presetsType);
+    for (auto element = elements.rbegin(); element != elements.rend(); ++element)
+        xml->prependChildElement (element->release());
+    return xml;
+}
+
+std::unique_ptr<juce::XmlElement> wrapperFor (const Preset& entry)
+{
+    auto wrapper = std::make_unique<juce::XmlElement> (presetType);
+    wrapper->setAttribute ("name", entry.name);
+    if (auto state = entry.state.createXml())
+        wrapper->addChildElement (state.release());
+    return wrapper;
+}
 } // namespace
 
 juce::File PresetManager::getPresetFile() const
@@ -143,8 +198,7 @@ bool PresetManager::savePreset (const juce::String& name, const juce::ValueTree&
             stored.setProperty (property.id, state.getProperty (property.id, property.fallback), nullptr);
         }
 
-        namesRemovedHere.erase (name);
-        namesSavedHere.insert (name);
+        namesChangedHere.insert (name);
         const auto entry = std::find_if (presets.begin(), presets.end(),
                                          [&name] (const Preset& p) { return p.name == name; });
         if (entry != presets.end())
@@ -158,7 +212,7 @@ bool PresetManager::savePreset (const juce::String& name, const juce::ValueTree&
             log ("Created new preset: " + name);
         }
 
-        return savePresetsToFile();
+        return savePresetsToFile (name);
     }
     catch (const std::exception& e)
     {
@@ -172,7 +226,7 @@ bool PresetManager::savePreset (const juce::String& name, const juce::ValueTree&
     return false;
 }
 
-bool PresetManager::savePresetsToFile()
+bool PresetManager::savePresetsToFile (const juce::String& changedName)
 {
     using quillmarsh::presets::SaveProblem;
     setLastProblem (SaveProblem::other);
@@ -180,7 +234,7 @@ bool PresetManager::savePresetsToFile()
     {
         const auto file = getPresetFile();
 
-        // Read, merge and write as one step across processes: without the lock another
+        // Read, change and write as one step across processes: without the lock another
         // process's rename can land between this read and this write, and its entries are lost.
         const quillmarsh::ProcessLock lock (quillmarsh::ProcessLock::lockFileFor (file));
         if (! lock.isHeld() && ! lock.isUnavailable())
@@ -197,30 +251,11 @@ bool PresetManager::savePresetsToFile()
         if (onDisk.state == ListFileOnDisk::State::unreadable && ! keepUnreadableListFileAside (file))
             return false;
 
-        // Entries another process added are kept, and so is everything this reader does not
-        // understand, so that a save never drops what it did not remove.
-        std::vector<const juce::XmlElement*> notUnderstood;
-        if (onDisk.root != nullptr)
-        {
-            mergeListEntries (quillmarsh::SafeXml::toValueTree (*onDisk.root));
-            for (const auto* element : onDisk.root->getChildIterator())
-                if (! element->isTextElement() && ! isListEntry (*element))
-                    notUnderstood.push_back (element);
-        }
-
-        juce::ValueTree list (presetsType);
-        for (const auto& entry : presets)
-        {
-            juce::ValueTree wrapper (presetType);
-            wrapper.setProperty ("name", entry.name, nullptr);
-            wrapper.appendChild (entry.state.createCopy(), nullptr);
-            list.appendChild (wrapper, nullptr);
-        }
-
-        const auto xml = list.createXml();
-        if (xml != nullptr)
-            for (const auto* element : notUnderstood)
-                xml->addChildElement (new juce::XmlElement (*element));
+        // The file holds the truth: only this process's own changes go into it. With no list
+        // to read (none yet, or one kept aside as unreadable) the list held here is written.
+        bool overwritesNewer = false;
+        const auto xml = onDisk.root != nullptr ? withChangesMadeHere (*onDisk.root, changedName, overwritesNewer)
+                                                : wholeListXml();
 
         if (const auto folder = file.getParentDirectory(); ! folder.isDirectory())
         {
@@ -237,8 +272,13 @@ bool PresetManager::savePresetsToFile()
             return false;
         }
 
+        // The view here follows the list as written, whether or not the write succeeds: the
+        // changes not yet written stay in it and are written by the next save.
         if (onDisk.root != nullptr)
-            keepCopyBeforeDropping (file, *onDisk.root, *xml);
+            followList (*xml);
+
+        if (overwritesNewer)
+            keepCopyBeforeOverwriting (file);
 
         juce::String error;
         if (const auto problem = quillmarsh::AtomicFile::write (file, xml->toString(), error);
@@ -250,6 +290,7 @@ bool PresetManager::savePresetsToFile()
             return false;
         }
 
+        namesChangedHere.clear();
         log ("Presets saved successfully to: " + file.getFullPathName());
         setLastProblem (SaveProblem::none);
         return true;
@@ -266,39 +307,125 @@ bool PresetManager::savePresetsToFile()
     return false;
 }
 
-void PresetManager::keepCopyBeforeDropping (const juce::File& listFile, const juce::XmlElement& onDisk,
-                                            const juce::XmlElement& toWrite) const
+std::unique_ptr<juce::XmlElement> PresetManager::wholeListXml() const
 {
-    // The entries written, by name; an entry read is kept when an entry of its name is written
-    // with the same content, or when this process itself changed or removed that name.
-    std::unordered_map<juce::String, const juce::XmlElement*> written;
-    for (const auto* element : toWrite.getChildIterator())
-        if (element->hasTagName (presetType))
-            written.emplace (element->getStringAttribute ("name"), element);
+    std::vector<std::unique_ptr<juce::XmlElement>> elements;
+    elements.reserve (presets.size());
+    for (const auto& entry : presets)
+        elements.push_back (wrapperFor (entry));
+    return listOf (std::move (elements));
+}
 
-    bool drops = false;
+std::unique_ptr<juce::XmlElement> PresetManager::withChangesMadeHere (const juce::XmlElement& onDisk, const juce::String& changedName,
+                                                                      bool& overwritesNewer) const
+{
+    // Each name changed here, with the first entry this process holds under it (none: removed).
+    std::unordered_map<juce::String, const Preset*> changes;
+    for (const auto& name : namesChangedHere)
+        changes.emplace (name, nullptr);
+    for (const auto& entry : presets)
+        if (const auto change = changes.find (entry.name); change != changes.end() && change->second == nullptr)
+            change->second = &entry;
+
+    // Everything read is written back as it was, in its place, except the entries of the names
+    // changed here: the first is replaced (or removed with the others), so that another
+    // process's entries, duplicates and elements this reader does not know all survive.
+    std::vector<std::unique_ptr<juce::XmlElement>> elements;
+    std::unordered_set<juce::String> written;
+
+    // The list keeps the factory presets first, as every process holds them: those the file
+    // lacks are the compiled-in ones, which no reader takes from the file, so writing them
+    // undoes nothing.
+    std::unordered_set<juce::String> onList;
     for (const auto* element : onDisk.getChildIterator())
+        if (isListEntry (*element))
+            onList.insert (element->getStringAttribute ("name"));
+    for (const auto& entry : presets)
+        if (quillmarsh::presets::isFactoryEntry (entry.state) && changes.count (entry.name) == 0 && onList.insert (entry.name).second)
+            elements.push_back (wrapperFor (entry));
+
+    for (const auto* element : onDisk.getChildIterator())
+    {
+        const auto name = element->getStringAttribute ("name");
+        const auto change = isListEntry (*element) ? changes.find (name) : changes.end();
+        if (change == changes.end())
+        {
+            elements.push_back (std::make_unique<juce::XmlElement> (*element));
+            continue;
+        }
+
+        const bool first = written.insert (name).second;
+        auto replacement = change->second != nullptr && first ? wrapperFor (*change->second) : nullptr;
+
+        // A change left over from a save that failed, written over an entry another process
+        // has stored since: the file is copied first, so that the newer entry can be found.
+        if (name != changedName && first && (replacement == nullptr || ! replacement->isEquivalentTo (element, false)))
+            overwritesNewer = true;
+
+        if (replacement != nullptr)
+            elements.push_back (std::move (replacement));
+        else if (change->second != nullptr)
+            elements.push_back (std::make_unique<juce::XmlElement> (*element));
+    }
+
+    // Names saved here that the file does not hold yet go at its end, in the order held here.
+    for (const auto& entry : presets)
+        if (const auto change = changes.find (entry.name); change != changes.end() && change->second == &entry && written.insert (entry.name).second)
+            elements.push_back (wrapperFor (entry));
+
+    return listOf (std::move (elements));
+}
+
+void PresetManager::followList (const juce::XmlElement& list)
+{
+    // The first entry of each name, as the list's readers take it.
+    std::unordered_map<juce::String, const juce::XmlElement*> entries;
+    for (const auto* element : list.getChildIterator())
+        if (isListEntry (*element))
+            entries.emplace (element->getStringAttribute ("name"), element);
+
+    // The factory entries held here stay as they are, so that the host's program list never
+    // changes under it; every other name takes the list's entry, or goes when it has none.
+    std::vector<Preset> followed;
+    followed.reserve (entries.size() + presets.size());
+    std::unordered_set<juce::String> held;
+    for (auto& entry : presets)
+    {
+        if (quillmarsh::presets::isFactoryEntry (entry.state) && namesChangedHere.count (entry.name) == 0)
+        {
+            held.insert (entry.name);
+            followed.push_back (std::move (entry));
+            continue;
+        }
+
+        const auto onList = entries.find (entry.name);
+        if (onList == entries.end() || ! held.insert (entry.name).second)
+            continue;
+        if (! stateMatches (entry.state, stateElementOf (*onList->second)))
+            entry.state = stateFrom (*onList->second);
+        followed.push_back (std::move (entry));
+    }
+
+    for (const auto* element : list.getChildIterator())
     {
         if (! isListEntry (*element))
             continue;
-
         const auto name = element->getStringAttribute ("name");
-        const auto entry = written.find (name);
-        const bool changedHere = namesRemovedHere.count (name) != 0 || namesSavedHere.count (name) != 0;
-        if (changedHere)
-            continue;
-        if (entry == written.end() || ! entry->second->isEquivalentTo (element, false))
-        {
-            drops = true;
-            break;
-        }
+        if (held.insert (name).second)
+            followed.push_back ({ name, stateFrom (*element) });
     }
-    if (! drops)
-        return;
 
-    const auto kept = quillmarsh::UnreadableFile::keepCopy (listFile, ".before-save-");
-    log (kept != juce::File() ? "Preset list file held entries this save drops; kept a copy as: " + kept.getFullPathName()
-                              : "Preset list file held entries this save drops; no copy could be kept: " + listFile.getFullPathName());
+    presets = std::move (followed);
+}
+
+void PresetManager::keepCopyBeforeOverwriting (const juce::File& listFile) const
+{
+    const auto kept = quillmarsh::UnreadableFile::keepCopy (listFile, beforeSaveMarker);
+    log (kept != juce::File() ? "Preset list file held entries this save replaces; kept a copy as: " + kept.getFullPathName()
+                              : "Preset list file held entries this save replaces; no copy could be kept: " + listFile.getFullPathName());
+
+    // A few copies are enough to find an entry again; more would only fill the disk.
+    quillmarsh::UnreadableFile::removeOldCopies (listFile, beforeSaveMarker, maximumCopiesKept);
 }
 
 bool PresetManager::keepUnreadableListFileAside (const juce::File& listFile)
@@ -341,7 +468,7 @@ void PresetManager::mergeListEntries (const juce::ValueTree& list)
             continue;
 
         const auto name = wrapper.getProperty ("name").toString();
-        if (known.count (name) != 0 || namesRemovedHere.count (name) != 0 || wrapper.getNumChildren() == 0)
+        if (known.count (name) != 0 || wrapper.getNumChildren() == 0)
             continue;
 
         known.insert (name);

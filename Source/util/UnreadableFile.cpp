@@ -2,6 +2,7 @@
 
 #include "util/AtomicFile.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace quillmarsh
@@ -45,5 +46,20 @@ juce::File UnreadableFile::keepCopy (const juce::File& file, const juce::String&
     if (! AtomicFile::writeText (keptAs, data.toString(), error))
         return {};
     return keptAs;
+}
+
+void UnreadableFile::removeOldCopies (const juce::File& file, const juce::String& marker, int keep)
+{
+    auto copies = file.getParentDirectory().findChildFiles (juce::File::findFiles, false, file.getFileName() + marker + "*");
+    if (copies.size() <= keep)
+        return;
+
+    // Newest first: by the time each was written, then by name for copies of one moment.
+    std::sort (copies.begin(), copies.end(), [] (const juce::File& a, const juce::File& b) {
+        const auto ta = a.getLastModificationTime(), tb = b.getLastModificationTime();
+        return ta != tb ? ta > tb : a.getFileName() > b.getFileName();
+    });
+    for (int i = keep; i < copies.size(); ++i)
+        copies.getReference (i).deleteFile();
 }
 } // namespace quillmarsh

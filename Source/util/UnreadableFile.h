@@ -15,5 +15,8 @@ struct UnreadableFile
     // Keeps a copy of a file that is still read, under its name followed by the marker, the
     // time and, when that name is taken, a number; an invalid file when it could not be copied.
     [[nodiscard]] static juce::File keepCopy (const juce::File& file, const juce::String& marker);
+
+    // Removes the copies kept with that marker beside the file, all but the newest `keep`.
+    static void removeOldCopies (const juce::File& file, const juce::String& marker, int keep);
 };
 } // namespace quillmarsh

@@ -356,44 +356,43 @@ TEST_F (PresetFileSafety, FilesThatCannotBeLoadedLeaveTheValuesAlone)
 // ---------------------------------------------------------------------------------------
 // Entries a save cannot keep
 
-// A list holding entries this library cannot write back as they were (a second entry of one
-// name, a user entry under a factory preset's name, an entry's second child): the save that
-// drops them first keeps a copy of the file as it was; a save that drops nothing keeps none.
-TEST_F (PresetFileSafety, ASaveThatDropsEntriesItReadKeepsACopyFirst)
+// A list holding entries this library reads otherwise than they stand (a second entry of one
+// name, a user entry under a factory preset's name, an entry's second child): a save of another
+// name writes each back as it was, in its order, so nothing is lost and no copy is needed.
+TEST_F (PresetFileSafety, ASaveWritesBackEveryEntryItRead)
 {
     const auto listFile = listFolder().getChildFile ("presets.xml");
     const auto copies = [this] { return listFolder().findChildFiles (juce::File::findFiles, false, "presets.xml.before-save-*"); };
-    struct Case
-    {
-        const char* what;
-        juce::String entries;
-        bool copied;
-    };
-    const Case cases[] = {
+    const char* const cases[][2] = {
         { "a second entry of one name", R"(<PRESET name="Twice"><PRESET threshold="-1" category="User"/></PRESET>
-                                           <PRESET name="Twice"><PRESET threshold="-2" category="User"/></PRESET>)", true },
-        { "a user entry under a factory name", R"(<PRESET name="Vocal Gate"><PRESET threshold="-3" category="User"/></PRESET>)", true },
-        { "an entry's second child", R"(<PRESET name="Two Children"><PRESET threshold="-4" category="User"/><PRESET threshold="-5"/></PRESET>)", true },
-        { "entries written back as they were", R"(<PRESET name="Plain"><PRESET threshold="-6" category="User"/></PRESET>)", false },
+                                           <PRESET name="Twice"><PRESET threshold="-2" category="User"/></PRESET>)" },
+        { "a user entry under a factory name", R"(<PRESET name="Vocal Gate"><PRESET threshold="-3" category="User"/></PRESET>)" },
+        { "an entry's second child", R"(<PRESET name="Two Children"><PRESET threshold="-4" category="User"/><PRESET threshold="-5"/></PRESET>)" },
+        { "a plain entry", R"(<PRESET name="Plain"><PRESET threshold="-6" category="User"/></PRESET>)" },
     };
-    for (const auto& c : cases)
+    for (const auto& [what, entries] : cases)
     {
-        SCOPED_TRACE (c.what);
+        SCOPED_TRACE (what);
         TemporaryHome::wipe();
-        const auto text = R"(<?xml version="1.0" encoding="UTF-8"?><PRESETS>)" + c.entries + "</PRESETS>";
-        writeBytes (listFile, bytesOf (text));
+        const auto read = juce::parseXML ("<PRESETS>" + juce::String (entries) + "</PRESETS>");
+        ASSERT_NE (read, nullptr);
+        writeBytes (listFile, bytesOf (read->toString()));
 
         TestLibrary library;
-        ASSERT_TRUE (library.savePreset ("Fresh", juce::ValueTree ("STATE")));
-        ASSERT_EQ (copies().size(), c.copied ? 1 : 0);
-        if (c.copied)
+        for (const auto* name : { "Fresh", "Fresher" })
         {
-            EXPECT_EQ (copies()[0].loadFileAsString(), text);
+            ASSERT_TRUE (library.savePreset (name, juce::ValueTree ("STATE")));
+            const auto written = juce::XmlDocument::parse (listFile);
+            ASSERT_NE (written, nullptr);
+            // Every element read, in its order (the factory presets the file lacked go first).
+            int next = 0;
+            for (const auto* element : written->getChildIterator())
+                if (next < read->getNumChildElements() && element->isEquivalentTo (read->getChildElement (next), false))
+                    ++next;
+            EXPECT_EQ (next, read->getNumChildElements());
+            EXPECT_NE (written->getChildByAttribute ("name", name), nullptr);
+            EXPECT_TRUE (copies().isEmpty());
         }
-
-        // The next save finds the list as the first wrote it and drops nothing more.
-        ASSERT_TRUE (library.savePreset ("Fresher", juce::ValueTree ("STATE")));
-        EXPECT_EQ (copies().size(), c.copied ? 1 : 0);
     }
 }
 
