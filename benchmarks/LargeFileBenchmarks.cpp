@@ -1,10 +1,11 @@
 // Opening the files that grow with the user's library and settings, over lists of 1,000 to
 // 100,000 entries: the preset list file merged by a new library and one save into it, the
-// favourites it offers, the settings file read by a new settings store, and the editor over
-// such a library: opened, one
-// ">" step, and one step past that many presets that cannot be loaded. Each must take time in
-// step with its list: the fitted complexity is reported beside the figures. The editor's
-// benchmarks need a display: run them under xvfb-run.
+// favourites it offers, the settings file read by a new settings store, and the editor over such
+// a library: opened, one ">" step, and one step past that many presets that cannot be loaded.
+// Each opening must take time in step with its list, and one step the same time at every size
+// (the editor reads the library when it opens, and again only when it changes): the fitted
+// complexity is reported beside the figures. The editor's benchmarks need a display: run them
+// under xvfb-run.
 
 #include "PrivateHome.h"
 
@@ -30,6 +31,8 @@ constexpr int fewestEntries = 1000;
 constexpr int mostEntries = 100000;
 constexpr int sizeStep = 10;
 constexpr size_t factoryPresetCount = 26;
+// Longer than the editor waits before it trusts a folder's time stamp.
+constexpr double folderSettleMs = 400.0;
 
 // A library of its own per pass, as the first processor of a host process builds it.
 struct Library : PresetManager
@@ -269,6 +272,14 @@ void stepOver (benchmark::State& state, bool unloadable)
     auto& e = dynamic_cast<PluginEditor&> (*editor);
     const juce::String start = unloadable ? "Start" : "User preset " + juce::String (entries - 2);
 
+    // The folders were written a moment ago; a user's have been still for long before a step.
+    // Once they have settled, one step untimed: the editor has then read the library it holds.
+    const auto settled = juce::Time::getMillisecondCounterHiRes() + folderSettleMs;
+    while (juce::Time::getMillisecondCounterHiRes() < settled)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    e.currentLoadedPresetName = start;
+    e.loadNextPreset();
+
     juce::String landed;
     for (auto _ : state)
     {
@@ -296,6 +307,7 @@ BENCHMARK (savePresetList)->RangeMultiplier (sizeStep)->Range (fewestEntries, mo
 BENCHMARK (openFavourites)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
 BENCHMARK (openSettings)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
 BENCHMARK (openEditorOverList)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
-BENCHMARK (stepOverList)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
-// Preset files are read at every step: far fewer than list entries make the point.
-BENCHMARK (stepPastUnloadable)->Arg (30)->Arg (300)->Arg (1000)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
+BENCHMARK (stepOverList)->RangeMultiplier (sizeStep)->Range (fewestEntries, mostEntries)->Unit (benchmark::kMillisecond)->Complexity (benchmark::o1);
+// Two preset files per entry, each read when the editor opens: fewer than list entries. The step
+// looks at each preset it passes, so it grows with them, by far less than a file read each.
+BENCHMARK (stepPastUnloadable)->RangeMultiplier (sizeStep)->Range (100, 10000)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);

@@ -166,6 +166,8 @@ set(QUILLMARSH_EDITOR_SOURCES
     Source/editor/PluginEditorSwitches.cpp
     Source/editor/PluginEditorTimer.cpp
     Source/editor/PluginEditorTopBar.cpp
+    Source/editor/PresetLibraryIndex.cpp
+    Source/editor/PresetLibraryIndex.h
     Source/editor/ReadOutBackdrop.h
     Source/editor/ScrollingMessageLabel.cpp
     Source/editor/ScrollingMessageLabel.h

@@ -11,6 +11,7 @@
 #include "editor/AccordionDropdown.h"
 #include "editor/EditorLayout.h"
 #include "editor/LevelMeterComponent.h"
+#include "editor/PresetLibraryIndex.h"
 #include "editor/ReadOutBackdrop.h"
 #include "editor/ScrollingMessageLabel.h"
 #include "editor/SidePanelPopup.h"
@@ -333,6 +334,12 @@ public:
     // The preset each user-preset row of the dropdown stands for, by row id: a row's text adds
     // marks and indents that a preset's own name may hold too.
     std::map<int, juce::String> presetDropdownRowNames;
+    // The library as the dropdown and the previous/next steps read it, kept from the editor's
+    // opening and read again only when the preset folders, the list file or the library change.
+    PresetLibraryIndex presetLibraryIndex;
+    // The index's reading the dropdown's rows were last built from (0: none yet): while it
+    // holds, a rebuild only renames the first row.
+    std::uint64_t presetDropdownBuiltFrom = 0;
     bool currentSlotIsA = true, slotAInitialised = false, slotBInitialised = false, isPreviewMode = false;
     juce::String previewPresetName;
     juce::ValueTree previewState;
@@ -625,9 +632,12 @@ private:
     // The user preset file that a load of this name reads (a category folder first, then the
     // user presets folder), or none.
     [[nodiscard]] juce::File findUserPresetFile (const juce::String& name) const;
+    // Loads the user preset from the file that a load of its name reads (none: from the second
+    // store or the library's list), as a choice of its row does.
+    [[nodiscard]] bool tryLoadUserPresetFrom (const juce::String& presetName, const juce::File& file);
     // Whether a user preset of that name can be loaded, decided without loading it, from the
-    // user preset files read once for a whole step (PresetManager::userPresetFilesByName).
-    [[nodiscard]] static bool canLoadUserPreset (const juce::String& name, const std::unordered_map<juce::String, juce::File>& userFiles);
+    // editor's index of the library.
+    [[nodiscard]] bool canLoadUserPreset (const juce::String& name) const;
     // Why "Save as..." cannot use the name (empty when it can), as the name window says it.
     [[nodiscard]] static juce::String problemWithNewPresetName (const juce::String& name);
     void refreshAfterSlotLoad();

@@ -110,8 +110,11 @@ void PluginEditor::handlePresetSelection (const juce::String& presetName)
 bool PluginEditor::tryHandlePresetSelection (const juce::String& presetName)
 {
     log ("Loading preset: " + presetName);
+    return tryLoadUserPresetFrom (presetName, findUserPresetFile (presetName));
+}
 
-    const auto file = findUserPresetFile (presetName);
+bool PluginEditor::tryLoadUserPresetFrom (const juce::String& presetName, const juce::File& file)
+{
     if (file == juce::File())
         return tryLoadUserPreset (presetName);
 
@@ -130,17 +133,13 @@ juce::File PluginEditor::findUserPresetFile (const juce::String& name) const
     return PresetManager::getInstance().findUserPresetFile (name);
 }
 
-bool PluginEditor::canLoadUserPreset (const juce::String& name, const std::unordered_map<juce::String, juce::File>& userFiles)
+bool PluginEditor::canLoadUserPreset (const juce::String& name) const
 {
     // The preset's own file or an entry of the library's list: the step list is built from
     // these two, so the second store is not asked.
     if (isNotAPresetName (name.trim()))
         return false;
-    if (userFiles.count (name) != 0)
-        return true;
-    // The name list always starts with "Default", held or not: the entry itself decides.
-    juce::ValueTree entry;
-    return PresetManager::getInstance().loadPreset (name.trim(), entry);
+    return presetLibraryIndex.userFileOf (name) != juce::File() || presetLibraryIndex.isListEntry (name.trim());
 }
 
 void PluginEditor::loadPresetFromValueTree (const juce::String& presetName, const juce::ValueTree& values)

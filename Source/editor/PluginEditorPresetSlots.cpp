@@ -6,9 +6,6 @@
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
 
-#include <unordered_map>
-#include <unordered_set>
-
 namespace
 {
 void log (const juce::String& line) { juce::Logger::writeToLog (line); }
@@ -203,29 +200,8 @@ void PluginEditor::loadPreviousPreset() { stepPreset (false); }
 void PluginEditor::stepPreset (bool forward)
 {
     const juce::String prefix = forward ? "loadNextPreset: " : "loadPreviousPreset: ";
-    auto& library = PresetManager::getInstance();
-
-    const auto factoryNames = library.getFactoryPresetNames();
-    const auto userNames = library.getUserPresetNames();
-    const bool hasFactory = ! factoryNames.isEmpty();
-    static const juce::StringArray builtIn { "Default", "Vocal Gate", "Drum Gate" };
-    juce::StringArray list = hasFactory ? factoryNames : builtIn;
-
-    // A name is one preset, whichever file or entry stores it: a name stored twice (two files,
-    // or a file and a list entry) is one row, so that stepping moves on rather than loading
-    // the same preset again.
-    {
-        std::unordered_set<juce::String> userRows;
-        for (const auto& name : userNames)
-            if (userRows.insert (name).second)
-                list.add (name);
-    }
-    if (list.isEmpty())
-        return;
-
-    log (prefix + "Total presets: " + juce::String (list.size()));
-    log (prefix + "Factory presets: " + factoryNames.joinIntoString (", "));
-    log (prefix + "User presets: " + userNames.joinIntoString (", "));
+    auto& index = presetLibraryIndex;
+    index.refreshIfChanged (PresetManager::getInstance());
 
     auto current = currentLoadedPresetName.trim();
     if (current.isEmpty())
@@ -236,79 +212,78 @@ void PluginEditor::stepPreset (bool forward)
     }
     if (current.isEmpty() || current == "Default preset")
         current = "Default";
-    log (prefix + "Current preset name: '" + current + "'");
-    log (prefix + "currentLoadedPresetName: '" + currentLoadedPresetName + "'");
 
-    // The row the last step reached while it still holds the current name; else the row of
-    // exactly that name; else the first that matches it ignoring case and spaces.
-    int index = -1;
-    if (juce::isPositiveAndBelow (presetStepIndex, list.size()) && list[presetStepIndex].trim() == current)
-        index = presetStepIndex;
-    for (int i = 0; index < 0 && i < list.size(); ++i)
-        if (list[i].trim() == current)
-            index = i;
-    for (int i = 0; index < 0 && i < list.size(); ++i)
-        if (list[i].trim().equalsIgnoreCase (current))
-            index = i;
-    if (index >= 0)
+    // The index read again in the middle of a step (a file it names has gone, or a load that
+    // failed changed the library) starts the step over from the new reading, once.
+    constexpr int readingsPerStep = 2;
+    for (int reading = 0; reading < readingsPerStep; ++reading)
     {
-        log (prefix + "Found current preset at index " + juce::String (index) + ": '" + list[index] + "'");
-    }
-    else
-    {
-        log (prefix + "Current preset not found, starting from index 0");
-        index = 0;
-    }
+        const auto readingUsed = index.generation();
+        const auto& list = index.stepList();
+        const int n = list.size();
+        if (n == 0)
+            return;
 
-    // Looked up once per step, not once per row tried: the library's spelling of each factory
-    // name (its factory lookup is exact), and each user name's file from one reading of the
-    // folders.
-    std::unordered_map<juce::String, juce::String> factoryByLowerName;
-    for (const auto& f : factoryNames)
-        factoryByLowerName.emplace (f.trim().toLowerCase(), f);
-    const auto userFiles = library.userPresetFilesByName();
+        // The row the last step reached while it still holds the current name; else the row of
+        // exactly that name; else the first that matches it ignoring case and spaces. Not found:
+        // the step starts from the first row.
+        const bool stepIndexHolds = juce::isPositiveAndBelow (presetStepIndex, n) && list[presetStepIndex].trim() == current;
+        const int from = stepIndexHolds ? presetStepIndex : index.rowOf (current);
+        int at = juce::jmax (from, 0);
 
-    // Entries that cannot be loaded (a preset in a folder no loader reads, a name the library
-    // no longer holds) are stepped past, at most once around the list.
-    const int n = list.size();
-    int at = index;
-    for (int attempt = 0; attempt < n; ++attempt)
-    {
-        at = forward ? (at + 1 < n ? at + 1 : 0) : (at == 0 ? n - 1 : at - 1);
-        const auto target = list[at].trim();
-        log (prefix + (forward ? "Moving to next preset at index " : "Moving to previous preset at index ") + juce::String (at)
-             + ": '" + target + "'");
-
-        const auto factory = factoryByLowerName.find (target.toLowerCase());
-        const auto factoryName = factory != factoryByLowerName.end() ? factory->second : juce::String();
-        const bool isFactory = hasFactory ? factoryName.isNotEmpty() : builtIn.contains (target);
-
-        bool loaded = false;
-        if (isFactory && factoryName.isNotEmpty())
+        // Entries that cannot be loaded (a preset in a folder no loader reads, a name the library
+        // no longer holds) are stepped past, at most once around the list.
+        bool startOver = false;
+        for (int attempt = 0; attempt < n && ! startOver; ++attempt)
         {
-            log (prefix + "Loading as Factory preset: " + target);
-            loaded = tryLoadFactoryPreset (factoryName);
+            at = forward ? (at + 1 < n ? at + 1 : 0) : (at == 0 ? n - 1 : at - 1);
+            const auto target = list[at].trim();
+
+            // Copies: a load may read the library again, and the index with it.
+            const auto factoryName = index.factorySpellingAt (at);
+            const bool isFactory = index.hasFactoryPresets() ? factoryName.isNotEmpty()
+                                                             : PresetLibraryIndex::standInFactoryNames().contains (target);
+
+            bool loaded = false;
+            if (isFactory && factoryName.isNotEmpty())
+            {
+                loaded = tryLoadFactoryPreset (factoryName);
+            }
+            else if (index.isStoredAt (at) && canLoadUserPreset (target))
+            {
+                const auto file = index.userFileOf (target);
+                if (file != juce::File() && ! file.existsAsFile())
+                {
+                    index.forget();
+                    index.refreshIfChanged (PresetManager::getInstance());
+                    startOver = true;
+                    continue;
+                }
+                log ("Loading preset: " + target);
+                loaded = tryLoadUserPresetFrom (target, file);
+            }
+
+            // Only a preset that took effect becomes the current one.
+            if (loaded)
+            {
+                log (prefix + "'" + current + "'" + (from >= 0 ? "" : " (not in the list)") + " to '" + target + "', entry "
+                     + juce::String (at + 1) + " of " + juce::String (n)
+                     + (attempt > 0 ? ", past " + juce::String (attempt) + " that could not be loaded" : juce::String()));
+                currentLoadedPresetName = target;
+                presetStepIndex = at;
+                presetDropdown.setText (target, juce::dontSendNotification);
+                setupPresetDropdown();
+                return;
+            }
+
+            startOver = index.generation() != readingUsed;
         }
-        else if (canLoadUserPreset (target, userFiles))
-        {
-            log (prefix + "Loading as User preset: " + target);
-            loaded = tryHandlePresetSelection (target);
-        }
-        else
-        {
-            log (prefix + "Passing over a preset that cannot be loaded: " + target);
-        }
 
-        // Only a preset that took effect becomes the current one.
-        if (loaded)
+        if (! startOver)
         {
-            currentLoadedPresetName = target;
-            presetStepIndex = at;
-            presetDropdown.setText (target, juce::dontSendNotification);
-            setupPresetDropdown();
+            log (prefix + "none of the " + juce::String (n) + " presets in the list could be loaded");
             return;
         }
     }
-
-    log (prefix + "No preset in the list could be loaded");
+    log (prefix + "the preset library changed during the step; no preset was loaded");
 }

@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <unordered_set>
-#include <vector>
 
 namespace
 {
@@ -86,19 +85,36 @@ int switchPositionForCode (int code)
 //==============================================================================
 void PluginEditor::setupPresetDropdown()
 {
-    auto& library = PresetManager::getInstance();
-    presetDropdown.clear (juce::dontSendNotification);
-    presetDropdownRowNames.clear();
-    const auto addPresetRow = [this] (const juce::String& text, int rowId, const juce::String& name) {
-        presetDropdown.addItem (text, rowId);
-        presetDropdownRowNames[rowId] = name;
-    };
+    auto& index = presetLibraryIndex;
+    index.refreshIfChanged (PresetManager::getInstance());
 
     auto current = currentLoadedPresetName.trim();
     static const juce::StringArray notAName { "Default preset", factoryCheck(), "User", factoryHeading(), "Save preset",
                                               "Save as...", "Delete preset..." };
     if (current.isEmpty() || notAName.contains (current) || current.startsWith ("Current:"))
         current = "Default";
+
+    const auto installCallbacks = [this] {
+        presetDropdown.onChange = [this] { handlePresetDropdownSelection(); };
+        presetDropdown.removeListener (this);
+        presetDropdown.addListener (this);
+    };
+
+    // Nothing the rows were built from has changed: only the first row's name can differ.
+    if (presetDropdownBuiltFrom == index.generation())
+    {
+        presetDropdown.changeItemText (currentRowId, currentRowLeadIn + current);
+        presetDropdown.setSelectedId (currentRowId, juce::dontSendNotification);
+        installCallbacks();
+        return;
+    }
+
+    presetDropdown.clear (juce::dontSendNotification);
+    presetDropdownRowNames.clear();
+    const auto addPresetRow = [this] (const juce::String& text, int rowId, const juce::String& name) {
+        presetDropdown.addItem (text, rowId);
+        presetDropdownRowNames[rowId] = name;
+    };
 
     int id = currentRowId;
     presetDropdown.addItem (currentRowLeadIn + current, id++);
@@ -107,7 +123,7 @@ void PluginEditor::setupPresetDropdown()
     presetDropdown.addSeparator();
     presetDropdown.addItem (factoryHeading(), id++);
     presetDropdown.setItemEnabled (id - 1, false);
-    const auto factoryNames = library.getFactoryPresetNames();
+    const auto& factoryNames = index.factoryNames();
     if (factoryNames.isEmpty())
     {
         presetDropdown.addItem ("  (No factory presets)", id++);
@@ -117,20 +133,8 @@ void PluginEditor::setupPresetDropdown()
         presetDropdown.addItem ("  " + name, id++);
     presetDropdown.addSeparator();
 
-    // The user preset files are read once per rebuild, before the favourites that name them.
-    const auto categories = library.getPresetCategories();
-    std::vector<juce::StringArray> namesByCategory;
-    juce::StringArray fileNames;
-    for (const auto& category : categories)
-    {
-        namesByCategory.push_back (library.getPresetsInCategoryFileBased (category));
-        fileNames.addArray (namesByCategory.back());
-    }
-    const auto topLevelNames = library.getPresetsInCategoryFileBased ({});
-    fileNames.addArray (topLevelNames);
-
     // Only favourites that name a preset get a row, so the rows stay as few as the presets.
-    const auto favourites = library.favoritesAmong (fileNames);
+    const auto& favourites = index.favourites();
     if (! favourites.isEmpty())
     {
         presetDropdown.addItem (star() + "Favorites", id++);
@@ -142,7 +146,8 @@ void PluginEditor::setupPresetDropdown()
 
     const std::unordered_set<juce::String> favouriteSet (favourites.begin(), favourites.end());
     const auto markFor = [&favouriteSet] (const juce::String& name) { return favouriteSet.count (name) != 0 ? star() : juce::String(); };
-    if (categories.isEmpty() && library.getUserPresetNames().isEmpty())
+    const auto& categories = index.categories();
+    if (categories.isEmpty() && ! index.hasUserPresets())
     {
         presetDropdown.addItem ("(No user presets)", id++);
         presetDropdown.setItemEnabled (id - 1, false);
@@ -153,10 +158,10 @@ void PluginEditor::setupPresetDropdown()
         {
             presetDropdown.addItem (folderMark() + categories[c], id++);
             presetDropdown.setItemEnabled (id - 1, false);
-            for (const auto& name : namesByCategory[(size_t) c])
+            for (const auto& name : index.namesInCategory (c))
                 addPresetRow ("  " + markFor (name) + name, id++, name);
         }
-        for (const auto& name : topLevelNames)
+        for (const auto& name : index.topLevelNames())
             addPresetRow (markFor (name) + name, id++, name);
     }
 
@@ -164,9 +169,8 @@ void PluginEditor::setupPresetDropdown()
     for (const auto& action : actionRows())
         presetDropdown.addItem (action, id++);
 
-    presetDropdown.onChange = [this] { handlePresetDropdownSelection(); };
-    presetDropdown.removeListener (this);
-    presetDropdown.addListener (this);
+    presetDropdownBuiltFrom = index.generation();
+    installCallbacks();
 }
 
 void PluginEditor::comboBoxChanged (juce::ComboBox* box)

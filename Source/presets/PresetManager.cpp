@@ -189,6 +189,16 @@ juce::StringArray PresetManager::getPresetNames() const
     return others;
 }
 
+juce::StringArray PresetManager::getEntryNames() const
+{
+    juce::StringArray names;
+    const std::scoped_lock lock (presetMutex);
+    names.ensureStorageAllocated ((int) presets.size());
+    for (const auto& entry : presets)
+        names.add (entry.name);
+    return names;
+}
+
 juce::StringArray PresetManager::getFactoryPresetNames() const
 {
     juce::StringArray names;

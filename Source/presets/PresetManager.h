@@ -128,6 +128,9 @@ public:
     // Names of the factory entries in list order: the host's program list.
     [[nodiscard]] juce::StringArray getFactoryPresetNames() const;
 
+    // Names of every entry, factory and user, in list order, without copying a tree.
+    [[nodiscard]] juce::StringArray getEntryNames() const;
+
     // Replaces the factory entries by a fresh load of the compiled-in resource.
     void reloadFactoryPresets();
 

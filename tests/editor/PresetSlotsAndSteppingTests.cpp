@@ -4,7 +4,14 @@
 #include "editor/PresetWorkflowFixture.h"
 
 #include "helpers/DialogResponder.h"
+#include "helpers/LogCapture.h"
 #include "helpers/XTestInput.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace preset_slots_and_stepping_tests
@@ -297,6 +304,135 @@ TEST_F (PresetStepping, DeletingANameStoredTwiceRemovesEveryFileOfIt)
     EXPECT_EQ (e.currentLoadedPresetName, "Default");
     for (int i = 0; i < e.presetDropdown.getNumItems(); ++i)
         EXPECT_FALSE (e.presetDropdown.getItemText (i).trim() == "Kick");
+}
+
+// What another host saves while this editor is open, and the time a folder's stamp takes to
+// settle: a step after it sees the folder as it is, not as it was read when the editor opened.
+constexpr const char* stepChildHomeVariable = "QUILLMARSH_STEP_CHILD_HOME";
+constexpr const char* addedByAnotherHost = "Zulu From Another Host";
+constexpr auto longerThanAStampSettles = std::chrono::milliseconds (400);
+
+struct ChildLibrary : PresetManager
+{
+    ChildLibrary() : PresetManager (quillmarsh::presets::compiledFactoryPresetXml()) {}
+};
+
+// Lets the editor's reading of the folders grow older than a coarse file clock's tick, so that
+// only a real change of a folder makes the next step read them again.
+void letTheFoldersSettle()
+{
+    std::this_thread::sleep_for (longerThanAStampSettles);
+}
+
+// One step reports itself in one short line, whatever the library holds and however many
+// presets it passes over; it still goes in the same order, past presets that cannot be loaded,
+// and it sees a preset another host (a real second process) saved, and a file gone from a
+// folder whose stamp did not move.
+TEST_F (PresetStepping, OneShortLinePerStepAndTheFoldersAsTheyAreNow)
+{
+    constexpr int buried = 40;
+    for (int i = 0; i < buried; ++i)
+        writePreset ("Drums/Deep", "Buried " + juce::String (i), { { "threshold", "-33" } });
+    writePreset ({}, "Alpha", { { "threshold", "-41" } });
+    writePreset ({}, "Beta", { { "threshold", "-42" } });
+    const auto gamma = writePreset ({}, "Gamma", { { "threshold", "-43" } });
+    auto& e = openEditor();
+    const auto factory = library().getFactoryPresetNames();
+    letTheFoldersSettle();
+
+    struct Case
+    {
+        juce::String from;
+        bool forward;
+        juce::String expected;
+        int passedOver; // buried presets between the two
+    };
+    // The top folder's files come before the category folders' in the library's order.
+    const Case cases[] = {
+        { "Alpha", true, "Beta", 0 },
+        { "Gamma", true, factory[0], buried },
+        { factory[0], false, "Gamma", buried },
+        { "Beta", false, "Alpha", 0 },
+    };
+    DialogResponder dialogs;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.from + (c.forward ? " >" : " <"));
+        e.currentLoadedPresetName = c.from;
+        const LogCapture captured;
+        c.forward ? e.loadNextPreset() : e.loadPreviousPreset();
+        EXPECT_EQ (e.currentLoadedPresetName, c.expected);
+        EXPECT_EQ (e.presetDropdown.getText(), "Current: " + c.expected);
+
+        const auto lines = captured.lines();
+        const auto prefix = c.forward ? "loadNextPreset: " : "loadPreviousPreset: ";
+        juce::StringArray stepLines;
+        for (const auto& line : lines)
+        {
+            if (line.startsWith (prefix))
+                stepLines.add (line);
+            EXPECT_FALSE (line.contains ("Buried")) << line;
+            EXPECT_LT (line.length(), 300) << line;
+        }
+        ASSERT_EQ (stepLines.size(), 1) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (stepLines[0].contains ("'" + c.expected + "'")) << stepLines[0];
+        EXPECT_EQ (stepLines[0].contains ("past " + juce::String (c.passedOver)), c.passedOver > 0) << stepLines[0];
+        EXPECT_LT (lines.size(), 20) << lines.joinIntoString ("\n");
+    }
+
+    // Another host saves a preset into the shared folders while this editor is open.
+    {
+        juce::ChildProcess child;
+        ::setenv (stepChildHomeVariable, TemporaryHome::root().getFullPathName().toRawUTF8(), 1);
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        const bool started = child.start (juce::StringArray { self.getFullPathName(), "--gtest_filter=PresetStepChild.SavesAPreset" },
+                                          juce::ChildProcess::wantStdOut);
+        ::unsetenv (stepChildHomeVariable);
+        ASSERT_TRUE (started);
+        const auto output = child.readAllProcessOutput();
+        ASSERT_TRUE (child.waitForProcessToFinish (60000)) << output;
+        ASSERT_TRUE (output.contains ("saved")) << output;
+    }
+    e.currentLoadedPresetName = "Gamma";
+    e.loadNextPreset();
+    EXPECT_EQ (e.currentLoadedPresetName, addedByAnotherHost);
+    EXPECT_EQ (raw ("threshold"), -17.0f);
+    e.loadNextPreset();
+    EXPECT_EQ (e.currentLoadedPresetName, factory[0]) << "past the buried ones to the first factory preset";
+
+    // A file removed while its folder's stamp stays as it was (a clock too coarse to move it):
+    // the step that lands on it reads the folders again and goes on to the next preset.
+    letTheFoldersSettle();
+    e.setupPresetDropdown();
+    const std::filesystem::path folder (userFolder().getFullPathName().toStdString());
+    const auto stamp = std::filesystem::last_write_time (folder);
+    ASSERT_TRUE (gamma.deleteFile());
+    std::filesystem::last_write_time (folder, stamp);
+    e.currentLoadedPresetName = "Beta";
+    e.loadNextPreset();
+    EXPECT_EQ (e.currentLoadedPresetName, addedByAnotherHost);
+
+    pumpMessages (100);
+    EXPECT_TRUE (dialogs.titles.isEmpty()) << dialogs.titles.joinIntoString (", ");
+}
+
+// Runs only as a child of the test above: a second host saving a preset into the same home.
+TEST (PresetStepChild, SavesAPreset)
+{
+    const char* home = std::getenv (stepChildHomeVariable);
+    if (home == nullptr)
+        GTEST_SKIP() << "started by PresetStepping.OneShortLinePerStepAndTheFoldersAsTheyAreNow";
+
+    const juce::File root { juce::String (home) };
+    ::setenv ("HOME", root.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", root.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_DATA_HOME", root.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
+    ::unsetenv ("XDG_DOCUMENTS_DIR");
+
+    const LogCapture quiet;
+    ChildLibrary library;
+    if (library.savePresetToFile (addedByAnotherHost, juce::ValueTree ("STATE").setProperty ("threshold", -17.0, nullptr), {}))
+        std::cout << "saved" << std::endl;
 }
 
 } // namespace preset_slots_and_stepping_tests

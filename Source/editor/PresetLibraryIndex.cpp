@@ -1,0 +1,179 @@
+// The editor's index of the preset library and the cheap check of whether it still holds.
+
+#include "editor/PresetLibraryIndex.h"
+
+#include "presets/PresetManager.h"
+
+#include <atomic>
+#include <chrono>
+#include <system_error>
+
+namespace
+{
+// File systems stamp changes with a coarse clock (a few milliseconds on Linux, more on
+// network file systems): a folder changed this lately may change again without its stamp
+// moving, so it is read again until it has been still for this long.
+constexpr auto settleTime = std::chrono::milliseconds (250);
+
+// Deeper than the library lists, and beyond any real folder tree; guards against loops.
+constexpr int deepestWatchedFolder = 17;
+
+// Counts the library's own change reports (saved or deleted preset files, factory reloads):
+// one listener for the whole process, as the library keeps its listeners for good.
+std::atomic<std::uint64_t>& libraryChanges()
+{
+    static std::atomic<std::uint64_t> changes { 0 };
+    static const bool listening = [] {
+        PresetManager::getInstance().addChangeListener ([] { changes.fetch_add (1); });
+        return true;
+    }();
+    juce::ignoreUnused (listening);
+    return changes;
+}
+
+// The folder and every real folder below it (links are not followed, as the library lists).
+void collectFolders (const juce::File& folder, int depth, std::vector<juce::File>& folders)
+{
+    folders.push_back (folder);
+    if (depth >= deepestWatchedFolder)
+        return;
+    for (const auto& sub : folder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
+        if (! sub.isSymbolicLink())
+            collectFolders (sub, depth + 1, folders);
+}
+} // namespace
+
+const juce::StringArray& PresetLibraryIndex::standInFactoryNames()
+{
+    static const juce::StringArray names { "Default", "Vocal Gate", "Drum Gate" };
+    return names;
+}
+
+PresetLibraryIndex::Stamp PresetLibraryIndex::stampOf (const juce::File& file)
+{
+    Stamp stamp;
+    std::error_code error;
+    const std::filesystem::directory_entry entry (std::filesystem::path (file.getFullPathName().toStdString()), error);
+    if (error || ! entry.exists (error))
+        return stamp;
+
+    stamp.exists = true;
+    stamp.modified = entry.last_write_time (error);
+    if (entry.is_regular_file (error))
+        stamp.size = entry.file_size (error);
+    // A file replaced whole is a new file, even where its size and time stamp stay the same.
+    stamp.identity = file.getFileIdentifier();
+    return stamp;
+}
+
+bool PresetLibraryIndex::hasChanged (const PresetManager& library) const
+{
+    if (! readOnce || unsettled || libraryChanges().load() != libraryChangesSeen || library.favorites != favouritesRead)
+        return true;
+
+    for (const auto& [file, stamp] : watched)
+        if (stampOf (file) != stamp)
+            return true;
+
+    return false;
+}
+
+bool PresetLibraryIndex::refreshIfChanged (PresetManager& library)
+{
+    if (! hasChanged (library))
+        return false;
+
+    read (library);
+    return true;
+}
+
+void PresetLibraryIndex::read (PresetManager& library)
+{
+    // Stamped before reading, so that a change made while reading shows at the next check.
+    const auto readStart = std::filesystem::file_time_type::clock::now();
+    libraryChangesSeen = libraryChanges().load();
+    favouritesRead = library.favorites;
+
+    std::vector<juce::File> files { library.getPresetFile() };
+    collectFolders (library.getUserPresetsDirectory(), 0, files);
+    watched.clear();
+    unsettled = false;
+    for (const auto& file : files)
+    {
+        const auto stamp = stampOf (file);
+        unsettled = unsettled || (stamp.exists && stamp.modified > readStart - settleTime);
+        watched.emplace_back (file, stamp);
+    }
+
+    factory = library.getFactoryPresetNames();
+    categoryNames = library.getPresetCategories();
+    namesByCategory.clear();
+    juce::StringArray fileNames;
+    for (const auto& category : categoryNames)
+    {
+        namesByCategory.push_back (library.getPresetsInCategoryFileBased (category));
+        fileNames.addArray (namesByCategory.back());
+    }
+    topLevel = library.getPresetsInCategoryFileBased ({});
+    fileNames.addArray (topLevel);
+    offeredFavourites = library.favoritesAmong (fileNames);
+
+    const auto userNames = library.getUserPresetNames();
+    anyUserPreset = ! userNames.isEmpty();
+    userFiles = library.userPresetFilesByName();
+    const auto entries = library.getEntryNames();
+    entryNames = std::unordered_set<juce::String> (entries.begin(), entries.end());
+
+    // A name is one preset, whichever file or entry stores it: a name stored twice (two files,
+    // or a file and a list entry) is one row, so that stepping moves on rather than loading
+    // the same preset again.
+    steps = hasFactoryPresets() ? factory : standInFactoryNames();
+    {
+        std::unordered_set<juce::String> userRows;
+        for (const auto& name : userNames)
+            if (userRows.insert (name).second)
+                steps.add (name);
+    }
+
+    factoryByLowerName.clear();
+    for (const auto& name : factory)
+        factoryByLowerName.emplace (name.trim().toLowerCase(), name);
+
+    rowByName.clear();
+    rowByCaselessName.clear();
+    rowFactorySpelling.clear();
+    rowStored.clear();
+    for (int row = 0; row < steps.size(); ++row)
+    {
+        const auto name = steps[row].trim();
+        rowByName.emplace (name, row);
+        rowByCaselessName.emplace (name.toUpperCase(), row);
+        rowFactorySpelling.push_back (factorySpelling (name));
+        rowStored.push_back (userFiles.count (name) != 0 || entryNames.count (name) != 0);
+    }
+
+    readOnce = true;
+    ++readCount;
+}
+
+int PresetLibraryIndex::rowOf (const juce::String& trimmedName) const
+{
+    if (const auto exact = rowByName.find (trimmedName); exact != rowByName.end())
+        return exact->second;
+    // Case is compared as the framework's equalsIgnoreCase does: character by character, in upper case.
+    if (const auto caseless = rowByCaselessName.find (trimmedName.toUpperCase()); caseless != rowByCaselessName.end())
+        return caseless->second;
+    return -1;
+}
+
+juce::String PresetLibraryIndex::factorySpelling (const juce::String& name) const
+{
+    const auto found = factoryByLowerName.find (name.toLowerCase());
+    return found != factoryByLowerName.end() ? found->second : juce::String();
+}
+
+juce::File PresetLibraryIndex::userFileOf (const juce::String& name) const
+{
+    const auto found = userFiles.find (name);
+    return found != userFiles.end() ? found->second : juce::File();
+}
