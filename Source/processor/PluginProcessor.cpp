@@ -4,6 +4,7 @@
 
 #include "displays/FFTVisualizer.h"
 #include "displays/WaveformComponent.h"
+#include "engine/AmbienceSettings.h"
 #include "engine/KeyFilterDesign.h"
 
 #include <iostream>
@@ -118,7 +119,10 @@ PluginProcessor::PluginProcessor()
     }
 
     ambienceReverb.setSampleRate (44100.0);
-    ambienceParameters = ambienceReverb.getParameters();
+    // The settings of the "OFF" choice: the AMBIENCE knob shows the wet level that a choice of
+    // "S" or "M" then runs with.
+    ambienceParameters = quillmarsh::ambience::settingsFor (AmbienceOff, quillmarsh::ambience::defaultWetLevel);
+    ambienceReverb.setParameters (ambienceParameters);
 
     CommercialOptimization::enableMemoryOptimization();
 
@@ -474,6 +478,12 @@ void PluginProcessor::setAmbienceParameters (const juce::Reverb::Parameters& p)
     reverbMailbox.post (std::make_unique<juce::Reverb::Parameters> (p));
 }
 
+void PluginProcessor::setAmbienceMode (int mode)
+{
+    ambienceMode = quillmarsh::ambience::legalMode (mode);
+    setAmbienceParameters (quillmarsh::ambience::settingsFor (ambienceMode.load(), quillmarsh::ambience::defaultWetLevel));
+}
+
 //==============================================================================
 void PluginProcessor::updateParameters()
 {
@@ -527,8 +537,13 @@ void PluginProcessor::runMessageThreadWork()
     if (pendingProgramReport.exchange (false))
         reportProgramValuesToHost();
 
-    if (pendingThemeCallback.exchange (false) && themeManager.onThemeChanged)
-        themeManager.onThemeChanged (themeManager.theme());
+    if (pendingRestoreCallbacks.exchange (false))
+    {
+        if (themeManager.onThemeChanged)
+            themeManager.onThemeChanged (themeManager.theme());
+        if (onSoundSettingsRestored)
+            onSoundSettingsRestored();
+    }
 }
 
 void PluginProcessor::refreshWaveformWindow()

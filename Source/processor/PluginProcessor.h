@@ -105,6 +105,9 @@ public:
     // Ambience reverb settings, applied by the audio thread at the start of its next block.
     void setAmbienceParameters (const juce::Reverb::Parameters& parameters);
     [[nodiscard]] juce::Reverb::Parameters getAmbienceParameters() const { return ambienceParameters; }
+    // An ambience choice ("OFF", "S", "M"): the mode and its reverb settings, whose wet level
+    // replaces the one the AMBIENCE knob had set. Message thread.
+    void setAmbienceMode (int mode);
 
     // Writes out log lines that the audio thread queued (message thread).
     void flushAudioThreadLog();
@@ -212,6 +215,10 @@ public:
     // Brings the open editor's detection switch into line with "detect" during a slot
     // recall; the editor installs it. Called only while an editor is open.
     std::function<void (juce::AudioProcessorEditor&)> onSyncDetectionSwitch;
+
+    // Shows restored ambience and A-Gain settings on the open editor; the editor installs it.
+    // Called on the message thread after a restore.
+    std::function<void()> onSoundSettingsRestored;
     //==============================================================================
 
     // Largest number of samples the engine processes in one go; longer host blocks are
@@ -256,6 +263,8 @@ private:
     void clearBypassSavedFromHostSwitch();
     // After a restore: whether "bypass" may be the host's switch as an earlier version saved it.
     void noteRestoredBypass (bool savedWithOwnBypass);
+    // After a restore: the ambience and A-Gain's mode a state carries, held to legal values.
+    void restoreSoundSettings (const juce::XmlElement& root);
     // Tells the host every parameter's value, for hosts that learn values only from reports.
     void reportEveryValueToHost();
     const juce::StringArray& programNames();
@@ -287,7 +296,7 @@ private:
     std::atomic<int> pendingMiniModeUpdate { -1 };
     std::atomic<bool> pendingWindowRefresh { false };
     std::atomic<bool> pendingHostDisplayUpdate { false };
-    std::atomic<bool> pendingThemeCallback { false };
+    std::atomic<bool> pendingRestoreCallbacks { false };
     std::atomic<bool> pendingProgramReport { false };
     std::atomic<bool> pendingOldBypassClear { false };
 

@@ -392,6 +392,26 @@ void restoreStateText (juce::AudioPluginInstance& instance, const Options& optio
     std::cout << "state text restored: " << options.stateText.getFileName() << "\n";
 }
 
+// A host's session file: the host's state block as it is, written by one run and restored
+// by another, so a state crosses from one process to the next.
+void saveHostState (juce::AudioPluginInstance& instance, const juce::File& file)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    if (! file.replaceWithData (state.getData(), state.getSize()))
+        throw Failure { "cannot write the state to " + file.getFullPathName() };
+    std::cout << "state saved: " << file.getFileName() << " " << (int) state.getSize() << " bytes\n";
+}
+
+void restoreHostState (juce::AudioPluginInstance& instance, const juce::File& file)
+{
+    juce::MemoryBlock state;
+    if (! file.loadFileAsData (state) || state.isEmpty())
+        throw Failure { "cannot read a state from " + file.getFullPathName() };
+    instance.setStateInformation (state.getData(), (int) state.getSize());
+    std::cout << "state restored: " << file.getFileName() << "\n";
+}
+
 // Hands the plug-in damaged copies of its own state, processing a block after each: a
 // plug-in must survive whatever a damaged session file holds.
 void fuzzState (juce::AudioPluginInstance& instance, const Options& options, TransportPlayHead& playHead)
@@ -635,6 +655,11 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         bypass->setValue (1.0f);
         std::cout << "host bypass: on\n";
     }
+    if (options.restoreState != juce::File())
+    {
+        restoreHostState (*instance, options.restoreState);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (programSettleMs);
+    }
     if (options.stateText != juce::File())
     {
         // The settings reach some formats only with the next block: they go first.
@@ -648,7 +673,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         runEditorSession (*instance, options, mainChannels, playHead, layout, map);
         settle (*instance, options, playHead);
     }
-    else if (options.printOnly)
+    if (options.printOnly)
     {
         settle (*instance, options, playHead);
     }
@@ -675,6 +700,9 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         juce::MessageManager::getInstance()->runDispatchLoopUntil (programSettleMs);
         settle (*instance, options, playHead);
     }
+
+    if (options.saveState != juce::File())
+        saveHostState (*instance, options.saveState);
 
     printParameters (layout, map);
     printPrograms (*instance);
