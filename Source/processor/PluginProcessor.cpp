@@ -124,6 +124,11 @@ PluginProcessor::PluginProcessor()
     ambienceParameters = quillmarsh::ambience::settingsFor (AmbienceOff, quillmarsh::ambience::defaultWetLevel);
     ambienceReverb.setParameters (ambienceParameters);
 
+    // The display's time span is the "timeWindow" parameter's from the start, so recalling a
+    // slot captured before either changed writes nothing.
+    if (const auto* timeWindow = apvts.getRawParameterValue ("timeWindow"))
+        waveformTimeWindow = (int) timeWindow->load();
+
     CommercialOptimization::enableMemoryOptimization();
 
     try

@@ -40,7 +40,7 @@ enum AmbienceMode : int
 // Processor settings kept beside each A/B comparison slot.
 struct SlotExtras
 {
-    std::atomic<int> waveformTimeWindow { 500 };
+    std::atomic<int> waveformTimeWindow { 1000 };
     bool bypass = false;
     bool reverse = false;
     bool envButtonState = true;
@@ -127,7 +127,8 @@ public:
     bool faderIsAdvanced = false;
     bool envButtonState = false;
     bool faderButtonState = false;
-    std::atomic<int> waveformTimeWindow { 500 };
+    // The span the waveform display draws, in ms; the constructor starts it at "timeWindow".
+    std::atomic<int> waveformTimeWindow { 0 };
     std::atomic<bool> reverseMode { false };
     std::atomic<bool> sidechainSoloMode { false };
     std::atomic<bool> selfKeySolo { true };
@@ -298,6 +299,8 @@ private:
     std::atomic<bool> pendingHostDisplayUpdate { false };
     std::atomic<bool> pendingRestoreCallbacks { false };
     std::atomic<bool> pendingProgramReport { false };
+    // The program values (one bit each, "reverse" last) that the last program changes changed.
+    std::atomic<juce::uint32> programValuesToReport { 0 };
     std::atomic<bool> pendingOldBypassClear { false };
 
     // Audio thread only: whether the last block came while the host had the plug-in off.

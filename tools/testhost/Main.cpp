@@ -640,11 +640,16 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
     {
         if (*program >= instance->getNumPrograms())
             throw Failure { "there is no program " + juce::String (*program) };
+        std::unique_ptr<TrafficLog> traffic;
+        if (options.logTraffic)
+            traffic = std::make_unique<TrafficLog> (layout, map);
         instance->setCurrentProgram (*program);
 
         // A plug-in may report the program's values to its host from the message loop, as it
         // would in a DAW; let those reports arrive before anything reads the values.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (programSettleMs);
+        if (traffic != nullptr)
+            traffic->printAndClear ("program");
     }
     applySettings (layout, map, options);
     if (options.hostBypass)
