@@ -18,6 +18,7 @@ set(QUILLMARSH_PROCESSOR_SOURCES
 
 # engine/: the gate's arithmetic and the real-time hand-over helpers
 set(QUILLMARSH_ENGINE_SOURCES
+    Source/engine/AmbienceSettings.h
     Source/engine/AudioThreadLog.cpp
     Source/engine/AudioThreadLog.h
     Source/engine/GateMath.h

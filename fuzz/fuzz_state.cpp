@@ -69,6 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         fuzz::check (a >= range.start && a <= range.end, "value outside its range: " + id);
         fuzz::check (a == b, "second instance differs: " + id + " " + juce::String (a) + " " + juce::String (b));
     }
+    for (auto* instance : { first, second })
+    {
+        fuzz::check (instance->ambienceMode.load() >= AmbienceOff && instance->ambienceMode.load() <= AmbienceMedium, "ambience mode outside the choices");
+        fuzz::check (instance->aGainMode.load() >= AGainLinear && instance->aGainMode.load() <= AGainOverdrive, "A-Gain mode outside the choices");
+        const float wet = instance->getAmbienceParameters().wetLevel;
+        fuzz::check (wet >= 0.0f && wet <= 1.0f, "ambience wet level outside 0 to 1");
+    }
     fuzz::check (comparableText (saved) == comparableText (savedAgain), "saved states differ");
     return 0;
 }

@@ -521,6 +521,7 @@ void PluginEditor::installSettingsCallbacks()
 
     audioProcessor.themeManager.onThemeChanged = [this] (ThemeType theme) { updateTheme (theme); };
     audioProcessor.themeManager.onAdvancedOnlyChanged = [this] (bool on) { handleAdvancedOnlyState (on); };
+    audioProcessor.onSoundSettingsRestored = [this] { showSoundSettings(); };
     updateTheme();
 }
 
@@ -598,6 +599,7 @@ void PluginEditor::withdrawEverything()
     audioProcessor.themeManager.onThemeChanged = nullptr;
     audioProcessor.themeManager.onAdvancedOnlyChanged = nullptr;
     audioProcessor.onSyncDetectionSwitch = nullptr;
+    audioProcessor.onSoundSettingsRestored = nullptr;
 
     if (waveform != nullptr)
     {

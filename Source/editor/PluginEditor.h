@@ -211,6 +211,8 @@ public:
     void handleAmbienceChange();
     // The AMBIENCE knob shows the wet level the processor runs, without running its handler.
     void showAmbienceWetLevel();
+    // Shows the ambience and A-Gain settings the processor runs, after a restore.
+    void showSoundSettings();
 
     //==============================================================================
     // Preset workflow seams (PluginEditorPresets.cpp).

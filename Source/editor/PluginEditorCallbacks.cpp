@@ -263,3 +263,12 @@ void PluginEditor::showAmbienceWetLevel()
     ambienceKnob.setValue (audioProcessor.getAmbienceParameters().wetLevel * ambienceKnobPerWetLevel,
                            juce::dontSendNotification);
 }
+
+void PluginEditor::showSoundSettings()
+{
+    showAmbienceWetLevel();
+    updateAmbienceButtonText();
+    const int mode = audioProcessor.aGainMode.load();
+    aGainModeButton.setButtonText (aGainModeCaption (mode));
+    updateActGainKnobForMode (mode, juce::dontSendNotification);
+}

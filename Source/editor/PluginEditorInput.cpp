@@ -8,6 +8,7 @@
 #include "platform/LinkOpener.h"
 #include "platform/ShortcutKeys.h"
 #include "platform/WebAddresses.h"
+#include "presets/PresetValues.h"
 #include "processor/PluginProcessor.h"
 #include "settings/GlobalSettings.h"
 
@@ -238,13 +239,20 @@ void PluginEditor::pasteParameters()
         {
             // The snapshot above is the paste's one undo step.
             const ScopedEditorWrite writing (*this);
+            // Only the values that differ, each once (the first entry of an id, as the framework
+            // reads a state): a gesture around an unchanged value reads as a touch to a host
+            // that records automation.
+            juce::StringArray pasted;
             for (const auto& entry : copiedParameters)
             {
-                auto* parameter = audioProcessor.apvts.getParameter (entry.getProperty ("id").toString());
-                if (parameter == nullptr || ! entry.hasProperty ("value"))
+                const auto id = entry.getProperty ("id").toString();
+                auto* parameter = audioProcessor.apvts.getParameter (id);
+                if (parameter == nullptr || ! entry.hasProperty ("value") || pasted.contains (id))
                     continue;
-                const float normalised = juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 ((float) entry.getProperty ("value")));
-                writeAsOneGesture (*parameter, normalised);
+                pasted.add (id);
+                const float value = entry.getProperty ("value");
+                if (! quillmarsh::presets::holdsValue (*parameter, value, value))
+                    writeAsOneGesture (*parameter, juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (value)));
             }
         }
         audioProcessor.updateParameters();

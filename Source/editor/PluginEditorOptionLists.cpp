@@ -11,13 +11,6 @@ namespace
 constexpr int dropdownRowPitch = 25;
 constexpr int dropdownPadding = 10;
 constexpr int dropdownWidth = 120;
-
-// The ambience reverb of each "OFF", "S", "M" choice differs only in its room size.
-constexpr float ambienceRoomSizes[] = { 0.0f, 0.001f, 0.003f };
-constexpr float ambienceDamping = 0.9f;
-constexpr float ambienceWetLevel = 0.15f;
-constexpr float ambienceDryLevel = 1.0f;
-constexpr float ambienceWidth = 0.6f;
 } // namespace
 
 void PluginEditor::handleLanguageButtonClick()
@@ -75,18 +68,8 @@ void PluginEditor::chooseOversampling (int row)
 
 void PluginEditor::chooseAmbience (int row)
 {
-    const int mode = juce::jlimit ((int) AmbienceOff, (int) AmbienceMedium, row);
-    audioProcessor.ambienceMode = mode;
-
-    juce::Reverb::Parameters reverb;
-    reverb.roomSize = ambienceRoomSizes[mode];
-    reverb.damping = ambienceDamping;
-    reverb.wetLevel = ambienceWetLevel;
-    reverb.dryLevel = ambienceDryLevel;
-    reverb.width = ambienceWidth;
-    reverb.freezeMode = 0.0f;
-    // The audio thread runs the reverb; the processor hands the settings over at its next block.
-    audioProcessor.setAmbienceParameters (reverb);
+    // The processor hands the choice's reverb settings to the audio thread at its next block.
+    audioProcessor.setAmbienceMode (row);
     // The choice replaces the knob's wet level, so the knob shows the new one at once.
     showAmbienceWetLevel();
     updateAmbienceButtonText();

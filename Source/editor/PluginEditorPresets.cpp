@@ -279,11 +279,8 @@ void PluginEditor::applyPresetValue (const juce::String& parameterID, const juce
     auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (audioProcessor.apvts.getParameter (parameterID));
     if (parameter == nullptr)
         return;
-    // A load tells the host only of the values it changes: a gesture around an unchanged value
-    // would still touch the parameter's automation.
-    const auto legal = quillmarsh::presets::legalValueFor (*parameter, presetValueToFloat (value, defaultValue), defaultValue);
-    if (parameter->convertTo0to1 (legal) != parameter->getValue())
-        quillmarsh::presets::setParameterNotifyingHost (*parameter, legal, defaultValue);
+    // A load tells the host only of the values it changes.
+    quillmarsh::presets::setParameterIfChanged (*parameter, presetValueToFloat (value, defaultValue), defaultValue);
 }
 
 bool PluginEditor::presetValueToBool (const juce::var& value, bool defaultValue) const

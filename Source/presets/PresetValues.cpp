@@ -112,4 +112,18 @@ float setParameterNotifyingHost (juce::RangedAudioParameter& parameter, double v
     parameter.endChangeGesture();
     return parameter.convertFrom0to1 (parameter.getValue());
 }
+
+bool holdsValue (const juce::RangedAudioParameter& parameter, double value, double fallback)
+{
+    // Both sides through the same conversion: a value set at construction is not snapped to
+    // the parameter's steps until it is first converted.
+    return legalValueFor (parameter, value, fallback) == parameter.convertFrom0to1 (parameter.getValue());
+}
+
+float setParameterIfChanged (juce::RangedAudioParameter& parameter, double value, double fallback)
+{
+    if (holdsValue (parameter, value, fallback))
+        return parameter.convertFrom0to1 (parameter.getValue());
+    return setParameterNotifyingHost (parameter, value, fallback);
+}
 } // namespace quillmarsh::presets

@@ -34,4 +34,12 @@ namespace quillmarsh::presets
 // Sets the parameter as a host would (inside a change gesture, notifying the host and the
 // listeners) and returns the value in its own units that it holds afterwards.
 float setParameterNotifyingHost (juce::RangedAudioParameter& parameter, double value, double fallback);
+
+// The same, but only when the legal value differs from the one the parameter holds: a gesture
+// around an unchanged value still reads as the user touching that control to a host that
+// records automation. Returns the value it holds afterwards.
+float setParameterIfChanged (juce::RangedAudioParameter& parameter, double value, double fallback);
+
+// Whether the parameter holds the given value in its own units once made legal.
+[[nodiscard]] bool holdsValue (const juce::RangedAudioParameter& parameter, double value, double fallback);
 } // namespace quillmarsh::presets

@@ -4,6 +4,7 @@
 
 #include "displays/FFTVisualizer.h"
 #include "displays/WaveformComponent.h"
+#include "engine/AmbienceSettings.h"
 #include "engine/KeyFilterDesign.h"
 
 #include <iostream>
@@ -118,7 +119,15 @@ PluginProcessor::PluginProcessor()
     }
 
     ambienceReverb.setSampleRate (44100.0);
-    ambienceParameters = ambienceReverb.getParameters();
+    // The settings of the "OFF" choice: the AMBIENCE knob shows the wet level that a choice of
+    // "S" or "M" then runs with.
+    ambienceParameters = quillmarsh::ambience::settingsFor (AmbienceOff, quillmarsh::ambience::defaultWetLevel);
+    ambienceReverb.setParameters (ambienceParameters);
+
+    // The display's time span is the "timeWindow" parameter's from the start, so recalling a
+    // slot captured before either changed writes nothing.
+    if (const auto* timeWindow = apvts.getRawParameterValue ("timeWindow"))
+        waveformTimeWindow = (int) timeWindow->load();
 
     CommercialOptimization::enableMemoryOptimization();
 
@@ -474,6 +483,12 @@ void PluginProcessor::setAmbienceParameters (const juce::Reverb::Parameters& p)
     reverbMailbox.post (std::make_unique<juce::Reverb::Parameters> (p));
 }
 
+void PluginProcessor::setAmbienceMode (int mode)
+{
+    ambienceMode = quillmarsh::ambience::legalMode (mode);
+    setAmbienceParameters (quillmarsh::ambience::settingsFor (ambienceMode.load(), quillmarsh::ambience::defaultWetLevel));
+}
+
 //==============================================================================
 void PluginProcessor::updateParameters()
 {
@@ -527,8 +542,13 @@ void PluginProcessor::runMessageThreadWork()
     if (pendingProgramReport.exchange (false))
         reportProgramValuesToHost();
 
-    if (pendingThemeCallback.exchange (false) && themeManager.onThemeChanged)
-        themeManager.onThemeChanged (themeManager.theme());
+    if (pendingRestoreCallbacks.exchange (false))
+    {
+        if (themeManager.onThemeChanged)
+            themeManager.onThemeChanged (themeManager.theme());
+        if (onSoundSettingsRestored)
+            onSoundSettingsRestored();
+    }
 }
 
 void PluginProcessor::refreshWaveformWindow()

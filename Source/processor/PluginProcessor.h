@@ -40,7 +40,7 @@ enum AmbienceMode : int
 // Processor settings kept beside each A/B comparison slot.
 struct SlotExtras
 {
-    std::atomic<int> waveformTimeWindow { 500 };
+    std::atomic<int> waveformTimeWindow { 1000 };
     bool bypass = false;
     bool reverse = false;
     bool envButtonState = true;
@@ -105,6 +105,9 @@ public:
     // Ambience reverb settings, applied by the audio thread at the start of its next block.
     void setAmbienceParameters (const juce::Reverb::Parameters& parameters);
     [[nodiscard]] juce::Reverb::Parameters getAmbienceParameters() const { return ambienceParameters; }
+    // An ambience choice ("OFF", "S", "M"): the mode and its reverb settings, whose wet level
+    // replaces the one the AMBIENCE knob had set. Message thread.
+    void setAmbienceMode (int mode);
 
     // Writes out log lines that the audio thread queued (message thread).
     void flushAudioThreadLog();
@@ -124,7 +127,8 @@ public:
     bool faderIsAdvanced = false;
     bool envButtonState = false;
     bool faderButtonState = false;
-    std::atomic<int> waveformTimeWindow { 500 };
+    // The span the waveform display draws, in ms; the constructor starts it at "timeWindow".
+    std::atomic<int> waveformTimeWindow { 0 };
     std::atomic<bool> reverseMode { false };
     std::atomic<bool> sidechainSoloMode { false };
     std::atomic<bool> selfKeySolo { true };
@@ -212,6 +216,10 @@ public:
     // Brings the open editor's detection switch into line with "detect" during a slot
     // recall; the editor installs it. Called only while an editor is open.
     std::function<void (juce::AudioProcessorEditor&)> onSyncDetectionSwitch;
+
+    // Shows restored ambience and A-Gain settings on the open editor; the editor installs it.
+    // Called on the message thread after a restore.
+    std::function<void()> onSoundSettingsRestored;
     //==============================================================================
 
     // Largest number of samples the engine processes in one go; longer host blocks are
@@ -256,6 +264,8 @@ private:
     void clearBypassSavedFromHostSwitch();
     // After a restore: whether "bypass" may be the host's switch as an earlier version saved it.
     void noteRestoredBypass (bool savedWithOwnBypass);
+    // After a restore: the ambience and A-Gain's mode a state carries, held to legal values.
+    void restoreSoundSettings (const juce::XmlElement& root);
     // Tells the host every parameter's value, for hosts that learn values only from reports.
     void reportEveryValueToHost();
     const juce::StringArray& programNames();
@@ -287,8 +297,10 @@ private:
     std::atomic<int> pendingMiniModeUpdate { -1 };
     std::atomic<bool> pendingWindowRefresh { false };
     std::atomic<bool> pendingHostDisplayUpdate { false };
-    std::atomic<bool> pendingThemeCallback { false };
+    std::atomic<bool> pendingRestoreCallbacks { false };
     std::atomic<bool> pendingProgramReport { false };
+    // The program values (one bit each, "reverse" last) that the last program changes changed.
+    std::atomic<juce::uint32> programValuesToReport { 0 };
     std::atomic<bool> pendingOldBypassClear { false };
 
     // Audio thread only: whether the last block came while the host had the plug-in off.

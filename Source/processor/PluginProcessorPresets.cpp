@@ -1,8 +1,8 @@
 // Applying a named preset of the library, and capturing and recalling the A/B slots.
 //
 // Values reach the parameters through their parameter objects inside change gestures, so
-// the engine, the host and the next saved state all hold the same, legal values; the
-// engine's reverse flag follows the "reverse" parameter.
+// the engine, the host and the next saved state all hold the same, legal values; only the
+// values that change are written. The engine's reverse flag follows the "reverse" parameter.
 
 #include "processor/PluginProcessorPresets.h"
 
@@ -72,7 +72,7 @@ public:
     std::optional<float> set (const juce::String& id, double value, double fallback) const
     {
         if (auto* parameter = processor.apvts.getParameter (id))
-            return setParameterNotifyingHost (*parameter, value, fallback);
+            return setParameterIfChanged (*parameter, value, fallback);
         return std::nullopt;
     }
 
@@ -101,7 +101,7 @@ public:
         const int limited = juce::jlimit ((int) range.getStart(), (int) range.getEnd(), milliseconds);
 
         if (parameter != nullptr)
-            setParameterNotifyingHost (*parameter, limited, limited);
+            setParameterIfChanged (*parameter, limited, limited);
 
         processor.waveformTimeWindow = limited;
     }

@@ -22,6 +22,15 @@ constexpr ProgramValue programValues[] = {
     { "detect", 0.0f },      { "inputGain", 0.0f }, { "outputGain", 0.0f },
 };
 
+constexpr int numProgramNumbers = (int) std::size (programValues);
+// "reverse" follows the numbers; each value has a bit of its own in the set of changed values.
+constexpr int reverseIndex = numProgramNumbers;
+
+const char* programValueId (int index)
+{
+    return index == reverseIndex ? "reverse" : programValues[index].id;
+}
+
 // A preset property as a number: numbers as they are, texts read as decimals, bools as 1/0.
 float programNumber (const juce::var& v, float fallback)
 {
@@ -190,16 +199,22 @@ void PluginProcessor::setCurrentProgram (int index)
             return;
         }
 
-        // Each value goes to the host inside its own change gesture, limited to its range.
-        const auto setParam = [this] (const char* id, float value) {
-            if (auto* param = apvts.getParameter (id))
-                quillmarsh::presets::setParameterNotifyingHost (*param, value, value);
+        // Each value that changes goes to the host inside its own change gesture, limited to its
+        // range; the host hears nothing of the values the program leaves as they are.
+        juce::uint32 changed = 0;
+        const auto setParam = [this, &changed] (int row, float value) {
+            if (auto* param = apvts.getParameter (programValueId (row)))
+                if (! quillmarsh::presets::holdsValue (*param, value, value))
+                {
+                    quillmarsh::presets::setParameterNotifyingHost (*param, value, value);
+                    changed |= 1u << row;
+                }
         };
-        for (const auto& value : programValues)
-            setParam (value.id, programNumber (state.getProperty (value.id), value.fallback));
+        for (int i = 0; i < numProgramNumbers; ++i)
+            setParam (i, programNumber (state.getProperty (programValues[i].id), programValues[i].fallback));
 
         const bool reverse = quillmarsh::presets::reverseFlagFrom (state.getProperty ("reverse", false));
-        setParam ("reverse", reverse ? 1.0f : 0.0f);
+        setParam (reverseIndex, reverse ? 1.0f : 0.0f);
         reverseMode.exchange (reverse);
 
         // Both steps are safe from any thread; the host notification waits for the message thread.
@@ -207,8 +222,12 @@ void PluginProcessor::setCurrentProgram (int index)
         requestHostDisplayUpdate();
 
         // Some wrappers (JUCE's VST3 program parameter) swallow parameter reports made during
-        // a program change; the values are reported once more from the message thread.
-        pendingProgramReport = true;
+        // a program change; the changed values are reported once more from the message thread.
+        if (changed != 0)
+        {
+            programValuesToReport.fetch_or (changed);
+            pendingProgramReport = true;
+        }
 
         audioThreadLog.write (AudioThreadLog::Line() << "DAW native preset loaded: " << name.toRawUTF8());
     }
@@ -224,12 +243,11 @@ void PluginProcessor::setCurrentProgram (int index)
 
 void PluginProcessor::reportProgramValuesToHost()
 {
-    for (const auto& value : programValues)
-        if (auto* param = apvts.getParameter (value.id))
-            param->sendValueChangedMessageToListeners (param->getValue());
-
-    if (auto* reverse = apvts.getParameter ("reverse"))
-        reverse->sendValueChangedMessageToListeners (reverse->getValue());
+    const auto changed = programValuesToReport.exchange (0);
+    for (int i = 0; i <= reverseIndex; ++i)
+        if ((changed & (1u << i)) != 0)
+            if (auto* param = apvts.getParameter (programValueId (i)))
+                param->sendValueChangedMessageToListeners (param->getValue());
 }
 
 void PluginProcessor::requestHostDisplayUpdate()

@@ -3,6 +3,7 @@
 
 #include "processor/PluginProcessorEngine.h"
 
+#include "engine/AmbienceSettings.h"
 #include "engine/KeyFilterDesign.h"
 #include "presets/PresetValues.h"
 #include "util/SafeXml.h"
@@ -18,6 +19,9 @@ constexpr int legalDetectionCodes[] = { 1, 40, 3, 4, 5 };
 constexpr int lowestDensity = 0;
 constexpr int highestDensity = 3;
 constexpr const char* ownBypassAttribute = "bypassIsUsers";
+constexpr const char* ambienceModeAttribute = "ambienceMode";
+constexpr const char* ambienceWetAttribute = "ambienceWetLevel";
+constexpr const char* aGainModeAttribute = "aGainMode";
 
 bool readBool (const juce::XmlElement& root, const char* name, bool absent)
 {
@@ -89,6 +93,11 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("sidechainHpfCutoff", sidechainHpfCutoff.load(), nullptr);
     state.setProperty ("sidechainLpfCutoff", sidechainLpfCutoff.load(), nullptr);
 
+    // The ambience and A-Gain's mode are part of the sound, though they are no parameters.
+    state.setProperty (ambienceModeAttribute, ambienceMode.load(), nullptr);
+    state.setProperty (ambienceWetAttribute, ambienceParameters.wetLevel, nullptr);
+    state.setProperty (aGainModeAttribute, aGainMode.load(), nullptr);
+
     // "bypass" is the user's alone; earlier versions saved an LV2 host's switch in it.
     state.setProperty (ownBypassAttribute, true, nullptr);
 
@@ -156,6 +165,8 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     sidechainLpfCutoff = cutoff ("sidechainLpfCutoff", quillmarsh::keyfilter::defaultLowPassHz);
     designKeyFilters (true, true, false);
 
+    restoreSoundSettings (*xml);
+
     if (auto* reverse = apvts.getRawParameterValue ("reverse"))
         reverseMode = reverse->load() > 0.5f;
 
@@ -167,9 +178,27 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         if (themeManager.onThemeChanged)
             themeManager.onThemeChanged (themeManager.theme());
+        if (onSoundSettingsRestored)
+            onSoundSettingsRestored();
     }
     else
     {
-        pendingThemeCallback = true;
+        pendingRestoreCallbacks = true;
     }
+}
+
+void PluginProcessor::restoreSoundSettings (const juce::XmlElement& root)
+{
+    // A state of an earlier version carries none of these: the instance keeps what it runs.
+    if (root.hasAttribute (ambienceModeAttribute) || root.hasAttribute (ambienceWetAttribute))
+    {
+        const int mode = quillmarsh::ambience::legalMode (readInt (root, ambienceModeAttribute, ambienceMode.load()));
+        const auto wet = quillmarsh::ambience::legalWetLevel (root.getDoubleAttribute (ambienceWetAttribute, ambienceParameters.wetLevel),
+                                                              ambienceParameters.wetLevel);
+        ambienceMode = mode;
+        setAmbienceParameters (quillmarsh::ambience::settingsFor (mode, wet));
+    }
+
+    if (root.hasAttribute (aGainModeAttribute))
+        aGainMode = juce::jlimit ((int) AGainLinear, (int) AGainOverdrive, readInt (root, aGainModeAttribute, AGainLinear));
 }

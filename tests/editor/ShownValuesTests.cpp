@@ -8,6 +8,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "settings/GlobalSettings.h"
+#include "settings/LanguageManager.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,38 @@ TEST (ShownValues, AnAmbienceChoiceShowsItsWetLevelOnTheKnobAtOnce)
     // The wet level stays the choice's until the knob is turned; the view shows no other.
     pumpMessages (severalTicksMs);
     EXPECT_NEAR (e.ambienceKnob.getValue(), 1.5, 1e-6);
+    EXPECT_FLOAT_EQ (p.getAmbienceParameters().wetLevel, 0.15f);
+}
+
+// A new instance's editor shows the wet level a choice of "S" or "M" runs with; a session
+// restored while the editor is open shows its ambience and A-Gain mode at once, and opening or
+// closing the editor leaves them as they are.
+TEST (ShownValues, TheEditorShowsTheAmbienceAndAGainModeItRuns)
+{
+    juce::MemoryBlock session;
+    {
+        PluginProcessor saved;
+        saved.setAmbienceMode (AmbienceMedium);
+        saved.aGainMode = AGainSaturation;
+        saved.getStateInformation (session);
+    }
+
+    EditorHarness open;
+    auto& e = open.editor();
+    auto& p = open.processor();
+    EXPECT_NEAR (e.ambienceKnob.getValue(), 1.5, 1e-6);
+    EXPECT_EQ (e.ambienceButton.getButtonText(), LanguageManager::getUITexts (0).ambienceOff);
+
+    p.setStateInformation (session.getData(), (int) session.getSize());
+    pumpMessages (severalTicksMs);
+    EXPECT_EQ (e.ambienceButton.getButtonText(), LanguageManager::getUITexts (0).ambienceM);
+    EXPECT_EQ (e.aGainModeButton.getButtonText(), PluginEditor::aGainModeCaption (AGainSaturation));
+    EXPECT_NEAR (e.ambienceKnob.getValue(), 1.5, 1e-6);
+    EXPECT_EQ (e.actGainKnob.getMinimum(), 0.0) << "the A-GAIN knob's range of the saturation mode";
+
+    open.close();
+    EXPECT_EQ (p.ambienceMode.load(), AmbienceMedium);
+    EXPECT_EQ (p.aGainMode.load(), AGainSaturation);
     EXPECT_FLOAT_EQ (p.getAmbienceParameters().wetLevel, 0.15f);
 }
 

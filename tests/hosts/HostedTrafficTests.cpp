@@ -1,6 +1,7 @@
 // What a host hears of the shipped VST3's and LV2's parameters while a person uses the editor
 // with real pointer and key events: each action gives each parameter it changes one begin,
-// its values and one end, and an action that changes nothing tells the host nothing. JUCE's
+// its values and one end, and an action that changes nothing tells the host nothing. The
+// same for a host's own program change. JUCE's
 // LV2 wrapper sends no gestures, so an LV2 host hears the values alone.
 //
 // And the pointer: a host that closes the editor while a knob is held leaves nothing pressed
@@ -29,7 +30,10 @@ constexpr const char* aGainModeButton = "762,556";
 constexpr const char* advancedButton = "252,580";
 constexpr const char* reverseButton = "328,580";
 constexpr const char* nextPresetButton = "370,17";
+constexpr const char* slotAButton = "125,17";
+constexpr const char* slotBButton = "160,17";
 constexpr const char* waveform = "500,250";
+const juce::String thresholdDown = juce::String (thresholdKnob) + ",188,493";
 
 // What an LV2 host hears of an action: its values, without gestures.
 juce::String withoutGestures (const juce::String& events)
@@ -127,6 +131,54 @@ TEST_P (HostedTraffic, EachInputKindGivesOneGesturePerChangedParameter)
     EXPECT_TRUE (run.heard ("close").empty()) << "closing the editor: " << describe (run.heard ("close"));
 }
 
+// A/B and paste write to the host only the values that differ from those running: a round of
+// A/B with nothing changed is silent, and a THRESH move brought back by A or by a paste is
+// the one value the host hears, once.
+TEST_P (HostedTraffic, SlotSwitchesAndPasteWriteOnlyWhatChanges)
+{
+    struct Step
+    {
+        const char* what;
+        juce::StringArray options;
+        std::map<juce::String, juce::String> heard; // VST3's events; nothing else may be heard
+    };
+    const std::map<juce::String, juce::String> threshold { { "threshold", "begin value end" } };
+    const std::vector<Step> steps {
+        { "B (first visit)", { "--click", slotBButton }, {} },
+        { "A (first visit)", { "--click", slotAButton }, {} },
+        { "B", { "--click", slotBButton }, {} },
+        { "A", { "--click", slotAButton }, {} },
+        { "B again", { "--click", slotBButton }, {} },
+        { "THRESH moved on B", { "--drag", thresholdDown }, threshold },
+        { "A brings THRESH back", { "--click", slotAButton }, threshold },
+        // A click that changes nothing gives the plug-in's window the keys, as a person's does.
+        { "plain click on THRESH", { "--click", thresholdKnob }, {} },
+        { "Ctrl+C", { "--key", "Control+c" }, {} },
+        { "Return closes the copy's message", { "--key", "Return" }, {} },
+        { "THRESH moved", { "--drag", thresholdDown }, threshold },
+        { "plain click on THRESH again", { "--click", "188,493" }, {} },
+        { "Ctrl+V brings THRESH back", { "--key", "Control+v" }, threshold },
+    };
+
+    juce::StringArray options;
+    for (const auto& step : steps)
+        options.addArray (step.options);
+    const auto run = open ("hosted-slots-paste", options);
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+
+    int number = 0;
+    for (const auto& step : steps)
+    {
+        const auto heard = run.heard (juce::String (++number));
+        std::map<juce::String, juce::String> wanted;
+        for (const auto& [id, events] : step.heard)
+            wanted[id] = expected (events);
+        EXPECT_EQ (heard, wanted) << step.what << ": heard " << describe (heard);
+    }
+    EXPECT_EQ (run.valueOf ("threshold"), -12.0f) << run.summary();
+    EXPECT_EQ (run.valueOf ("timeWindow"), 1000.0f) << run.summary();
+}
+
 // The mode button swaps what the A-GAIN knob shows; "actGain" keeps the value the host knows.
 TEST_P (HostedTraffic, AGainModeClicksWriteNothingToTheHost)
 {
@@ -151,6 +203,29 @@ TEST_P (HostedTraffic, TheFirstClickAfterAClosedDragCounts)
     const auto atClose = GetParam() == HostedFormat::vst3 ? std::map<juce::String, juce::String> { { "threshold", "end" } }
                                                           : std::map<juce::String, juce::String> {};
     EXPECT_EQ (run.heard ("3"), atClose) << describe (run.heard ("3"));
+}
+
+// A VST3 host's program change: the host hears of each value the program changes, and not a
+// word about those it leaves as they are. ("Hard Gate" keeps hold, knee, hysteresis, accent,
+// A-Gain, detect, the gains and reverse at a new instance's values.)
+TEST (HostedProgramTraffic, AProgramChangeTouchesOnlyTheValuesItChanges)
+{
+    const auto run = runTestHost (HostedFormat::vst3, { "--print-only", "--log-traffic", "--program-name", "Hard Gate" },
+                                  freshTestFolder ("hosted-program-traffic"));
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+
+    // JUCE's VST3 wrapper passes on no gestures made inside a program change; whatever it
+    // passes, each changed value comes with its new value, and a begun gesture ends.
+    const auto heard = run.heard ("program");
+    juce::StringArray ids;
+    for (const auto& [id, events] : heard)
+    {
+        ids.add (id);
+        EXPECT_TRUE (events.contains ("value")) << id << ": " << events;
+        EXPECT_EQ (events.contains ("begin"), events.contains ("end")) << id << ": " << events;
+    }
+    ids.sort (false);
+    EXPECT_EQ (ids, juce::StringArray ({ "attack", "curve", "range", "release", "threshold" })) << describe (heard);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedTraffic, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),

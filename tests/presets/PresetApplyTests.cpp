@@ -387,7 +387,7 @@ TEST (ABSlots, AnEmptySlotChangesNothingThenRecallsTheDefaults)
     EXPECT_EQ (p.currentDetectionMode.load(), 1);
     EXPECT_FALSE (p.reverseMode.load());
     EXPECT_TRUE (p.envButtonState);
-    EXPECT_EQ (p.waveformTimeWindow.load(), 500);
+    EXPECT_EQ (p.waveformTimeWindow.load(), 1000) << "the time window a new instance starts with";
 }
 
 TEST (ABSlots, SlotStoreKeepsTheCoreValuesOnly)

@@ -76,7 +76,9 @@ TEST (HostPrograms, LoadWritesParametersThroughTheHostPath)
     EXPECT_FLOAT_EQ (h.get ("hysteresis"), 0.0f); // 4.0 in the preset, held to the range
     EXPECT_FLOAT_EQ (h.get ("reverse"), 1.0f);
     EXPECT_TRUE (p.reverseMode.load());
-    EXPECT_EQ (recorder.gestures, 14);
+    // One gesture per value the program changes (threshold, range, attack, hold, release, curve
+    // and reverse); those it leaves at a new instance's values are not touched.
+    EXPECT_EQ (recorder.gestures, 7);
     EXPECT_GE (recorder.changes, 5);
 
     // A state saved right after the load holds the program's values.

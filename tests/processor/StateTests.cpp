@@ -145,6 +145,64 @@ TEST (SavedState, AttributeReadingAndLimits)
     }
 }
 
+// The ambience choice, its wet level and A-Gain's mode are part of the sound: they travel with
+// the state; a state of an earlier version leaves them as the instance runs them; damaged
+// values are held to what the controls can choose.
+TEST (SavedState, AmbienceAndAGainModeTravelWithTheState)
+{
+    PluginProcessor a;
+    a.setAmbienceMode (AmbienceMedium);
+    auto wet = a.getAmbienceParameters();
+    wet.wetLevel = 0.42f;
+    a.setAmbienceParameters (wet);
+    a.aGainMode = AGainSaturation;
+
+    PluginProcessor b;
+    restore (b, saveState (a));
+    EXPECT_EQ (b.ambienceMode.load(), AmbienceMedium);
+    EXPECT_EQ (b.aGainMode.load(), AGainSaturation);
+    const auto restored = b.getAmbienceParameters();
+    EXPECT_FLOAT_EQ (restored.wetLevel, 0.42f);
+    EXPECT_FLOAT_EQ (restored.roomSize, a.getAmbienceParameters().roomSize) << "the room of the M choice";
+    EXPECT_FLOAT_EQ (restored.dryLevel, a.getAmbienceParameters().dryLevel);
+
+    // An earlier version's state: a new instance runs OFF, L and the choices' wet level, and a
+    // running one keeps its own settings.
+    const auto older = blockFor ("<Parameters><PARAM id='threshold' value='-20'/></Parameters>");
+    PluginProcessor fresh;
+    restore (fresh, older);
+    EXPECT_EQ (fresh.ambienceMode.load(), AmbienceOff);
+    EXPECT_EQ (fresh.aGainMode.load(), AGainLinear);
+    EXPECT_FLOAT_EQ (fresh.getAmbienceParameters().wetLevel, 0.15f);
+    restore (b, older);
+    EXPECT_EQ (b.ambienceMode.load(), AmbienceMedium);
+    EXPECT_EQ (b.aGainMode.load(), AGainSaturation);
+    EXPECT_FLOAT_EQ (b.getAmbienceParameters().wetLevel, 0.42f);
+
+    struct Case
+    {
+        const char* attributes;
+        int ambience;
+        float wet;
+        int aGain;
+    };
+    const Case cases[] = {
+        { "ambienceMode='9' ambienceWetLevel='7.5' aGainMode='5'", AmbienceMedium, 1.0f, AGainOverdrive },
+        { "ambienceMode='-3' ambienceWetLevel='-1' aGainMode='-2'", AmbienceOff, 0.0f, AGainLinear },
+        { "ambienceMode='1' ambienceWetLevel='nan' aGainMode='abc'", AmbienceSmall, 0.15f, AGainLinear },
+        { "ambienceMode='2' ambienceWetLevel='1e400' aGainMode='2'", AmbienceMedium, 0.15f, AGainOverdrive },
+        { "ambienceWetLevel='0.3'", AmbienceOff, 0.3f, AGainLinear },
+    };
+    for (const auto& c : cases)
+    {
+        PluginProcessor p;
+        restore (p, blockFor (juce::String ("<Parameters ") + c.attributes + "/>"));
+        EXPECT_EQ (p.ambienceMode.load(), c.ambience) << c.attributes;
+        EXPECT_FLOAT_EQ (p.getAmbienceParameters().wetLevel, c.wet) << c.attributes;
+        EXPECT_EQ (p.aGainMode.load(), c.aGain) << c.attributes;
+    }
+}
+
 TEST (SavedState, RefusedBlocksChangeNothing)
 {
     PluginProcessor p;

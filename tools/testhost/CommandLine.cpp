@@ -221,6 +221,14 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         {
             o.stateText = fileFromArgument (value);
         }
+        else if (option == "--restore-state")
+        {
+            o.restoreState = fileFromArgument (value);
+        }
+        else if (option == "--save-state")
+        {
+            o.saveState = fileFromArgument (value);
+        }
         else if (option == "--transport")
         {
             if (value == "playing")
@@ -276,6 +284,8 @@ juce::String usageText()
            "  --program-name <name>   program to select before rendering, by name\n"
            "  --fuzz-state <n>        hand the plug-in n damaged copies of its state afterwards\n"
            "  --state-text <file>     hand the plug-in this XML text as its saved state after the settings\n"
+           "  --restore-state <file>  restore a state block that --save-state wrote, after the settings\n"
+           "  --save-state <file>     write the host's state block at the end (after the editor and the output)\n"
            "  --print-only            print parameters, programs and the state round trip only\n"
            "  --open-editor           open the plug-in's editor on the display while audio runs\n"
            "  --host-bypass           switch the plug-in off with the host's own bypass before processing\n"
@@ -287,14 +297,17 @@ juce::String usageText()
            "  --wheel <x>,<y>,<n>     --ctrl-wheel <x>,<y>,<n>  n wheel notches (up when positive), Control held\n"
            "  --press <x>,<y>  --move <x>,<y>  --release  the button held down, the pointer moved, the button up\n"
            "  --type <text>           --key <keysym>  keys typed on the editor (\"Return\", \"Right\" ...)\n"
+           "                          with modifiers held: \"Control+c\", \"Shift+Alt+Right\"\n"
            "  --close-editor          --reopen-editor  the host closes the editor, and opens it again\n"
            "  --log-traffic           print what the host hears of the parameters after each input step\n"
+           "                          and after --program (\"heard program ...\")\n"
            "  --transport <kind>      playing (default), stopped or none: the play head given to the plug-in;\n"
            "                          rolls-then-stops: reported only when it changes, stopped (and the\n"
            "                          audio silent) before the screenshot\n"
            "Prints \"parameter <index> <id> \"<name>\" <value>\", \"program <index> <name>\" and one\n"
            "\"state round trip:\" line; exits with 0 on success, 1 on a failure, 2 on a usage error.\n"
            "With --log-traffic, \"heard <step> <id> <events>\" or \"heard <step> nothing\" lines (step 0:\n"
-           "opening the editor; \"close\": closing it), events being begin, end and value=<value>.\n";
+           "opening the editor; \"close\": closing it), events being begin, end and value=<value>.\n"
+           "With --open-editor and --output, the input is rendered after the editor has closed.\n";
 }
 } // namespace quillmarsh::testhost

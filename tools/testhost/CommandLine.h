@@ -84,6 +84,8 @@ struct Options
     std::vector<InputStep> steps; // real pointer and key events on the open editor, in order
     bool logTraffic = false;      // prints what the host hears of the parameters after each step
     juce::File stateText;    // XML text handed to the plug-in as its own saved state after the settings
+    juce::File restoreState; // a state block an earlier run saved, restored after the settings, as a host opens a session
+    juce::File saveState;    // where the host's state block goes at the end of the run, as a host saves a session
     TransportKind transport = TransportKind::playing;
     juce::File screenshot;   // PNG of the screen under the open editor, taken after the gestures
 };

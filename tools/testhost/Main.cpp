@@ -392,6 +392,26 @@ void restoreStateText (juce::AudioPluginInstance& instance, const Options& optio
     std::cout << "state text restored: " << options.stateText.getFileName() << "\n";
 }
 
+// A host's session file: the host's state block as it is, written by one run and restored
+// by another, so a state crosses from one process to the next.
+void saveHostState (juce::AudioPluginInstance& instance, const juce::File& file)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    if (! file.replaceWithData (state.getData(), state.getSize()))
+        throw Failure { "cannot write the state to " + file.getFullPathName() };
+    std::cout << "state saved: " << file.getFileName() << " " << (int) state.getSize() << " bytes\n";
+}
+
+void restoreHostState (juce::AudioPluginInstance& instance, const juce::File& file)
+{
+    juce::MemoryBlock state;
+    if (! file.loadFileAsData (state) || state.isEmpty())
+        throw Failure { "cannot read a state from " + file.getFullPathName() };
+    instance.setStateInformation (state.getData(), (int) state.getSize());
+    std::cout << "state restored: " << file.getFileName() << "\n";
+}
+
 // Hands the plug-in damaged copies of its own state, processing a block after each: a
 // plug-in must survive whatever a damaged session file holds.
 void fuzzState (juce::AudioPluginInstance& instance, const Options& options, TransportPlayHead& playHead)
@@ -620,11 +640,16 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
     {
         if (*program >= instance->getNumPrograms())
             throw Failure { "there is no program " + juce::String (*program) };
+        std::unique_ptr<TrafficLog> traffic;
+        if (options.logTraffic)
+            traffic = std::make_unique<TrafficLog> (layout, map);
         instance->setCurrentProgram (*program);
 
         // A plug-in may report the program's values to its host from the message loop, as it
         // would in a DAW; let those reports arrive before anything reads the values.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (programSettleMs);
+        if (traffic != nullptr)
+            traffic->printAndClear ("program");
     }
     applySettings (layout, map, options);
     if (options.hostBypass)
@@ -634,6 +659,11 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
             throw Failure { "the plug-in offers the host no bypass switch" };
         bypass->setValue (1.0f);
         std::cout << "host bypass: on\n";
+    }
+    if (options.restoreState != juce::File())
+    {
+        restoreHostState (*instance, options.restoreState);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (programSettleMs);
     }
     if (options.stateText != juce::File())
     {
@@ -648,7 +678,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         runEditorSession (*instance, options, mainChannels, playHead, layout, map);
         settle (*instance, options, playHead);
     }
-    else if (options.printOnly)
+    if (options.printOnly)
     {
         settle (*instance, options, playHead);
     }
@@ -675,6 +705,9 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         juce::MessageManager::getInstance()->runDispatchLoopUntil (programSettleMs);
         settle (*instance, options, playHead);
     }
+
+    if (options.saveState != juce::File())
+        saveHostState (*instance, options.saveState);
 
     printParameters (layout, map);
     printPrograms (*instance);

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -227,10 +228,25 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
         case Kind::key:
         {
             focusFollowsPointer();
-            const auto keysym = XStringToKeysym (step.text.toRawUTF8());
+            // "Control+c": modifiers held, in order, around the last key.
+            auto names = juce::StringArray::fromTokens (step.text, "+", "");
+            const auto keysym = XStringToKeysym (names[names.size() - 1].toRawUTF8());
             if (keysym == NoSymbol)
-                throw std::runtime_error ("no X key is named " + step.text.toStdString());
+                throw std::runtime_error ("no X key is named " + names[names.size() - 1].toStdString());
+            names.remove (names.size() - 1);
+            std::vector<unsigned long> held;
+            for (const auto& name : names)
+            {
+                const auto modifier = name == "Control" ? XK_Control_L : name == "Shift" ? XK_Shift_L : name == "Alt" ? XK_Alt_L : NoSymbol;
+                if (modifier == NoSymbol)
+                    throw std::runtime_error ("no modifier key is named " + name.toStdString());
+                held.push_back (modifier);
+            }
+            for (const auto modifier : held)
+                key (modifier, true);
             tap (keysym);
+            for (auto m = held.rbegin(); m != held.rend(); ++m)
+                key (*m, false);
             break;
         }
         case Kind::closeEditor:
