@@ -329,7 +329,7 @@ TEST_F (CraftedDocuments, SavedStatesHoldOnlyWhatThePluginReads)
             EXPECT_EQ (entry->getNumChildElements(), 0);
         }
         EXPECT_FALSE (xml->hasAttribute ("note"));
-        EXPECT_EQ (xml->getNumAttributes(), 12);
+        EXPECT_EQ (xml->getNumAttributes(), 15); // with the ambience choice, its wet level and A-Gain's mode
         expectSavedStateRestoresTheSame (p);
     }
 }
