@@ -362,7 +362,7 @@ TEST_F (PresetFileSafety, FilesThatCannotBeLoadedLeaveTheValuesAlone)
 TEST_F (PresetFileSafety, ASaveThatDropsEntriesItReadKeepsACopyFirst)
 {
     const auto listFile = listFolder().getChildFile ("presets.xml");
-    const auto copies = [this] { return listFolder().findChildFiles (juce::File::findFiles, false, "presets.xml.before-save-*"); };
+    const auto copies = [] { return listFolder().findChildFiles (juce::File::findFiles, false, "presets.xml.before-save-*"); };
     struct Case
     {
         const char* what;
