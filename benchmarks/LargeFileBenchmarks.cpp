@@ -74,7 +74,12 @@ void writeFavourites (int entries)
 {
     std::string text;
     for (int i = 0; i < entries; ++i)
-        text += "N" + std::to_string (i) + "\n\n";
+    {
+        // Piece by piece: GCC 12 takes "N" + std::to_string (i) for an overlapping copy.
+        text += 'N';
+        text += std::to_string (i);
+        text += "\n\n";
+    }
     text += "Default\nVocal Gate\n";
     const auto file = UserFolders::userPresetsFolder().getChildFile ("favorites.txt");
     file.getParentDirectory().createDirectory();

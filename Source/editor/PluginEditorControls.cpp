@@ -387,4 +387,5 @@ void PluginEditor::registerHints()
     add (outputMeterLabel, h.outputMeter);
     add (gainReductionMeterLabel, h.gainReduction);
     add (scrollingMessageLabel, h.systemMessages);
+    HintSystem::logRegistrations();
 }

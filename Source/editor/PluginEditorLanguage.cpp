@@ -48,6 +48,7 @@ void PluginEditor::handleLanguageChanged (int language)
     updateAllUITexts (language);
     sidePanel.updateLanguage (languageIndex);
     updateHintSystemLanguage (languageIndex);
+    HintSystem::logRegistrations();
     repaint();
     updateActGainKnobForMode (audioProcessor.aGainMode.load());
     resized();

@@ -274,6 +274,9 @@ private:
     // without a transport counts as playing; a host that reports only changes keeps its last
     // report); asked on the audio thread, once per block.
     [[nodiscard]] bool hostIsPlaying();
+    // Audio thread, every block, engine or bypassed: records the host's play state and hands
+    // it to the display (when one is linked), so its feeds and repaints follow the transport.
+    void followHostTransport (WaveformComponent* display);
 
     std::unique_ptr<ParameterHandles> parameters;
     std::unique_ptr<EngineState<float>> floatEngine;

@@ -180,13 +180,7 @@ void PluginProcessor::processBlockImpl (juce::AudioBuffer<T>& buffer, juce::Midi
             || ! inRange (bufferChannels, 1, maxHostChannels))
             return;
 
-        const bool playing = hostIsPlaying();
-        hostPlaying.store (playing, std::memory_order_relaxed);
-        if (display)
-        {
-            display->setIsPlaying (playing);
-            display->applyEngineWindowLimits();
-        }
+        followHostTransport (display.get());
 
         BlockValues<T> bv;
         bv.bypassed = ParameterHandles::read (parameters->bypass, 0.0f) > 0.5f;
@@ -789,6 +783,18 @@ void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, int startSa
 }
 
 //==============================================================================
+void PluginProcessor::followHostTransport (WaveformComponent* display)
+{
+    const bool playing = hostIsPlaying();
+    hostPlaying.store (playing, std::memory_order_relaxed);
+    if (display != nullptr)
+    {
+        display->setIsPlaying (playing);
+        display->applyEngineWindowLimits();
+    }
+}
+
+//==============================================================================
 template <typename T>
 void PluginProcessor::processBlockBypassedImpl (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi)
 {
@@ -797,9 +803,10 @@ void PluginProcessor::processBlockBypassedImpl (juce::AudioBuffer<T>& buffer, ju
     if (hostBypassIsTheEnabledPort())
         noteHostSwitch (true);
 
-    // A host that reports its transport only when it changes may do so while it has the
-    // plug-in switched off; the report must not be lost for the blocks after.
-    hostPlaying.store (hostIsPlaying(), std::memory_order_relaxed);
+    // Switched off by the host, the display still scrolls while the transport rolls and holds
+    // when it stops; a report of a host that tells only changes is kept for the blocks after.
+    const auto display = waveformComponent.use();
+    followHostTransport (display.get());
 
     const int n = buffer.getNumSamples();
     if (n <= 0)
@@ -817,7 +824,6 @@ void PluginProcessor::processBlockBypassedImpl (juce::AudioBuffer<T>& buffer, ju
             return;
 
     auto& es = engineState<T>();
-    const auto display = waveformComponent.use();
 
     for (int start = 0; start < n; start += maxSubBlockSize)
     {

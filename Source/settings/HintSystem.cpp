@@ -355,12 +355,17 @@ void HintSystem::addHint (juce::Component* component, const juce::String& text)
     if (component == nullptr)
         return;
 
-    log ("HintSystem::addHint - Component: " + component->getName() + ", Text length: " + juce::String (text.length())
-         + ", First 50 chars: " + text.substring (0, 50));
-
     auto& self = getInstance();
     self.hints[component] = Registration { component, text };
     component->addMouseListener (&self, true);
+    ++self.registeredSinceLog;
+}
+
+void HintSystem::logRegistrations()
+{
+    auto& self = getInstance();
+    log ("HintSystem: " + juce::String (self.registeredSinceLog) + " hints registered");
+    self.registeredSinceLog = 0;
 }
 
 void HintSystem::removeHint (juce::Component* component)

@@ -94,6 +94,9 @@ public:
 
     static void addHint (juce::Component* component, const juce::String& text);
     static void removeHint (juce::Component* component);
+    // One log line for the hints registered since the last one: an editor's start registers
+    // dozens, and a line for each buried everything else its start printed.
+    static void logRegistrations();
 
     // Hints are off at start and switch for every editor at once.
     void setEnabled (bool on);
@@ -128,6 +131,7 @@ private:
     [[nodiscard]] const Registration* findLive (juce::Component* component);
 
     bool enabled = false;
+    int registeredSinceLog = 0;
     std::map<juce::Component*, Registration> hints;
     juce::Component::SafePointer<CustomTooltipComponent> currentTooltip;
     juce::Component* currentComponent = nullptr; // only compared, never dereferenced

@@ -76,7 +76,9 @@ TEST (AxisLabels, AnalyzerFrequenciesFitInEveryPanelSize)
             EXPECT_GE (span->getStart(), 0.0f);
             EXPECT_LE (span->getEnd(), (float) width);
             if (previous)
+            {
                 EXPECT_GE (span->getStart(), previous->getEnd() + gap) << width;
+            }
             previous = span;
         }
         EXPECT_GE (shown, 9) << width;

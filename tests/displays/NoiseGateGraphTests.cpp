@@ -194,8 +194,8 @@ TEST (NoiseGateGraph, TheThresholdValueLeavesItsStepInSight)
         // unity gain the thin grey diagonal greys it, a caption's black backing would darken it.
         const auto orangeAtEither = [&image] (juce::Point<float> a, juce::Point<float> b) {
             const auto shows = [&image] (juce::Point<float> p) {
-                const auto c = image.getPixelAt ((int) std::floor (p.x), (int) std::floor (p.y));
-                return c.getRed() >= 120 && c.getRed() > c.getGreen() + 20 && c.getRed() > 2 * c.getBlue();
+                const auto colour = image.getPixelAt ((int) std::floor (p.x), (int) std::floor (p.y));
+                return colour.getRed() >= 120 && colour.getRed() > colour.getGreen() + 20 && colour.getRed() > 2 * colour.getBlue();
             };
             return shows (a) || shows (b);
         };

@@ -183,7 +183,7 @@ TEST (WaveformTraceBuffer, BulkAppendMatchesValueByValue)
                         std::vector<float> pieces;
                         bulk.forEachPiece (1, bulk.size() - 1, [&pieces] (const float* p, int length) { pieces.insert (pieces.end(), p, p + length); });
                         const auto all = bulk.toVector();
-                        ASSERT_EQ (pieces, std::vector<float> (all.begin() + std::min<size_t> (1, all.size()), all.end()));
+                        ASSERT_EQ (pieces, std::vector<float> (all.begin() + (all.empty() ? 0 : 1), all.end()));
                     }
 }
 

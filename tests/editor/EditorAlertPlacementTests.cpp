@@ -44,7 +44,8 @@ juce::Image pictureOfTheScreen (PluginEditor& e, juce::Component& box)
 {
     const auto screen = e.getParentMonitorArea();
     constexpr float scale = 0.5f;
-    juce::Image image (juce::Image::ARGB, juce::roundToInt (screen.getWidth() * scale), juce::roundToInt (screen.getHeight() * scale), true);
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) screen.getWidth() * scale),
+                       juce::roundToInt ((float) screen.getHeight() * scale), true);
     juce::Graphics g (image);
     g.fillAll (juce::Colour (0xff3a4a5a));
     g.addTransform (juce::AffineTransform::translation ((float) -screen.getX(), (float) -screen.getY()).scaled (scale));
@@ -108,7 +109,9 @@ TEST_F (AlertPlacement, EveryBoxIsCentredOnTheEditorWhereverItStands)
                 << "box at " << box->getScreenBounds().toString() << ", editor at " << e.getScreenBounds().toString();
             EXPECT_TRUE (screen.contains (box->getScreenBounds()));
             if (juce::String (b.title) == "Preset Saved")
+            {
                 EXPECT_TRUE (writePng (pictureOfTheScreen (e, *box), "real-use-2/preset-saved-box-" + juce::String (where.name) + ".png"));
+            }
 
             box->answer (0);
             pumpMessages (50);

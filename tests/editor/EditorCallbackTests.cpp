@@ -169,7 +169,7 @@ TEST (EditorCallbacks, SettingsAndThemeHandlers)
     auto& p = open.processor();
     auto& settings = GlobalSettings::getInstance();
 
-    for (const auto [given, stored] : { std::pair { -0.5f, 0.0f }, std::pair { 1.7f, 1.0f }, std::pair { 0.6f, 0.6f } })
+    for (const auto& [given, stored] : { std::pair { -0.5f, 0.0f }, std::pair { 1.7f, 1.0f }, std::pair { 0.6f, 0.6f } })
     {
         settings.onFaderOpacityChanged (given);
         EXPECT_FLOAT_EQ (e.waveform->traceOpacity.load(), stored);

@@ -134,7 +134,9 @@ TEST (EditorSecondStage, LinksTheDisplaysAndAlignsTheDelayLines)
 
 TEST (EditorSecondStage, AnEditorOpenedBeforeThePrepareGetsItsWindowAfterIt)
 {
-    EditorHarness open ({ false });
+    EditorHarness::Options unprepared;
+    unprepared.prepare = false;
+    EditorHarness open (unprepared);
     auto& e = open.editor();
     EXPECT_EQ (e.waveform->sampleRate, 0);
     EXPECT_EQ (e.waveform->inputDelayLine.size(), 0);

@@ -356,7 +356,9 @@ TEST_F (SecondStoreInEditor, AnEditorClosedBeforeItsDeferredStepsCreatesNoStore)
             ASSERT_NE (e, nullptr);
             createdBeforeClose = e->newPresetController != nullptr;
             if (closeAfterMs == 0)
+            {
                 EXPECT_FALSE (createdBeforeClose);
+            }
             linesAtClose = log.lines().size();
         }
         pumpMessages (60);

@@ -189,7 +189,9 @@ TEST_F (PresetSaving, SaveAsNamesTheOutcome)
                 kicks.add (n);
         EXPECT_EQ (kicks.size(), 1);
         if (juce::String (c.typed) == "kick tight" && c.overwrite == 0)
+        {
             EXPECT_EQ (storedIn (userFolder().getChildFile ("Drums/Kick_Tight.qmp")).getProperty ("threshold").toString(), "-31");
+        }
     }
 }
 

@@ -269,9 +269,13 @@ TEST (ShellFloatingPanels, PanelButtonClicksInBothLayouts)
                 EXPECT_TRUE (other.window == nullptr || ! other.window->isVisible()) << label;
             }
         if (c.clicked == M::Analyzer)
+        {
             EXPECT_EQ (p.popupAnalyzerFFT.get(), panelOf (e.analyzerPopup)->fftVisualizer.get()) << label;
+        }
         if (c.clicked == M::Sidechain)
+        {
             EXPECT_EQ (p.popupSidechainFFT.get(), panelOf (e.sidechainPopup)->fftVisualizer2.get()) << label;
+        }
         if (c.clicked == M::Utility)
         {
             EXPECT_FALSE (p.popupSidechainFFT.isLinked());

@@ -155,7 +155,9 @@ TEST (ShellTopBar, ReverseAndBypassReachTheHostAsWholeGesturesAndTheSavedState)
             EXPECT_EQ (recorder.summary(), "begin value end") << c.id << on;
             EXPECT_EQ (raw (p, c.id) > 0.5f, on) << c.id;
             if (juce::String (c.id) == "reverse")
+            {
                 EXPECT_EQ (p.reverseMode.load(), on);
+            }
 
             // The session a host saves now holds the new value.
             juce::MemoryBlock saved;
@@ -226,7 +228,9 @@ TEST (ShellTopBar, FocusTwiceShowsAndHidesTheGateGraph)
         EXPECT_EQ (e.gateGraph->isVisible(), on);
         EXPECT_EQ (e.gateGraph->showGraph, on);
         if (on)
+        {
             EXPECT_EQ (e.gateGraph->getBounds(), juce::Rectangle<int> (1000 - 290, (600 - 240) / 2, 240, 240));
+        }
         EXPECT_FALSE (e.freezeButton.isVisible());
         EXPECT_FALSE (e.freezeButton.isEnabled());
     }

@@ -165,7 +165,7 @@ TEST_P (HostedEditor, TheHostsOwnBypassShowsInBypass)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
-                          [] (const auto& info) { return formatArgument (info.param).toStdString(); });
+                          [] (const auto& test) { return formatArgument (test.param).toStdString(); });
 } // namespace
 
 } // namespace hosted_editor_tests

@@ -53,7 +53,7 @@ TEST_P (HostedTopBar, AClickOnMiniReachesTheHostAndTheSavedState)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedTopBar, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
-                          [] (const auto& info) { return formatArgument (info.param).toStdString(); });
+                          [] (const auto& test) { return formatArgument (test.param).toStdString(); });
 } // namespace
 
 } // namespace hosted_top_bar_tests

@@ -107,7 +107,9 @@ TEST_P (HostedTraffic, EachInputKindGivesOneGesturePerChangedParameter)
     // (JUCE's LV2 wrapper reports every value with its first block, which here comes as the
     // editor opens.)
     if (GetParam() == HostedFormat::vst3)
+    {
         EXPECT_TRUE (run.heard ("0").empty()) << "opening the editor: " << describe (run.heard ("0"));
+    }
 
     int number = 0;
     for (const auto& step : steps)
@@ -229,7 +231,7 @@ TEST (HostedProgramTraffic, AProgramChangeTouchesOnlyTheValuesItChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedTraffic, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
-                          [] (const auto& info) { return formatArgument (info.param).toStdString(); });
+                          [] (const auto& test) { return formatArgument (test.param).toStdString(); });
 } // namespace
 
 } // namespace hosted_traffic_tests

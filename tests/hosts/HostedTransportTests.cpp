@@ -1,6 +1,7 @@
 // The shipped VST3 in the test host with a playing, a stopped and no play head at all: the
 // editor's waveform, read from the screen, shows the audio unless the host says it stopped.
-// Both formats with a host that reports the transport only when it changes: a stop holds.
+// Both formats with a host that reports the transport only when it changes: a stop holds, also
+// while the host has the plug-in switched off.
 
 #include "hosts/TestHostRun.h"
 #include "helpers/BuildPaths.h"
@@ -10,6 +11,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace hosted_transport_tests
@@ -79,6 +82,58 @@ TEST (HostedTransport, AStopReportedOnceHoldsThePicture)
         EXPECT_GT (litStopped, litPlaying / 2) << formatArgument (format) << ": the stopped picture holds the sine: "
                                                << litStopped << ", playing: " << litPlaying;
     }
+}
+
+// Pulses while the transport rolls; the host switches the plug-in off, stops the transport and
+// switches the plug-in on again, with the editor open. Off, the display moves with the rolling
+// transport and holds at the stop; switched on, it still shows what it held, not the silence
+// that came while it was off and stopped.
+TEST (HostedTransport, SwitchedOffByTheHostTheDisplayFollowsTheTransport)
+{
+    const DisplayLock turn;
+    constexpr int rollingGrabs = 4, stoppedGrabs = 2;
+    const auto folder = freshTestFolder ("hosted-transport-host-off");
+    const auto grabFile = [&folder] (const juce::String& name) { return folder.getChildFile (name + ".png"); };
+
+    juce::StringArray options { "--print-only", "--pulses", "--transport", "rolls-then-stops", "--host-off" };
+    for (int i = 0; i < rollingGrabs; ++i)
+        options.addArray ({ "--grab", grabFile ("rolling-" + juce::String (i)).getFullPathName() });
+    options.add ("--stop-transport");
+    for (int i = 0; i < stoppedGrabs; ++i)
+        options.addArray ({ "--grab", grabFile ("stopped-" + juce::String (i)).getFullPathName() });
+    options.addArray ({ "--host-on", "--screenshot", grabFile ("switched-on").getFullPathName() });
+
+    const auto run = runTestHost (HostedFormat::lv2, options, folder);
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+
+    const auto traceOf = [&] (const juce::String& name) {
+        const auto file = grabFile (name);
+        const auto looks = juce::File (build_paths::binaryDir()).getChildFile ("looks/real-use-3");
+        looks.createDirectory();
+        file.copyFileTo (looks.getChildFile ("host-off-" + name + ".png"));
+        const auto shot = juce::ImageFileFormat::loadFrom (file);
+        return shot.isValid() ? shot.getClippedImage (traceArea) : juce::Image();
+    };
+
+    std::vector<juce::Image> rolling;
+    for (int i = 0; i < rollingGrabs; ++i)
+        rolling.push_back (traceOf ("rolling-" + juce::String (i)));
+    const auto stoppedFirst = traceOf ("stopped-0"), stoppedLast = traceOf ("stopped-1");
+    const auto switchedOn = traceOf ("switched-on");
+    for (const auto& image : { rolling.front(), stoppedFirst, stoppedLast, switchedOn })
+        ASSERT_TRUE (image.isValid());
+
+    int distinct = 1;
+    for (size_t i = 1; i < rolling.size(); ++i)
+        distinct += sameImages (rolling[i - 1], rolling[i]) ? 0 : 1;
+    EXPECT_EQ (distinct, rollingGrabs) << "the display froze while the host had the plug-in off";
+
+    const auto whole = juce::Rectangle<int> (traceArea.getWidth(), traceArea.getHeight());
+    const int litStopped = signalPixels (stoppedFirst, whole);
+    EXPECT_GT (litStopped, 0) << "the stopped display holds the pulses";
+    EXPECT_TRUE (sameImages (stoppedFirst, stoppedLast)) << "the display moved after the stop";
+    EXPECT_GT (signalPixels (switchedOn, whole), litStopped / 2)
+        << "switched on, the display jumped to what came while it was off and stopped";
 }
 
 } // namespace hosted_transport_tests

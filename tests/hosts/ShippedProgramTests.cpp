@@ -112,6 +112,6 @@ TEST_P (ShippedPrograms, DamagedStatesNeverCrashThePlugin)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, ShippedPrograms, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
-                          [] (const auto& info) { return formatArgument (info.param).toStdString(); });
+                          [] (const auto& test) { return formatArgument (test.param).toStdString(); });
 
 } // namespace shipped_program_tests

@@ -171,7 +171,9 @@ TEST_P (ShippedRender, EqualsLinkedProcessorSampleForSample)
     // have matched the single precision render instead.
     EXPECT_GT (peakOf (linked), silenceLevel);
     if (hosting.doublePrecision)
+    {
         EXPECT_NE (firstDifference (hosted, renderLinked<float> (c, input, key), channel), -1);
+    }
 }
 
 std::string caseName (const ::testing::TestParamInfo<ShippedRender::ParamType>& info)

@@ -116,7 +116,7 @@ TEST_P (ShippedReport, StateValueThatIsNoNumberLeavesTheRunningValue)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, ShippedReport, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
-                          [] (const auto& info) { return formatArgument (info.param).toStdString(); });
+                          [] (const auto& test) { return formatArgument (test.param).toStdString(); });
 
 // The test host must say when it could not do its job, or the tests above prove nothing.
 struct FailureCase
@@ -156,7 +156,7 @@ const FailureCase failureCases[] {
 };
 
 INSTANTIATE_TEST_SUITE_P (Cases, TestHostFailure, ::testing::ValuesIn (failureCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& test) { return std::string (test.param.name); });
 } // namespace
 
 } // namespace shipped_report_tests

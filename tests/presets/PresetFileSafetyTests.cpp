@@ -362,7 +362,7 @@ TEST_F (PresetFileSafety, FilesThatCannotBeLoadedLeaveTheValuesAlone)
 TEST_F (PresetFileSafety, ASaveWritesBackEveryEntryItRead)
 {
     const auto listFile = listFolder().getChildFile ("presets.xml");
-    const auto copies = [this] { return listFolder().findChildFiles (juce::File::findFiles, false, "presets.xml.before-save-*"); };
+    const auto copies = [] { return listFolder().findChildFiles (juce::File::findFiles, false, "presets.xml.before-save-*"); };
     const char* const cases[][2] = {
         { "a second entry of one name", R"(<PRESET name="Twice"><PRESET threshold="-1" category="User"/></PRESET>
                                            <PRESET name="Twice"><PRESET threshold="-2" category="User"/></PRESET>)" },

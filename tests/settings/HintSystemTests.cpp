@@ -8,6 +8,7 @@
 
 #include "helpers/BuildPaths.h"
 #include "helpers/DisplayLock.h"
+#include "helpers/EditorHarness.h"
 #include "helpers/LogCapture.h"
 #include "helpers/MessagePump.h"
 
@@ -623,6 +624,36 @@ TEST_F (HoverHints, KoreanHintIsDrawnWithRealGlyphs)
 
     EXPECT_TRUE (log.contains ("HintSystem: Global settings - Language: 1, Advanced: false"));
     editor.removeFromDesktop();
+}
+
+// A real editor's start registers dozens of hints, and a language change all of them again:
+// each logs one line for them, not one per hint.
+TEST (HintLog, AnEditorsStartAndALanguageChangeLogOneLineEach)
+{
+    auto& settings = GlobalSettings::getInstance();
+    const int languageBefore = settings.globalLanguageIndex;
+    constexpr int fewestHintsOfAnEditor = 20;
+
+    LogCapture log;
+    const auto hintLines = [&log] {
+        juce::StringArray found;
+        for (const auto& line : log.lines())
+            if (line.startsWith ("HintSystem"))
+                found.add (line);
+        return found;
+    };
+
+    EditorHarness open;
+    const auto started = hintLines();
+    ASSERT_EQ (started.size(), 1) << started.size() << " lines, the first: " << started[0];
+    EXPECT_TRUE (started[0].endsWith (" hints registered")) << started[0];
+    EXPECT_GT (started[0].fromFirstOccurrenceOf ("HintSystem: ", false, false).getIntValue(), fewestHintsOfAnEditor)
+        << started[0];
+
+    log.clear();
+    settings.setGlobalLanguageIndex ((languageBefore + 1) % LanguageManager::numLanguages);
+    EXPECT_EQ (hintLines().size(), 1) << hintLines().joinIntoString (" | ").substring (0, 500);
+    settings.setGlobalLanguageIndex (languageBefore);
 }
 
 } // namespace hint_system_tests

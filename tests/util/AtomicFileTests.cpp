@@ -114,7 +114,9 @@ TEST (AtomicFileWrite, ADiskThatTakesFewerBytesKeepsTheOldFileAndSaysWhy)
         EXPECT_EQ (target.loadFileAsString(), c.expected == AtomicFile::Problem::none ? text : oldText);
         EXPECT_TRUE (othersBeside (target).isEmpty()) << othersBeside (target).joinIntoString (", ");
         if (c.expected == AtomicFile::Problem::diskFull)
+        {
             EXPECT_EQ (error, AtomicFile::diskFullReason);
+        }
     }
 }
 

@@ -78,8 +78,8 @@ std::vector<Crafted> malformedDocuments()
     laughs += "]><PRESETS name=\"&lol9;\">&lol9;</PRESETS>";
 
     return {
-        { "processing instruction inside content", "<P><??>E" },
-        { "processing instruction inside a state", "<Parameters><??>x</Parameters>" },
+        { "processing instruction inside content", "<P><?" "?>E" },
+        { "processing instruction inside a state", "<Parameters><?" "?>x</Parameters>" },
         { "unterminated character reference", "<a>&#x10FFFF" },
         { "unterminated short character reference", "<a>x&#x1" },
         { "100,000 levels", repeated ("<a>", 100000) + repeated ("</a>", 100000) },
@@ -106,7 +106,9 @@ void writeBytes (const juce::File& file, const std::string& bytes)
     file.deleteFile();
     ASSERT_TRUE (file.create().wasOk());
     if (! bytes.empty())
+    {
         ASSERT_TRUE (file.appendData (bytes.data(), bytes.size()));
+    }
 }
 
 std::string bytesOf (const juce::File& file)
@@ -470,7 +472,7 @@ TEST_F (CraftedDocuments, SecondStoreFilesKeepThePreviousSet)
 TEST_F (CraftedDocuments, SettingsFilesAreNeverHandedToTheFrameworksReader)
 {
     auto documents = malformedDocuments();
-    documents.push_back ({ "processing instruction inside the settings", "<PROPERTIES><??>E" });
+    documents.push_back ({ "processing instruction inside the settings", "<PROPERTIES><?" "?>E" });
     documents.push_back ({ "unterminated reference inside the settings", "<PROPERTIES><VALUE name=\"GlobalTheme\" val=\"4\"/>&#x10FFFF" });
 
     const auto file = GlobalSettings::makeOptions().getDefaultFile();

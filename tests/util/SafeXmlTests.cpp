@@ -82,7 +82,7 @@ TEST (SafeXmlReader, RefusesWhatIsNotAPlainWellFormedDocument)
         const char* text;
     };
     const Case cases[] = {
-        { "processing instruction without target", "<P><??>E" },
+        { "processing instruction without target", "<P><?" "?>E" },
         { "unterminated character reference", "<a>&#x10FFFF" },
         { "reference to no character", "<a>&#0;</a>" },
         { "reference to a non-character", "<a>&#xFFFE;</a>" },

@@ -40,6 +40,9 @@ const std::map<juce::String, InputStep::Kind> bareSteps {
     { "--release", InputStep::Kind::release },
     { "--close-editor", InputStep::Kind::closeEditor },
     { "--reopen-editor", InputStep::Kind::reopenEditor },
+    { "--host-off", InputStep::Kind::hostOff },
+    { "--host-on", InputStep::Kind::hostOn },
+    { "--stop-transport", InputStep::Kind::stopTransport },
 };
 
 // Whole-text number parsing: "12abc" or "" is an error, not 12 or 0.
@@ -107,6 +110,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         if (option == "--host-bypass")
         {
             o.hostBypass = true;
+            continue;
+        }
+        if (option == "--pulses")
+        {
+            o.pulses = true;
             continue;
         }
         if (option == "--host-switch-on")
@@ -242,6 +250,14 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             else
                 return fail ("expected --transport playing, stopped, none or rolls-then-stops, got " + value);
         }
+        else if (option == "--grab")
+        {
+            InputStep step;
+            step.kind = InputStep::Kind::grab;
+            step.text = fileFromArgument (value).getFullPathName();
+            o.steps.push_back (step);
+            o.openEditor = true;
+        }
         else if (option == "--screenshot")
         {
             o.screenshot = fileFromArgument (value);
@@ -299,6 +315,10 @@ juce::String usageText()
            "  --type <text>           --key <keysym>  keys typed on the editor (\"Return\", \"Right\" ...)\n"
            "                          with modifiers held: \"Control+c\", \"Shift+Alt+Right\"\n"
            "  --close-editor          --reopen-editor  the host closes the editor, and opens it again\n"
+           "  --host-off              --host-on  the host switches the plug-in off, and on, with the editor open\n"
+           "  --stop-transport        the transport stops and the audio goes silent, with the editor open\n"
+           "  --grab <file.png>       the screen under the open editor at this step (repeatable)\n"
+           "  --pulses                the audio under the open editor sounds in bursts instead of steadily\n"
            "  --log-traffic           print what the host hears of the parameters after each input step\n"
            "                          and after --program (\"heard program ...\")\n"
            "  --transport <kind>      playing (default), stopped or none: the play head given to the plug-in;\n"

@@ -38,7 +38,11 @@ struct InputStep
         type,         // the characters of text, one key each
         key,          // one key, text naming its X keysym ("Return", "Right")
         closeEditor,  // the host closes the editor
-        reopenEditor  // the host opens the editor again
+        reopenEditor, // the host opens the editor again
+        hostOff,      // the host switches the plug-in off (its own bypass) while audio runs
+        hostOn,       // the host switches it on again
+        stopTransport, // the transport stops and the audio goes silent
+        grab          // the screen under the editor is written to the file named by text
     };
 
     Kind kind = Kind::click;
@@ -79,6 +83,7 @@ struct Options
     bool printOnly = false;
     int stateFuzzRounds = 0; // damaged state blocks to hand the plug-in after the round trip
     bool openEditor = false; // opens the plug-in's editor on the display while audio runs
+    bool pulses = false;     // the editor's audio sounds in bursts, so a running display's picture moves
     bool hostBypass = false; // switches the plug-in off with the host's own bypass (VST3's bypass parameter, LV2's enabled port)
     bool hostSwitchOn = false;    // with hostBypass: switches it on again after processing, before the values are printed
     std::vector<InputStep> steps; // real pointer and key events on the open editor, in order

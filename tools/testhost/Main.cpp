@@ -37,6 +37,8 @@ constexpr int editorOpenSettleMs = 1500;  // the plug-in's editor builds itself 
 constexpr int gestureSettleMs = 400;
 constexpr int editorScreenMargin = 20; // from the top left of the screen's user area
 constexpr int stoppedSettleMs = 2000; // longer than the display's widest window of 1200 ms
+constexpr double pulsePeriodSeconds = 0.3; // --pulses: one burst of sine in every period
+constexpr double pulseLengthSeconds = 0.1;
 
 // Reports a running (or stopped) transport whose position follows the rendered samples: in
 // every block, or only in a block where it changed (as LV2 hosts send time:Position). Read on
@@ -438,6 +440,24 @@ void fuzzState (juce::AudioPluginInstance& instance, const Options& options, Tra
     std::cout << "state fuzz: " << options.stateFuzzRounds << " damaged states survived\n";
 }
 
+void writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    if (! image.isValid() || ! stream.openedOk() || ! png.writeImageToStream (image, stream))
+        throw Failure { "cannot write the screen under the editor to " + file.getFullPathName() };
+}
+
+// The host's own switch, as a host's on/off button sets it while audio runs.
+void switchHostBypass (juce::AudioPluginInstance& instance, bool off)
+{
+    auto* bypass = instance.getBypassParameter();
+    if (bypass == nullptr)
+        throw Failure { "the plug-in offers the host no bypass switch" };
+    bypass->setValue (off ? 1.0f : 0.0f);
+}
+
 // Without a window manager the X server refuses some window properties; that is no failure.
 int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 
@@ -496,13 +516,20 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
                                         options.blockSize);
         juce::MidiBuffer midi;
         double phase = 0.0;
+        juce::int64 rendered = 0;
+        const auto pulsePeriod = (juce::int64) (pulsePeriodSeconds * options.sampleRate);
+        const auto pulseLength = (juce::int64) (pulseLengthSeconds * options.sampleRate);
         const auto blockMs = (int) std::ceil (1000.0 * options.blockSize / options.sampleRate);
         while (playing.load())
         {
             block.clear();
-            for (int i = 0; i < options.blockSize && sounding.load(); ++i, phase += 0.05)
+            for (int i = 0; i < options.blockSize && sounding.load(); ++i, ++rendered, phase += 0.05)
+            {
+                if (options.pulses && rendered % pulsePeriod >= pulseLength)
+                    continue;
                 for (int ch = 0; ch < mainChannels; ++ch)
                     block.setSample (instance.getChannelIndexInProcessBlockBuffer (true, 0, ch), i, (float) (0.5 * std::sin (phase)));
+            }
             instance.processBlock (block, midi);
             playHead.position += options.blockSize;
             std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
@@ -523,6 +550,15 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
     if (traffic != nullptr)
         traffic->printAndClear ("0");
 
+    // Stopped with silence behind: a display that kept running would scroll it in.
+    bool transportStopped = false;
+    const auto stopTransport = [&] {
+        playHead.playing = false;
+        sounding = false;
+        transportStopped = true;
+        pumpMessages (stoppedSettleMs);
+    };
+
     int stepNumber = 0;
     for (const auto& step : options.steps)
     {
@@ -530,6 +566,29 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         if (step.kind == InputStep::Kind::closeEditor)
         {
             editor.reset();
+        }
+        else if (step.kind == InputStep::Kind::stopTransport)
+        {
+            stopTransport();
+        }
+        else if (step.kind == InputStep::Kind::hostOff || step.kind == InputStep::Kind::hostOn
+                 || step.kind == InputStep::Kind::grab)
+        {
+            try
+            {
+                if (step.kind != InputStep::Kind::grab)
+                    switchHostBypass (instance, step.kind == InputStep::Kind::hostOff);
+                else if (editor == nullptr)
+                    throw Failure { "grab needs an open editor" };
+                else
+                    writePng (input->grabOnceDrawn (editor->getScreenBounds()), juce::File (step.text));
+            }
+            catch (const Failure&)
+            {
+                editor.reset();
+                stopAudio();
+                throw;
+            }
         }
         else if (step.kind == InputStep::Kind::reopenEditor)
         {
@@ -565,12 +624,9 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
     {
         // The host's window follows the size the editor asks for (mini mode).
         std::cout << "editor after gestures " << editor->getWidth() << "x" << editor->getHeight() << "\n";
-        if (options.transport == TransportKind::rollsThenStops)
+        if (options.transport == TransportKind::rollsThenStops && ! transportStopped)
         {
-            // Stopped with silence behind: a display that kept running would scroll it in.
-            playHead.playing = false;
-            sounding = false;
-            pumpMessages (stoppedSettleMs);
+            stopTransport();
             std::cout << "transport stopped\n";
         }
         if (options.screenshot != juce::File())
@@ -589,11 +645,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
 
     if (options.screenshot != juce::File())
     {
-        options.screenshot.deleteFile();
-        juce::FileOutputStream stream (options.screenshot);
-        juce::PNGImageFormat png;
-        if (! screen.isValid() || ! stream.openedOk() || ! png.writeImageToStream (screen, stream))
-            throw Failure { "cannot write the screen under the editor to " + options.screenshot.getFullPathName() };
+        writePng (screen, options.screenshot);
         std::cout << "screenshot " << screen.getWidth() << "x" << screen.getHeight() << "\n";
     }
 }
@@ -654,10 +706,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
     applySettings (layout, map, options);
     if (options.hostBypass)
     {
-        auto* bypass = instance->getBypassParameter();
-        if (bypass == nullptr)
-            throw Failure { "the plug-in offers the host no bypass switch" };
-        bypass->setValue (1.0f);
+        switchHostBypass (*instance, true);
         std::cout << "host bypass: on\n";
     }
     if (options.restoreState != juce::File())

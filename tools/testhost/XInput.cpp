@@ -251,6 +251,11 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
         }
         case Kind::closeEditor:
         case Kind::reopenEditor:
+        // The host's own steps: the test host performs them.
+        case Kind::hostOff:
+        case Kind::hostOn:
+        case Kind::stopTransport:
+        case Kind::grab:
             break;
     }
 }
@@ -277,6 +282,10 @@ juce::String describe (const InputStep& step)
         case Kind::key: return "key " + step.text;
         case Kind::closeEditor: return "close editor";
         case Kind::reopenEditor: return "reopen editor";
+        case Kind::hostOff: return "host bypass: on";
+        case Kind::hostOn: return "host bypass: off";
+        case Kind::stopTransport: return "transport stopped";
+        case Kind::grab: return "grab " + juce::File (step.text).getFileName();
     }
     return {};
 }
