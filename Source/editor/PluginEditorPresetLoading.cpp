@@ -28,15 +28,13 @@ constexpr int presetsNamedInAMessage = 3;
 
 [[nodiscard]] juce::String availablePresetsText (const juce::StringArray& names)
 {
-    if (names.isEmpty())
-        return "No presets are available.";
     juce::StringArray named;
     for (int i = 0; i < juce::jmin (names.size(), presetsNamedInAMessage); ++i)
         named.add (names[i]);
-    auto text = "Available presets (" + juce::String (names.size()) + "): " + named.joinIntoString (", ");
+    auto text = "Available presets: " + (named.isEmpty() ? juce::String ("none") : named.joinIntoString (", "));
     if (const int rest = names.size() - named.size(); rest > 0)
-        text << " and " << rest << " more.";
-    return text;
+        text << " and " << rest << " more";
+    return text + ".";
 }
 } // namespace
 
