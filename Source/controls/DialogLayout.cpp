@@ -34,6 +34,69 @@ int countTextLines (const juce::String& message, const juce::String& link)
     return n;
 }
 
+juce::StringArray wrapLine (const juce::String& line, float maxWidth, const std::function<float (const juce::String&)>& measure)
+{
+    juce::StringArray rows;
+    if (measure (line) <= maxWidth)
+    {
+        rows.add (line);
+        return rows;
+    }
+
+    juce::String row;
+    const auto fits = [&] (const juce::String& text) { return measure (text) <= maxWidth; };
+    const auto finishRow = [&] {
+        rows.add (row.trimEnd());
+        row.clear();
+    };
+    auto rest = line.getCharPointer();
+    while (! rest.isEmpty())
+    {
+        // The next word with the spaces before it.
+        auto end = rest;
+        while (! end.isEmpty() && end.isWhitespace())
+            ++end;
+        while (! end.isEmpty() && ! end.isWhitespace())
+            ++end;
+        const juce::String piece (rest, end);
+        rest = end;
+
+        if (fits (row + piece))
+        {
+            row += piece;
+            continue;
+        }
+        if (row.isNotEmpty() && fits (piece.trimStart()))
+        {
+            finishRow();
+            row = piece.trimStart();
+            continue;
+        }
+        // Too long for a row of its own: it breaks between characters.
+        for (auto c : (row.isEmpty() ? piece.trimStart() : piece))
+        {
+            const auto longer = row + juce::String::charToString (c);
+            if (row.isNotEmpty() && ! fits (longer))
+            {
+                finishRow();
+                if (! juce::CharacterFunctions::isWhitespace (c))
+                    row = juce::String::charToString (c);
+                continue;
+            }
+            row = longer;
+        }
+    }
+    if (row.trim().isNotEmpty())
+        rows.add (row.trimEnd());
+    return rows;
+}
+
+juce::Rectangle<int> placedOnScreen (juce::Rectangle<int> dialog, juce::Rectangle<int> ownerArea,
+                                     juce::Rectangle<int> screenArea) noexcept
+{
+    return dialog.withCentre (ownerArea.getCentre()).constrainedWithin (screenArea.reduced (screenMargin));
+}
+
 int heightForLines (int lines) noexcept
 {
     return juce::jmin (juce::jmax (lines, minimumRows) * rowHeight, maximumTextHeight) + chromeHeight;

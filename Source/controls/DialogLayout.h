@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 // The arithmetic of the message and confirm dialog: its size, rows, buttons and icon.
 namespace quillmarsh::dialog
 {
@@ -22,6 +24,20 @@ inline constexpr juce::uint32 successColour = 0xFF2ECC71;
 
 // The text rows that size the dialog: the message's lines and, when there is one, the link's.
 [[nodiscard]] int countTextLines (const juce::String& message, const juce::String& link);
+
+// The most message rows the dialog's text area holds (its height stops growing there).
+inline constexpr int maximumRows = maximumTextHeight / rowHeight;
+
+// One line broken into rows no wider than maxWidth as `measure` measures them: at spaces where
+// it can, inside a word too long for a row of its own (scripts written without spaces).
+[[nodiscard]] juce::StringArray wrapLine (const juce::String& line, float maxWidth,
+                                          const std::function<float (const juce::String&)>& measure);
+
+// Where the dialog stands: centred on its owner's area on the screen, moved in from the
+// screen's edges by the margin the framework's own alert boxes keep.
+inline constexpr int screenMargin = 12;
+[[nodiscard]] juce::Rectangle<int> placedOnScreen (juce::Rectangle<int> dialog, juce::Rectangle<int> ownerArea,
+                                                   juce::Rectangle<int> screenArea) noexcept;
 
 // 240 pixels for up to 3 rows, 20 more for each further row, at most 400.
 [[nodiscard]] int heightForLines (int lines) noexcept;

@@ -57,11 +57,13 @@ void setCaptionOr (juce::TextButton& button, const juce::String& fallback)
 
 ModernMessageDialog::ModernMessageDialog (const juce::String& titleText, const juce::String& messageText,
                                           const juce::String& linkText, std::optional<juce::String> linkAddress)
-    : title (titleText), message (messageText), link (linkText), address (linkAddress.value_or (linkText))
+    : title (titleText), message (messageText), messageRows (wrapMessage (messageText)), link (linkText),
+      address (linkAddress.value_or (linkText))
 {
     setLookAndFeel (&buttonLook);
 
-    setSize (layout::width, layout::heightForLines (layout::countTextLines (message, link)));
+    const int linkLines = link.isNotEmpty() ? layout::splitLines (link).size() : 0;
+    setSize (layout::width, layout::heightForLines ((int) messageRows.size() + linkLines));
     setAlwaysOnTop (true);
     setOpaque (true);
 
@@ -158,19 +160,46 @@ void ModernMessageDialog::paint (juce::Graphics& g)
     g.setColour (textColour);
     drawTitle (g, { titleLeft, 0, juce::jmax (0, w - titleSideRoom), layout::headerHeight });
 
-    const auto lines = layout::splitLines (message);
-    for (int i = 0; i < lines.size(); ++i)
+    const auto rows = (int) messageRows.size();
+    for (int i = 0; i < rows; ++i)
     {
-        g.setFont (quillmarsh::makeFontForText (quillmarsh::FontOptions (messageFontHeight), lines[i]));
-        g.drawText (lines[i], layout::messageRow (i, w), juce::Justification::topLeft, true);
+        g.setFont (messageRows[(size_t) i].font);
+        g.drawText (messageRows[(size_t) i].text, layout::messageRow (i, w), juce::Justification::topLeft, true);
     }
 
     if (link.isNotEmpty())
     {
         g.setColour (textColour.withAlpha (linkAlpha));
         g.setFont (quillmarsh::makeFontForText (quillmarsh::FontOptions (linkFontHeight), link));
-        g.drawText (link, layout::linkArea (lines.size(), w), juce::Justification::topLeft, true);
+        g.drawText (link, layout::linkArea (rows, w), juce::Justification::topLeft, true);
     }
+}
+
+std::vector<ModernMessageDialog::Row> ModernMessageDialog::wrapMessage (const juce::String& text)
+{
+    // A row as wide as the text column at the dialog's width; each line keeps the face chosen
+    // for the whole line, so its rows are measured and drawn alike.
+    const auto columnWidth = (float) layout::messageRow (0, layout::width).getWidth();
+    std::vector<Row> rows;
+    for (const auto& line : layout::splitLines (text))
+    {
+        const auto font = quillmarsh::makeFontForText (quillmarsh::FontOptions (messageFontHeight), line);
+        const auto measure = [&font] (const juce::String& s) { return font.getStringWidthFloat (s); };
+        for (const auto& row : layout::wrapLine (line, columnWidth, measure))
+            rows.push_back ({ row, font });
+    }
+
+    // Past the text area's last row the rest would run over the buttons: that row ends the text.
+    if ((int) rows.size() > layout::maximumRows)
+    {
+        rows.resize ((size_t) layout::maximumRows);
+        auto& last = rows.back();
+        const auto ellipsis = juce::String::charToString ((juce::juce_wchar) 0x2026);
+        while (last.text.isNotEmpty() && last.font.getStringWidthFloat (last.text + ellipsis) > columnWidth)
+            last.text = last.text.dropLastCharacters (1);
+        last.text = last.text.trimEnd() + ellipsis;
+    }
+    return rows;
 }
 
 void ModernMessageDialog::drawTitle (juce::Graphics& g, juce::Rectangle<int> area) const
@@ -215,7 +244,12 @@ void ModernMessageDialog::mouseDrag (const juce::MouseEvent& event)
 
 void ModernMessageDialog::showCentredOn (juce::Rectangle<int> screenArea)
 {
-    setCentrePosition (screenArea.getCentre());
+    // As the framework places its alert boxes: on the owner, but never past its screen's edges.
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    if (const auto* display = displays.getDisplayForRect (screenArea))
+        setBounds (layout::placedOnScreen (getBounds(), screenArea, display->userArea));
+    else
+        setCentrePosition (screenArea.getCentre());
 
     Responder responder;
     {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The editor's message and confirmation window: a dark panel with a header icon and title,
 // the message one row per line, an optional link line and a row of buttons. It reports
@@ -38,7 +39,7 @@ public:
     void resized() override;
 
     // Puts the dialog on the desktop as a temporary window above the others, centred on an
-    // area of the screen (the owner's on-screen bounds).
+    // area of the screen (the owner's on-screen bounds) and kept on the screen that holds it.
     void showCentredOn (juce::Rectangle<int> screenArea);
 
     enum class ButtonKind { close, visitLink, confirm, cancel };
@@ -70,8 +71,17 @@ private:
 
     quillmarsh::looks::InstalledFontLook buttonLook; // button captions in installed faces
 
+    // The message as drawn: each line wrapped to the text column, in the face that draws it.
+    struct Row
+    {
+        juce::String text;
+        juce::Font font;
+    };
+    [[nodiscard]] static std::vector<Row> wrapMessage (const juce::String& message);
+
     juce::String title;
     juce::String message;
+    std::vector<Row> messageRows;
     juce::String link;
     juce::String address; // what "Visit Link" opens
     juce::TextButton closeButton;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace
 {
@@ -173,10 +174,8 @@ std::vector<NoiseGateGraphComponent::Caption> NoiseGateGraphComponent::captionsF
     if (rangeBox.getX() < stepX && rangeBox.getRight() > stepX && stepX - textInset - rangeWidth >= plot.getX())
         rangeBox.setX (stepX - textInset - rangeWidth);
 
-    // Over its step the threshold's value hides the corner where the step meets unity gain.
-    // Where there is room it stands beside the step instead, on the side away from the curve:
-    // right of the step and under unity gain (low thresholds), or left of the step and above
-    // the lower curve (high thresholds).
+    // Neither value may hide the curve: the lower curve (only where it runs inside the plot),
+    // the step and unity gain above the threshold.
     const juce::Point<float> corner (stepX, y (t));
     const juce::Line<float> curve[] = { { { x (bottomDb), y (r + bottomDb) }, { stepX, y (t + r) } },
                                         { { stepX, y (t + r) }, corner },
@@ -187,25 +186,67 @@ std::vector<NoiseGateGraphComponent::Caption> NoiseGateGraphComponent::captionsF
             return grown.intersects (l) || grown.contains (l.getStart());
         });
     };
+    const auto inPlotAndClear = [&] (juce::Rectangle<float> box) { return plot.contains (box) && clearOfCurve (box); };
     const auto unitySlope = plot.getWidth() > 0.0f ? plot.getHeight() / plot.getWidth() : 1.0f;
+    const auto firstOf = [] (auto begin, auto end, auto&& fits) -> std::optional<juce::Rectangle<float>> {
+        if (const auto found = std::find_if (begin, end, fits); found != end)
+            return *found;
+        return std::nullopt;
+    };
+
+    // The range's value, where its own place hides the lower curve: under the curve in the
+    // plot's lower corners (the curve runs below the plot's floor there or stays above it),
+    // else in the top left corner, above unity gain, where no curve ever runs.
+    if (! inPlotAndClear (rangeBox))
+    {
+        const auto lowest = plot.getBottom() - edgeInset - titleHeight;
+        const juce::Rectangle<float> corners[] = {
+            { plot.getX() + edgeInset, lowest, rangeWidth, titleHeight },
+            { plot.getRight() - edgeInset - rangeWidth, lowest, rangeWidth, titleHeight },
+            { plot.getX() + edgeInset, plot.getY() + edgeInset + titleHeight + valueGap, rangeWidth, titleHeight },
+        };
+        if (const auto found = firstOf (std::begin (corners), std::end (corners), inPlotAndClear))
+            rangeBox = *found;
+    }
+
+    // Over its step the threshold's value hides the corner where the step meets unity gain.
+    // Where there is room it stands beside the step instead, on the side away from the curve:
+    // right of the step and under unity gain (low thresholds), or left of the step and above
+    // the lower curve (high thresholds); else up and left of the corner, where no curve runs,
+    // or centred over the step high enough to clear unity gain; at last in the top left corner.
     // Unity gain rises to the right: a box under it starts where it runs a gap above the box.
     const auto underUnity = [&] (float top) {
         return juce::Rectangle<float> (corner.x + juce::jmax (besideGap, (corner.y - top + besideGap) / unitySlope), top,
                                        thresholdWidth, titleHeight);
     };
     const auto underTop = juce::jmin (corner.y + besideGap, plot.getBottom() - titleHeight);
-    const juce::Rectangle<float> beside[] = {
+    std::vector<juce::Rectangle<float>> places {
+        thresholdBox,
         underUnity (underTop),
         underUnity (juce::jmin (underTop, rangeBox.getY() - titleHeight - valueGap)), // above the range's value
         { corner.x - besideGap - thresholdWidth, juce::jmax (corner.y - besideGap - titleHeight, plot.getY()), thresholdWidth,
           titleHeight },
     };
-    const auto standsClear = [&] (juce::Rectangle<float> box) {
-        return plot.contains (box) && ! box.intersects (rangeBox) && clearOfCurve (box);
+    // Above the corner unity gain runs a slope's width right of the step: a box up and left
+    // of the corner ends short of it. Close to the corner first, then centred over the step
+    // (raised until unity gain passes right of it), then higher up and left.
+    const auto upLeft = [&] (float lift) {
+        const auto right = corner.x + juce::jmin (thresholdWidth / 2.0f, (lift - curveClearance) / unitySlope - curveClearance - 1.0f);
+        return juce::Rectangle<float> (right - thresholdWidth, corner.y - lift - titleHeight, thresholdWidth, titleHeight);
     };
-    if (! standsClear (thresholdBox))
-        if (const auto* found = std::find_if (std::begin (beside), std::end (beside), standsClear); found != std::end (beside))
-            thresholdBox = *found;
+    const auto highest = corner.y - plot.getY() - titleHeight;
+    const auto nearCorner = besideGap + titleHeight;
+    for (float lift = besideGap; lift <= juce::jmin (nearCorner, highest); lift += valueGap)
+        places.push_back (upLeft (lift));
+    for (float lift = besideGap; lift <= highest; lift += valueGap)
+        places.push_back ({ corner.x - thresholdWidth / 2.0f, corner.y - lift - titleHeight, thresholdWidth, titleHeight });
+    for (float lift = nearCorner; lift <= highest; lift += valueGap)
+        places.push_back (upLeft (lift));
+    places.push_back ({ plot.getX() + edgeInset, plot.getY() + edgeInset, thresholdWidth, titleHeight });
+
+    const auto standsClear = [&] (juce::Rectangle<float> box) { return inPlotAndClear (box) && ! box.intersects (rangeBox); };
+    if (const auto found = firstOf (places.begin(), places.end(), standsClear))
+        thresholdBox = *found;
     if (thresholdBox.intersects (rangeBox))
         thresholdBox.setY (rangeBox.getY() - titleHeight - valueGap);
     captions.push_back ({ thresholdText, thresholdBox, juce::Justification::centred, true });

@@ -15,6 +15,9 @@ inline constexpr int aGainSlot = 10;
 inline constexpr int rowATop = 10;
 inline constexpr int rowAHeight = 15;
 inline constexpr int rowBHeight = 20;
+inline constexpr int topBarHeight = 30;
+inline constexpr int sidePanelFromBottom = 450;
+inline constexpr int miniLayoutHeight = 180;
 
 // Horizontal gap added to the knob pitch; negative below the design width.
 [[nodiscard]] constexpr int knobStep (int w) noexcept { return (w - designRowWidth) / 13; }
@@ -84,7 +87,7 @@ inline constexpr int numRowAItems = 9;
     return { x0, 10, productNameBounds (w).getX() - x0 - 10, 20 };
 }
 
-[[nodiscard]] inline juce::Rectangle<int> sidePanelBounds (int w, int h) noexcept { return { w - 420, h - 450, 400, 250 }; }
+[[nodiscard]] inline juce::Rectangle<int> sidePanelBounds (int w, int h) noexcept { return { w - 420, h - sidePanelFromBottom, 400, 250 }; }
 [[nodiscard]] inline juce::Rectangle<int> presetTreeBounds (int w) noexcept { return { w - 220, 35, 200, 300 }; }
 
 // Row B, right-hand group: utility, ambience, oversampling, sidechain, analyzer, language, hint.
@@ -153,6 +156,36 @@ inline constexpr int readOutPlateMargin = 6;
         plate = plate.getUnion (r.value).getUnion (r.unit).getUnion (r.title);
     }
     return plate.expanded (readOutPlateMargin);
+}
+
+// How far the window may be resized, per layout. Below the design row width the knobs overlap;
+// the read-out titles need their room (the longest, in Spanish, squeezed as far as its label
+// allows), and they get the room left of the waveform's labels at 30 % of the width; below the
+// full layout's smallest height the docked side panel would reach into the top bar. The mini
+// layout keeps its own height at the top of any taller window, so it may be as short as that
+// and as tall as the full layout.
+inline constexpr int readOutTitleRoom = 150;
+[[nodiscard]] constexpr int smallestWidthForTitleRoom (int room) noexcept
+{
+    const int marker = room + waveformLabelsClearance + readOutLeft; // 0.3 of the width, at least
+    return (marker * 10 + 2) / 3;
+}
+inline constexpr int smallestFullWidth = juce::jmax (designRowWidth, smallestWidthForTitleRoom (readOutTitleRoom));
+inline constexpr int smallestFullHeight = sidePanelFromBottom + topBarHeight;
+inline constexpr int smallestMiniWidth = designRowWidth;
+inline constexpr int smallestMiniHeight = miniLayoutHeight;
+inline constexpr int largestWidth = 3840;
+inline constexpr int largestHeight = 2160;
+
+struct SizeLimits
+{
+    int minimumWidth, minimumHeight, maximumWidth, maximumHeight;
+};
+
+[[nodiscard]] constexpr SizeLimits sizeLimits (bool mini) noexcept
+{
+    return mini ? SizeLimits { smallestMiniWidth, smallestMiniHeight, largestWidth, largestHeight }
+                : SizeLimits { smallestFullWidth, smallestFullHeight, largestWidth, largestHeight };
 }
 
 // An option list unfolds above its button, its bottom edge on the button's top edge. It never

@@ -278,6 +278,7 @@ void PluginEditor::applyMiniModeAtStart()
     {
         isMiniMode = true;
         miniButton.setToggleState (true, juce::dontSendNotification);
+        applyResizeLimits();
         setSize (getWidth(), miniHeight);
         if (waveform != nullptr)
         {

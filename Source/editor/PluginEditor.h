@@ -51,7 +51,7 @@ class PluginEditor : public juce::AudioProcessorEditor,
 public:
     static constexpr int defaultWidth = 1000;
     static constexpr int defaultHeight = 600;
-    static constexpr int miniHeight = 180;
+    static constexpr int miniHeight = quillmarsh::editorlayout::miniLayoutHeight;
     // The AMBIENCE knob reads the reverb's wet level (0 to 1) on a 0 to 10 scale.
     static constexpr float ambienceKnobPerWetLevel = 10.0f;
 
@@ -185,6 +185,9 @@ public:
     // a taller window (a host that keeps the window's size when mini mode shrinks it).
     [[nodiscard]] int layoutHeight() const noexcept;
     void updateKnobVisibility (bool advanced);
+    // The sizes the host and the corner resizer may give the window in the current layout;
+    // set before a mode switch resizes the window, so the new height is within them.
+    void applyResizeLimits();
 
     //==============================================================================
     // Timer loop and sync (PluginEditorTimer.cpp).

@@ -11,6 +11,7 @@
 #include "presets/PresetValues.h"
 #include "processor/PluginProcessor.h"
 #include "settings/GlobalSettings.h"
+#include "settings/LanguageManager.h"
 
 namespace
 {
@@ -176,9 +177,9 @@ bool PluginEditor::keyPressed (const juce::KeyPress& key)
     }
     if (letter == 'R' && ! shift && ! mods.isCtrlDown() && ! mods.isCommandDown())
     {
+        // A double click opens a knob's value box; the click with Alt held is the one that resets.
         showAlertBox (juce::MessageBoxIconType::InfoIcon, "Reset Parameter",
-                      "Load the 'Default' preset from the preset menu to reset all parameters,\n"
-                      "or double-click a knob to reset individual parameters.");
+                      LanguageManager::resetHelp (languageIndex, quillmarsh::resetClickKeyName()));
         return true;
     }
     if (code == juce::KeyPress::leftKey && ! mods.isCtrlDown() && ! mods.isCommandDown())

@@ -23,6 +23,15 @@ int PluginEditor::layoutHeight() const noexcept
     return isMiniMode ? juce::jmin (getHeight(), miniHeight) : getHeight();
 }
 
+void PluginEditor::applyResizeLimits()
+{
+    // The constrainer's own limits, without moving the window: a host's or the corner's
+    // resize is kept within them, and a switch of layout resizes the window itself.
+    const auto limits = layout::sizeLimits (isMiniMode);
+    if (auto* constrainer = getConstrainer())
+        constrainer->setSizeLimits (limits.minimumWidth, limits.minimumHeight, limits.maximumWidth, limits.maximumHeight);
+}
+
 void PluginEditor::resized()
 {
     const int w = getWidth(), h = layoutHeight();
@@ -86,6 +95,7 @@ void PluginEditor::resized()
     timeScrollHintLabel.setVisible (false);
     wordmarkLabel.setVisible (false);
     logoImage.setVisible (false);
+    applyResizeLimits();
     if (isMiniMode)
     {
         setResizable (false, false);

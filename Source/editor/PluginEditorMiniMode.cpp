@@ -171,6 +171,7 @@ void PluginEditor::setMiniModeFromParameter (bool mini)
     hideFloatingPanel (SidePanelMode::Sidechain);
     hideFloatingPanel (SidePanelMode::Utility);
 
+    applyResizeLimits();
     setSize (getWidth(), miniHeight);
 
     if (waveform != nullptr)

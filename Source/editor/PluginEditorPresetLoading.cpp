@@ -22,6 +22,20 @@ bool isNotAPresetName (const juce::String& name)
 // Defaults a preset's missing gate values take, per loader.
 constexpr float factoryThreshold = -12.0f, factoryRange = -75.0f, factoryRelease = 100.0f;
 constexpr float userThreshold = -20.0f, userRange = 0.0f, userRelease = 50.0f;
+
+// A message names a few presets and counts the rest: a whole library would not fit in it.
+constexpr int presetsNamedInAMessage = 3;
+
+[[nodiscard]] juce::String availablePresetsText (const juce::StringArray& names)
+{
+    juce::StringArray named;
+    for (int i = 0; i < juce::jmin (names.size(), presetsNamedInAMessage); ++i)
+        named.add (names[i]);
+    auto text = "Available presets: " + (named.isEmpty() ? juce::String ("none") : named.joinIntoString (", "));
+    if (const int rest = names.size() - named.size(); rest > 0)
+        text << " and " << rest << " more";
+    return text + ".";
+}
 } // namespace
 
 //==============================================================================
@@ -211,7 +225,7 @@ bool PluginEditor::tryLoadUserPreset (const juce::String& presetName)
 
         log ("Preset not found: " + name);
         log ("Available presets: " + names.joinIntoString (", "));
-        showModernMessageDialog ("Load Failed", "Preset not found: " + name + "\n\nAvailable presets: " + names.joinIntoString (", "), {});
+        showModernMessageDialog ("Load Failed", "Preset not found: " + name + "\n\n" + availablePresetsText (names), {});
         return false;
     }
 

@@ -226,6 +226,7 @@ void PluginEditor::handleMiniButtonClick()
         for (auto* b : { &analyzerButton, &sidechainButton, &utilityButton })
             b->setToggleState (false, juce::dontSendNotification);
 
+        applyResizeLimits();
         setSize (getWidth(), miniHeight);
         if (waveform != nullptr)
         {

@@ -14,4 +14,15 @@ namespace quillmarsh
     return "Ctrl";
    #endif
 }
+
+// The name of the key that a click holds to reset a knob (the framework's Alt modifier), as
+// texts name it: Option on macOS, Alt everywhere else.
+[[nodiscard]] inline juce::String resetClickKeyName()
+{
+   #if JUCE_MAC
+    return "Option";
+   #else
+    return "Alt";
+   #endif
+}
 } // namespace quillmarsh

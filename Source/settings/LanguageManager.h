@@ -170,6 +170,11 @@ struct FileMessageTexts
 // Members a language does not fill stay empty (no English stand-ins member by member).
 [[nodiscard]] HintTexts getHintTexts (int languageIndex);
 
+// The R key's help: how to reset all parameters and how to reset one knob. A knob resets on a
+// click with the given key held (the framework's Alt modifier: "Alt", or "Option" on macOS).
+// An index outside 0..5 gives English.
+[[nodiscard]] juce::String resetHelp (int languageIndex, const juce::String& resetKeyName);
+
 // Caption of the ambience button for an ambience mode (0 Off, 1 Small, 2 Medium).
 [[nodiscard]] const juce::String& ambienceCaption (const UITexts& texts, int ambienceMode) noexcept;
 

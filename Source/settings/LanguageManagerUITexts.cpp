@@ -58,7 +58,23 @@ constexpr CaptionRow captionRows[] = {
     { &UITexts::slotA, { "A", "A", "A", "A", "A", "A" } },
     { &UITexts::slotB, { "B", "B", "B", "B", "B", "B" } },
 };
+
+// "{key}" stands for the name of the key held while clicking a knob.
+constexpr std::array<const char*, numLanguages> resetHelpTexts {
+    "Load the 'Default' preset from the preset menu to reset all parameters,\nor {key}+click a knob to reset individual parameters.",
+    "모든 파라미터를 초기화하려면 프리셋 메뉴에서 'Default' 프리셋을 불러오고,\n파라미터 하나를 초기화하려면 노브를 {key}+클릭하세요.",
+    "すべてのパラメーターをリセットするには、プリセットメニューから 'Default' プリセットを読み込みます。\n個別のパラメーターをリセットするには、ノブを {key}+クリックします。",
+    "从预设菜单加载 'Default' 预设可重置所有参数，\n{key}+单击旋钮可重置单个参数。",
+    "Carga el preset 'Default' desde el menú de presets para restablecer todos los parámetros,\no haz {key}+clic en una perilla para restablecer un parámetro.",
+    "Chargez le preset 'Default' depuis le menu des presets pour réinitialiser tous les paramètres,\nou faites {key}+clic sur un bouton pour réinitialiser un paramètre.",
+};
 } // namespace
+
+juce::String resetHelp (int languageIndex, const juce::String& resetKeyName)
+{
+    const auto language = isValidLanguageIndex (languageIndex) ? languageIndex : (int) English;
+    return juce::String::fromUTF8 (resetHelpTexts[(size_t) language]).replace ("{key}", resetKeyName);
+}
 
 UITexts getUITexts (int languageIndex)
 {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
@@ -220,6 +221,83 @@ TEST (NoiseGateGraph, TheThresholdValueLeavesItsStepInSight)
         EXPECT_TRUE (writePng (image, "real-use-2/gate-graph-threshold" + juce::String ((int) -c.threshold) + "-range"
                                           + juce::String ((int) -c.range) + ".png"));
     }
+}
+
+// Over a table of thresholds and ranges, the THRESHOLD and RANGE values leave every part of
+// the curve in sight inside the plot: the lower curve, the step and unity gain, read from the
+// painted pixels; and they stay inside the plot, clear of every other text.
+TEST (NoiseGateGraph, TheValuesLeaveTheWholeCurveInSight)
+{
+    constexpr int size = 240;
+    const float thresholds[] = { -79.0f, -70.0f, -60.0f, -52.0f, -46.0f, -40.0f, -33.0f, -26.0f, -20.0f, -12.0f, -5.0f, 0.0f };
+    const float ranges[] = { 0.0f, -10.0f, -20.0f, -40.0f, -60.0f, -75.0f };
+    const auto plot = NoiseGateGraphComponent::plotAreaFor (size, size);
+    const auto x = [plot] (float db) { return NoiseGateGraphComponent::levelToX (db, plot); };
+    const auto y = [plot] (float db) { return NoiseGateGraphComponent::levelToY (db, plot); };
+    const auto inner = plot.reduced (3.0f);
+
+    // The sheet of pictures: the thresholds where the values met the curve, at several ranges.
+    const float sheetThresholds[] = { -52.0f, -40.0f, -26.0f, -20.0f };
+    const float sheetRanges[] = { -20.0f, -40.0f, -60.0f };
+    constexpr int gap = 10;
+    juce::Image sheet (juce::Image::ARGB, 4 * (size + gap), 3 * (size + gap), true);
+    juce::Graphics (sheet).fillAll (juce::Colour (0xFF1E1E1E));
+
+    for (const auto t : thresholds)
+        for (const auto r : ranges)
+        {
+            const auto where = juce::String (t) + " / " + juce::String (r);
+            NoiseGateGraphComponent graph;
+            graph.setSize (size, size);
+            graph.showGraph = true;
+            graph.updateParameters (t, r, 1.0f, 50.0f, 50.0f, 0.0f);
+            const auto image = paintGraph (graph);
+
+            // A point of the 3-pixel stroke shows when it, or its neighbour across the line,
+            // is still orange (the thin grey diagonal only greys it; a dark backing darkens it).
+            const auto shows = [&image] (juce::Point<float> p) {
+                const auto c = image.getPixelAt ((int) std::floor (p.x), (int) std::floor (p.y));
+                return c.getRed() >= 120 && c.getRed() > c.getGreen() + 20 && c.getRed() > 2 * c.getBlue();
+            };
+            juce::StringArray hidden;
+            const auto follow = [&] (const char* part, juce::Line<float> line) {
+                const auto length = line.getLength();
+                if (length < 1.0f)
+                    return;
+                const auto across = juce::Point<float> (line.getEnd().y - line.getStart().y, line.getStart().x - line.getEnd().x)
+                                    * (0.8f / length);
+                for (float along = 1.0f; along < length - 1.0f; along += 2.0f)
+                {
+                    const auto p = line.getPointAlongLine (along);
+                    if (inner.contains (p) && ! shows (p + across) && ! shows (p - across))
+                        hidden.add (juce::String (part) + " at " + p.toString());
+                }
+            };
+            follow ("lower curve", { { x (-80.0f), y (r - 80.0f) }, { x (t), y (t + r) } });
+            follow ("step", { { x (t), y (t + r) }, { x (t), y (t) } });
+            follow ("unity gain", { { x (t), y (t) }, { x (0.0f), y (0.0f) } });
+            EXPECT_TRUE (hidden.isEmpty()) << where << ": " << hidden.joinIntoString (", ");
+
+            const auto captions = NoiseGateGraphComponent::captionsFor (size, size, t, r);
+            ASSERT_EQ (captions.size(), 14u);
+            for (size_t value : { (size_t) 12, (size_t) 13 })
+            {
+                EXPECT_TRUE (plot.contains (captions[value].box)) << where << ": " << captions[value].text;
+                for (size_t other = 0; other < captions.size(); ++other)
+                    if (other != value)
+                        EXPECT_FALSE (captions[value].box.intersects (captions[other].box))
+                            << where << ": " << captions[value].text << " over " << captions[other].text;
+            }
+
+            const auto* column = std::find (std::begin (sheetThresholds), std::end (sheetThresholds), t);
+            const auto* row = std::find (std::begin (sheetRanges), std::end (sheetRanges), r);
+            if (column != std::end (sheetThresholds) && row != std::end (sheetRanges))
+                juce::Graphics (sheet).drawImageAt (image, (int) (column - sheetThresholds) * (size + gap),
+                                                    (int) (row - sheetRanges) * (size + gap));
+        }
+
+    juce::File (build_paths::binaryDir()).getChildFile ("looks/real-use-3").createDirectory();
+    EXPECT_TRUE (writePng (sheet, "real-use-3/gate-graph-values-over-thresholds-and-ranges.png"));
 }
 
 TEST (NoiseGateGraph, NothingPaintedWhileHidden)

@@ -4,6 +4,7 @@
 #include "editor/PresetWorkflowFixture.h"
 
 #include "editor/EditorAlerts.h"
+#include "helpers/GlyphRecorder.h"
 #include "helpers/PixelProbe.h"
 #include "helpers/XTestInput.h"
 
@@ -125,6 +126,70 @@ TEST_F (AlertPlacement, EveryBoxIsCentredOnTheEditorWhereverItStands)
     open.reset();
     pumpMessages (50);
     EXPECT_TRUE (EditorAlerts::openWindows().isEmpty());
+}
+
+// The in-editor dialog of a failed load or save, raised by an editor that hangs past the
+// screen's bottom right corner: the whole dialog, its Close button and every letter of its
+// text on the screen.
+TEST_F (AlertPlacement, TheEditorsOwnDialogNearTheScreensCornerStaysOnItWithItsTextWhole)
+{
+    const juce::String longName ("Evening Choir Rehearsal With Room Microphones And The Old Upright Piano Take 3");
+    const auto file = writePreset ({}, longName, { { "threshold", "-30" } });
+    auto& e = openEditor();
+    ASSERT_TRUE (file.deleteFile());
+
+    // The screen the editor is on, as the system reports it: its centre 80 by 50 pixels inside
+    // the bottom right corner.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (e.getScreenBounds());
+    ASSERT_NE (display, nullptr);
+    const auto screen = display->userArea;
+    e.setTopLeftPosition (screen.getRight() - e.getWidth() / 2 - 80, screen.getBottom() - e.getHeight() / 2 - 50);
+    pumpMessages (50);
+
+    struct Raise
+    {
+        const char* title;
+        const char* picture;
+        std::function<void()> raise;
+    };
+    const Raise cases[] = {
+        { "Load Failed", "load-failed", [&] { choose (e, longName); } },
+        // The editor opens on the factory "Default", which a save may not overwrite.
+        { "Cannot Save", "cannot-save", [&] { choose (e, "Save preset"); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        e.activeDialog.reset();
+        c.raise();
+        ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() == c.title; }, 3000));
+        pumpMessages (50);
+        auto& dialog = *e.activeDialog;
+        ASSERT_TRUE (dialog.isOnDesktop());
+        EXPECT_TRUE (screen.contains (dialog.getScreenBounds())) << dialog.getScreenBounds().toString() << " on " << screen.toString();
+        const auto& close = dialog.getButton (ModernMessageDialog::ButtonKind::close);
+        EXPECT_TRUE (screen.contains (close.getScreenBounds())) << close.getScreenBounds().toString();
+        // Still over the editor: moved in from the screen's edges no more than they ask.
+        EXPECT_TRUE (dialog.getScreenBounds().intersects (e.getScreenBounds()));
+
+        // Read back what the dialog draws: the whole message, no letter left out or cut short.
+        juce::Image image;
+        const auto drawn = paintNotingGlyphs (dialog, image);
+        const auto message = dialog.getMessage();
+        const auto read = drawn.text (dialog.getTitle() + message + "!iClose");
+        EXPECT_TRUE (read.contains (message.removeCharacters (" \n"))) << read << "\n" << message;
+        EXPECT_FALSE (read.containsChar ('?')) << read;
+        if (juce::String (c.title) == "Load Failed")
+        {
+            EXPECT_TRUE (message.contains (longName)) << message;
+            EXPECT_TRUE (message.contains ("more")) << "a few names and a count, not the whole list: " << message;
+        }
+
+        EXPECT_TRUE (writePng (image, "real-use-3/" + juce::String (c.picture) + "-dialog.png"));
+        EXPECT_TRUE (writePng (pictureOfTheScreen (e, dialog), "real-use-3/" + juce::String (c.picture) + "-near-the-corner.png"));
+        EXPECT_TRUE (dialog.press (ModernMessageDialog::ButtonKind::close));
+        pumpMessages (30);
+    }
 }
 } // namespace
 

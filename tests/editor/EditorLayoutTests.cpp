@@ -159,6 +159,37 @@ TEST (EditorLayout, RowsAndReadOuts)
                 EXPECT_FALSE (boxes[a].intersects (boxes[b])) << w << ": " << a << " and " << b;
     }
 }
+
+// At each layout's smallest size nothing overlaps and the read-out titles have their room;
+// narrower or shorter, something would not (the knob pitch, truncated, drops below 60 at 867).
+TEST (EditorLayout, SmallestSizesAreWhole)
+{
+    const auto full = layout::sizeLimits (false);
+    const auto mini = layout::sizeLimits (true);
+    EXPECT_EQ (full.minimumWidth, 967);
+    EXPECT_EQ (full.minimumHeight, 480);
+    EXPECT_EQ (mini.minimumWidth, 880);
+    EXPECT_EQ (mini.minimumHeight, 180);
+    EXPECT_EQ (full.maximumHeight, mini.maximumHeight) << "a host that keeps a tall window keeps it in mini mode";
+
+    struct Case
+    {
+        int w, h;
+        bool whole;
+    };
+    const Case cases[] = { { 967, 480, true }, { 966, 480, false }, { 967, 479, false }, { 880, 180, true }, { 867, 180, false } };
+    for (const auto& c : cases)
+    {
+        const bool miniCase = c.h == layout::miniLayoutHeight;
+        bool whole = layout::knobPitch (c.w) >= layout::knobSize
+                     && layout::nominalKnobX (c.w, layout::numKnobSlots - 1) + layout::knobSize <= c.w
+                     && layout::rowBLeft (c.h, miniCase ? 1 : 3).getRight() < layout::rowBRight (c.w, c.h)[0].getX();
+        if (! miniCase)
+            whole = whole && layout::readOutBounds (0, c.w).title.getWidth() >= layout::readOutTitleRoom
+                    && layout::sidePanelBounds (c.w, c.h).getY() >= layout::topBarHeight;
+        EXPECT_EQ (whole, c.whole) << c.w << "x" << c.h;
+    }
+}
 } // namespace
 
 } // namespace editor_layout_tests

@@ -4,6 +4,7 @@
 #include "helpers/BuildPaths.h"
 #include "helpers/AlertResponder.h"
 #include "helpers/EditorHarness.h"
+#include "helpers/GlyphRecorder.h"
 #include "helpers/PixelProbe.h"
 #include "helpers/XTestInput.h"
 
@@ -59,6 +60,61 @@ TEST (ShortcutTexts, CopyAndPasteBoxesNameTheKeyThatWorksInEveryLanguage)
         for (const auto& m : alerts.messages)
             EXPECT_FALSE (m.contains ("Cmd")) << "language " << language << ": " << m;
     }
+}
+
+// R tells how to reset one knob: a click with Alt held (a double click opens the value box), in
+// the editor's language, every letter drawn from a face that has it.
+TEST (ShortcutTexts, TheResetHelpNamesAltClickInEveryLanguage)
+{
+    const EnglishAfterwards english;
+    struct Case
+    {
+        const char* code;
+        const char* gesture;
+        const char* doubleClick;
+    };
+    const Case cases[] = {
+        { "en", "Alt+click a knob", "double" },       { "ko", "노브를 Alt+클릭", "더블" },
+        { "ja", "ノブを Alt+クリック", "ダブル" },    { "zh", "Alt+单击旋钮", "双击" },
+        { "es", "Alt+clic en una perilla", "doble" }, { "fr", "Alt+clic sur un bouton", "double" },
+    };
+
+    EditorHarness open;
+    auto& e = open.editor();
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable());
+    input.focus (e);
+    constexpr int cellWidth = 680, cellHeight = 240;
+    juce::Image sheet (juce::Image::ARGB, cellWidth * 2, cellHeight * 3, true);
+    for (int language = 0; language < 6; ++language)
+    {
+        const auto& c = cases[language];
+        SCOPED_TRACE (c.code);
+        GlobalSettings::getInstance().setGlobalLanguageIndex (language);
+        pumpMessages (60);
+        ASSERT_EQ (e.languageIndex, language);
+        input.click (e, backgroundSpot);
+        input.key (XK_r);
+        ASSERT_TRUE (pumpUntil ([] { return EditorAlerts::openWindows().size() == 1; }));
+        pumpMessages (50);
+        auto box = EditorAlerts::openWindows()[0];
+        ASSERT_NE (box.getComponent(), nullptr);
+        EXPECT_EQ (box->getTitle(), "Reset Parameter");
+        const auto message = box->getMessage();
+        EXPECT_TRUE (message.contains (juce::String::fromUTF8 (c.gesture))) << message;
+        EXPECT_FALSE (message.containsIgnoreCase (juce::String::fromUTF8 (c.doubleClick))) << message;
+
+        // Read back what the box draws: every letter of the message, none a blank box.
+        juce::Image image;
+        const auto drawn = quillmarsh::test::paintNotingGlyphs (*box, image);
+        const auto read = drawn.text (box->getTitle() + message + "OK");
+        EXPECT_TRUE (read.contains (message.removeCharacters (" \n"))) << read;
+        juce::Graphics (sheet).drawImageAt (image, (language % 2) * cellWidth, (language / 2) * cellHeight);
+        box->answer (0);
+        pumpMessages (50);
+    }
+    juce::File (quillmarsh::test::build_paths::binaryDir()).getChildFile ("looks/real-use-3").createDirectory();
+    EXPECT_TRUE (quillmarsh::test::writePng (sheet, "real-use-3/reset-help-six-languages.png"));
 }
 
 TEST (AlertLook, TheIconStaysInItsColumnLeftOfTheTitle)

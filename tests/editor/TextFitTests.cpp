@@ -1,6 +1,6 @@
-// Every text of the read-out block and the knob row, in all six languages and both layouts,
-// drawn whole and clear of every other text, with pictures of each for people to look at:
-// build/looks/real-use/.
+// Every text of the read-out block and the knob row, in all six languages and both layouts, at
+// the design size and the smallest the window can be given, drawn whole and clear of every
+// other text, with pictures of each for people to look at: build/looks/real-use/.
 
 #include "helpers/BuildPaths.h"
 #include "helpers/EditorHarness.h"
@@ -131,13 +131,18 @@ TEST (TextFit, ReadOutsAndKnobCaptionsWholeAndApartInEveryLanguageAndLayout)
                              } });
         auto& e = open.editor();
         e.handleAdvancedOnlyState (true); // every knob caption at full strength in the pictures
-        for (int language = 0; language < 6; ++language)
+        // Six languages at the design size, then six at the smallest size a host can ask for.
+        for (int pass = 0; pass < 12; ++pass)
         {
+            const int language = pass % 6;
+            const bool smallest = pass >= 6;
+            if (pass == 6)
+                e.setBoundsConstrained (e.getBounds().withSize (1, 1));
             GlobalSettings::getInstance().setGlobalLanguageIndex (language);
             pumpMessages (60);
             ASSERT_EQ (e.languageIndex, language);
             showWidestReadOuts (e);
-            const auto where = juce::String (languageCodes[language]) + (mini ? " mini" : " full");
+            const auto where = juce::String (languageCodes[language]) + (mini ? " mini" : " full") + (smallest ? " smallest" : "");
 
             const auto texts = visibleTexts (e);
             EXPECT_EQ ((int) texts.size(), mini ? 14 : 23) << where;
@@ -162,9 +167,10 @@ TEST (TextFit, ReadOutsAndKnobCaptionsWholeAndApartInEveryLanguageAndLayout)
             const auto image = quillmarsh::test::renderComponent (e);
             const auto knobRow = mini ? juce::Rectangle<int> (0, 40, e.getWidth(), 100)
                                       : juce::Rectangle<int> (0, e.getHeight() - 125, e.getWidth(), 100);
-            writePicture (image.getClippedImage (knobRow), juce::String ("knobs-") + languageCodes[language] + (mini ? "-mini.png" : "-full.png"));
+            const juce::String suffix (smallest ? "-smallest" : "");
+            writePicture (image.getClippedImage (knobRow), juce::String ("knobs-") + languageCodes[language] + (mini ? "-mini" : "-full") + suffix + ".png");
             if (! mini)
-                writePicture (image.getClippedImage ({ 0, 30, 340, 150 }), juce::String ("readouts-") + languageCodes[language] + ".png");
+                writePicture (image.getClippedImage ({ 0, 30, 340, 150 }), juce::String ("readouts-") + languageCodes[language] + suffix + ".png");
         }
     }
 }
