@@ -28,8 +28,8 @@ void PluginEditor::applyResizeLimits()
     // The constrainer's own limits, without moving the window: a host's or the corner's
     // resize is kept within them, and a switch of layout resizes the window itself.
     const auto limits = layout::sizeLimits (isMiniMode);
-    if (auto* constrainer = getConstrainer())
-        constrainer->setSizeLimits (limits.minimumWidth, limits.minimumHeight, limits.maximumWidth, limits.maximumHeight);
+    if (auto* limiter = getConstrainer())
+        limiter->setSizeLimits (limits.minimumWidth, limits.minimumHeight, limits.maximumWidth, limits.maximumHeight);
 }
 
 void PluginEditor::resized()

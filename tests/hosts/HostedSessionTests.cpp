@@ -81,6 +81,6 @@ TEST_P (HostedSession, ARestoredSessionSoundsAsItWasSaved)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedSession, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
-                          [] (const auto& info) { return formatArgument (info.param).toStdString(); });
+                          [] (const auto& instance) { return formatArgument (instance.param).toStdString(); });
 
 } // namespace hosted_session_tests

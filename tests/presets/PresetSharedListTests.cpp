@@ -3,6 +3,7 @@
 // undoes another's, no copies of the list pile up, and the second store keeps every preset.
 
 #include "helpers/LogCapture.h"
+#include "helpers/PatientLock.h"
 #include "helpers/SharedHomeChildren.h"
 #include "helpers/TemporaryHome.h"
 
@@ -231,6 +232,7 @@ TEST (PresetSaveChild, DeletesItsOwnAndSavesNew)
         GTEST_SKIP() << "started by PresetSharedList.HostsDeletingAndSavingAtOnceKeepEveryChange";
 
     const SilentLog silent;
+    const PatientLock patient;
     const juce::File home (homePath);
     useHome (home);
     TestLibrary library;
@@ -357,6 +359,7 @@ TEST (PresetSaveChild, SavesIntoSecondStore)
         GTEST_SKIP() << "started by PresetSharedList.SecondStoreKeepsEveryPresetOfSeveralProcesses";
 
     const SilentLog silent;
+    const PatientLock patient;
     const juce::File home (homePath);
     useHome (home);
     NewPresetManager store;

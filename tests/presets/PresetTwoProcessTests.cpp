@@ -3,6 +3,7 @@
 // list entry in the one list file, and a name saved by all of them in one file.
 
 #include "helpers/TemporaryHome.h"
+#include "helpers/PatientLock.h"
 
 #include "platform/UserFolders.h"
 #include "presets/PresetManager.h"
@@ -185,6 +186,7 @@ TEST (PresetSaveChild, SavesItsHalf)
         GTEST_SKIP() << "started by PresetTwoProcesses.SavingAtTheSameMomentKeepsEveryPreset";
 
     const SilentLog silent;
+    const PatientLock patient;
 
     useHome (juce::File (juce::String (home)));
     TestLibrary library;
@@ -240,6 +242,7 @@ TEST (PresetSaveChild, SavesListEntriesAndSharedNames)
         GTEST_SKIP() << "started by PresetManyProcesses.SavingAtTheSameMomentLosesNothing";
 
     const SilentLog silent;
+    const PatientLock patient;
 
     useHome (juce::File (juce::String (home)));
     TestLibrary library;

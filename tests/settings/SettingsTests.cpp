@@ -2,6 +2,7 @@
 // callbacks, a second process reading what the first saved, hosts sharing the file, and a
 // full disk.
 
+#include "helpers/PatientLock.h"
 #include "settings/GlobalSettings.h"
 
 #include "helpers/LogCapture.h"
@@ -688,6 +689,7 @@ TEST (SettingsSecondProcess, FollowsItsSteps)
     const auto* steps = std::getenv (childStepsVariable);
     if (childHome() == nullptr || steps == nullptr)
         GTEST_SKIP() << "started by the SettingsStore tests of hosts sharing one file";
+    const quillmarsh::test::PatientLock patient;
 
     const juce::File home (childHome());
     ::setenv ("HOME", childHome(), 1);

@@ -240,7 +240,7 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
                 const auto modifier = name == "Control" ? XK_Control_L : name == "Shift" ? XK_Shift_L : name == "Alt" ? XK_Alt_L : NoSymbol;
                 if (modifier == NoSymbol)
                     throw std::runtime_error ("no modifier key is named " + name.toStdString());
-                held.push_back (modifier);
+                held.push_back ((unsigned long) modifier);
             }
             for (const auto modifier : held)
                 key (modifier, true);
