@@ -284,9 +284,13 @@ TEST (NoiseGateGraph, TheValuesLeaveTheWholeCurveInSight)
             {
                 EXPECT_TRUE (plot.contains (captions[value].box)) << where << ": " << captions[value].text;
                 for (size_t other = 0; other < captions.size(); ++other)
+                {
                     if (other != value)
+                    {
                         EXPECT_FALSE (captions[value].box.intersects (captions[other].box))
                             << where << ": " << captions[value].text << " over " << captions[other].text;
+                    }
+                }
             }
 
             const auto* column = std::find (std::begin (sheetThresholds), std::end (sheetThresholds), t);

@@ -69,17 +69,41 @@ protected:
     {
         return GetParam() == HostedFormat::vst3 ? vst3Events : withoutGestures (vst3Events);
     }
-};
 
-// One session, one input after another; the table gives what the host must hear of each.
-TEST_P (HostedTraffic, EachInputKindGivesOneGesturePerChangedParameter)
-{
+    // One input of a session, and what the host must hear of it.
     struct Step
     {
         const char* what;
         juce::StringArray options;
         std::map<juce::String, juce::String> heard; // VST3's events; nothing else may be heard
     };
+
+    [[nodiscard]] static juce::StringArray optionsOf (const std::vector<Step>& steps)
+    {
+        juce::StringArray options;
+        for (const auto& step : steps)
+            options.addArray (step.options);
+        return options;
+    }
+
+    // The run's traffic after each step (numbered from 1) is exactly what the step's row says.
+    void expectEachStepHeard (const TestHostRun& run, const std::vector<Step>& steps) const
+    {
+        int number = 0;
+        for (const auto& step : steps)
+        {
+            const auto heard = run.heard (juce::String (++number));
+            std::map<juce::String, juce::String> wanted;
+            for (const auto& [id, events] : step.heard)
+                wanted[id] = expected (events);
+            EXPECT_EQ (heard, wanted) << step.what << ": heard " << describe (heard);
+        }
+    }
+};
+
+// One session, one input after another; the table gives what the host must hear of each.
+TEST_P (HostedTraffic, EachInputKindGivesOneGesturePerChangedParameter)
+{
     const std::vector<Step> steps {
         { "ADVANCED (a view of the editor's own)", { "--click", advancedButton }, {} },
         { "A-Gain mode button", { "--click", aGainModeButton }, {} },
@@ -97,8 +121,7 @@ TEST_P (HostedTraffic, EachInputKindGivesOneGesturePerChangedParameter)
     };
 
     juce::StringArray options { "--set", "actGain=6.6" };
-    for (const auto& step : steps)
-        options.addArray (step.options);
+    options.addArray (optionsOf (steps));
     // Last, as its values are many: the next preset.
     options.addArray ({ "--click", nextPresetButton });
 
@@ -111,19 +134,11 @@ TEST_P (HostedTraffic, EachInputKindGivesOneGesturePerChangedParameter)
         EXPECT_TRUE (run.heard ("0").empty()) << "opening the editor: " << describe (run.heard ("0"));
     }
 
-    int number = 0;
-    for (const auto& step : steps)
-    {
-        const auto heard = run.heard (juce::String (++number));
-        std::map<juce::String, juce::String> wanted;
-        for (const auto& [id, events] : step.heard)
-            wanted[id] = expected (events);
-        EXPECT_EQ (heard, wanted) << step.what << ": heard " << describe (heard);
-    }
+    expectEachStepHeard (run, steps);
 
     // The preset load: every parameter it changes in one whole gesture of its own; those it
     // leaves as they were (the next factory preset keeps these at their defaults) unheard.
-    const auto load = run.heard (juce::String (++number));
+    const auto load = run.heard (juce::String ((int) steps.size() + 1));
     EXPECT_FALSE (load.empty()) << "the next preset changes the gate";
     for (const auto& [id, events] : load)
         EXPECT_EQ (events, expected ("begin value end")) << "preset load, " << id;
@@ -138,12 +153,6 @@ TEST_P (HostedTraffic, EachInputKindGivesOneGesturePerChangedParameter)
 // the one value the host hears, once.
 TEST_P (HostedTraffic, SlotSwitchesAndPasteWriteOnlyWhatChanges)
 {
-    struct Step
-    {
-        const char* what;
-        juce::StringArray options;
-        std::map<juce::String, juce::String> heard; // VST3's events; nothing else may be heard
-    };
     const std::map<juce::String, juce::String> threshold { { "threshold", "begin value end" } };
     const std::vector<Step> steps {
         { "B (first visit)", { "--click", slotBButton }, {} },
@@ -162,21 +171,10 @@ TEST_P (HostedTraffic, SlotSwitchesAndPasteWriteOnlyWhatChanges)
         { "Ctrl+V brings THRESH back", { "--key", "Control+v" }, threshold },
     };
 
-    juce::StringArray options;
-    for (const auto& step : steps)
-        options.addArray (step.options);
-    const auto run = open ("hosted-slots-paste", options);
+    const auto run = open ("hosted-slots-paste", optionsOf (steps));
     ASSERT_TRUE (run.status.succeeded()) << run.summary();
 
-    int number = 0;
-    for (const auto& step : steps)
-    {
-        const auto heard = run.heard (juce::String (++number));
-        std::map<juce::String, juce::String> wanted;
-        for (const auto& [id, events] : step.heard)
-            wanted[id] = expected (events);
-        EXPECT_EQ (heard, wanted) << step.what << ": heard " << describe (heard);
-    }
+    expectEachStepHeard (run, steps);
     EXPECT_EQ (run.valueOf ("threshold"), -12.0f) << run.summary();
     EXPECT_EQ (run.valueOf ("timeWindow"), 1000.0f) << run.summary();
 }
