@@ -149,6 +149,9 @@ TEST_F (PresetSaving, SaveAsNamesTheOutcome)
         auto& e = openEditor();
         e.loadFactoryPreset ("Vocal Gate");
         set ("threshold", -8.0f);
+        // The change earns its own undo step 500 ms later: taken before counting, so that a slow
+        // build answering the boxes below cannot add it in the middle of the save.
+        ASSERT_TRUE (pumpUntil ([&] { return ! e.undoPending.load(); }, 3000));
         const auto history = e.undoHistory.size();
 
         // The responder types the name; the boxes are answered here, one by one.
