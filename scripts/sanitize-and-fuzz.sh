@@ -39,12 +39,42 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 echo "== Sanitizer build: QuillmarshTests"
 restore_test_costs "$build" sanitizer
-status=0
 # The suite shares the one display, whose lock lets one GUI test at a time move the pointer.
 # (On displays of their own, as the Release suite runs, the sanitized GUI tests ran side by side
 # and on two cores starved each other's timers: undo debounces and preview blinks came late.)
-phase "Sanitizer suite" bash -c 'cd "$1" && ctest --output-on-failure -j "$2"' _ "$build" "$test_jobs" || status=$?
+# A test waiting for the display holds one of ctest's jobs, and the GUI tests, long as they wait,
+# start first: on two cores three of four jobs waited for most of the suite, and the rest ran
+# after the last GUI test. So the tests that took the display last time (kept with the test
+# costs) take turns as a resource of three slots, one running and the next two started and
+# waiting (a test's start and end take a while in this build, and the display stood idle with
+# only one waiting), and every other job goes to tests that need no display. A first run has no
+# list and runs as before.
+display_tests="$build/Testing/display-tests.txt"
+mkdir -p "$build/Testing"
+if [ ! -f "$display_tests" ] && [ -n "${QUILLMARSH_TEST_COSTS:-}" ] &&
+    [ -f "$QUILLMARSH_TEST_COSTS/sanitizer-display-tests.txt" ]; then
+    cp "$QUILLMARSH_TEST_COSTS/sanitizer-display-tests.txt" "$display_tests"
+fi
+display_log="$(mktemp)"
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [{"id": "shared", "slots": %d}], "displayturns": [{"id": "turns", "slots": 3}]}]}\n' \
+    "$test_jobs" >"$build/Testing/display-turns.json"
+status=0
+export QUILLMARSH_DISPLAY_TESTS="$display_tests" QUILLMARSH_DISPLAY_TESTS_LOG="$display_log"
+phase "Sanitizer suite" bash -c 'cd "$1" && ctest --output-on-failure -j "$2" --resource-spec-file Testing/display-turns.json' \
+    _ "$build" "$test_jobs" || status=$?
+unset QUILLMARSH_DISPLAY_TESTS QUILLMARSH_DISPLAY_TESTS_LOG
 keep_test_costs "$build" sanitizer
+# A run that stopped early saw only some of the GUI tests: it adds to the list rather than replacing it.
+if [ "$status" -eq 0 ]; then
+    sort -u "$display_log" >"$display_tests"
+else
+    sort -u "$display_log" "$display_tests" -o "$display_tests" 2>/dev/null || sort -u "$display_log" >"$display_tests"
+fi
+rm -f "$display_log"
+if [ -n "${QUILLMARSH_TEST_COSTS:-}" ]; then
+    mkdir -p "$QUILLMARSH_TEST_COSTS"
+    cp "$display_tests" "$QUILLMARSH_TEST_COSTS/sanitizer-display-tests.txt"
+fi
 [ "$status" -eq 0 ] || exit "$status"
 
 # Large states near the cap, made here rather than kept in the repository: one long attribute

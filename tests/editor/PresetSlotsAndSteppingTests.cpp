@@ -319,7 +319,7 @@ struct ChildLibrary : PresetManager
 
 // Lets the editor's reading of the folders grow older than a coarse file clock's tick, so that
 // only a real change of a folder makes the next step read them again.
-void letTheFoldersSettle()
+static void letTheFoldersSettle()
 {
     std::this_thread::sleep_for (longerThanAStampSettles);
 }

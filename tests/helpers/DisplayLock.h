@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace quillmarsh::test
 {
@@ -28,6 +30,7 @@ public:
             state().fd = ::open (name.toRawUTF8(), O_RDWR | O_CREAT, 0666);
             if (state().fd >= 0)
                 ::flock (state().fd, LOCK_EX);
+            noteTheTest();
         }
     }
 
@@ -46,6 +49,22 @@ public:
     DisplayLock& operator= (const DisplayLock&) = delete;
 
 private:
+    // The sanitizer job learns from this list which tests to give turns on its display
+    // (cmake/DisplayTurns.cmake): the running test's name, appended in one write.
+    static void noteTheTest()
+    {
+        const auto* list = std::getenv ("QUILLMARSH_DISPLAY_TESTS_LOG");
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        if (list == nullptr || *list == 0 || test == nullptr)
+            return;
+        const auto line = std::string (test->test_suite_name()) + "." + test->name() + "\n";
+        const int fd = ::open (list, O_WRONLY | O_APPEND | O_CREAT, 0644);
+        if (fd < 0)
+            return;
+        [[maybe_unused]] const auto written = ::write (fd, line.data(), line.size());
+        ::close (fd);
+    }
+
     struct State
     {
         std::mutex mutex;
