@@ -1,6 +1,28 @@
 # The sanitizer build: every target (the framework's modules included) with AddressSanitizer
 # and UndefinedBehaviorSanitizer, stopping at the first finding; with the fuzzers, coverage
 # for libFuzzer as well, so the tests and the fuzz targets share one build.
+
+# libFuzzer's coverage only where the fuzz targets go: our code and the framework's modules that
+# read text, hold value trees and restore a processor's state. In the modules that draw, play
+# audio or filter it, the coverage guided no fuzzer, yet it made their compile a fifth longer and
+# every test that draws slower.
+function(quillmarsh_fuzz_coverage_only_where_read target)
+    if(NOT QUILLMARSH_BUILD_FUZZERS)
+        return()
+    endif()
+    set(read_modules juce_core juce_data_structures juce_audio_processors)
+    set(elsewhere "")
+    foreach(source IN LISTS ARGN)
+        get_filename_component(module_dir "${source}" DIRECTORY)
+        get_filename_component(module "${module_dir}" NAME)
+        if(NOT module IN_LIST read_modules)
+            list(APPEND elsewhere "${source}")
+        endif()
+    endforeach()
+    set_source_files_properties(${elsewhere} TARGET_DIRECTORY ${target}
+        PROPERTIES COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
+endfunction()
+
 if(NOT QUILLMARSH_SANITIZE)
     if(QUILLMARSH_BUILD_FUZZERS)
         message(FATAL_ERROR "QUILLMARSH_BUILD_FUZZERS needs QUILLMARSH_SANITIZE")

@@ -35,3 +35,40 @@ keep_test_costs() {
     mkdir -p "$QUILLMARSH_TEST_COSTS"
     cp "$build/Testing/Temporary/CTestCostData.txt" "$QUILLMARSH_TEST_COSTS/$name.txt"
 }
+
+# phase_beside NAME COMMAND... runs a phase in the background at nice 19, so it takes little
+# more than what the foreground leaves idle, and keeps its output until phase_wait_beside prints
+# it and returns the phase's status. phase_stop_beside ends it and what it started. One at a
+# time. (Not SCHED_IDLE: on processors the foreground keeps busy, that gets so little time that
+# a build's test discovery, a step with a time limit, could run out of it.)
+phase_beside() {
+    quillmarsh_beside_log="$(mktemp)"
+    (
+        renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
+        phase "$@"
+    ) >"$quillmarsh_beside_log" 2>&1 </dev/null &
+    quillmarsh_beside_pid=$!
+}
+phase_wait_beside() {
+    local status=0
+    wait "$quillmarsh_beside_pid" || status=$?
+    cat "$quillmarsh_beside_log"
+    rm -f "$quillmarsh_beside_log"
+    quillmarsh_beside_pid=""
+    return "$status"
+}
+phase_stop_beside() {
+    [ -n "${quillmarsh_beside_pid:-}" ] || return 0
+    quillmarsh_stop_tree "$quillmarsh_beside_pid"
+    wait "$quillmarsh_beside_pid" 2>/dev/null || true
+    rm -f "$quillmarsh_beside_log"
+    quillmarsh_beside_pid=""
+}
+quillmarsh_stop_tree() {
+    local child
+    kill -STOP "$1" 2>/dev/null || true
+    # Children from /proc, as procps may not be installed.
+    for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do quillmarsh_stop_tree "$child"; done
+    kill -TERM "$1" 2>/dev/null || true
+    kill -CONT "$1" 2>/dev/null || true
+}

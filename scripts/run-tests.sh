@@ -18,10 +18,20 @@ build="${QUILLMARSH_BUILD_DIR:-$root/build}"
 export QUILLMARSH_MESSAGE_SERVER="${QUILLMARSH_MESSAGE_SERVER:-off}"
 release_jobs="${QUILLMARSH_TEST_JOBS:-$(( 3 * $(nproc) ))}"
 
-phase "Release build" "$root/scripts/build.sh"
-
-if [ "${QUILLMARSH_SKIP_SANITIZE:-0}" != "1" ]; then
-    "$root/scripts/sanitize-and-fuzz.sh"
+if [ "${QUILLMARSH_SKIP_SANITIZE:-0}" = "1" ]; then
+    phase "Release build" "$root/scripts/build.sh"
+else
+    "$root/scripts/sanitize-and-fuzz.sh" build
+    # The sanitizer suite's GUI tests take turns on its one display, and once the other tests are
+    # done the processors stand half idle (two cores: 1.3 of 2 busy over the suite, 0.85 in its
+    # last two thirds). The Release build runs beside the suite and the fuzz targets at the
+    # lowest priority, on what they leave; its log follows theirs, and its failure fails the run.
+    phase_beside "Release build" "$root/scripts/build.sh"
+    trap phase_stop_beside EXIT
+    "$root/scripts/sanitize-and-fuzz.sh" run
+    echo "== Release build (beside the sanitizer job)"
+    phase_wait_beside
+    trap - EXIT
 fi
 
 echo "== Release build: every test"

@@ -5,7 +5,14 @@
 # Any finding fails. QUILLMARSH_FUZZ_SECONDS sets the time per target (default 20),
 # QUILLMARSH_JOBS the parallel compile jobs and fuzz targets (default: one per core),
 # QUILLMARSH_TEST_JOBS the tests run at once (default: two per core; see run-tests.sh).
+# Usage: sanitize-and-fuzz.sh [all|build|run]: "build" only builds, "run" runs the suite and the
+# fuzz targets of an earlier build (scripts/run-tests.sh runs the Release build between them).
 set -euo pipefail
+steps="${1:-all}"
+case "$steps" in
+    all | build | run) ;;
+    *) echo "usage: $0 [all|build|run]" >&2; exit 2 ;;
+esac
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILLMARSH_SANITIZE_DIR:-$root/build-sanitize}"
 seconds="${QUILLMARSH_FUZZ_SECONDS:-20}"
@@ -19,7 +26,7 @@ state_cap=$((4 * 1024 * 1024))
 
 # The whole job runs under one X server of its own, whatever its screen size, as the Release
 # suite does (scripts/run-tests.sh).
-if [ "${QUILLMARSH_OWN_DISPLAY:-0}" != "1" ]; then
+if [ "$steps" != build ] && [ "${QUILLMARSH_OWN_DISPLAY:-0}" != "1" ]; then
     QUILLMARSH_OWN_DISPLAY=1 exec xvfb-run -a "$0" "$@"
 fi
 
@@ -31,7 +38,10 @@ sanitizer_build() {
         -DQUILLMARSH_BUILD_PLUGINS=OFF -DQUILLMARSH_BUILD_BENCHMARKS=OFF
     cmake --build "$build" -j "$jobs" --target QuillmarshTests "${targets[@]}"
 }
-phase "Sanitizer build" sanitizer_build
+if [ "$steps" != run ]; then
+    phase "Sanitizer build" sanitizer_build
+fi
+[ "$steps" != build ] || exit 0
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A phase fails when any of its steps fails, not only its last: a script running a function as a
-# phase, and CI's run with it, must stop and report the failure. Usage: phases-check.sh SOURCE_ROOT
+# phase, and CI's run with it, must stop and report the failure. The same holds for a phase run
+# in the background beside another. Usage: phases-check.sh SOURCE_ROOT
 set -uo pipefail
 root="$(cd "${1:-$(dirname "$0")/../..}" && pwd)"
 work="$(mktemp -d)"
@@ -40,4 +41,63 @@ expect "the failing phase is in the phase log" false 1 "configure" "script went 
 grep -q "Two steps.*FAILED" "$work/phases.log" || { echo "FAILED: no failed line in the phase log"; failures=$((failures + 1)); }
 rm -f "$work/phases.log"
 expect "a phase whose steps all pass goes on" true 0 "script went on" "FAILED"
+# A phase run beside the foreground (the Release build beside the sanitizer suite): its failure
+# is the caller's when it waits for it, it runs at the lowest priority, and stopping it ends
+# what it started.
+cat >"$work/beside.sh" <<SCRIPT
+set -euo pipefail
+. "$root/scripts/phases.sh"
+export QUILLMARSH_PHASE_LOG="$work/beside-phases.log"
+build_beside() {
+    echo "nice \$(cut -d' ' -f19 /proc/\$BASHPID/stat)"
+    \$BESIDE_STEP
+    echo "build beside ran"
+}
+phase_beside "Beside" build_beside
+echo "foreground ran"
+phase_wait_beside
+echo "script went on"
+SCRIPT
+expect_beside() {
+    local name="$1" step="$2" want_status="$3" want="$4" not_wanted="$5" output status=0
+    output="$(BESIDE_STEP="$step" bash "$work/beside.sh" 2>&1)" || status=$?
+    if { [ "$want_status" = 0 ] && [ "$status" -ne 0 ]; } || { [ "$want_status" != 0 ] && [ "$status" -eq 0 ]; } \
+        || ! grep -q -- "$want" <<<"$output" || grep -q -- "$not_wanted" <<<"$output"; then
+        echo "FAILED: $name (status $status)"
+        printf '%s\n' "$output" | sed 's/^/    /'
+        failures=$((failures + 1))
+    else
+        echo "ok: $name"
+    fi
+}
+expect_beside "a failing phase beside fails the script when waited for" false 1 "Beside.*FAILED" "script went on"
+expect_beside "its output follows the foreground's" false 1 "foreground ran" "build beside ran"
+grep -q "Beside.*FAILED" "$work/beside-phases.log" || { echo "FAILED: no failed line for the phase beside"; failures=$((failures + 1)); }
+expect_beside "a passing phase beside goes on" true 0 "script went on" "FAILED"
+expect_beside "it runs at the lowest priority" true 0 "nice 19" "nice 0"
+
+# Stopping it ends its whole tree, however deep, and the caller goes on at once.
+cat >"$work/stop.sh" <<SCRIPT
+set -euo pipefail
+. "$root/scripts/phases.sh"
+deep() { bash -c 'echo \$\$ >"$work/deep.pid"; sleep 300'; }
+phase_beside "Deep" deep
+for _ in \$(seq 100); do [ -s "$work/deep.pid" ] && break; sleep 0.1; done
+phase_stop_beside
+echo "stopped"
+SCRIPT
+# What was killed may take a moment to be reaped.
+still_running() {
+    local pid="$1"
+    for _ in $(seq 50); do
+        [ -e "/proc/$pid" ] && [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" != Z ] || return 1
+        sleep 0.1
+    done
+}
+if ! timeout 20 bash "$work/stop.sh" | grep -q stopped || ! [ -s "$work/deep.pid" ] || still_running "$(cat "$work/deep.pid" 2>/dev/null || echo 0)"; then
+    echo "FAILED: stopping the phase beside left its tree running"
+    failures=$((failures + 1))
+else
+    echo "ok: stopping the phase beside ends its tree"
+fi
 [ "$failures" -eq 0 ]
