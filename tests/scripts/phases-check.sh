@@ -22,10 +22,10 @@ phase "Two steps" configure_then_build
 echo "script went on"
 SCRIPT
 
-# expect NAME FIRST_STEP STATUS_WANTED OUTPUT_WANTED OUTPUT_NOT_WANTED
+# expect SCRIPT NAME FIRST_STEP STATUS_WANTED OUTPUT_WANTED OUTPUT_NOT_WANTED
 expect() {
-    local name="$1" step="$2" want_status="$3" want="$4" not_wanted="$5" output status=0
-    output="$(FIRST_STEP="$step" bash "$work/script.sh" 2>&1)" || status=$?
+    local script="$1" name="$2" step="$3" want_status="$4" want="$5" not_wanted="$6" output status=0
+    output="$(FIRST_STEP="$step" bash "$script" 2>&1)" || status=$?
     if { [ "$want_status" = 0 ] && [ "$status" -ne 0 ]; } || { [ "$want_status" != 0 ] && [ "$status" -eq 0 ]; } \
         || ! grep -q -- "$want" <<<"$output" || grep -q -- "$not_wanted" <<<"$output"; then
         echo "FAILED: $name (status $status)"
@@ -36,11 +36,12 @@ expect() {
     fi
 }
 
-expect "a failing first step fails the phase and the script" false 1 "Two steps.*FAILED" "build ran"
-expect "the failing phase is in the phase log" false 1 "configure" "script went on"
+expect "$work/script.sh" "a failing first step fails the phase and the script" false 1 "Two steps.*FAILED" "build ran"
+expect "$work/script.sh" "the failing phase is in the phase log" false 1 "configure" "script went on"
 grep -q "Two steps.*FAILED" "$work/phases.log" || { echo "FAILED: no failed line in the phase log"; failures=$((failures + 1)); }
 rm -f "$work/phases.log"
-expect "a phase whose steps all pass goes on" true 0 "script went on" "FAILED"
+expect "$work/script.sh" "a phase whose steps all pass goes on" true 0 "script went on" "FAILED"
+
 # A phase run beside the foreground (the Release build beside the sanitizer suite): its failure
 # is the caller's when it waits for it, it runs at the lowest priority, and stopping it ends
 # what it started.
@@ -50,7 +51,7 @@ set -euo pipefail
 export QUILLMARSH_PHASE_LOG="$work/beside-phases.log"
 build_beside() {
     echo "nice \$(cut -d' ' -f19 /proc/\$BASHPID/stat)"
-    \$BESIDE_STEP
+    \$FIRST_STEP
     echo "build beside ran"
 }
 phase_beside "Beside" build_beside
@@ -58,23 +59,13 @@ echo "foreground ran"
 phase_wait_beside
 echo "script went on"
 SCRIPT
-expect_beside() {
-    local name="$1" step="$2" want_status="$3" want="$4" not_wanted="$5" output status=0
-    output="$(BESIDE_STEP="$step" bash "$work/beside.sh" 2>&1)" || status=$?
-    if { [ "$want_status" = 0 ] && [ "$status" -ne 0 ]; } || { [ "$want_status" != 0 ] && [ "$status" -eq 0 ]; } \
-        || ! grep -q -- "$want" <<<"$output" || grep -q -- "$not_wanted" <<<"$output"; then
-        echo "FAILED: $name (status $status)"
-        printf '%s\n' "$output" | sed 's/^/    /'
-        failures=$((failures + 1))
-    else
-        echo "ok: $name"
-    fi
-}
-expect_beside "a failing phase beside fails the script when waited for" false 1 "Beside.*FAILED" "script went on"
-expect_beside "its output follows the foreground's" false 1 "foreground ran" "build beside ran"
+expect "$work/beside.sh" "a failing phase beside fails the script when waited for" false 1 "Beside.*FAILED" "script went on"
+expect "$work/beside.sh" "it stops at its failing step" false 1 "foreground ran" "build beside ran"
+order="$(FIRST_STEP=true bash "$work/beside.sh" 2>&1 | grep -n -e "foreground ran" -e "^nice" | cut -d: -f2 | tr '\n' ' ')"
+[ "$order" = "foreground ran nice 19 " ] || { echo "FAILED: the output of the phase beside does not follow the foreground's: $order"; failures=$((failures + 1)); }
 grep -q "Beside.*FAILED" "$work/beside-phases.log" || { echo "FAILED: no failed line for the phase beside"; failures=$((failures + 1)); }
-expect_beside "a passing phase beside goes on" true 0 "script went on" "FAILED"
-expect_beside "it runs at the lowest priority" true 0 "nice 19" "nice 0"
+expect "$work/beside.sh" "a passing phase beside goes on" true 0 "script went on" "FAILED"
+expect "$work/beside.sh" "it runs at the lowest priority" true 0 "nice 19" "nice 0"
 
 # Stopping it ends its whole tree, however deep, and the caller goes on at once.
 cat >"$work/stop.sh" <<SCRIPT
