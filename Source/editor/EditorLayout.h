@@ -90,6 +90,20 @@ inline constexpr int numRowAItems = 9;
 [[nodiscard]] inline juce::Rectangle<int> sidePanelBounds (int w, int h) noexcept { return { w - 420, h - sidePanelFromBottom, 400, 250 }; }
 [[nodiscard]] inline juce::Rectangle<int> presetTreeBounds (int w) noexcept { return { w - 220, 35, 200, 300 }; }
 
+// Focus mode's gate graph: right of the middle, or left of the docked side panel while that
+// shows and the usual place would cover it, so every control of the panel stays in reach.
+inline constexpr int gateGraphSize = 240;
+inline constexpr int gateGraphRightOffset = 290;
+inline constexpr int gateGraphPanelGap = 10;
+[[nodiscard]] inline juce::Rectangle<int> gateGraphBounds (int w, int h, bool panelShown) noexcept
+{
+    const juce::Rectangle<int> usual { w - gateGraphRightOffset, (h - gateGraphSize) / 2, gateGraphSize, gateGraphSize };
+    const auto panel = sidePanelBounds (w, h);
+    if (! panelShown || ! usual.intersects (panel))
+        return usual;
+    return usual.withX (juce::jmax (0, panel.getX() - gateGraphPanelGap - gateGraphSize));
+}
+
 // Row B, right-hand group: utility, ambience, oversampling, sidechain, analyzer, language, hint.
 inline constexpr int numRowBRightItems = 7;
 [[nodiscard]] inline std::array<juce::Rectangle<int>, numRowBRightItems> rowBRight (int w, int h) noexcept

@@ -236,6 +236,8 @@ public:
     void handleFocusClick();
     // The transfer graph beside the waveform shows exactly while the display is in focus mode.
     void showGateGraph (bool focus);
+    // Moves the focus-mode graph off the docked side panel and keeps it behind the panel.
+    void keepGateGraphClearOfPanel();
     void followFocusModeWithGateGraph();
     void handleAdvancedClick();
     void handlePanelButtonClick (SidePanelMode mode);

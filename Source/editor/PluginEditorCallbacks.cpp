@@ -271,4 +271,12 @@ void PluginEditor::showSoundSettings()
     const int mode = audioProcessor.aGainMode.load();
     aGainModeButton.setButtonText (aGainModeCaption (mode));
     updateActGainKnobForMode (mode, juce::dontSendNotification);
+
+    // The key filter lives in the processor, not in parameters: each side panel, docked or
+    // floating, reads what the session restored.
+    sidePanel.showRunningSettings();
+    for (auto* popup : { analyzerPopup.get(), sidechainPopup.get(), utilityPopup.get() })
+        if (popup != nullptr)
+            if (auto* panel = dynamic_cast<SidePanelComponent*> (popup->getContentComponent()))
+                panel->showRunningSettings();
 }

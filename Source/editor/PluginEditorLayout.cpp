@@ -185,6 +185,7 @@ void PluginEditor::resized()
 
     // 15. Preset tree.
     presetTree.setBounds (layout::presetTreeBounds (w));
+    keepGateGraphClearOfPanel();
 
     placeInfoButton();
 }

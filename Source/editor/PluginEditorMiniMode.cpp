@@ -51,6 +51,7 @@ void PluginEditor::togglePanel (SidePanelMode mode)
                                     (juce::Component*) &curveKnob })
             if (c->isVisible())
                 c->toFront (false);
+        keepGateGraphClearOfPanel();
     }
     catch (...)
     {
@@ -190,8 +191,10 @@ void PluginEditor::setMiniModeFromParameter (bool mini)
     }
     hintButton.setVisible (true);
 
-    updateMiniModeLayout();
+    // The rule first, then the compact layout, which hides FREEZE: the host's switch gives
+    // the same layout as a click on MINI.
     applyMiniModeFreezeRule();
+    updateMiniModeLayout();
 }
 
 void PluginEditor::applyMiniModeFreezeRule()

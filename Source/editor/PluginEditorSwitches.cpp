@@ -2,6 +2,7 @@
 // their parameters.
 
 #include "editor/PluginEditor.h"
+#include "editor/EditorLayout.h"
 
 #include "displays/FFTVisualizer.h"
 #include "displays/NoiseGateGraphComponent.h"
@@ -13,8 +14,6 @@
 
 namespace
 {
-constexpr int gateGraphSize = 240;
-constexpr int gateGraphRightOffset = 290;
 constexpr float onThreshold = 0.5f;
 // As the knobs that basic mode leaves out: there, but not what decides the sound.
 constexpr float hostSwitchedOffAlpha = 0.4f;
@@ -185,14 +184,27 @@ void PluginEditor::showGateGraph (bool focus)
     if (! focus)
         return;
 
-    gateGraph->setBounds (getWidth() - gateGraphRightOffset, (getHeight() - gateGraphSize) / 2, gateGraphSize,
-                          gateGraphSize);
+    gateGraph->setBounds (quillmarsh::editorlayout::gateGraphBounds (getWidth(), layoutHeight(), sidePanel.isVisible()));
     gateGraph->toFront (false);
+    keepGateGraphClearOfPanel();
     // The editor may be gone before the posted call runs: test the pointer before the flag.
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PluginEditor> (this)] {
         if (safe != nullptr && ! safe->isEditorClosing.load() && safe->gateGraph != nullptr)
             safe->updateGateGraphParameters();
     });
+}
+
+void PluginEditor::keepGateGraphClearOfPanel()
+{
+    if (gateGraph == nullptr || ! gateGraph->isVisible() || ! sidePanel.isVisible())
+        return;
+
+    // The graph and the docked panel share the space: the graph moves beside the panel
+    // (a place the user dragged it to stays while it covers nothing), and the panel stays
+    // above it wherever it is dragged later.
+    if (gateGraph->getBounds().intersects (sidePanel.getBounds()))
+        gateGraph->setBounds (quillmarsh::editorlayout::gateGraphBounds (getWidth(), layoutHeight(), true));
+    gateGraph->toBehind (&sidePanel);
 }
 
 void PluginEditor::followFocusModeWithGateGraph()

@@ -20,8 +20,6 @@
 
 namespace
 {
-constexpr int gateGraphSize = 240;
-constexpr int gateGraphRightOffset = 290;
 constexpr int popupWidth = 400;
 constexpr int popupHeight = 300;
 } // namespace

@@ -55,6 +55,7 @@ SidePanelComponent::SidePanelComponent (juce::AudioProcessorValueTreeState& para
 
     comboTextPassThrough.attach (densityCombo);
     comboTextPassThrough.attach (bufferSizeCombo);
+    followShownParameters();
 
     startTimer (repaintIntervalMs);
 
@@ -217,6 +218,27 @@ void SidePanelComponent::mouseDoubleClick (const juce::MouseEvent& e)
     }
 
     repaint();
+}
+
+void SidePanelComponent::showRunningSettings()
+{
+    showProcessorKeySettings();
+    showUtilitySettings();
+}
+
+void SidePanelComponent::followShownParameters()
+{
+    // Only the showing side of an attachment: the pages' own handlers write the user's choices.
+    for (const char* id : { "sidechainSource", "vertexDensity", "bufferSize", "faderOpacity" })
+        if (auto* parameter = apvts.getParameter (id))
+            shownParameters.push_back (std::make_unique<juce::ParameterAttachment> (
+                *parameter, [this, key = juce::String (id) == "sidechainSource"] (float value) {
+                    // The key source from the value itself: the processor may hear of it later.
+                    if (key)
+                        showKeySource (juce::roundToInt (value));
+                    else
+                        showUtilitySettings();
+                }));
 }
 
 void SidePanelComponent::timerCallback()

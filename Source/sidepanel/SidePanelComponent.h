@@ -47,6 +47,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // Shows on every page what runs: the parameters and the processor's key filter. Called
+    // after the processor has restored a session; writes nothing to the host.
+    void showRunningSettings();
+
     // Captions for a language index (0 English .. 5 French; others English).
     void updateLanguage (int languageIndex);
 
@@ -181,6 +185,7 @@ private:
     void setupSidechainUI();
     void setSidechainUIVisibility (bool visible);
     void showProcessorKeySettings();
+    void showKeySource (int source);
     void selectKeySource (int source);
     void selectFilterMode (juce::TextButton& clicked);
     void toggleSolo (bool highPass);
@@ -188,6 +193,7 @@ private:
 
     // Utility page.
     void setupUtilityControls();
+    void showUtilitySettings();
     void themeChanged();
     void showCopyright();
     void openManual();
@@ -218,6 +224,11 @@ private:
 
     // Declared after the combo boxes, so it lets go of them first.
     ComboTextPassThrough comboTextPassThrough;
+
+    // The parameters the pages show, followed as the main knobs follow theirs: a host's write
+    // or a restored session shows at once. Declared last, so they stop before any widget goes.
+    void followShownParameters();
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> shownParameters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidePanelComponent)
 };

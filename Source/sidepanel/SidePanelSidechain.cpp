@@ -153,8 +153,7 @@ void SidePanelComponent::showProcessorKeySettings()
         gainDb = processor->sidechainLevelDb.load();
     }
 
-    selfSourceButton.setToggleState (! ext, juce::dontSendNotification);
-    extBusSourceButton.setToggleState (ext, juce::dontSendNotification);
+    showKeySource (ext ? sourceExt : sourceSelf);
 
     // The engine's order: filter off, then high-pass only, then low-pass only, else both.
     const bool showHpf = ! filterOff && hpfOnly;
@@ -171,6 +170,13 @@ void SidePanelComponent::showProcessorKeySettings()
     sidechainGainSlider.setValue (juce::jlimit (keyGainLowestDb, keyGainHighestDb, gainDb), juce::dontSendNotification);
 }
 
+void SidePanelComponent::showKeySource (int source)
+{
+    // EXT/BUS stands for both outside sources.
+    selfSourceButton.setToggleState (source == sourceSelf, juce::dontSendNotification);
+    extBusSourceButton.setToggleState (source != sourceSelf, juce::dontSendNotification);
+}
+
 void SidePanelComponent::setSidechainUIVisibility (bool visible)
 {
     for (auto* c : std::initializer_list<juce::Component*> { &hpfFreqSlider, &lpfFreqSlider, &sidechainGainSlider, &hpfLabel, &lpfLabel,
@@ -183,8 +189,7 @@ void SidePanelComponent::setSidechainUIVisibility (bool visible)
 
 void SidePanelComponent::selectKeySource (int source)
 {
-    selfSourceButton.setToggleState (source == sourceSelf, juce::dontSendNotification);
-    extBusSourceButton.setToggleState (source != sourceSelf, juce::dontSendNotification);
+    showKeySource (source);
 
     if (processor != nullptr)
     {

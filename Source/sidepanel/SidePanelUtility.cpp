@@ -138,16 +138,12 @@ void SidePanelComponent::setupUtilityControls()
     addAndMakeVisible (densityCombo);
     styleSettingLabel (densityLabel, "DENSITY");
     styleCombo (densityCombo, { "High", "Medium", "Low" });
-    densityCombo.setSelectedItemIndex (rules::densityIndexFor (parameterValue (apvts, "vertexDensity", -1.0)),
-                                       juce::dontSendNotification);
     densityCombo.onChange = [this] { densityChanged(); };
 
     addAndMakeVisible (bufferSizeLabel);
     addAndMakeVisible (bufferSizeCombo);
     styleSettingLabel (bufferSizeLabel, "BUFFER");
     styleCombo (bufferSizeCombo, { "256", "512", "1024", "2048" });
-    const double storedBuffer = processor != nullptr ? parameterValue (processor->apvts, "bufferSize", 0.0) : 0.0;
-    bufferSizeCombo.setSelectedItemIndex (rules::bufferIndexFor (storedBuffer), juce::dontSendNotification);
     bufferSizeCombo.onChange = [this] { bufferSizeChanged(); };
 
     addAndMakeVisible (faderOpacityLabel);
@@ -156,11 +152,6 @@ void SidePanelComponent::setupUtilityControls()
     faderOpacitySlider.setSliderStyle (juce::Slider::LinearHorizontal);
     faderOpacitySlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     faderOpacitySlider.setRange (0.0, (double) rules::highestOpacitySetting, 1.0);
-    // Shows the session's setting; a new panel writes nothing.
-    const double storedOpacity = processor != nullptr
-                                     ? parameterValue (processor->apvts, "faderOpacity", rules::defaultOpacitySetting)
-                                     : (double) rules::defaultOpacitySetting;
-    faderOpacitySlider.setValue (storedOpacity, juce::dontSendNotification);
     faderOpacitySlider.setColour (juce::Slider::backgroundColourId, juce::Colour (opacityBackgroundColour));
     faderOpacitySlider.setColour (juce::Slider::thumbColourId, juce::Colour (opacityThumbColour));
     faderOpacitySlider.setColour (juce::Slider::trackColourId, juce::Colour (opacityTrackColour));
@@ -169,6 +160,24 @@ void SidePanelComponent::setupUtilityControls()
 
     opacityLabel.setText ("OPACITY", juce::dontSendNotification);
     aboutLabel.setText (rules::aboutText(), juce::dontSendNotification);
+
+    // Shows the session's settings; a new panel writes nothing.
+    showUtilitySettings();
+}
+
+void SidePanelComponent::showUtilitySettings()
+{
+    // Silently: a shown value is no choice of the user's, so nothing goes back to the host.
+    densityCombo.setSelectedItemIndex (rules::densityIndexFor (parameterValue (apvts, "vertexDensity", -1.0)),
+                                       juce::dontSendNotification);
+
+    const double storedBuffer = processor != nullptr ? parameterValue (processor->apvts, "bufferSize", 0.0) : 0.0;
+    bufferSizeCombo.setSelectedItemIndex (rules::bufferIndexFor (storedBuffer), juce::dontSendNotification);
+
+    const double storedOpacity = processor != nullptr
+                                     ? parameterValue (processor->apvts, "faderOpacity", rules::defaultOpacitySetting)
+                                     : (double) rules::defaultOpacitySetting;
+    faderOpacitySlider.setValue (storedOpacity, juce::dontSendNotification);
 }
 
 void SidePanelComponent::themeChanged()

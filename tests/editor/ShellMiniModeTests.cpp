@@ -166,7 +166,8 @@ TEST (ShellMiniMode, FreezeInMiniModeWithAndWithoutAWaveform)
     {
         bool withWaveform, visible, enabled;
     };
-    for (const auto c : { Case { true, true, false }, Case { false, true, true } })
+    // The compact layout hides FREEZE, as a click on MINI does.
+    for (const auto c : { Case { true, false, false }, Case { false, false, true } })
     {
         EditorHarness open;
         auto& e = open.editor();

@@ -250,6 +250,27 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             else
                 return fail ("expected --transport playing, stopped, none or rolls-then-stops, got " + value);
         }
+        else if (option == "--restore-open")
+        {
+            InputStep step;
+            step.kind = InputStep::Kind::restoreState;
+            step.text = fileFromArgument (value).getFullPathName();
+            o.steps.push_back (step);
+            o.openEditor = true;
+        }
+        else if (option == "--host-write")
+        {
+            const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+            const auto number = parseNumber (value.fromFirstOccurrenceOf ("=", false, false));
+            if (id.isEmpty() || ! value.contains ("=") || ! number)
+                return fail ("expected --host-write id=value, got " + value);
+            InputStep step;
+            step.kind = InputStep::Kind::hostWrite;
+            step.text = id;
+            step.value = (float) *number;
+            o.steps.push_back (step);
+            o.openEditor = true;
+        }
         else if (option == "--grab")
         {
             InputStep step;
@@ -318,6 +339,8 @@ juce::String usageText()
            "  --host-off              --host-on  the host switches the plug-in off, and on, with the editor open\n"
            "  --stop-transport        the transport stops and the audio goes silent, with the editor open\n"
            "  --grab <file.png>       the screen under the open editor at this step (repeatable)\n"
+           "  --restore-open <file>   the host opens a session that --save-state wrote, with the editor open\n"
+           "  --host-write <id>=<value>  the host writes a parameter with the editor open, as automation does\n"
            "  --pulses                the audio under the open editor sounds in bursts instead of steadily\n"
            "  --log-traffic           print what the host hears of the parameters after each input step\n"
            "                          and after --program (\"heard program ...\")\n"

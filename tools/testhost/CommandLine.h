@@ -42,12 +42,15 @@ struct InputStep
         hostOff,      // the host switches the plug-in off (its own bypass) while audio runs
         hostOn,       // the host switches it on again
         stopTransport, // the transport stops and the audio goes silent
-        grab          // the screen under the editor is written to the file named by text
+        grab,         // the screen under the editor is written to the file named by text
+        restoreState, // the host opens the session saved in the file named by text, editor open
+        hostWrite     // the host writes value to the parameter text, as its automation does
     };
 
     Kind kind = Kind::click;
     int x = 0, y = 0, toX = 0, toY = 0;
     int notches = 0;
+    float value = 0.0f; // hostWrite: in the parameter's own units
     juce::String text;
 };
 

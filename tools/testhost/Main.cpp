@@ -590,6 +590,29 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
                 throw;
             }
         }
+        else if (step.kind == InputStep::Kind::restoreState || step.kind == InputStep::Kind::hostWrite)
+        {
+            try
+            {
+                if (step.kind == InputStep::Kind::restoreState)
+                {
+                    restoreHostState (instance, juce::File (step.text));
+                }
+                else
+                {
+                    const int index = layout.indexOf (step.text);
+                    if (index < 0)
+                        throw Failure { "unknown parameter ID \"" + step.text + "\"" };
+                    map.setValue (index, step.value);
+                }
+            }
+            catch (const Failure&)
+            {
+                editor.reset();
+                stopAudio();
+                throw;
+            }
+        }
         else if (step.kind == InputStep::Kind::reopenEditor)
         {
             if (editor == nullptr)

@@ -256,6 +256,8 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
         case Kind::hostOn:
         case Kind::stopTransport:
         case Kind::grab:
+        case Kind::restoreState:
+        case Kind::hostWrite:
             break;
     }
 }
@@ -286,6 +288,8 @@ juce::String describe (const InputStep& step)
         case Kind::hostOn: return "host bypass: off";
         case Kind::stopTransport: return "transport stopped";
         case Kind::grab: return "grab " + juce::File (step.text).getFileName();
+        case Kind::restoreState: return "state restored with the editor open: " + juce::File (step.text).getFileName();
+        case Kind::hostWrite: return "host wrote " + step.text + " " + juce::String (step.value);
     }
     return {};
 }
