@@ -29,6 +29,8 @@ void PluginEditor::togglePanel (SidePanelMode mode)
         currentPanelMode = mode;
         audioProcessor.lastSidePanelMode = (int) mode;
         sidePanel.setMode (mode);
+        // A floating panel may have changed the key filter since this one last showed.
+        sidePanel.showRunningSettings();
         sidePanel.setVisible (true);
         sidePanel.toFront (false);
 
@@ -110,6 +112,8 @@ void PluginEditor::handlePanelButtonClick (SidePanelMode mode)
         }
         else
         {
+            if (auto* panel = dynamic_cast<SidePanelComponent*> (row.window->getContentComponent()))
+                panel->showRunningSettings();
             row.window->setVisible (true);
             row.window->toFront (true);
         }
