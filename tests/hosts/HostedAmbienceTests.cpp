@@ -4,6 +4,7 @@
 // plug-in as a saved session carries them.
 
 #include "hosts/TestHostRun.h"
+#include "helpers/DisplayLock.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,41 @@ TEST_P (HostedAmbience, TheKnobAddsOnlyTheWetPartToTheDrySignalAtUnity)
         const auto chosen = render (GetParam(), folder, { mode, 0.15f });
         EXPECT_LT (peakOf (chosen), 1.5f * offPeak);
     }
+}
+
+// As a person sets it: ADVANCED, the ambience button, "M", then the AMBIENCE knob dragged
+// down to 0.0. The render after the editor session equals one whose session only chose
+// ADVANCED, sample for sample; without the drag, "M" adds its reverb.
+TEST_P (HostedAmbience, MWithTheKnobDraggedTo0SoundsAsOff)
+{
+    // Where the controls sit in the editor's full layout (1000 x 600), in its own pixels.
+    constexpr const char* advancedButton = "252,580";
+    constexpr const char* ambienceButton = "685,580";
+    constexpr const char* ambienceRowM = "700,550";
+    constexpr const char* ambienceKnobDraggedDown = "808,531,808,900";
+
+    const auto folder = freshTestFolder ("ambience-knob-" + formatArgument (GetParam()));
+    const auto in = folder.getChildFile ("in.wav");
+    writeFloatWav (in, makeBursts (channels, length, sampleRate, toneHz, burstLevel, burstOnMs, burstOffMs), sampleRate);
+    const auto render = [&] (const char* name, juce::StringArray clicks) {
+        const auto out = folder.getChildFile (name);
+        juce::StringArray options { "--set", "threshold=-60", "--open-editor", "--click", advancedButton };
+        options.addArray (clicks);
+        options.addArray ({ "--input", in.getFullPathName(), "--output", out.getFullPathName() });
+        const DisplayLock turn;
+        const auto run = runTestHost (GetParam(), options, folder);
+        EXPECT_TRUE (run.status.succeeded()) << run.summary();
+        return readWav (out);
+    };
+
+    const auto off = render ("off.wav", {});
+    const auto m = render ("m.wav", { "--click", ambienceButton, "--click", ambienceRowM });
+    const auto m0 = render ("m-knob-0.wav", { "--click", ambienceButton, "--click", ambienceRowM, "--drag", ambienceKnobDraggedDown });
+    ASSERT_EQ (m.size(), off.size());
+    ASSERT_EQ (m0.size(), off.size());
+    ASSERT_GT (peakOf (off), 0.8f);
+    ASSERT_GT (peakOf (difference (m, off)), 0.01f) << "the clicks chose no ambience";
+    EXPECT_LE (peakOf (difference (m0, off)), sameSample) << "peak " << peakOf (m0) << " against " << peakOf (off);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedAmbience, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
