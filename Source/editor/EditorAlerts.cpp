@@ -129,9 +129,9 @@ void EditorAlerts::Window::Look::drawAlertBox (juce::Graphics& g, juce::AlertWin
     }
 
     g.setColour (alert.findColour (juce::AlertWindow::textColourId));
-    evenlyWrapped (alert, textLayout).draw (g, juce::Rectangle<int> (textLeft, alertTextTop, bounds.getWidth(),
-                                              bounds.getHeight() - getAlertWindowButtonHeight() - alertTextBottomGap)
-                            .toFloat());
+    const juce::Rectangle<int> textBounds (textLeft, alertTextTop, bounds.getWidth(),
+                                           bounds.getHeight() - getAlertWindowButtonHeight() - alertTextBottomGap);
+    evenlyWrapped (alert, textLayout).draw (g, textBounds.toFloat());
 }
 
 // The framework wraps the text at a width it picks for the whole box, and a paragraph a little

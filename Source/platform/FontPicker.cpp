@@ -207,7 +207,8 @@ juce::String withDrawablePictographsOnly (const juce::String& text)
 {
     constexpr juce::juce_wchar variationSelector16 = 0xFE0F;
     const auto face = FontPicker::symbolFamily();
-    const auto font = face.isNotEmpty() ? makeSymbolFont (FontOptions (14.0f)) : juce::Font();
+    // Any height will do: only whether the face has the glyph counts.
+    const auto font = face.isNotEmpty() ? makeSymbolFont (FontOptions()) : juce::Font();
     const auto drawable = [&] (juce::juce_wchar c) {
         if (face.isEmpty() || FontPicker::readsAsMissingGlyph (c))
             return false;

@@ -41,8 +41,8 @@ public:
     // Signs and emoji of the pictograph blocks, and the emoji variation selector after them.
     [[nodiscard]] static bool isPictograph (juce::juce_wchar c);
 
-    // Pictographs the pictograph face draws as a narrow empty frame, which at text size reads
-    // as the box of a missing glyph: the control knobs and the level slider.
+    // Pictographs the pictograph face draws as a narrow frame whose inner marks vanish at text
+    // size, so that they read as the box of a missing glyph: the control knobs and the level slider.
     [[nodiscard]] static bool readsAsMissingGlyph (juce::juce_wchar c);
 
     // Face for a requested family in a language (index 1, 2, 3: Korean, Japanese, Chinese).

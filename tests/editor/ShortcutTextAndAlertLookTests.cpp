@@ -190,8 +190,10 @@ TEST (ShortcutTexts, TheResetHelpLeavesNoWordAloneOnALine)
         EXPECT_TRUE (read.isEmpty()) << read.joinIntoString ("|");
 
         if (language == 0 || language == 1)
+        {
             EXPECT_TRUE (quillmarsh::test::writePng (quillmarsh::test::renderComponent (*box),
                                                      juce::String ("real-use-4/reset-help-") + codes[language] + ".png"));
+        }
         box->answer (0);
         pumpMessages (50);
     }
