@@ -2,6 +2,7 @@
 
 #include "platform/FontPicker.h"
 
+#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -128,9 +129,50 @@ void EditorAlerts::Window::Look::drawAlertBox (juce::Graphics& g, juce::AlertWin
     }
 
     g.setColour (alert.findColour (juce::AlertWindow::textColourId));
-    textLayout.draw (g, juce::Rectangle<int> (textLeft, alertTextTop, bounds.getWidth(),
-                                              bounds.getHeight() - getAlertWindowButtonHeight() - alertTextBottomGap)
-                            .toFloat());
+    const juce::Rectangle<int> textBounds (textLeft, alertTextTop, bounds.getWidth(),
+                                           bounds.getHeight() - getAlertWindowButtonHeight() - alertTextBottomGap);
+    evenlyWrapped (alert, textLayout).draw (g, textBounds.toFloat());
+}
+
+// The framework wraps the text at a width it picks for the whole box, and a paragraph a little
+// longer than that leaves its last word alone on a line. The same text is wrapped again at the
+// narrowest width that needs no more lines than the framework's: the box's height still holds
+// it, and the lines of a wrapped paragraph share its words evenly.
+juce::TextLayout EditorAlerts::Window::Look::evenlyWrapped (juce::AlertWindow& alert, const juce::TextLayout& framework)
+{
+    juce::AttributedString text;
+    text.append (alert.getName(), getAlertWindowTitleFont());
+    if (message.isNotEmpty())
+        text.append ("\n\n" + message, getAlertWindowMessageFont());
+    text.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    text.setJustification (alert.getAlertType() == juce::MessageBoxIconType::NoIcon ? juce::Justification::centredTop
+                                                                                     : juce::Justification::topLeft);
+
+    const int lines = framework.getNumLines();
+    float fits = std::ceil (framework.getWidth()) + 1.0f;
+    juce::TextLayout best;
+    best.createLayout (text, fits);
+    if (lines == 0 || best.getNumLines() > lines)
+        return framework;
+
+    // Fewer lines at a smaller width never happen, so the line count tells which half to keep.
+    float tooNarrow = fits / 2.0f;
+    while (fits - tooNarrow > 1.0f)
+    {
+        const float width = (fits + tooNarrow) / 2.0f;
+        juce::TextLayout trial;
+        trial.createLayout (text, width);
+        if (trial.getNumLines() <= lines)
+        {
+            fits = width;
+            best = std::move (trial);
+        }
+        else
+        {
+            tooNarrow = width;
+        }
+    }
+    return best;
 }
 
 EditorAlerts::Window::Window (Kind kindToUse, juce::MessageBoxIconType icon, const juce::String& titleText,
@@ -140,6 +182,7 @@ EditorAlerts::Window::Window (Kind kindToUse, juce::MessageBoxIconType icon, con
 {
     look.titleText = titleText;
     look.messageText = titleText + messageText;
+    look.message = messageText.substring (0, 2048); // as much as the framework keeps
     setLookAndFeel (&look);
     registry().add (Handle (this));
 }

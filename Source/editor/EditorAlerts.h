@@ -52,13 +52,15 @@ public:
         // Each box has its own look, so its title and message get faces that draw them.
         struct Look : quillmarsh::looks::InstalledFontLook
         {
-            juce::String titleText, messageText;
+            juce::String titleText, messageText, message;
             juce::Font getAlertWindowTitleFont() override;
             juce::Font getAlertWindowMessageFont() override;
             juce::Font getAlertWindowFont() override;
             // The icon small enough to sit in its own column left of the title, not under it.
             void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
                                juce::TextLayout& textLayout) override;
+            // The box's text wrapped evenly within the framework's lines (see the definition).
+            [[nodiscard]] juce::TextLayout evenlyWrapped (juce::AlertWindow& alert, const juce::TextLayout& framework);
         };
 
         Look look;

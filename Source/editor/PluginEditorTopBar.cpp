@@ -39,7 +39,6 @@ constexpr juce::uint32 infoTextOutline = 0xFF3A3A4A;
 constexpr int infoButtonWidth = 14;
 constexpr int infoButtonRightInset = 18;
 constexpr float infoTextHeight = 14.0f;
-constexpr juce::juce_wchar variationSelector16 = 0xFE0F;
 
 // The info window's content: the read-only text and its Close button.
 class PluginInfoContent : public juce::Component
@@ -57,9 +56,9 @@ public:
         textBox.setColour (juce::TextEditor::textColourId, juce::Colours::white);
         textBox.setColour (juce::TextEditor::outlineColourId, juce::Colour (infoTextOutline));
         // Pictographs in the face that has them, the rest in the usual one (no face draws
-        // both). The emoji variation selector is left out: it only asks for a coloured form,
-        // and the pictograph face would draw it as a box of its own.
-        const auto shown = text.removeCharacters (juce::String::charToString (variationSelector16));
+        // both). What no installed face draws as itself is left out, so no line starts with
+        // a box.
+        const auto shown = quillmarsh::withDrawablePictographsOnly (text);
         const auto textFont = quillmarsh::makeFontForText (quillmarsh::FontOptions (infoTextHeight), shown);
         const auto pictographFont = quillmarsh::makeSymbolFont (quillmarsh::FontOptions (infoTextHeight));
         const bool pictographFaceInstalled = quillmarsh::FontPicker::symbolFamily().isNotEmpty();

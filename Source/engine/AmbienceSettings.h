@@ -5,14 +5,17 @@
 #include <cmath>
 
 // The ambience reverb's settings for each choice ("OFF", "S", "M"): the choices differ only in
-// their room size; the AMBIENCE knob changes the wet level alone.
+// their room size; the AMBIENCE knob changes the wet level alone. The dry signal passes at
+// unity gain in every choice, so the knob at 0.0 sounds as "OFF" does.
 namespace quillmarsh::ambience
 {
 inline constexpr int numModes = 3;
 inline constexpr float roomSizes[numModes] = { 0.0f, 0.001f, 0.003f };
 inline constexpr float damping = 0.9f;
 inline constexpr float defaultWetLevel = 0.15f;
-inline constexpr float dryLevel = 1.0f;
+// juce::Reverb scales its dry level by 2: half of full scale passes the dry signal unchanged.
+inline constexpr float reverbDryScale = 2.0f;
+inline constexpr float dryLevel = 1.0f / reverbDryScale;
 inline constexpr float width = 0.6f;
 inline constexpr float lowestWetLevel = 0.0f;
 inline constexpr float highestWetLevel = 1.0f;

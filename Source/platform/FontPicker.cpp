@@ -3,6 +3,7 @@
 #include "platform/CollectionTypeface.h"
 
 #include <mutex>
+#include <utility>
 
 namespace quillmarsh
 {
@@ -124,6 +125,11 @@ bool FontPicker::isPictograph (juce::juce_wchar c)
     return (c >= 0x2600 && c <= 0x27BF) || (c >= 0x1F000 && c <= 0x1FAFF) || c == 0xFE0F;
 }
 
+bool FontPicker::readsAsMissingGlyph (juce::juce_wchar c)
+{
+    return c == 0x1F39A || c == 0x1F39B;
+}
+
 bool FontPicker::isInstalled (const juce::String& family)
 {
     return family.isNotEmpty() && families().contains (family);
@@ -195,5 +201,39 @@ juce::Font makeSymbolFont (const FontOptions& options)
 {
     const auto family = FontPicker::symbolFamily();
     return family.isNotEmpty() ? build (options, family) : makeFont (options);
+}
+
+juce::String withDrawablePictographsOnly (const juce::String& text)
+{
+    constexpr juce::juce_wchar variationSelector16 = 0xFE0F;
+    const auto face = FontPicker::symbolFamily();
+    // Any height will do: only whether the face has the glyph counts.
+    const auto font = face.isNotEmpty() ? makeSymbolFont (FontOptions()) : juce::Font();
+    const auto drawable = [&] (juce::juce_wchar c) {
+        if (face.isEmpty() || FontPicker::readsAsMissingGlyph (c))
+            return false;
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        font.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+        return glyphs.size() == 1 && glyphs[0] > 0;
+    };
+
+    juce::String shown;
+    bool spaceOfDropped = false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c == variationSelector16)
+            continue;
+        if (std::exchange (spaceOfDropped, false) && c == ' ')
+            continue;
+        if (FontPicker::isPictograph (c) && ! drawable (c))
+        {
+            spaceOfDropped = true;
+            continue;
+        }
+        shown += juce::String::charToString (c);
+    }
+    return shown;
 }
 } // namespace quillmarsh

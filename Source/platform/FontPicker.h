@@ -41,6 +41,10 @@ public:
     // Signs and emoji of the pictograph blocks, and the emoji variation selector after them.
     [[nodiscard]] static bool isPictograph (juce::juce_wchar c);
 
+    // Pictographs the pictograph face draws as a narrow frame whose inner marks vanish at text
+    // size, so that they read as the box of a missing glyph: the control knobs and the level slider.
+    [[nodiscard]] static bool readsAsMissingGlyph (juce::juce_wchar c);
+
     // Face for a requested family in a language (index 1, 2, 3: Korean, Japanese, Chinese).
     [[nodiscard]] static juce::String faceFor (const juce::String& requestedFamily, int languageIndex);
 
@@ -67,4 +71,9 @@ public:
 
 // Makes a font in the pictograph face; the usual Latin face when none is installed.
 [[nodiscard]] juce::Font makeSymbolFont (const FontOptions& options);
+
+// A text as the installed faces can show it: without the emoji variation selector (it only
+// asks for a coloured form, which no face here has) and without each pictograph that no
+// installed face draws as itself, together with the space after it.
+[[nodiscard]] juce::String withDrawablePictographsOnly (const juce::String& text);
 } // namespace quillmarsh

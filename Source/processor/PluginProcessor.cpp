@@ -118,11 +118,13 @@ PluginProcessor::PluginProcessor()
         keyFilterMailbox.replaceWhileStopped (std::move (initial));
     }
 
-    ambienceReverb.setSampleRate (44100.0);
     // The settings of the "OFF" choice: the AMBIENCE knob shows the wet level that a choice of
-    // "S" or "M" then runs with.
+    // "S" or "M" then runs with. The tuning comes after them, since it also settles the
+    // reverb's gain ramps on these settings: otherwise the first choice of "S" or "M" would
+    // glide in from the framework's own defaults.
     ambienceParameters = quillmarsh::ambience::settingsFor (AmbienceOff, quillmarsh::ambience::defaultWetLevel);
     ambienceReverb.setParameters (ambienceParameters);
+    ambienceReverb.setSampleRate (44100.0);
 
     // The display's time span is the "timeWindow" parameter's from the start, so recalling a
     // slot captured before either changed writes nothing.

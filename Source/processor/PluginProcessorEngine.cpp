@@ -23,7 +23,8 @@ constexpr double keySignalFloor = 0.000001;
 constexpr float meterDecay = 0.999f;
 constexpr float outputMeterFallDecay = 0.95f;
 constexpr float faderOpenForOutputMeter = 0.001f;
-constexpr int peakHoldSamples = 14400;
+// The read-out's title promises 3000 ms of hold before the decay, at every sample rate.
+constexpr double peakHoldSeconds = 3.0;
 constexpr float peakHoldDecay = 0.9999f;
 constexpr int keyScanPoints = 64;
 
@@ -668,6 +669,7 @@ void PluginProcessor::processSubBlock (juce::AudioBuffer<T>& buffer, int startSa
         float aLevel = aGainLevel.load (std::memory_order_relaxed);
         float peakHeld = peakHoldLevel.load (std::memory_order_relaxed);
         int countdown = peakHoldCountdown;
+        const int peakHoldSamples = juce::roundToInt (preparedSampleRate * peakHoldSeconds);
         const T* copy0 = mainCopy.getReadPointer (0);
         const float aGainLinear = bv.aGainLinear;
 

@@ -272,8 +272,13 @@ void CustomTooltipComponent::paint (juce::Graphics& g)
     const auto font = paintFont (languageIndex);
     g.setFont (font);
 
-    log ("HintSystem: Global settings - Language: " + juce::String (languageIndex)
-         + ", Advanced: " + (settings.advancedOnly ? "true" : "false"));
+    const auto settingsLine = "HintSystem: Global settings - Language: " + juce::String (languageIndex)
+                              + ", Advanced: " + (settings.advancedOnly ? "true" : "false");
+    if (settingsLine != loggedSettings)
+    {
+        loggedSettings = settingsLine;
+        log (settingsLine);
+    }
 
     const juce::Rectangle<int> textArea (textInset, textInset, juce::jmax (0, w - 2 * textInset),
                                          juce::jmax (0, h - 2 * textInset));

@@ -79,6 +79,10 @@ public:
     const juce::String text;
 
 private:
+    // The settings line last logged by this box: a box repaints many times a second while it
+    // shows, and a line per paint buried everything else in the log.
+    juce::String loggedSettings;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomTooltipComponent)
 };
 

@@ -4,11 +4,13 @@
 
 #include "helpers/BuildPaths.h"
 #include "helpers/EditorHarness.h"
+#include "helpers/GlyphRecorder.h"
 #include "helpers/PixelProbe.h"
 #include "helpers/ScreenPlacement.h"
 #include "helpers/XTestInput.h"
 
 #include "displays/WaveformComponent.h"
+#include "platform/FontPicker.h"
 #include "processor/PluginProcessor.h"
 #include "settings/GlobalSettings.h"
 #include "settings/HintSystem.h"
@@ -54,6 +56,64 @@ float savedValue (PluginProcessor& p, const juce::String& id)
     const auto state = juce::ValueTree::fromXml (*xml);
     const auto entry = state.getChildWithProperty ("id", id);
     return entry.isValid() ? (float) entry.getProperty ("value") : -1.0f;
+}
+
+// What the info window draws, read back glyph by glyph: every line starts with a letter or
+// a pictograph its face draws as itself, never with a box.
+TEST (EditorTopBar, InfoWindowLinesStartWithWhatTheFacesDraw)
+{
+    EditorHarness open;
+    auto& e = open.editor();
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable());
+    auto* window = openInfoWindow (input, e);
+    ASSERT_NE (window, nullptr);
+    juce::TextEditor* text = nullptr;
+    for (auto* c : window->getContentComponent()->getChildren())
+        if (auto* t = dynamic_cast<juce::TextEditor*> (c))
+            text = t;
+    ASSERT_NE (text, nullptr);
+
+    juce::Image image;
+    const auto drawn = quillmarsh::test::paintNotingGlyphs (*text, image);
+    const auto read = drawn.lines (PluginEditor::pluginInfoText());
+    const auto symbola = juce::String (quillmarsh::FontPicker::pictographFace);
+    ASSERT_TRUE (quillmarsh::FontPicker::isInstalled (symbola));
+
+    struct Case
+    {
+        int line; // among the lines that draw anything
+        const char* starts;
+        bool pictograph; // the first glyph is one, drawn in the pictograph face
+    };
+    const Case cases[] = {
+        { 0, "QUILLMARSHPLUGIN", false },        { 1, "\xf0\x9f\x93\x8a" "Version:", true },
+        { 2, "\xf0\x9f\x8e\xaf" "Type:", true },     { 3, "\xf0\x9f\x94\xa7" "Platform:", true },
+        { 4, "MainFeatures:", false },           { 11, "\xf0\x9f\x8e\xa8" "VisualFeatures:", true },
+        { 16, "\xf0\x9f\x92\xa1" "Tips:", true },
+    };
+    ASSERT_GT (read.size(), 16) << read.joinIntoString ("|");
+    // Where each line's first glyph is in the drawing order.
+    std::vector<size_t> firstGlyph { 0 };
+    for (size_t i = 1; i < drawn.glyphs.size(); ++i)
+        if (std::abs (drawn.glyphs[i].baseline - drawn.glyphs[i - 1].baseline) > 0.5f)
+            firstGlyph.push_back (i);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.starts);
+        EXPECT_TRUE (read[c.line].startsWith (juce::String::fromUTF8 (c.starts))) << read[c.line];
+        const auto& glyph = drawn.glyphs[firstGlyph[(size_t) c.line]];
+        EXPECT_GT (glyph.number, 0) << "a missing glyph";
+        EXPECT_EQ (glyph.font.getTypefaceName() == symbola, c.pictograph) << glyph.font.getTypefaceName();
+    }
+    for (const auto& glyph : drawn.glyphs)
+        EXPECT_GT (glyph.number, 0) << glyph.font.getTypefaceName();
+
+    juce::File (quillmarsh::test::build_paths::binaryDir()).getChildFile ("looks/real-use-4").createDirectory();
+    EXPECT_TRUE (quillmarsh::test::writePng (quillmarsh::test::renderComponent (*window->getContentComponent()),
+                                             "real-use-4/info-window.png"));
+    window->exitModalState (0);
+    EXPECT_TRUE (pumpUntil ([&] { return e.infoWindow.window == nullptr; }));
 }
 
 TEST (EditorTopBar, InfoButtonSitsInTheTopBarOfBothLayoutsClearOfTheOthers)
@@ -112,8 +172,9 @@ TEST (EditorTopBar, InfoWindowTextPlaceAndItsThreeWaysOut)
     EXPECT_EQ (close->getBounds(), juce::Rectangle<int> (320, 460, 70, 30));
     const auto lines = juce::StringArray::fromLines (text->getText());
     ASSERT_EQ (lines.size(), 28);
-    // The emoji variation selector is not shown: the pictograph face has no coloured form.
-    EXPECT_EQ (lines[0], juce::String::fromUTF8 ("\xf0\x9f\x8e\x9b QUILLMARSH PLUGIN"));
+    // The control knobs are left out with their emoji variation selector: the installed
+    // pictograph face draws them as a narrow frame, a box to the eye.
+    EXPECT_EQ (lines[0], "QUILLMARSH PLUGIN");
     // One version everywhere: the build's, which the settings file stores too.
     EXPECT_EQ (lines[2], juce::String::fromUTF8 ("\xf0\x9f\x93\x8a Version: ") + GlobalSettings::pluginVersion);
     EXPECT_EQ (juce::String (GlobalSettings::pluginVersion), JucePlugin_VersionString);

@@ -128,7 +128,8 @@ TEST (ShellAccordion, AmbienceAndOversamplingChoicesReachTheProcessor)
     EXPECT_FLOAT_EQ (engine.roomSize, 0.001f);
     EXPECT_FLOAT_EQ (engine.wetLevel, 0.15f);
     EXPECT_FLOAT_EQ (engine.damping, 0.9f);
-    EXPECT_FLOAT_EQ (engine.dryLevel, 1.0f);
+    // The framework's reverb doubles its dry level: half passes the dry signal at unity.
+    EXPECT_FLOAT_EQ (engine.dryLevel, 0.5f);
     EXPECT_FLOAT_EQ (engine.width, 0.6f);
     EXPECT_FLOAT_EQ (engine.freezeMode, 0.0f);
 }

@@ -117,6 +117,88 @@ TEST (ShortcutTexts, TheResetHelpNamesAltClickInEveryLanguage)
     EXPECT_TRUE (quillmarsh::test::writePng (sheet, "real-use-3/reset-help-six-languages.png"));
 }
 
+// The R help's box breaks its lines where the text does, and where it must wrap a line it
+// leaves no word alone: read back line by line from what the box draws, in every language.
+TEST (ShortcutTexts, TheResetHelpLeavesNoWordAloneOnALine)
+{
+    const EnglishAfterwards english;
+    EditorHarness open;
+    auto& e = open.editor();
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable());
+    input.focus (e);
+    juce::File (quillmarsh::test::build_paths::binaryDir()).getChildFile ("looks/real-use-4").createDirectory();
+    const char* const codes[] = { "en", "ko", "ja", "zh", "es", "fr" };
+
+    for (int language = 0; language < 6; ++language)
+    {
+        SCOPED_TRACE (codes[language]);
+        GlobalSettings::getInstance().setGlobalLanguageIndex (language);
+        pumpMessages (60);
+        input.click (e, backgroundSpot);
+        input.key (XK_r);
+        ASSERT_TRUE (pumpUntil ([] { return EditorAlerts::openWindows().size() == 1; }));
+        pumpMessages (50);
+        auto box = EditorAlerts::openWindows()[0];
+        ASSERT_NE (box.getComponent(), nullptr);
+        const auto title = box->getTitle(), message = box->getMessage();
+
+        // The box's own text only: its button draws on another origin.
+        juce::Image image (juce::Image::ARGB, box->getWidth(), box->getHeight(), true);
+        quillmarsh::test::DrawnGlyphs drawn;
+        {
+            quillmarsh::test::GlyphRecorder recorder (image, drawn);
+            juce::Graphics g (recorder);
+            static_cast<juce::Component&> (*box).paint (g); // the framework keeps its own paint protected
+        }
+        // The layout draws the spaces' glyphs too: left out, with the lines they alone made.
+        juce::StringArray read;
+        for (const auto& line : drawn.lines (title + message))
+            if (line.removeCharacters (" ").isNotEmpty())
+                read.add (line.removeCharacters (" "));
+        ASSERT_FALSE (read.isEmpty());
+        EXPECT_EQ (read[0], title.removeCharacters (" "));
+        read.remove (0);
+
+        // Each of the text's own lines, as the box drew it: in one piece, or in pieces none of
+        // which is a single word much shorter than the line (a lone word).
+        for (const auto& own : juce::StringArray::fromLines (message))
+        {
+            SCOPED_TRACE (own.toStdString());
+            const auto whole = own.removeCharacters (" ");
+            int at = 0; // characters of own consumed, spaces included
+            juce::String joined;
+            while (joined.length() < whole.length() && ! read.isEmpty())
+            {
+                const auto piece = read[0];
+                read.remove (0);
+                joined += piece;
+                // Where the piece starts and ends in the line itself.
+                while (at < own.length() && own[at] == ' ')
+                    ++at;
+                int end = at;
+                for (int taken = 0; end < own.length() && taken < piece.length(); ++end)
+                    taken += own[end] == ' ' ? 0 : 1;
+                const auto span = own.substring (at, end);
+                at = end;
+                const bool wrapped = piece.length() < whole.length();
+                EXPECT_FALSE (wrapped && ! span.containsChar (' ') && span.length() * 4 < own.length())
+                    << "\"" << span << "\" alone on a line";
+            }
+            EXPECT_EQ (joined, whole);
+        }
+        EXPECT_TRUE (read.isEmpty()) << read.joinIntoString ("|");
+
+        if (language == 0 || language == 1)
+        {
+            EXPECT_TRUE (quillmarsh::test::writePng (quillmarsh::test::renderComponent (*box),
+                                                     juce::String ("real-use-4/reset-help-") + codes[language] + ".png"));
+        }
+        box->answer (0);
+        pumpMessages (50);
+    }
+}
+
 TEST (AlertLook, TheIconStaysInItsColumnLeftOfTheTitle)
 {
     EditorHarness open;

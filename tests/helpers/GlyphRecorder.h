@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <vector>
 
 namespace quillmarsh::test
@@ -13,6 +14,7 @@ struct DrawnGlyphs
     {
         int number;
         juce::Font font;
+        float baseline = 0.0f; // where the drawing put it, in the drawing component's pixels
     };
 
     // The glyphs read back as text (whitespace is never drawn): each glyph becomes the
@@ -22,6 +24,20 @@ struct DrawnGlyphs
         juce::String read;
         for (const auto& g : glyphs)
             read += juce::String::charToString (characterOf (g, alphabet));
+        return read;
+    }
+
+    // The same, line by line: a line ends where the next glyph sits on another baseline.
+    // Glyphs drawn by one component only, so that all baselines share its origin.
+    [[nodiscard]] juce::StringArray lines (const juce::String& alphabet) const
+    {
+        juce::StringArray read;
+        for (size_t i = 0; i < glyphs.size(); ++i)
+        {
+            if (i == 0 || std::abs (glyphs[i].baseline - glyphs[i - 1].baseline) > 0.5f)
+                read.add ({});
+            read.getReference (read.size() - 1) += juce::String::charToString (characterOf (glyphs[i], alphabet));
+        }
         return read;
     }
 
@@ -52,7 +68,7 @@ public:
 
     void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
     {
-        drawn.glyphs.push_back ({ glyphNumber, getFont() });
+        drawn.glyphs.push_back ({ glyphNumber, getFont(), t.getTranslationY() });
         juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
     }
 

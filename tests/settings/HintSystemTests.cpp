@@ -19,6 +19,7 @@
 #include FT_FREETYPE_H
 
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
@@ -624,6 +625,66 @@ TEST_F (HoverHints, KoreanHintIsDrawnWithRealGlyphs)
 
     EXPECT_TRUE (log.contains ("HintSystem: Global settings - Language: 1, Advanced: false"));
     editor.removeFromDesktop();
+}
+
+// A box repaints with everything under it, many times a second while it shows: the settings
+// line is logged by its first paint and after a change of the settings, never per paint.
+TEST_F (HoverHints, TheSettingsLineIsLoggedWhenItChangesNotPerPaint)
+{
+    constexpr int paintsPerStep = 40;
+    auto& settings = GlobalSettings::getInstance();
+    const bool advancedBefore = settings.advancedOnly;
+
+    TestEditor editor (processor, 1000, 600);
+    auto& knob = addControl (editor, "knob", { 100, 250, 80, 80 }, "KNOB: turns things");
+    hints().setEnabled (true);
+    enter (knob);
+    ASSERT_NE (hints().getCurrentTooltip(), nullptr);
+
+    const auto settingsLines = [this] {
+        juce::StringArray found;
+        for (const auto& line : log.lines())
+            if (line.startsWith ("HintSystem: Global settings"))
+                found.add (line);
+        return found;
+    };
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        const char* lastLine; // the newest settings line after the step's paints
+        int lines;            // settings lines logged since the box first painted
+    };
+    const Step steps[] = {
+        { "the box shows", [] {}, "HintSystem: Global settings - Language: 0, Advanced: false", 1 },
+        { "nothing changes", [] {}, "HintSystem: Global settings - Language: 0, Advanced: false", 1 },
+        { "the language changes", [&] { settings.setGlobalLanguageIndex (4); },
+          "HintSystem: Global settings - Language: 4, Advanced: false", 2 },
+        { "advanced only", [&] { settings.setGlobalAdvancedOnly (true); },
+          "HintSystem: Global settings - Language: 4, Advanced: true", 3 },
+        { "both back", [&] { settings.setGlobalLanguageIndex (0); settings.setGlobalAdvancedOnly (false); },
+          "HintSystem: Global settings - Language: 0, Advanced: false", 4 },
+    };
+
+    log.clear();
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.change();
+        auto* box = hints().getCurrentTooltip();
+        ASSERT_NE (box, nullptr);
+        for (int i = 0; i < paintsPerStep; ++i)
+        {
+            juce::Image image (juce::Image::ARGB, box->getWidth(), box->getHeight(), true);
+            juce::Graphics g (image);
+            box->paintEntireComponent (g, true);
+        }
+        const auto lines = settingsLines();
+        ASSERT_EQ (lines.size(), step.lines) << lines.joinIntoString (" | ").substring (0, 300);
+        EXPECT_EQ (lines[lines.size() - 1], step.lastLine);
+    }
+    settings.setGlobalAdvancedOnly (advancedBefore);
 }
 
 // A real editor's start registers dozens of hints, and a language change all of them again:
