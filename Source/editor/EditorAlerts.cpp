@@ -267,6 +267,9 @@ void EditorAlerts::present (Window& window)
         return;
     }
 
+    if (window.getOwner() != nullptr)
+        window.setAlwaysOnTop (true);
+
     if (window.getKind() == Kind::nameInput)
     {
         // No native title bar or shadow, above the host's windows, over the editor.
@@ -353,6 +356,14 @@ void EditorAlerts::dismissAllFor (const juce::Component& owner)
     JUCE_ASSERT_MESSAGE_THREAD
     for (const auto& handle : openWindows())
         if (auto* window = handle.getComponent(); window != nullptr && window->getOwner() == &owner)
+            window->dismissWithoutAnswer();
+}
+
+void EditorAlerts::dismissNameWindowsFor (const juce::Component& owner)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    for (const auto& handle : openWindows())
+        if (auto* window = handle.getComponent(); window != nullptr && window->getOwner() == &owner && window->getKind() == Kind::nameInput)
             window->dismissWithoutAnswer();
 }
 

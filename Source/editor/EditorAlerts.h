@@ -77,6 +77,9 @@ public:
 
     // All of these run on the message thread.
 
+    // Boxes of an owner stand above every other window, as its name window does: a modal box
+    // that another window covers takes the owner's clicks unseen.
+
     // The framework's asynchronous message box: one button, no answer.
     static Handle showMessageBoxAsync (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                                      const juce::String& buttonText = "OK", juce::Component* owner = nullptr);
@@ -95,6 +98,10 @@ public:
 
     // Closes, without answers, every open box whose owner is this component.
     static void dismissAllFor (const juce::Component& owner);
+
+    // Closes, without answers, the owner's name windows that are still open: once a name has
+    // been answered, none may stay modal behind what the save shows, taking the owner's clicks.
+    static void dismissNameWindowsFor (const juce::Component& owner);
 
     // Every box open now, oldest first.
     [[nodiscard]] static juce::Array<Handle> openWindows();

@@ -267,6 +267,10 @@ void PluginEditor::savePresetAs()
 
 void PluginEditor::savePresetAsWithName (const juce::String& name, bool exists)
 {
+    // The name is answered: a name window some host's event loop kept open would stay modal
+    // under the outcome's box, and the editor would take no click once that box is closed.
+    EditorAlerts::dismissNameWindowsFor (*this);
+
     if (! exists)
     {
         savePresetWithName (name);

@@ -5,7 +5,10 @@
 #include "presets/FactoryPresetTable.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
+#include <utility>
+#include <vector>
 #include <unordered_set>
 
 namespace quillmarsh::presets
@@ -157,14 +160,25 @@ bool PresetManager::deletePreset (const juce::String& name)
     {
         const std::scoped_lock lock (presetMutex);
 
-        const auto removed = std::erase_if (presets, [&name] (const Preset& p) { return p.name == name; });
-        namesChangedHere.insert (name);
+        // Each removed entry with its place, so that a removal that is not written can be taken back.
+        std::vector<std::pair<size_t, Preset>> removed;
+        size_t kept = 0;
+        for (size_t i = 0; i < presets.size(); ++i)
+        {
+            if (presets[i].name == name)
+                removed.emplace_back (i, std::move (presets[i]));
+            else
+                presets[kept++] = std::move (presets[i]);
+        }
+        presets.resize (kept);
 
         // Rewritten even when nothing matched; the write logs its own failures.
-        bool written = false;
-        try { written = savePresetsToFile (name); } catch (...) {}
+        const bool written = savePresetsToFile (name, [this, &removed] {
+            for (auto& [place, entry] : removed)
+                presets.insert (presets.begin() + (std::ptrdiff_t) std::min (place, presets.size()), std::move (entry));
+        });
 
-        return removed > 0 && written;
+        return ! removed.empty() && written;
     }
     catch (...)
     {

@@ -248,10 +248,16 @@ protected:
     void mergePresetListFile();
     void readFavorites();
 
-    // Writes this process's changes not yet written (changedName being the one asked for now)
-    // into the list file as it stands on disk, and makes the list held here follow it; true
-    // when the file was written.
-    bool savePresetsToFile (const juce::String& changedName);
+    // Writes the change just made to the list held here under changedName into the list file
+    // as it stands on disk, and makes the list held here follow the file written; true when
+    // the file was written. When it was not, undoChange takes the change back and the list
+    // held here follows the file as it was read: a change reported as failed is never written
+    // by a later save.
+    bool savePresetsToFile (const juce::String& changedName, const std::function<void()>& undoChange);
+
+    // The read, change and write of savePresetsToFile under the lock; listRead is the list
+    // file as read, when it could be read.
+    bool writeListFile (const juce::String& changedName, std::unique_ptr<juce::XmlElement>& listRead);
 
     // Appends the list's entries whose names the library does not hold; runs during construction.
     void mergeListEntries (const juce::ValueTree& list);
@@ -260,20 +266,19 @@ protected:
     // presets this program could not read; false when it could not be moved.
     bool keepUnreadableListFileAside (const juce::File& listFile);
 
-    // The list file's elements as read, with the entries of the names changed here replaced or
-    // removed; overwritesNewer is set when a change left from an earlier save replaces an
-    // entry that differs from it.
-    [[nodiscard]] std::unique_ptr<juce::XmlElement> withChangesMadeHere (const juce::XmlElement& onDisk, const juce::String& changedName,
-                                                                       bool& overwritesNewer) const;
+    // The list file's elements as read, with the entries of the changed name replaced or
+    // removed; dropsEntryRead is set when that removes an entry unlike the one the user saw.
+    [[nodiscard]] std::unique_ptr<juce::XmlElement> withChangeMadeHere (const juce::XmlElement& onDisk, const juce::String& changedName,
+                                                                      bool& dropsEntryRead) const;
 
     // The list held here as the list file's document.
     [[nodiscard]] std::unique_ptr<juce::XmlElement> wholeListXml() const;
 
-    // Makes the list held here that of the file just written: the factory entries stay, every
-    // other name takes the file's entry, or goes when the file has none.
-    void followList (const juce::XmlElement& list);
+    // Makes the list held here that of the list file: the factory entries stay (but for the
+    // changed name), every other name takes the file's entry, or goes when it has none.
+    void followList (const juce::XmlElement& list, const juce::String& changedName);
 
-    // Keeps a copy of the list file (at most a few) before a save replaces entries it had not read.
+    // Keeps a copy of the list file (at most a few) before a save removes entries it had read.
     void keepCopyBeforeOverwriting (const juce::File& listFile) const;
 
     void setLastProblem (quillmarsh::presets::SaveProblem problem) noexcept { lastProblem.store (problem); }
@@ -283,10 +288,6 @@ protected:
 
 private:
     const juce::String factoryPresetXml;
-
-    // Names this process saved or removed since its last list file write that succeeded: the
-    // only entries it writes into the file; every other entry there is written back as read.
-    std::unordered_set<juce::String> namesChangedHere;
 
     std::atomic<quillmarsh::presets::SaveProblem> lastProblem { quillmarsh::presets::SaveProblem::none };
 

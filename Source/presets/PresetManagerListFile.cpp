@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -198,11 +199,12 @@ bool PresetManager::savePreset (const juce::String& name, const juce::ValueTree&
             stored.setProperty (property.id, state.getProperty (property.id, property.fallback), nullptr);
         }
 
-        namesChangedHere.insert (name);
         const auto entry = std::find_if (presets.begin(), presets.end(),
                                          [&name] (const Preset& p) { return p.name == name; });
+        std::optional<juce::ValueTree> previous;
         if (entry != presets.end())
         {
+            previous = entry->state;
             entry->state = stored;
             log ("Updated preset: " + name);
         }
@@ -212,7 +214,16 @@ bool PresetManager::savePreset (const juce::String& name, const juce::ValueTree&
             log ("Created new preset: " + name);
         }
 
-        return savePresetsToFile (name);
+        return savePresetsToFile (name, [this, &name, &previous] {
+            const auto changed = std::find_if (presets.begin(), presets.end(),
+                                               [&name] (const Preset& p) { return p.name == name; });
+            if (changed == presets.end())
+                return;
+            if (previous.has_value())
+                changed->state = *previous;
+            else
+                presets.erase (changed);
+        });
     }
     catch (const std::exception& e)
     {
@@ -226,74 +237,15 @@ bool PresetManager::savePreset (const juce::String& name, const juce::ValueTree&
     return false;
 }
 
-bool PresetManager::savePresetsToFile (const juce::String& changedName)
+bool PresetManager::savePresetsToFile (const juce::String& changedName, const std::function<void()>& undoChange)
 {
     using quillmarsh::presets::SaveProblem;
     setLastProblem (SaveProblem::other);
+    std::unique_ptr<juce::XmlElement> listRead;
+    bool written = false;
     try
     {
-        const auto file = getPresetFile();
-
-        // Read, change and write as one step across processes: without the lock another
-        // process's rename can land between this read and this write, and its entries are lost.
-        const quillmarsh::ProcessLock lock (quillmarsh::ProcessLock::lockFileFor (file));
-        if (! lock.isHeld() && ! lock.isUnavailable())
-        {
-            log ("Failed to write preset file: " + file.getFullPathName());
-            log ("Preset list file kept as it was: another program kept the preset library busy");
-            setLastProblem (SaveProblem::busy);
-            return false;
-        }
-
-        // What is on disk now, not what was there at start: another process may have written
-        // it since, or it may have been damaged since.
-        const auto onDisk = readListFile (file);
-        if (onDisk.state == ListFileOnDisk::State::unreadable && ! keepUnreadableListFileAside (file))
-            return false;
-
-        // The file holds the truth: only this process's own changes go into it. With no list
-        // to read (none yet, or one kept aside as unreadable) the list held here is written.
-        bool overwritesNewer = false;
-        const auto xml = onDisk.root != nullptr ? withChangesMadeHere (*onDisk.root, changedName, overwritesNewer)
-                                                : wholeListXml();
-
-        if (const auto folder = file.getParentDirectory(); ! folder.isDirectory())
-        {
-            if (const auto created = folder.createDirectory(); created.failed())
-            {
-                log ("Failed to create preset directory: " + created.getErrorMessage());
-                return false;
-            }
-        }
-
-        if (xml == nullptr)
-        {
-            log ("Failed to write preset file: " + file.getFullPathName());
-            return false;
-        }
-
-        // The view here follows the list as written, whether or not the write succeeds: the
-        // changes not yet written stay in it and are written by the next save.
-        if (onDisk.root != nullptr)
-            followList (*xml);
-
-        if (overwritesNewer)
-            keepCopyBeforeOverwriting (file);
-
-        juce::String error;
-        if (const auto problem = quillmarsh::AtomicFile::write (file, xml->toString(), error);
-            problem != quillmarsh::AtomicFile::Problem::none)
-        {
-            log ("Failed to write preset file: " + file.getFullPathName());
-            log ("Preset list file kept as it was: " + error);
-            setLastProblem (quillmarsh::presets::saveProblemFor (problem));
-            return false;
-        }
-
-        namesChangedHere.clear();
-        log ("Presets saved successfully to: " + file.getFullPathName());
-        setLastProblem (SaveProblem::none);
-        return true;
+        written = writeListFile (changedName, listRead);
     }
     catch (const std::exception& e)
     {
@@ -304,7 +256,81 @@ bool PresetManager::savePresetsToFile (const juce::String& changedName)
         log ("Preset save unknown exception");
     }
 
-    return false;
+    // A change the user is told failed is never carried out by a later save, over what another
+    // process may store under that name meanwhile: the list held here goes back to the file as
+    // it stands, so that the user sees what is stored and may try again.
+    if (! written)
+    {
+        undoChange();
+        if (listRead != nullptr)
+            followList (*listRead, {});
+    }
+    return written;
+}
+
+bool PresetManager::writeListFile (const juce::String& changedName, std::unique_ptr<juce::XmlElement>& listRead)
+{
+    using quillmarsh::presets::SaveProblem;
+    const auto file = getPresetFile();
+
+    // Read, change and write as one step across processes: without the lock another
+    // process's rename can land between this read and this write, and its entries are lost.
+    const quillmarsh::ProcessLock lock (quillmarsh::ProcessLock::lockFileFor (file));
+    if (! lock.isHeld() && ! lock.isUnavailable())
+    {
+        log ("Failed to write preset file: " + file.getFullPathName());
+        log ("Preset list file kept as it was: another program kept the preset library busy");
+        setLastProblem (SaveProblem::busy);
+        return false;
+    }
+
+    // What is on disk now, not what was there at start: another process may have written
+    // it since, or it may have been damaged since.
+    auto onDisk = readListFile (file);
+    if (onDisk.state == ListFileOnDisk::State::unreadable && ! keepUnreadableListFileAside (file))
+        return false;
+
+    // The file holds the truth: only this change goes into it. With no list to read (none
+    // yet, or one kept aside as unreadable) the list held here is written.
+    listRead = std::move (onDisk.root);
+    bool dropsEntryRead = false;
+    const auto xml = listRead != nullptr ? withChangeMadeHere (*listRead, changedName, dropsEntryRead) : wholeListXml();
+
+    if (const auto folder = file.getParentDirectory(); ! folder.isDirectory())
+    {
+        if (const auto created = folder.createDirectory(); created.failed())
+        {
+            log ("Failed to create preset directory: " + created.getErrorMessage());
+            return false;
+        }
+    }
+
+    if (xml == nullptr)
+    {
+        log ("Failed to write preset file: " + file.getFullPathName());
+        return false;
+    }
+
+    if (dropsEntryRead)
+        keepCopyBeforeOverwriting (file);
+
+    juce::String error;
+    if (const auto problem = quillmarsh::AtomicFile::write (file, xml->toString(), error);
+        problem != quillmarsh::AtomicFile::Problem::none)
+    {
+        log ("Failed to write preset file: " + file.getFullPathName());
+        log ("Preset list file kept as it was: " + error);
+        setLastProblem (quillmarsh::presets::saveProblemFor (problem));
+        return false;
+    }
+
+    // The view here follows the list as written: other processes' changes come in with it.
+    if (listRead != nullptr)
+        followList (*xml, changedName);
+
+    log ("Presets saved successfully to: " + file.getFullPathName());
+    setLastProblem (SaveProblem::none);
+    return true;
 }
 
 std::unique_ptr<juce::XmlElement> PresetManager::wholeListXml() const
@@ -316,22 +342,17 @@ std::unique_ptr<juce::XmlElement> PresetManager::wholeListXml() const
     return listOf (std::move (elements));
 }
 
-std::unique_ptr<juce::XmlElement> PresetManager::withChangesMadeHere (const juce::XmlElement& onDisk, const juce::String& changedName,
-                                                                      bool& overwritesNewer) const
+std::unique_ptr<juce::XmlElement> PresetManager::withChangeMadeHere (const juce::XmlElement& onDisk, const juce::String& changedName,
+                                                                     bool& dropsEntryRead) const
 {
-    // Each name changed here, with the first entry this process holds under it (none: removed).
-    std::unordered_map<juce::String, const Preset*> changes;
-    for (const auto& name : namesChangedHere)
-        changes.emplace (name, nullptr);
-    for (const auto& entry : presets)
-        if (const auto change = changes.find (entry.name); change != changes.end() && change->second == nullptr)
-            change->second = &entry;
+    // The first entry this process holds under the changed name (none: removed).
+    const auto held = std::find_if (presets.begin(), presets.end(), [&changedName] (const Preset& p) { return p.name == changedName; });
+    const Preset* change = held != presets.end() ? &*held : nullptr;
 
-    // Everything read is written back as it was, in its place, except the entries of the names
-    // changed here: the first is replaced (or removed with the others), so that another
-    // process's entries, duplicates and elements this reader does not know all survive.
+    // Everything read is written back as it was, in its place, except the entries of the changed
+    // name: the first is replaced (or removed with the others), so that another process's
+    // entries, duplicates and elements this reader does not know all survive.
     std::vector<std::unique_ptr<juce::XmlElement>> elements;
-    std::unordered_set<juce::String> written;
 
     // The list keeps the factory presets first, as every process holds them: those the file
     // lacks are the compiled-in ones, which no reader takes from the file, so writing them
@@ -341,42 +362,44 @@ std::unique_ptr<juce::XmlElement> PresetManager::withChangesMadeHere (const juce
         if (isListEntry (*element))
             onList.insert (element->getStringAttribute ("name"));
     for (const auto& entry : presets)
-        if (quillmarsh::presets::isFactoryEntry (entry.state) && changes.count (entry.name) == 0 && onList.insert (entry.name).second)
+        if (quillmarsh::presets::isFactoryEntry (entry.state) && entry.name != changedName && onList.insert (entry.name).second)
             elements.push_back (wrapperFor (entry));
 
+    const juce::XmlElement* firstRead = nullptr;
+    bool written = false;
     for (const auto* element : onDisk.getChildIterator())
     {
-        const auto name = element->getStringAttribute ("name");
-        const auto change = isListEntry (*element) ? changes.find (name) : changes.end();
-        if (change == changes.end())
+        if (! isListEntry (*element) || element->getStringAttribute ("name") != changedName)
         {
             elements.push_back (std::make_unique<juce::XmlElement> (*element));
             continue;
         }
 
-        const bool first = written.insert (name).second;
-        auto replacement = change->second != nullptr && first ? wrapperFor (*change->second) : nullptr;
-
-        // A change left over from a save that failed, written over an entry another process
-        // has stored since: the file is copied first, so that the newer entry can be found.
-        if (name != changedName && first && (replacement == nullptr || ! replacement->isEquivalentTo (element, false)))
-            overwritesNewer = true;
-
-        if (replacement != nullptr)
-            elements.push_back (std::move (replacement));
-        else if (change->second != nullptr)
+        if (firstRead == nullptr)
+        {
+            firstRead = element;
+            if (change != nullptr)
+            {
+                elements.push_back (wrapperFor (*change));
+                written = true;
+            }
+        }
+        else if (change != nullptr)
             elements.push_back (std::make_unique<juce::XmlElement> (*element));
+        // A removal takes every entry of the name; a second one that differs from the first is
+        // one the user never saw, so the file is copied before it goes.
+        else if (! element->isEquivalentTo (firstRead, false))
+            dropsEntryRead = true;
     }
 
-    // Names saved here that the file does not hold yet go at its end, in the order held here.
-    for (const auto& entry : presets)
-        if (const auto change = changes.find (entry.name); change != changes.end() && change->second == &entry && written.insert (entry.name).second)
-            elements.push_back (wrapperFor (entry));
+    // A name saved here that the file does not hold yet goes at its end.
+    if (change != nullptr && ! written)
+        elements.push_back (wrapperFor (*change));
 
     return listOf (std::move (elements));
 }
 
-void PresetManager::followList (const juce::XmlElement& list)
+void PresetManager::followList (const juce::XmlElement& list, const juce::String& changedName)
 {
     // The first entry of each name, as the list's readers take it.
     std::unordered_map<juce::String, const juce::XmlElement*> entries;
@@ -391,7 +414,7 @@ void PresetManager::followList (const juce::XmlElement& list)
     std::unordered_set<juce::String> held;
     for (auto& entry : presets)
     {
-        if (quillmarsh::presets::isFactoryEntry (entry.state) && namesChangedHere.count (entry.name) == 0)
+        if (quillmarsh::presets::isFactoryEntry (entry.state) && entry.name != changedName)
         {
             held.insert (entry.name);
             followed.push_back (std::move (entry));

@@ -456,8 +456,8 @@ TEST_F (PresetFiles, AnInterruptedSaveLeavesTheOldFileIntact)
     EXPECT_EQ (presetFile.loadFileAsString(), presetText);
     EXPECT_EQ (listFile.loadFileAsString(), listText);
 
-    // The list in memory keeps the change even though its file was not written.
-    EXPECT_EQ ((double) library.find ("Keep")->state.getProperty ("threshold"), -30.0);
+    // The change was reported as failed: the list in memory goes back to what its file holds.
+    EXPECT_EQ ((double) library.find ("Keep")->state.getProperty ("threshold"), -10.0);
 
     // No half-written file is left beside them (the hidden lock file of the list stays).
     EXPECT_EQ (userFolder().getNumberOfChildFiles (juce::File::findFiles), 1);

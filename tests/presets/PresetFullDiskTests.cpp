@@ -1,5 +1,6 @@
 // The preset library on a real disk with no room left: every save says it failed and why, the
-// files written before stay whole, and the next start finds every preset saved before.
+// files written before stay whole, a preset whose delete failed stays listed, and the
+// next start finds every preset saved before.
 
 #include "editor/PresetWorkflowFixture.h"
 
@@ -8,6 +9,7 @@
 #include "helpers/DialogResponder.h"
 #include "helpers/SmallDisk.h"
 
+#include "presets/PresetUtilityComponent.h"
 #include "util/SafeXml.h"
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
@@ -158,6 +160,57 @@ TEST_F (PresetFullDisk, TheEditorSaysTheDiskIsFull)
         EXPECT_TRUE (dialogs.messages[0].contains ("the disk is full")) << dialogs.messages[0];
     }
     EXPECT_EQ (library().findUserPresetFile ("Brand New"), juce::File());
+}
+
+// A delete the disk had no room for says so, and the preset stays where the editor lists it
+// (the preset panel and the steps), there to be loaded or deleted again once there is room.
+TEST_F (PresetFullDisk, APresetWhoseDeleteFailedStaysListed)
+{
+    auto& e = openEditor();
+    if (! mountSmallDisk())
+        GTEST_SKIP() << "no small disk to be had here: " << disk->whyNot();
+    addListPreset ("Listed", { { "threshold", "-21" } }); // on the small disk
+    e.currentLoadedPresetName = "Listed";
+    disk->fill();
+
+    // The editor's own delete.
+    {
+        DialogResponder dialogs;
+        e.deletePreset();
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.contains ("Delete Failed"); }, 3000)) << dialogs.titles.joinIntoString (", ");
+        pumpMessages (100);
+    }
+    EXPECT_EQ (e.currentLoadedPresetName, "Listed");
+
+    // The preset panel lists it, and still does after its own delete failed.
+    e.handlePresetMenuClick();
+    ASSERT_NE (e.presetUtility, nullptr);
+    auto& box = e.presetUtility->presetComboBox;
+    const auto listedIn = [&box]() -> int {
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == "Listed")
+                return box.getItemId (i);
+        return 0;
+    };
+    ASSERT_NE (listedIn(), 0);
+    box.setSelectedId (listedIn(), juce::sendNotificationSync);
+    e.presetUtility->deleteButton.triggerClick();
+    pumpMessages (100);
+    EXPECT_NE (listedIn(), 0);
+
+    // With room again, the steps built after the next save hold it, and it loads.
+    disk->empty();
+    {
+        AlertResponder alerts;
+        e.savePresetWithName ("Other");
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.contains ("Preset Saved"); }, 3000)) << alerts.titles.joinIntoString (", ");
+    }
+    e.presetLibraryIndex.refreshIfChanged (library());
+    EXPECT_TRUE (e.presetLibraryIndex.stepList().contains ("Other"));
+    EXPECT_TRUE (e.presetLibraryIndex.stepList().contains ("Listed"));
+    juce::ValueTree values;
+    ASSERT_TRUE (library().loadPreset ("Listed", values));
+    EXPECT_EQ ((double) values.getProperty ("threshold"), -21.0);
 }
 
 } // namespace preset_full_disk_tests

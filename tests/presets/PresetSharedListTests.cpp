@@ -1,10 +1,12 @@
 // Two or more hosts with the plug-in open, each a process with its own library, saving and
 // deleting entries of the one preset list file and of the second store's file: no host's save
-// undoes another's, no copies of the list pile up, and the second store keeps every preset.
+// undoes another's, a change reported as failed is never written later, no copies of the list
+// pile up, and the second store keeps every preset.
 
 #include "helpers/LogCapture.h"
 #include "helpers/PatientLock.h"
 #include "helpers/SharedHomeChildren.h"
+#include "helpers/SmallDisk.h"
 #include "helpers/TemporaryHome.h"
 
 #include "platform/UserFolders.h"
@@ -15,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <map>
 #include <optional>
 
@@ -69,7 +74,8 @@ public:
         children.finish();
     }
 
-    // "save <name> <threshold>" or "delete <name>"; the child's answer ("ok" or "failed").
+    // "save <name> <threshold>" or "delete <name>": the child's answer ("ok" or "failed");
+    // "list <name>": the threshold its library holds for the name, or "none".
     juce::String step (const juce::String& command)
     {
         const auto prefix = name + "." + juce::String (++steps);
@@ -165,11 +171,16 @@ TEST (PresetSaveChild, RunsHostSteps)
         const auto words = juce::StringArray::fromTokens (stepFile.loadFileAsString(), " ", "");
         const bool quit = words[0] == "quit";
         bool done = quit;
+        juce::String answer;
         if (words[0] == "save")
             done = library.savePreset (words[1], valuesWith (words[2].getDoubleValue()));
         else if (words[0] == "delete")
             done = library.deletePreset (words[1]);
-        ASSERT_TRUE (home.getChildFile (prefix + ".done").replaceWithText (done ? "ok" : "failed"));
+        else if (juce::ValueTree values; words[0] == "list")
+            answer = library.loadPreset (words[1], values) ? values.getProperty ("threshold").toString() : "none";
+        if (answer.isEmpty())
+            answer = done ? "ok" : "failed";
+        ASSERT_TRUE (home.getChildFile (prefix + ".done").replaceWithText (answer));
         if (quit)
             return;
     }
@@ -249,20 +260,155 @@ TEST (PresetSaveChild, DeletesItsOwnAndSavesNew)
 }
 
 // ---------------------------------------------------------------------------------------
+// Changes that failed
+
+// A host's save or delete that could not be written (its disk was full, or another program kept
+// the library busy) is reported as failed: its library goes back to the list file, shows the
+// entry as stored, and no later save of that host writes the change, over another host's
+// newer save of the name or at all. Nothing a save read is lost, so no copy of the list is kept.
+TEST (PresetSharedList, AChangeReportedAsFailedIsNeverWrittenLater)
+{
+    TemporaryHome::wipe();
+    // The list's own folder on a small disk, the rest of the home (the hosts' steps) beside it.
+    SmallDisk disk (UserFolders::presetListFolder(), 256);
+
+    struct Step
+    {
+        char who;            // 'A' or 'B': a host; 'D': the disk ("fill", "empty"); 'L': the library's lock ("hold", "let go")
+        const char* command;
+        const char* answer;  // what a host answers
+    };
+    struct Case
+    {
+        const char* what;
+        std::map<juce::String, double> before;
+        std::vector<Step> steps;
+        std::map<juce::String, std::optional<double>> after;
+    };
+    const Case cases[] = {
+        { "a delete that failed on a full disk is not carried out by the next save",
+          { { "X", -1.0 } },
+          { { 'D', "fill", "" }, { 'A', "delete X", "failed" }, { 'A', "list X", "-1.0" }, { 'D', "empty", "" }, { 'A', "save Y -2", "ok" } },
+          { { "X", -1.0 }, { "Y", -2.0 } } },
+        { "a delete that failed on a full disk leaves another host's new save of the name",
+          { { "X", -1.0 } },
+          { { 'D', "fill", "" }, { 'A', "delete X", "failed" }, { 'D', "empty", "" }, { 'B', "save X -40", "ok" },
+            { 'A', "save Y -2", "ok" }, { 'A', "list X", "-40.0" } },
+          { { "X", -40.0 }, { "Y", -2.0 } } },
+        { "a new name that failed on a full disk is not written over another host's save of it",
+          {},
+          { { 'D', "fill", "" }, { 'A', "save X -30", "failed" }, { 'A', "list X", "none" }, { 'D', "empty", "" },
+            { 'B', "save X -40", "ok" }, { 'A', "save Y -1", "ok" } },
+          { { "X", -40.0 }, { "Y", -1.0 } } },
+        { "a replacement that failed on a full disk is not carried out by the next save",
+          { { "X", -1.0 } },
+          { { 'D', "fill", "" }, { 'A', "save X -30", "failed" }, { 'A', "list X", "-1.0" }, { 'D', "empty", "" }, { 'A', "save Y -2", "ok" } },
+          { { "X", -1.0 }, { "Y", -2.0 } } },
+        { "a save that failed while the library was busy is not written over another host's save",
+          { { "X", -1.0 } },
+          { { 'L', "hold", "" }, { 'A', "save X -30", "failed" }, { 'A', "list X", "-1.0" }, { 'L', "let go", "" },
+            { 'B', "save X -40", "ok" }, { 'A', "save Y -2", "ok" } },
+          { { "X", -40.0 }, { "Y", -2.0 } } },
+        { "a delete that failed while the library was busy is not carried out by the next save",
+          { { "X", -1.0 } },
+          { { 'L', "hold", "" }, { 'A', "delete X", "failed" }, { 'A', "list X", "-1.0" }, { 'L', "let go", "" }, { 'A', "save Y -2", "ok" } },
+          { { "X", -1.0 }, { "Y", -2.0 } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const bool needsDisk = std::any_of (c.steps.begin(), c.steps.end(), [] (const Step& s) { return s.who == 'D'; });
+        if (needsDisk && ! disk.mounted())
+        {
+            std::cout << "skipped (" << disk.whyNot() << "): " << c.what << std::endl;
+            continue;
+        }
+        TemporaryHome::wipe();
+        for (const auto& file : UserFolders::presetListFolder().findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+            file.deleteFile();
+        listHolds (c.before);
+        {
+            Host a ("A"), b ("B");
+            std::unique_ptr<ProcessLock> held;
+            for (const auto& s : c.steps)
+            {
+                const juce::String command (s.command);
+                if (s.who == 'D')
+                    command == "fill" ? disk.fill() : disk.empty();
+                else if (s.who == 'L')
+                {
+                    held = command == "hold" ? std::make_unique<ProcessLock> (ProcessLock::lockFileFor (UserFolders::presetListFolder().getChildFile ("presets.xml")), 0)
+                                             : nullptr;
+                    ASSERT_TRUE (held == nullptr || held->isHeld());
+                }
+                else
+                    ASSERT_EQ ((s.who == 'A' ? a : b).step (command), juce::String (s.answer)) << s.who << ": " << s.command;
+            }
+        }
+        for (const auto& [name, threshold] : c.after)
+            EXPECT_EQ (listed (name), threshold) << name;
+        EXPECT_TRUE (listCopies().isEmpty());
+    }
+}
+
+// ---------------------------------------------------------------------------------------
 // Copies of the list
 
-// A change that could not be written (the library was busy) is written by the next save, over
-// whatever another process stored under that name meanwhile: the list is copied first, and of
-// such copies only the newest few are kept.
-TEST (PresetSharedList, AChangeWrittenLateKeepsACopyAndOnlyTheNewestCopiesStay)
+// A copy of the list is kept only before a save drops an entry it read that the user never saw
+// (a second entry of a name deleted, unlike the first), and of such copies only the newest few.
+TEST (PresetSharedList, ACopyIsKeptOnlyBeforeASaveDropsAnEntryItReadAndOnlyTheNewestStay)
 {
     TemporaryHome::wipe();
     LogCapture log;
-    TestLibrary library;
-    ASSERT_TRUE (library.savePreset ("Start", valuesWith (-1.0)));
-    const auto listFile = library.getPresetFile();
+    const auto listFile = UserFolders::presetListFolder().getChildFile ("presets.xml");
+    const auto entry = [] (const char* name, int threshold) {
+        return juce::String ("<PRESET name=\"") + name + "\"><PRESET threshold=\"" + juce::String (threshold) + "\" category=\"User\"/></PRESET>";
+    };
 
-    // Older copies of the list, each older than the last.
+    struct Case
+    {
+        const char* what;
+        juce::String list;
+        std::function<bool (PresetManager&)> change;
+        bool copyKept;
+    };
+    const Case cases[] = {
+        { "a second entry of a deleted name, unlike the first", entry ("Twice", -1) + entry ("Twice", -2),
+          [] (PresetManager& l) { return l.deletePreset ("Twice"); }, true },
+        { "a second entry of a deleted name, as the first", entry ("Twice", -1) + entry ("Twice", -1),
+          [] (PresetManager& l) { return l.deletePreset ("Twice"); }, false },
+        { "a second entry of a saved name, which stays", entry ("Twice", -1) + entry ("Twice", -2),
+          [] (PresetManager& l) { return l.savePreset ("Twice", valuesWith (-3.0)); }, false },
+        { "a save after a save that failed while the library was busy", entry ("X", -1),
+          [] (PresetManager& l) {
+              ProcessLock::setDefaultWaitForTesting (50);
+              {
+                  const ProcessLock elsewhere (ProcessLock::lockFileFor (l.getPresetFile()), 0);
+                  EXPECT_FALSE (l.savePreset ("X", valuesWith (-30.0)));
+              }
+              ProcessLock::setDefaultWaitForTesting (0);
+              return l.savePreset ("Y", valuesWith (-2.0));
+          },
+          false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryHome::wipe();
+        ASSERT_TRUE (listFile.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (listFile.replaceWithText ("<PRESETS>" + c.list + "</PRESETS>"));
+        const auto before = listFile.loadFileAsString();
+        TestLibrary library;
+        EXPECT_TRUE (c.change (library));
+        const auto copies = listCopies();
+        ASSERT_EQ (copies.size(), c.copyKept ? 1 : 0);
+        if (c.copyKept)
+            EXPECT_EQ (copies[0].loadFileAsString(), before);
+    }
+
+    // Of many such copies, the newest three stay.
+    TemporaryHome::wipe();
+    ASSERT_TRUE (listFile.getParentDirectory().createDirectory().wasOk());
     constexpr int olderCopies = 5;
     constexpr int copiesKept = 3;
     for (int n = 0; n < olderCopies; ++n)
@@ -271,37 +417,15 @@ TEST (PresetSharedList, AChangeWrittenLateKeepsACopyAndOnlyTheNewestCopiesStay)
         ASSERT_TRUE (copy.replaceWithText ("old copy " + juce::String (n)));
         ASSERT_TRUE (copy.setLastModificationTime (juce::Time (2000, 0, n + 1, 0, 0)));
     }
-
-    constexpr int shortWaitMs = 50;
-    ProcessLock::setDefaultWaitForTesting (shortWaitMs);
-    {
-        const ProcessLock elsewhere (ProcessLock::lockFileFor (listFile), 0);
-        ASSERT_TRUE (elsewhere.isHeld());
-        EXPECT_FALSE (library.savePreset ("X", valuesWith (-30.0)));
-    }
-    ProcessLock::setDefaultWaitForTesting (0);
-
-    // Another host stores X meanwhile.
-    {
-        Host other ("B");
-        ASSERT_EQ (other.step ("save X -40"), "ok");
-    }
-    const auto newer = listFile.loadFileAsString();
-
-    ASSERT_TRUE (library.savePreset ("Y", valuesWith (-2.0)));
-    EXPECT_EQ (listed ("X"), -30.0) << "the change made here is written";
-
-    auto copies = listCopies();
-    ASSERT_EQ (copies.size(), copiesKept);
+    ASSERT_TRUE (listFile.replaceWithText ("<PRESETS>" + entry ("Twice", -1) + entry ("Twice", -2) + "</PRESETS>"));
+    const auto newest = listFile.loadFileAsString();
+    TestLibrary library;
+    ASSERT_TRUE (library.deletePreset ("Twice"));
     juce::StringArray contents;
-    for (const auto& copy : copies)
+    for (const auto& copy : listCopies())
         contents.add (copy.loadFileAsString());
-    EXPECT_TRUE (contents.contains (newer)) << "the other host's X can be found again";
-    EXPECT_TRUE (contents.contains ("old copy 4") && contents.contains ("old copy 3"));
-
-    // A save that replaces nothing it had not read keeps no further copy.
-    ASSERT_TRUE (library.savePreset ("Z", valuesWith (-3.0)));
-    EXPECT_EQ (listCopies().size(), copiesKept);
+    EXPECT_EQ (contents.size(), copiesKept);
+    EXPECT_TRUE (contents.contains (newest) && contents.contains ("old copy 4") && contents.contains ("old copy 3"));
 }
 
 // ---------------------------------------------------------------------------------------

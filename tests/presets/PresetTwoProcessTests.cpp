@@ -264,7 +264,7 @@ TEST (PresetSaveChild, SavesListEntriesAndSharedNames)
 }
 
 // Another program that keeps the library locked: a save waits a bounded time, then says the
-// library is busy and writes nothing.
+// library is busy and writes nothing, then or later.
 TEST (PresetManyProcesses, ALibraryKeptLockedElsewhereIsReportedBusy)
 {
     TemporaryHome::wipe();
@@ -285,10 +285,13 @@ TEST (PresetManyProcesses, ALibraryKeptLockedElsewhereIsReportedBusy)
     }
     ProcessLock::setDefaultWaitForTesting (0);
 
+    // The save was reported as failed: the library does not hold it, and no later save writes it.
+    juce::ValueTree values;
+    EXPECT_FALSE (library.loadPreset ("While Locked", values));
     EXPECT_TRUE (library.savePreset ("After", juce::ValueTree ("STATE")));
     TestLibrary next;
-    juce::ValueTree values;
-    EXPECT_TRUE (next.loadPreset ("While Locked", values)) << "the entry kept in memory is written with the next save";
+    EXPECT_FALSE (next.loadPreset ("While Locked", values));
+    EXPECT_TRUE (next.loadPreset ("After", values));
 }
 
 } // namespace preset_two_process_tests

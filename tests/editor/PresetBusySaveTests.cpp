@@ -1,0 +1,180 @@
+// "Save as..." while another process keeps the preset library locked, driven with real clicks:
+// the busy box says so above every window, and once it is closed nothing stays modal and the
+// editor takes the next click.
+
+#include "editor/PresetWorkflowFixture.h"
+
+#include "helpers/PixelProbe.h"
+#include "helpers/SharedHomeChildren.h"
+#include "helpers/XTestInput.h"
+
+#include "editor/EditorAlerts.h"
+#include "util/ProcessLock.h"
+
+#include <memory>
+
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_busy_save_tests
+{
+
+using namespace quillmarsh;
+using namespace quillmarsh::test;
+using namespace quillmarsh::test::shared_home;
+
+namespace
+{
+constexpr const char* heldFileName = "save-locks-held";
+constexpr const char* releaseFileName = "release-save-locks";
+
+// The open box of that kind, if any.
+EditorAlerts::Window* openBox (EditorAlerts::Kind kind)
+{
+    for (const auto& handle : EditorAlerts::openWindows())
+        if (auto* window = handle.getComponent(); window != nullptr && window->getKind() == kind && window->isShowing())
+            return window;
+    return nullptr;
+}
+
+juce::Button* buttonCaptioned (juce::Component& window, const juce::String& caption)
+{
+    for (auto* child : window.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == caption)
+            return button;
+    return nullptr;
+}
+
+// The dropdown's open menu window, if it shows.
+juce::Component* openMenu (const juce::Component& editor)
+{
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &editor && c->isShowing() && c->getNumChildComponents() > 10)
+            return c;
+    return nullptr;
+}
+
+juce::Component* menuRow (juce::Component& menu, const juce::String& text)
+{
+    for (auto* child : menu.getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle().trim() == text)
+            return child;
+    return nullptr;
+}
+
+class PresetBusySave : public PresetWorkflowTest
+{
+protected:
+    // Another process keeps both of the library's locks until the test ends.
+    void holdTheLibraryElsewhere()
+    {
+        holder = std::make_unique<Children> ("PresetSaveChild.HoldsTheSaveLocks", juce::StringArray { "holder" });
+        ASSERT_TRUE (holder->started);
+        ASSERT_TRUE (waitForFile (TemporaryHome::root().getChildFile (heldFileName)));
+    }
+
+    void TearDown() override
+    {
+        if (holder != nullptr)
+        {
+            EXPECT_TRUE (TemporaryHome::root().getChildFile (releaseFileName).create().wasOk());
+            holder->finish();
+            holder.reset();
+        }
+        PresetWorkflowTest::TearDown();
+    }
+
+    // The busy box stands above every window and says why; a real click on its OK closes it,
+    // after which nothing is modal and a real click on the editor acts.
+    void closeTheBusyBoxAndClickTheEditor (XTestInput& input, PluginEditor& e, const char* picture = nullptr)
+    {
+        EditorAlerts::Window* busy = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { return (busy = openBox (EditorAlerts::Kind::message)) != nullptr; }, 5000));
+        EXPECT_EQ (busy->getTitle(), "Save Failed");
+        EXPECT_TRUE (busy->getMessage().contains ("another program is saving presets")) << busy->getMessage();
+        EXPECT_TRUE (busy->isAlwaysOnTop());
+        pumpMessages (100);
+        if (picture != nullptr)
+            writePng (renderComponent (*busy, 2.0f), picture);
+        auto* close = buttonCaptioned (*busy, "OK");
+        ASSERT_NE (close, nullptr);
+        input.click (*close, close->getLocalBounds().getCentre());
+        ASSERT_TRUE (pumpUntil ([&] { return EditorAlerts::openWindows().isEmpty(); }, 3000));
+        pumpMessages (100);
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+
+        auto& hint = e.hintButton;
+        const bool before = hint.getToggleState();
+        input.click (hint, hint.getLocalBounds().getCentre());
+        EXPECT_TRUE (pumpUntil ([&] { return hint.getToggleState() != before; }, 2000)) << "the click after the busy box did nothing";
+    }
+
+    std::unique_ptr<Children> holder;
+};
+} // namespace
+
+// "Save as..." from the dropdown's menu, the name taken with OK, all with real clicks.
+TEST_F (PresetBusySave, AfterTheBusyBoxTheEditorTakesTheNextClick)
+{
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable()) << "needs an X display with XTest";
+    auto& e = openEditor();
+    holdTheLibraryElsewhere();
+
+    input.click (e.presetDropdown, e.presetDropdown.getLocalBounds().getCentre());
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (menu = openMenu (e)) != nullptr; }, 3000));
+    pumpMessages (100);
+    auto* row = menuRow (*menu, "Save as...");
+    ASSERT_NE (row, nullptr);
+    // The menu highlights the row under the pointer on its own timer before a click takes it.
+    input.moveTo (*row, row->getLocalBounds().getCentre().translated (-5, 0));
+    pumpMessages (150);
+    input.moveTo (*row, row->getLocalBounds().getCentre());
+    pumpMessages (250);
+    input.click (*row, row->getLocalBounds().getCentre());
+
+    EditorAlerts::Window* nameWindow = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (nameWindow = openBox (EditorAlerts::Kind::nameInput)) != nullptr; }, 3000));
+    pumpMessages (100);
+    auto* ok = buttonCaptioned (*nameWindow, "OK");
+    ASSERT_NE (ok, nullptr);
+    input.click (*ok, ok->getLocalBounds().getCentre());
+
+    closeTheBusyBoxAndClickTheEditor (input, e, "preset-workflow/save-as-busy.png");
+    EXPECT_FALSE (userFolder().getChildFile ("My_Preset.qmp").exists());
+}
+
+// A host whose event loop runs the save before the answered name window has gone: the window
+// is closed before the outcome shows, so it cannot stay modal under it.
+TEST_F (PresetBusySave, ANameWindowLeftOpenDoesNotOutliveTheSave)
+{
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable()) << "needs an X display with XTest";
+    auto& e = openEditor();
+    holdTheLibraryElsewhere();
+
+    const auto left = EditorAlerts::showPresetNameWindow ("Left Open", e, [] (int, const juce::String&) {});
+    ASSERT_TRUE (pumpUntil ([&] { return left != nullptr && left->isShowing(); }, 3000));
+    e.savePresetAsWithName ("Left Open", false);
+    EXPECT_EQ (left, nullptr);
+
+    closeTheBusyBoxAndClickTheEditor (input, e);
+}
+
+// Runs only as a child of the test above: keeps both of the library's locks until told to let go.
+TEST (PresetSaveChild, HoldsTheSaveLocks)
+{
+    const auto homePath = homeOfChild();
+    if (homePath.isEmpty())
+        GTEST_SKIP() << "started by PresetBusySave tests";
+
+    const SilentLog silent;
+    const juce::File home (homePath);
+    useHome (home);
+    const ProcessLock files (ProcessLock::lockFileFor (UserFolders::userPresetsFolder()), 0);
+    const ProcessLock list (ProcessLock::lockFileFor (UserFolders::presetListFolder().getChildFile ("presets.xml")), 0);
+    ASSERT_TRUE (files.isHeld() && list.isHeld());
+    ASSERT_TRUE (home.getChildFile (heldFileName).create().wasOk());
+    ASSERT_TRUE (waitForFile (home.getChildFile (releaseFileName)));
+}
+
+} // namespace preset_busy_save_tests
