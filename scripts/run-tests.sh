@@ -12,6 +12,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILLMARSH_BUILD_DIR:-$root/build}"
 # shellcheck source=phases.sh
 . "$root/scripts/phases.sh"
+# shellcheck source=whole-suite.sh
+. "$root/scripts/whole-suite.sh"
 # shellcheck source=displays.sh
 . "$root/scripts/displays.sh"
 # Nothing the tests start asks the maker's notice server; tests start their own on 127.0.0.1.
