@@ -43,6 +43,8 @@ keep_test_costs() {
 # a build's test discovery, a step with a time limit, could run out of it.)
 # The phase runs in a process group of its own (job control on while it starts), so stopping it
 # reaches what it left behind too: a process whose parent has exited is no longer in its tree.
+# An interrupt from the terminal goes to the caller's group only, so until the phase is waited
+# for, the caller's exit, interrupt or termination stops it (these set the caller's traps).
 phase_beside() {
     quillmarsh_beside_log="$(mktemp)"
     local options="$-"
@@ -53,10 +55,14 @@ phase_beside() {
     ) >"$quillmarsh_beside_log" 2>&1 </dev/null &
     quillmarsh_beside_pid=$!
     case "$options" in *m*) ;; *) set +m ;; esac
+    trap phase_stop_beside EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
 }
 phase_wait_beside() {
     local status=0
     wait "$quillmarsh_beside_pid" || status=$?
+    trap - EXIT INT TERM
     cat "$quillmarsh_beside_log"
     rm -f "$quillmarsh_beside_log"
     quillmarsh_beside_pid=""
@@ -64,6 +70,7 @@ phase_wait_beside() {
 }
 phase_stop_beside() {
     [ -n "${quillmarsh_beside_pid:-}" ] || return 0
+    trap - INT TERM
     # The group first, held still so that nothing in it starts more, then its tree: a step may
     # put its own children in groups of their own (ninja does), and those stay its children.
     local group="$quillmarsh_beside_pid"

@@ -29,11 +29,9 @@ else
     # last two thirds). The Release build runs beside the suite and the fuzz targets at the
     # lowest priority, on what they leave; its log follows theirs, and its failure fails the run.
     phase_beside "Release build" "$root/scripts/build.sh"
-    trap phase_stop_beside EXIT
     "$root/scripts/sanitize-and-fuzz.sh" run
     echo "== Release build (beside the sanitizer job)"
     phase_wait_beside
-    trap - EXIT
 fi
 
 echo "== Release build: every test"

@@ -93,7 +93,29 @@ if ! timeout 20 bash "$work/stop.sh" | grep -q stopped; then
     echo "FAILED: stopping the phase beside did not return"
     failures=$((failures + 1))
 fi
-for process in deep left; do
+# An interrupt from the terminal (to the caller's process group) while the phase runs beside
+# stops it as well.
+cat >"$work/interrupted.sh" <<SCRIPT
+set -euo pipefail
+. "$root/scripts/phases.sh"
+phase_beside "Interrupted" bash -c 'echo \$\$ >"$work/interrupted.pid"; sleep 300'
+sleep 300
+SCRIPT
+# (In a group of its own, as a terminal's job is: a plain background job would ignore interrupts.)
+set -m
+bash "$work/interrupted.sh" &
+caller=$!
+set +m
+for _ in $(seq 100); do [ -s "$work/interrupted.pid" ] && break; sleep 0.1; done
+kill -INT -- "-$caller"
+for _ in $(seq 100); do [ -e "/proc/$caller" ] || break; sleep 0.1; done
+if [ -e "/proc/$caller" ]; then
+    echo "FAILED: an interrupted caller did not end"
+    failures=$((failures + 1))
+    kill -TERM -- "-$caller" 2>/dev/null
+fi
+wait "$caller" 2>/dev/null
+for process in deep left interrupted; do
     if ! [ -s "$work/$process.pid" ] || still_running "$(cat "$work/$process.pid")"; then
         echo "FAILED: stopping the phase beside left its $process process running"
         failures=$((failures + 1))
