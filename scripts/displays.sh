@@ -5,6 +5,7 @@
 # shared display those tests ran one after another whatever the core count. ctest hands each
 # test one of the displays as a resource (CTEST_RESOURCE_GROUP_0_DISPLAYS); the tests' main()
 # points DISPLAY at it. Run without a resource file, the tests use whatever DISPLAY is set.
+# It passes only when every test listed ran and passed (ctest_whole_suite, whole-suite.sh).
 ctest_on_displays() {
     local build="$1" jobs="$2"
     shift 2
@@ -31,7 +32,7 @@ ctest_on_displays() {
     else
         printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' \
             "$(IFS=,; echo "${ids[*]}")" >"$folder/resources.json"
-        (cd "$build" && ctest --resource-spec-file "$folder/resources.json" -j "${#ids[@]}" "$@") || status=$?
+        ctest_whole_suite "$build" --resource-spec-file "$folder/resources.json" -j "${#ids[@]}" "$@" || status=$?
     fi
     kill "${pids[@]}" 2>/dev/null || true
     wait "${pids[@]}" 2>/dev/null || true

@@ -41,17 +41,28 @@ keep_test_costs() {
 # it and returns the phase's status. phase_stop_beside ends it and what it started. One at a
 # time. (Not SCHED_IDLE: on processors the foreground keeps busy, that gets so little time that
 # a build's test discovery, a step with a time limit, could run out of it.)
+# The phase runs in a process group of its own (job control on while it starts), so stopping it
+# reaches what it left behind too: a process whose parent has exited is no longer in its tree.
+# An interrupt from the terminal goes to the caller's group only, so until the phase is waited
+# for, the caller's exit, interrupt or termination stops it (these set the caller's traps).
 phase_beside() {
     quillmarsh_beside_log="$(mktemp)"
+    local options="$-"
+    set -m
     (
         renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
         phase "$@"
     ) >"$quillmarsh_beside_log" 2>&1 </dev/null &
     quillmarsh_beside_pid=$!
+    case "$options" in *m*) ;; *) set +m ;; esac
+    trap phase_stop_beside EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
 }
 phase_wait_beside() {
     local status=0
     wait "$quillmarsh_beside_pid" || status=$?
+    trap - EXIT INT TERM
     cat "$quillmarsh_beside_log"
     rm -f "$quillmarsh_beside_log"
     quillmarsh_beside_pid=""
@@ -59,7 +70,14 @@ phase_wait_beside() {
 }
 phase_stop_beside() {
     [ -n "${quillmarsh_beside_pid:-}" ] || return 0
+    trap - INT TERM
+    # The group first, held still so that nothing in it starts more, then its tree: a step may
+    # put its own children in groups of their own (ninja does), and those stay its children.
+    local group="$quillmarsh_beside_pid"
+    kill -STOP -- "-$group" 2>/dev/null || true
     quillmarsh_stop_tree "$quillmarsh_beside_pid"
+    kill -TERM -- "-$group" 2>/dev/null || true
+    kill -CONT -- "-$group" 2>/dev/null || true
     wait "$quillmarsh_beside_pid" 2>/dev/null || true
     rm -f "$quillmarsh_beside_log"
     quillmarsh_beside_pid=""

@@ -12,6 +12,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILLMARSH_BUILD_DIR:-$root/build}"
 # shellcheck source=phases.sh
 . "$root/scripts/phases.sh"
+# shellcheck source=whole-suite.sh
+. "$root/scripts/whole-suite.sh"
 # shellcheck source=displays.sh
 . "$root/scripts/displays.sh"
 # Nothing the tests start asks the maker's notice server; tests start their own on 127.0.0.1.
@@ -27,11 +29,9 @@ else
     # last two thirds). The Release build runs beside the suite and the fuzz targets at the
     # lowest priority, on what they leave; its log follows theirs, and its failure fails the run.
     phase_beside "Release build" "$root/scripts/build.sh"
-    trap phase_stop_beside EXIT
     "$root/scripts/sanitize-and-fuzz.sh" run
     echo "== Release build (beside the sanitizer job)"
     phase_wait_beside
-    trap - EXIT
 fi
 
 echo "== Release build: every test"

@@ -20,6 +20,8 @@ jobs="${QUILLMARSH_JOBS:-$(nproc)}"
 test_jobs="${QUILLMARSH_TEST_JOBS:-$(( 2 * $(nproc) ))}"
 # shellcheck source=phases.sh
 . "$root/scripts/phases.sh"
+# shellcheck source=whole-suite.sh
+. "$root/scripts/whole-suite.sh"
 targets=(fuzz_state fuzz_preset_file fuzz_preset_list fuzz_favourites fuzz_second_store fuzz_notice_reply fuzz_news_feed)
 # The largest saved state the plug-in accepts: the state target runs with inputs up to it.
 state_cap=$((4 * 1024 * 1024))
@@ -70,8 +72,8 @@ printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [{"id": "sh
     "$test_jobs" >"$build/Testing/display-turns.json"
 status=0
 export QUILLMARSH_DISPLAY_TESTS="$display_tests" QUILLMARSH_DISPLAY_TESTS_LOG="$display_log"
-phase "Sanitizer suite" bash -c 'cd "$1" && ctest --output-on-failure -j "$2" --resource-spec-file Testing/display-turns.json' \
-    _ "$build" "$test_jobs" || status=$?
+phase "Sanitizer suite" ctest_whole_suite "$build" --output-on-failure -j "$test_jobs" \
+    --resource-spec-file Testing/display-turns.json || status=$?
 unset QUILLMARSH_DISPLAY_TESTS QUILLMARSH_DISPLAY_TESTS_LOG
 keep_test_costs "$build" sanitizer
 # A run that stopped early saw only some of the GUI tests: it adds to the list rather than replacing it.

@@ -186,7 +186,8 @@ TEST (DropdownMarks, PictureOfTheOpenDropdownWithItsMarks)
     // A person's click opens the pop-up menu; a moved pointer lights a row.
     input.click (box, box.getLocalBounds().getCentre());
     ASSERT_TRUE (pumpUntil ([&] { return box.isPopupActive(); }));
-    juce::Component* popup = nullptr;
+    // A safe pointer: a menu deletes itself when another window takes the keyboard focus.
+    juce::Component::SafePointer<juce::Component> popup;
     ASSERT_TRUE (pumpUntil ([&] {
         for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
             if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &window && c->isShowing() && c->getHeight() > 200)
@@ -194,8 +195,10 @@ TEST (DropdownMarks, PictureOfTheOpenDropdownWithItsMarks)
         return popup != nullptr;
     }));
     pumpMessages (100);
+    ASSERT_NE (popup, nullptr) << "the menu closed";
     input.moveTo (*popup, { popup->getWidth() / 2, popup->getHeight() - 20 });
     pumpMessages (100);
+    ASSERT_NE (popup, nullptr) << "the menu closed";
 
     const auto menuPicture = renderComponent (*popup, 2.0f);
     box.hidePopup();

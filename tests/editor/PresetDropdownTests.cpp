@@ -121,7 +121,8 @@ TEST_F (PresetDropdown, FactoryPresetPickedWithRealClicks)
     auto& e = openEditor();
 
     input.click (e.presetDropdown, e.presetDropdown.getLocalBounds().getCentre());
-    juce::Component* menu = nullptr;
+    // Safe pointers: a menu deletes itself when another window takes the keyboard focus.
+    juce::Component::SafePointer<juce::Component> menu;
     ASSERT_TRUE (pumpUntil ([&] {
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &e && c->isShowing() && c->getNumChildComponents() > 20)
@@ -129,9 +130,10 @@ TEST_F (PresetDropdown, FactoryPresetPickedWithRealClicks)
         return menu != nullptr;
     }, 3000));
     pumpMessages (100);
+    ASSERT_NE (menu, nullptr) << "the menu closed";
 
     // The row that reads "Piano", found by what it tells assistive technology.
-    juce::Component* row = nullptr;
+    juce::Component::SafePointer<juce::Component> row;
     for (auto* child : menu->getChildren())
         if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle().trim() == "Piano")
             row = child;
@@ -140,8 +142,10 @@ TEST_F (PresetDropdown, FactoryPresetPickedWithRealClicks)
     // The list highlights the row under the pointer on its own timer before a click takes it.
     input.moveTo (*row, row->getLocalBounds().getCentre().translated (-5, 0));
     pumpMessages (150);
+    ASSERT_NE (row, nullptr) << "the menu closed";
     input.moveTo (*row, row->getLocalBounds().getCentre());
     pumpMessages (250);
+    ASSERT_NE (row, nullptr) << "the menu closed";
     input.click (*row, row->getLocalBounds().getCentre());
     ASSERT_TRUE (pumpUntil ([&] { return e.currentLoadedPresetName == "Piano"; }, 3000));
     EXPECT_EQ (e.presetDropdown.getText(), "Current: Piano");

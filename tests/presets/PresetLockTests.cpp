@@ -254,6 +254,8 @@ TEST (PresetLibraryLock, WithoutFileLocksSavesGoOnUnlockedAndTheLogSaysSoOnce)
 TEST (PresetLibraryLock, WhereTheLockFileCannotBeCreatedProcessesStillShareOneLock)
 {
     TemporaryHome::wipe();
+    // Made here: children making it at once would race, and the one that lost could not meet.
+    ASSERT_TRUE (TemporaryHome::root().getChildFile (meetingFolderName).createDirectory().wasOk());
     Children children ("PresetSaveChild.SavesSharedNamesWithoutItsLockFile", savingProcesses);
     ASSERT_TRUE (children.started);
     ASSERT_TRUE (TemporaryHome::root().getChildFile (startFileName).create().wasOk());

@@ -67,11 +67,15 @@ grep -q "Beside.*FAILED" "$work/beside-phases.log" || { echo "FAILED: no failed 
 expect "$work/beside.sh" "a passing phase beside goes on" true 0 "script went on" "FAILED"
 expect "$work/beside.sh" "it runs at the lowest priority" true 0 "nice 19" "nice 0"
 
-# Stopping it ends its whole tree, however deep, and the caller goes on at once.
+# Stopping it ends its whole tree, however deep, what it started in the background and left
+# (its parent gone, it is no longer in the tree), and the caller goes on at once.
 cat >"$work/stop.sh" <<SCRIPT
 set -euo pipefail
 . "$root/scripts/phases.sh"
-deep() { bash -c 'echo \$\$ >"$work/deep.pid"; sleep 300'; }
+deep() {
+    bash -c 'sleep 300 >/dev/null 2>&1 & echo \$! >"$work/left.pid"'
+    bash -c 'echo \$\$ >"$work/deep.pid"; sleep 300'
+}
 phase_beside "Deep" deep
 for _ in \$(seq 100); do [ -s "$work/deep.pid" ] && break; sleep 0.1; done
 phase_stop_beside
@@ -85,10 +89,39 @@ still_running() {
         sleep 0.1
     done
 }
-if ! timeout 20 bash "$work/stop.sh" | grep -q stopped || ! [ -s "$work/deep.pid" ] || still_running "$(cat "$work/deep.pid" 2>/dev/null || echo 0)"; then
-    echo "FAILED: stopping the phase beside left its tree running"
+if ! timeout 20 bash "$work/stop.sh" | grep -q stopped; then
+    echo "FAILED: stopping the phase beside did not return"
     failures=$((failures + 1))
-else
-    echo "ok: stopping the phase beside ends its tree"
 fi
+# An interrupt from the terminal (to the caller's process group) while the phase runs beside
+# stops it as well.
+cat >"$work/interrupted.sh" <<SCRIPT
+set -euo pipefail
+. "$root/scripts/phases.sh"
+phase_beside "Interrupted" bash -c 'echo \$\$ >"$work/interrupted.pid"; sleep 300'
+sleep 300
+SCRIPT
+# (In a group of its own, as a terminal's job is: a plain background job would ignore interrupts.)
+set -m
+bash "$work/interrupted.sh" &
+caller=$!
+set +m
+for _ in $(seq 100); do [ -s "$work/interrupted.pid" ] && break; sleep 0.1; done
+kill -INT -- "-$caller"
+for _ in $(seq 100); do [ -e "/proc/$caller" ] || break; sleep 0.1; done
+if [ -e "/proc/$caller" ]; then
+    echo "FAILED: an interrupted caller did not end"
+    failures=$((failures + 1))
+    kill -TERM -- "-$caller" 2>/dev/null
+fi
+wait "$caller" 2>/dev/null
+for process in deep left interrupted; do
+    if ! [ -s "$work/$process.pid" ] || still_running "$(cat "$work/$process.pid")"; then
+        echo "FAILED: stopping the phase beside left its $process process running"
+        failures=$((failures + 1))
+        [ -s "$work/$process.pid" ] && kill "$(cat "$work/$process.pid")" 2>/dev/null
+    else
+        echo "ok: stopping the phase beside ends its $process process"
+    fi
+done
 [ "$failures" -eq 0 ]

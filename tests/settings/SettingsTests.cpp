@@ -109,7 +109,7 @@ const char* childHome()
 }
 
 // Host processes sharing one home folder, started at once, each running a script of steps
-// (see SettingsSecondProcess.FollowsItsSteps); they meet through signal files in that folder.
+// (see SettingsSecondProcessChild.FollowsItsSteps); they meet through signal files in that folder.
 class Hosts
 {
 public:
@@ -121,7 +121,7 @@ public:
         {
             ::setenv (childStepsVariable, script.toRawUTF8(), 1);
             auto& child = *children.emplace_back (std::make_unique<juce::ChildProcess>());
-            started = child.start (juce::StringArray { self.getFullPathName(), "--gtest_filter=SettingsSecondProcess.FollowsItsSteps" },
+            started = child.start (juce::StringArray { self.getFullPathName(), "--gtest_filter=SettingsSecondProcessChild.FollowsItsSteps" },
                                    juce::ChildProcess::wantStdOut)
                       && started;
         }
@@ -557,14 +557,14 @@ TEST_F (SettingsStore, SecondProcessReadsWhatTheFirstSaved)
         settings.setGlobalAdvancedOnly (true);
     }
 
-    const auto child = runChildTest ("SettingsSecondProcess.ReportsStoredValues", home);
+    const auto child = runChildTest ("SettingsSecondProcessChild.ReportsStoredValues", home);
     ASSERT_TRUE (child.finished);
     EXPECT_EQ (child.exitCode, 0u) << child.output;
     EXPECT_TRUE (child.output.contains ("stored: theme=7 language=4 advancedOnly=1")) << child.output;
 }
 
 // Runs only as the child of the test above, in the first process's home folder.
-TEST (SettingsSecondProcess, ReportsStoredValues)
+TEST (SettingsSecondProcessChild, ReportsStoredValues)
 {
     if (childHome() == nullptr)
         GTEST_SKIP() << "started by SettingsStore.SecondProcessReadsWhatTheFirstSaved";
@@ -579,7 +579,7 @@ TEST (SettingsSecondProcess, ReportsStoredValues)
 // included, while the store lives on; a later instance starts the framework again.
 TEST_F (SettingsStore, DelayedSaveSurvivesTheFrameworkShuttingDownAndStartingAgain)
 {
-    const auto child = runChildTest ("SettingsFrameworkRestart.SavesAcrossTheRestart", home);
+    const auto child = runChildTest ("SettingsFrameworkRestartChild.SavesAcrossTheRestart", home);
     ASSERT_TRUE (child.finished) << child.output;
     EXPECT_EQ (child.exitCode, 0u) << child.output;
     EXPECT_TRUE (child.output.contains ("at shutdown: theme=3")) << child.output;
@@ -587,7 +587,7 @@ TEST_F (SettingsStore, DelayedSaveSurvivesTheFrameworkShuttingDownAndStartingAga
 }
 
 // Runs only as the child of the test above: it shuts the framework down as a host would.
-TEST (SettingsFrameworkRestart, SavesAcrossTheRestart)
+TEST (SettingsFrameworkRestartChild, SavesAcrossTheRestart)
 {
     if (childHome() == nullptr)
         GTEST_SKIP() << "started by SettingsStore.DelayedSaveSurvivesTheFrameworkShuttingDownAndStartingAgain";
@@ -684,7 +684,7 @@ TEST_F (SettingsStore, HostsSavingAtOnceKeepEveryChange)
 // theme:N call the setters; key:KEY=VALUE sets a key as the notices do; write writes the
 // changes now; rounds:KEY=N sets the key to 1 to N, writing each; expect:KEY=VALUE checks the
 // value this host holds.
-TEST (SettingsSecondProcess, FollowsItsSteps)
+TEST (SettingsSecondProcessChild, FollowsItsSteps)
 {
     const auto* steps = std::getenv (childStepsVariable);
     if (childHome() == nullptr || steps == nullptr)

@@ -39,28 +39,46 @@ struct SettingsGuard
     bool advanced;
 };
 
-// Opens a combo box with a real click and clicks one of its pop-up rows.
+// The pop-up menu showing on the desktop with at least `rows` rows, or null.
+juce::Component* showingMenu (int rows)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isShowing() && c->getNumChildComponents() >= rows)
+            return c;
+    return nullptr;
+}
+
+// Opens a combo box with a real click and clicks one of its pop-up rows. A pop-up menu closes
+// and deletes itself whenever no window of this process has the keyboard focus, and on a shared
+// display another test's window can take it at any moment: the menu is reached only through
+// safe pointers, and opened again when it closed before its row was clicked.
 void chooseInCombo (XTestInput& input, juce::ComboBox& combo, int row)
 {
-    // A pop-up menu closes itself while no window of the process has the keyboard focus.
-    input.focus (*combo.getTopLevelComponent());
-    input.click (combo, combo.getLocalBounds().getCentre());
-    juce::Component* menu = nullptr;
-    pumpUntil ([&]
-               {
-                   auto& desktop = juce::Desktop::getInstance();
-                   for (int i = desktop.getNumComponents(); --i >= 0;)
-                       if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isShowing())
-                           menu = c;
-                   return menu != nullptr && menu->getNumChildComponents() > row;
-               },
-               3000);
-    ASSERT_NE (menu, nullptr);
-    pumpMessages (350); // a menu ignores a release in its first quarter second
-    auto* item = menu->getChildComponent (row);
-    input.click (*item, item->getLocalBounds().getCentre());
-    pumpMessages (50);
-
+    constexpr int attempts = 5;
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        input.focus (*combo.getTopLevelComponent());
+        input.click (combo, combo.getLocalBounds().getCentre());
+        juce::Component::SafePointer<juce::Component> menu;
+        pumpUntil ([&]
+                   {
+                       menu = showingMenu (row + 1);
+                       return menu != nullptr;
+                   },
+                   3000);
+        pumpMessages (350); // a menu ignores a release in its first quarter second
+        if (menu == nullptr)
+            continue;
+        const juce::Component::SafePointer<juce::Component> item (menu->getChildComponent (row));
+        if (item == nullptr)
+            continue;
+        input.click (*item, item->getLocalBounds().getCentre());
+        pumpMessages (50);
+        if (combo.getSelectedItemIndex() == row && showingMenu (0) == nullptr)
+            return;
+    }
+    FAIL() << "row " << row << " of " << combo.getName() << " not chosen in " << attempts << " tries";
 }
 } // namespace
 
