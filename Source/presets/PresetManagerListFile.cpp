@@ -173,7 +173,7 @@ juce::File PresetManager::getPresetFile() const
 
     if (! folder.isDirectory())
     {
-        const auto created = folder.createDirectory();
+        const auto created = quillmarsh::AtomicFile::createFolder (folder);
         if (created.failed())
             log ("Failed to create preset directory: " + created.getErrorMessage());
         else
@@ -233,6 +233,7 @@ bool PresetManager::savePresetsToFile (const juce::String& changedName)
     try
     {
         const auto file = getPresetFile();
+        quillmarsh::AtomicFile::removeEndedTemporariesOf (file);
 
         // Read, change and write as one step across processes: without the lock another
         // process's rename can land between this read and this write, and its entries are lost.
@@ -259,7 +260,7 @@ bool PresetManager::savePresetsToFile (const juce::String& changedName)
 
         if (const auto folder = file.getParentDirectory(); ! folder.isDirectory())
         {
-            if (const auto created = folder.createDirectory(); created.failed())
+            if (const auto created = quillmarsh::AtomicFile::createFolder (folder); created.failed())
             {
                 log ("Failed to create preset directory: " + created.getErrorMessage());
                 return false;
