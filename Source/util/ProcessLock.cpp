@@ -287,7 +287,8 @@ juce::File ProcessLock::lockFileFor (const juce::File& shared)
 
 juce::Array<juce::File> ProcessLock::perUserLockFilesFor (const juce::File& lockFile)
 {
-    const auto name = identityOf (lockFile) + ".lock";
+    // Hidden, as the lock file beside a shared file is.
+    const auto name = "." + identityOf (lockFile) + ".lock";
     auto files = perUserLockFolders();
     for (auto& file : files)
         file = file.getChildFile (name);

@@ -57,7 +57,7 @@ public:
 
     // The locks in this user's own folders that are taken after the lock file's own, in that
     // order: "Quillmarsh/locks" in the runtime folder (where there is one), then in the cache
-    // folder, one file per lock file.
+    // folder, one hidden file per lock file.
     [[nodiscard]] static juce::Array<juce::File> perUserLockFilesFor (const juce::File& lockFile);
 
     // The system call that opens a lock file (as open(2)). Tests install one that refuses, as
