@@ -15,7 +15,7 @@ namespace quillmarsh
 // and its rename. It waits a bounded time: a caller on the message thread reports a busy
 // library rather than hanging. Never for the audio thread.
 //
-// Beside the lock file, every process also takes a lock in this user's own folders, always in
+// After that lock file, every process also takes a lock in this user's own folders, always in
 // the same order: where one process cannot open the lock file (a folder or a lock file this user
 // may not write) or its file system has no locks (NFS without its lock service), it still meets
 // the others there. Those folders do not depend on the process's environment: the user's
