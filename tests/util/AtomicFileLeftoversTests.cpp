@@ -57,6 +57,32 @@ pid_t endedProcess (bool collected)
     return process;
 }
 
+// Another process, alive until it is let go.
+struct LiveProcess
+{
+    LiveProcess()
+    {
+        if (::pipe (pipe) != 0)
+            return;
+        id = ::fork();
+        if (id == 0)
+        {
+            char byte = 0;
+            ::close (pipe[1]);
+            [[maybe_unused]] const auto got = ::read (pipe[0], &byte, 1);
+            ::_exit (0);
+        }
+        ::close (pipe[0]);
+    }
+    ~LiveProcess()
+    {
+        ::close (pipe[1]);
+        ::waitpid (id, nullptr, 0);
+    }
+    int pipe[2] {};
+    pid_t id = -1;
+};
+
 void age (const juce::File& file)
 {
     ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::days (2)));
@@ -68,6 +94,8 @@ TEST (AtomicFileLeftovers, OnlyTheTemporariesOfWritesThatEndedCountAsLeftBehind)
     TemporaryHome::wipe();
     const auto target = folder().getChildFile ("presets.xml");
     const auto zombie = endedProcess (false);
+    const LiveProcess live;
+    ASSERT_GT (live.id, 0);
 
     struct Case
     {
@@ -77,6 +105,7 @@ TEST (AtomicFileLeftovers, OnlyTheTemporariesOfWritesThatEndedCountAsLeftBehind)
     };
     const Case cases[] = {
         { "this process's", [&] { return AtomicFile::temporaryFileFor (target); }, false },
+        { "another live process's", [&] { return temporaryOf (target, live.id); }, false },
         { "an ended process's", [&] { return temporaryOf (target, endedProcess (true)); }, true },
         { "an ended process's not yet collected", [&] { return temporaryOf (target, zombie); }, true },
         { "another machine's, fresh",
