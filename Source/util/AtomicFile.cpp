@@ -196,11 +196,16 @@ bool AtomicFile::isLeftByEndedWrite (const juce::File& temporary)
 
 int AtomicFile::removeEndedTemporariesOf (const juce::File& target)
 {
-    const auto room = maximumFileNameBytes - 1 - temporarySuffixBytes();
-    const auto prefix = "." + leadingUtf8Bytes (target.getFileName(), room) + temporaryMarker;
-    int removed = 0;
+    // A write lays its temporary beside the file the target's links lead to.
     std::error_code failure;
-    for (std::filesystem::directory_iterator entry (pathOf (target.getParentDirectory()), failure), end; ! failure && entry != end;
+    auto real = std::filesystem::weakly_canonical (pathOf (target), failure);
+    if (failure)
+        real = pathOf (target);
+
+    const auto room = maximumFileNameBytes - 1 - temporarySuffixBytes();
+    const auto prefix = "." + leadingUtf8Bytes (textOf (real.filename()), room) + temporaryMarker;
+    int removed = 0;
+    for (std::filesystem::directory_iterator entry (real.parent_path(), failure), end; ! failure && entry != end;
          entry.increment (failure))
     {
         const juce::File file (textOf (entry->path()));

@@ -145,6 +145,16 @@ TEST (AtomicFileLeftovers, OnlyTheTemporariesOfWritesThatEndedCountAsLeftBehind)
         otherTemporary.deleteFile();
     }
     ::waitpid (zombie, nullptr, 0);
+
+    // A target that is a link: its writes' temporaries lie beside the file it leads to.
+    const auto real = folder().getChildFile ("elsewhere").getChildFile ("real.xml");
+    ASSERT_TRUE (real.create().wasOk());
+    const auto link = folder().getChildFile ("linked.xml");
+    ASSERT_TRUE (real.createSymbolicLink (link, true));
+    const auto leftBehind = temporaryOf (real, endedProcess (true));
+    ASSERT_TRUE (leftBehind.replaceWithText ("x"));
+    EXPECT_EQ (AtomicFile::removeEndedTemporariesOf (link), 1);
+    EXPECT_FALSE (leftBehind.exists());
 }
 
 TEST (AtomicFileLeftovers, ACopyKeepsTheOriginalsPermissions)
