@@ -184,7 +184,8 @@ bool AtomicFile::isLeftByEndedWrite (const juce::File& temporary)
     const auto name = temporary.getFileName();
     const auto marker = name.lastIndexOf (temporaryMarker);
     Writer writer;
-    if (! name.startsWithChar ('.') || marker < 1 || ! parseEnding (name.substring (marker + juce::String (temporaryMarker).length()), writer))
+    if (! name.startsWithChar ('.') || marker < 1
+        || ! parseEnding (name.substring (marker + juce::String (temporaryMarker).length()), writer))
         return false;
 
     if (writer.named && writer.place == writerPlace())

@@ -99,7 +99,9 @@ void takeRole (const juce::File& home, const juce::StringArray& role)
         ::setenv ("XDG_RUNTIME_DIR", home.getChildFile (runtimeFolderName).getFullPathName().toRawUTF8(), 1);
 
     // A lock file beside a shared file, as opposed to one in the user's own lock folders.
-    const auto besideTheFile = [] (const char* path) { return juce::File (juce::String::fromUTF8 (path)).getParentDirectory().getFileName() != "locks"; };
+    const auto besideTheFile = [] (const char* path) {
+        return juce::File (juce::String::fromUTF8 (path)).getParentDirectory().getFileName() != "locks";
+    };
     const auto& lock = role[1];
     if (lock == "refused")
         ProcessLock::setOpenCallForTesting ([besideTheFile] (const char* path, int flags, mode_t mode) {
@@ -111,7 +113,8 @@ void takeRole (const juce::File& home, const juce::StringArray& role)
             return ::open (path, flags, mode);
         });
     else if (lock == "flaky")
-        ProcessLock::setOpenCallForTesting ([besideTheFile, calls = std::make_shared<std::atomic<int>>()] (const char* path, int flags, mode_t mode) {
+        ProcessLock::setOpenCallForTesting ([besideTheFile, calls = std::make_shared<std::atomic<int>>()] (const char* path, int flags,
+                                                                                                          mode_t mode) {
             if (besideTheFile (path) && (++*calls % 2) == 1)
             {
                 errno = EMFILE;

@@ -110,9 +110,10 @@ TEST (AtomicFileLeftovers, OnlyTheTemporariesOfWritesThatEndedCountAsLeftBehind)
         { "an ended process's not yet collected", [&] { return temporaryOf (target, zombie); }, true },
         { "another machine's, fresh",
           [&] {
-              auto name = AtomicFile::temporaryFileFor (target).getFileName();
+              const auto name = AtomicFile::temporaryFileFor (target).getFileName();
               const auto place = name.lastIndexOf (".tmp-") + 5;
-              return target.getSiblingFile (name.replaceSection (place, 8, name.substring (place, place + 8) == "00000000" ? "11111111" : "00000000"));
+              const auto other = name.substring (place, place + 8) == "00000000" ? "11111111" : "00000000";
+              return target.getSiblingFile (name.replaceSection (place, 8, other));
           },
           false },
         { "an earlier version's, fresh", [&] { return target.getSiblingFile (".presets.xml.tmp-5eed"); }, false },
@@ -130,7 +131,9 @@ TEST (AtomicFileLeftovers, OnlyTheTemporariesOfWritesThatEndedCountAsLeftBehind)
         SCOPED_TRACE (c.what);
         const auto temporary = c.make();
         if (! temporary.exists())
+        {
             ASSERT_TRUE (temporary.replaceWithText ("x"));
+        }
         EXPECT_TRUE (AtomicFile::isTemporaryFileNameFor (temporary.getFileName(), ".xml")) << temporary.getFileName();
         EXPECT_EQ (AtomicFile::isLeftByEndedWrite (temporary), c.ended) << temporary.getFileName();
 
@@ -159,7 +162,7 @@ TEST (AtomicFileLeftovers, OnlyTheTemporariesOfWritesThatEndedCountAsLeftBehind)
 
 TEST (AtomicFileLeftovers, ACopyKeepsTheOriginalsPermissions)
 {
-    for (const mode_t mode : { 0600, 0640, 0644, 0400 })
+    for (const mode_t mode : { 0600u, 0640u, 0644u, 0400u })
     {
         SCOPED_TRACE (mode);
         TemporaryHome::wipe();
