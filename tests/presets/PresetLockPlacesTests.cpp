@@ -171,6 +171,7 @@ TEST (PresetLibraryLockPlaces, HostsInDifferentEnvironmentsMeetOnOneLockAndLoseN
         { "a runtime folder set and unset", { "runtime refused 0", "no-runtime refused 1" } },
         { "a runtime folder that cannot be written", { "runtime refused 0", "unwritable-runtime refused 1" } },
         { "the home folder reached through a link", { "runtime refused 0", "linked-home refused 1" } },
+        { "one may open the lock file beside the shared file, the other not", { "runtime usable 0", "no-runtime refused 1" } },
         { "too many open files now and then in two of four",
           { "runtime usable 0", "runtime usable 1", "runtime flaky 2", "runtime flaky 3" } },
     };
