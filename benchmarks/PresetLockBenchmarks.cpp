@@ -39,7 +39,8 @@ struct SilentLogger : juce::Logger
     void logMessage (const juce::String&) override {}
 };
 
-// Measures, through the lock's system call, the time from each lock taken to its release.
+// Measures, through the lock's system call, the time from the first of a save's locks taken
+// (beside the folder, then in the user's own folders) to the last released.
 struct HoldClock
 {
     using Clock = std::chrono::steady_clock;
@@ -48,15 +49,16 @@ struct HoldClock
     {
         ProcessLock::setLockCallForTesting ([this] (int fd, int operation) {
             const auto result = ::flock (fd, operation);
-            if (result == 0 && (operation & LOCK_EX) != 0)
+            if (result == 0 && (operation & LOCK_EX) != 0 && taken++ == 0)
                 takenAt = Clock::now();
-            else if (result == 0 && operation == LOCK_UN)
+            else if (result == 0 && operation == LOCK_UN && --taken == 0)
                 held += Clock::now() - takenAt;
             return result;
         });
     }
     ~HoldClock() { ProcessLock::setLockCallForTesting ({}); }
 
+    int taken = 0;
     Clock::time_point takenAt;
     Clock::duration held {};
 };

@@ -187,7 +187,8 @@ bool NewPresetManager::saveUserPreset (const juce::ValueTree& preset)
         // A file that cannot be read is left alone rather than replaced.
         const auto file = getUserPresetsFile();
         // The lock file lies beside the file: the folder is made first (a failure shows in the write).
-        [[maybe_unused]] const auto folderMade = file.getParentDirectory().createDirectory();
+        [[maybe_unused]] const auto folderMade = quillmarsh::AtomicFile::createFolder (file.getParentDirectory());
+        quillmarsh::AtomicFile::removeEndedTemporariesOf (file);
         const quillmarsh::ProcessLock lock (quillmarsh::ProcessLock::lockFileFor (file));
         if (! lock.isHeld() && ! lock.isUnavailable())
         {
@@ -237,7 +238,7 @@ bool NewPresetManager::savePresetsToFile (const juce::ValueTree& presets, const 
         if (text.getNumBytesAsUTF8() > quillmarsh::SafeXml::defaultMaxBytes)
             return fail ("too large");
 
-        if (const auto made = file.getParentDirectory().createDirectory(); made.failed())
+        if (const auto made = quillmarsh::AtomicFile::createFolder (file.getParentDirectory()); made.failed())
             return fail (made.getErrorMessage().isNotEmpty() ? made.getErrorMessage() : juce::String ("no folder"));
 
         // Written to a temporary file and moved into place: the file is whole or unchanged.

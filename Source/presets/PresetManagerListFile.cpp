@@ -174,7 +174,7 @@ juce::File PresetManager::getPresetFile() const
 
     if (! folder.isDirectory())
     {
-        const auto created = folder.createDirectory();
+        const auto created = quillmarsh::AtomicFile::createFolder (folder);
         if (created.failed())
             log ("Failed to create preset directory: " + created.getErrorMessage());
         else
@@ -272,6 +272,7 @@ bool PresetManager::writeListFile (const juce::String& changedName, std::unique_
 {
     using quillmarsh::presets::SaveProblem;
     const auto file = getPresetFile();
+    quillmarsh::AtomicFile::removeEndedTemporariesOf (file);
 
     // Read, change and write as one step across processes: without the lock another
     // process's rename can land between this read and this write, and its entries are lost.
@@ -298,7 +299,7 @@ bool PresetManager::writeListFile (const juce::String& changedName, std::unique_
 
     if (const auto folder = file.getParentDirectory(); ! folder.isDirectory())
     {
-        if (const auto created = folder.createDirectory(); created.failed())
+        if (const auto created = quillmarsh::AtomicFile::createFolder (folder); created.failed())
         {
             log ("Failed to create preset directory: " + created.getErrorMessage());
             return false;

@@ -266,12 +266,12 @@ SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& n
     return {};
 }
 
-// Removes the temporary files of preset writes that were killed: under the lock no save is
-// running, so none of them is being written.
+// Removes the temporary files of preset writes that were killed; another process's live
+// temporary stays, whatever lock this process holds.
 void removeStaleTemporaries (const juce::Array<juce::File>& temporaries)
 {
     for (const auto& file : temporaries)
-        if (file.existsAsFile() && file.deleteFile())
+        if (file.existsAsFile() && AtomicFile::isLeftByEndedWrite (file) && file.deleteFile())
             log ("Removed a preset file's temporary left by a save that was interrupted: " + file.getFullPathName());
 }
 
@@ -302,7 +302,7 @@ bool PresetManager::ensureDirectoryExists (const juce::File& folder) const
     if (folder.getFullPathName().isNotEmpty() && folder.isDirectory())
         return true;
 
-    if (const auto created = folder.createDirectory(); created.failed())
+    if (const auto created = AtomicFile::createFolder (folder); created.failed())
     {
         log ("Failed to create directory: " + folder.getFullPathName() + " - " + created.getErrorMessage());
         return false;

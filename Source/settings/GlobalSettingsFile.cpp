@@ -208,8 +208,9 @@ bool GlobalSettingsFile::writeChangesLocked()
         return false;
     };
 
-    if (target == juce::File() || ! target.getParentDirectory().createDirectory())
+    if (target == juce::File() || quillmarsh::AtomicFile::createFolder (target.getParentDirectory()).failed())
         return failed ("its folder could not be made");
+    quillmarsh::AtomicFile::removeEndedTemporariesOf (target);
 
     // Where no lock file can be made the write goes on unlocked, as it did before there was one.
     const quillmarsh::ProcessLock acrossProcesses (quillmarsh::ProcessLock::lockFileFor (target));

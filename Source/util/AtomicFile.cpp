@@ -1,6 +1,7 @@
 #include "util/AtomicFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,10 +54,90 @@ BeforeReplaceSlot& beforeReplaceSlot()
     return juce::String::fromUTF8 (path.c_str());
 }
 
-// A temporary file's name ends in this and a random 64-bit number in hexadecimal.
+// A temporary file's name ends in this, the writer's machine and process namespace (a hash),
+// its process id and a random 64-bit number, all in hexadecimal of fixed width. Temporaries of
+// earlier versions end in the marker and the random number alone.
 constexpr const char* temporaryMarker = ".tmp-";
+constexpr int hexDigitsOfWriterPlace = 8;
+constexpr int hexDigitsOfProcessId = 8;
 constexpr int hexDigitsOfRandomNumber = 16;
 constexpr int maximumUtf8CharacterBytes = 4;
+
+// How long a temporary whose writer cannot be asked must lie untouched before it counts as
+// left by an ended write: a write takes seconds at most.
+constexpr juce::int64 unknownWriterAgeMs = 24 * 60 * 60 * 1000;
+
+[[nodiscard]] juce::String fixedHex (juce::uint64 value, int digits)
+{
+    return juce::String::toHexString ((juce::int64) value).paddedLeft ('0', digits).getLastCharacters (digits);
+}
+
+// This process's machine and process namespace: a process id means this process only there.
+[[nodiscard]] const juce::String& writerPlace()
+{
+    static const juce::String place = [] {
+        char host[256] = {};
+        ::gethostname (host, sizeof (host) - 1);
+        char space[128] = {};
+        [[maybe_unused]] const auto length = ::readlink ("/proc/self/ns/pid", space, sizeof (space) - 1);
+        const auto hash = (juce::String::fromUTF8 (host) + "/" + juce::String::fromUTF8 (space)).hashCode64();
+        return fixedHex ((juce::uint64) hash, hexDigitsOfWriterPlace);
+    }();
+    return place;
+}
+
+[[nodiscard]] juce::String temporarySuffix()
+{
+    return temporaryMarker + writerPlace() + "-" + fixedHex ((juce::uint64) ::getpid(), hexDigitsOfProcessId) + "-"
+           + fixedHex ((juce::uint64) juce::Random::getSystemRandom().nextInt64(), hexDigitsOfRandomNumber);
+}
+
+[[nodiscard]] int temporarySuffixBytes()
+{
+    return (int) juce::String (temporaryMarker).length() + hexDigitsOfWriterPlace + 1 + hexDigitsOfProcessId + 1
+           + hexDigitsOfRandomNumber;
+}
+
+[[nodiscard]] bool isHex (const juce::String& text, int minimumDigits, int maximumDigits)
+{
+    return text.length() >= minimumDigits && text.length() <= maximumDigits && text.containsOnly ("0123456789abcdef");
+}
+
+// The writer named in a temporary's ending (what follows the marker).
+struct Writer
+{
+    bool named = false; // false: an earlier version's temporary, which names no writer
+    juce::String place;
+    pid_t processId = 0;
+};
+
+[[nodiscard]] bool parseEnding (const juce::String& ending, Writer& writer)
+{
+    if (isHex (ending, 1, hexDigitsOfRandomNumber))
+        return true;
+
+    const auto parts = juce::StringArray::fromTokens (ending, "-", "");
+    if (parts.size() != 3 || ! isHex (parts[0], hexDigitsOfWriterPlace, hexDigitsOfWriterPlace)
+        || ! isHex (parts[1], hexDigitsOfProcessId, hexDigitsOfProcessId)
+        || ! isHex (parts[2], hexDigitsOfRandomNumber, hexDigitsOfRandomNumber))
+        return false;
+    writer = { true, parts[0], (pid_t) parts[1].getHexValue64() };
+    return true;
+}
+
+// Whether that process of this machine has ended. A process that ended but was not yet
+// collected by its parent writes no more: it counts as ended.
+[[nodiscard]] bool hasEnded (pid_t processId)
+{
+    if (processId <= 0)
+        return false;
+    if (::kill (processId, 0) != 0)
+        return errno == ESRCH;
+
+    const auto status = juce::File ("/proc/" + juce::String ((int) processId) + "/stat").loadFileAsString();
+    const auto state = status.fromLastOccurrenceOf (")", false, false).trimStart();
+    return state.startsWithChar ('Z') || state.startsWithChar ('X');
+}
 } // namespace
 
 juce::String AtomicFile::leadingUtf8Bytes (const juce::String& text, int maximumBytes)
@@ -79,9 +160,8 @@ juce::String AtomicFile::leadingUtf8Bytes (const juce::String& text, int maximum
 
 juce::File AtomicFile::temporaryFileFor (const juce::File& target)
 {
-    const auto suffix = temporaryMarker + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
-    const auto room = maximumFileNameBytes - 1 - (int) suffix.getNumBytesAsUTF8();
-    return target.getSiblingFile ("." + leadingUtf8Bytes (target.getFileName(), room) + suffix);
+    const auto room = maximumFileNameBytes - 1 - temporarySuffixBytes();
+    return target.getSiblingFile ("." + leadingUtf8Bytes (target.getFileName(), room) + temporarySuffix());
 }
 
 bool AtomicFile::isTemporaryFileNameFor (const juce::String& fileName, const juce::String& targetExtension)
@@ -90,13 +170,68 @@ bool AtomicFile::isTemporaryFileNameFor (const juce::String& fileName, const juc
     if (! fileName.startsWithChar ('.') || marker < 1)
         return false;
 
-    const auto number = fileName.substring (marker + juce::String (temporaryMarker).length());
-    if (number.isEmpty() || number.length() > hexDigitsOfRandomNumber || ! number.containsOnly ("0123456789abcdef"))
+    Writer writer;
+    if (! parseEnding (fileName.substring (marker + juce::String (temporaryMarker).length()), writer))
         return false;
 
     // A name cut to fit ends within one character of the longest file name.
     const bool cut = (int) fileName.getNumBytesAsUTF8() > maximumFileNameBytes - maximumUtf8CharacterBytes;
     return cut || fileName.substring (1, marker).endsWith (targetExtension);
+}
+
+bool AtomicFile::isLeftByEndedWrite (const juce::File& temporary)
+{
+    const auto name = temporary.getFileName();
+    const auto marker = name.lastIndexOf (temporaryMarker);
+    Writer writer;
+    if (! name.startsWithChar ('.') || marker < 1
+        || ! parseEnding (name.substring (marker + juce::String (temporaryMarker).length()), writer))
+        return false;
+
+    if (writer.named && writer.place == writerPlace())
+        return hasEnded (writer.processId);
+
+    const auto modified = temporary.getLastModificationTime();
+    return modified != juce::Time() && (juce::Time::getCurrentTime() - modified).inMilliseconds() > unknownWriterAgeMs;
+}
+
+int AtomicFile::removeEndedTemporariesOf (const juce::File& target)
+{
+    // A write lays its temporary beside the file the target's links lead to.
+    std::error_code failure;
+    auto real = std::filesystem::weakly_canonical (pathOf (target), failure);
+    if (failure)
+        real = pathOf (target);
+
+    const auto room = maximumFileNameBytes - 1 - temporarySuffixBytes();
+    const auto prefix = "." + leadingUtf8Bytes (textOf (real.filename()), room) + temporaryMarker;
+    int removed = 0;
+    for (std::filesystem::directory_iterator entry (real.parent_path(), failure), end; ! failure && entry != end;
+         entry.increment (failure))
+    {
+        const juce::File file (textOf (entry->path()));
+        if (file.getFileName().startsWith (prefix) && ! file.isSymbolicLink() && isLeftByEndedWrite (file) && file.deleteFile())
+            ++removed;
+    }
+    return removed;
+}
+
+juce::Result AtomicFile::createFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return juce::Result::ok();
+
+    if (const auto parent = folder.getParentDirectory(); parent != folder)
+        if (const auto made = createFolder (parent); made.failed())
+            return made;
+
+    if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0)
+        return juce::Result::ok();
+    const auto code = errno;
+    // Another process made it between the check and the mkdir.
+    if (code == EEXIST && folder.isDirectory())
+        return juce::Result::ok();
+    return juce::Result::fail (juce::String (std::strerror (code)));
 }
 
 AtomicFile::Claim AtomicFile::createNew (const juce::File& file, juce::String& error)

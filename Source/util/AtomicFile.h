@@ -54,9 +54,24 @@ struct AtomicFile
     [[nodiscard]] static juce::File temporaryFileFor (const juce::File& target);
 
     // Whether temporaryFileFor gives that file name to a target whose name ends in the
-    // extension (or to one so long that its extension was cut off): how a caller that knows no
-    // write is running finds the temporaries of writes that were killed.
+    // extension (or to one so long that its extension was cut off): how a caller finds the
+    // temporaries of writes that were killed.
     [[nodiscard]] static bool isTemporaryFileNameFor (const juce::String& fileName, const juce::String& targetExtension);
+
+    // Whether the write that made this temporary file has ended without it: its name carries
+    // the writing process, and that process is gone. A temporary of a process this one cannot
+    // see (another machine sharing the home folder, another process namespace, or an older
+    // version that did not name its process) counts as ended only once it has lain untouched for
+    // far longer than any write takes. Another process's live temporary is never taken.
+    [[nodiscard]] static bool isLeftByEndedWrite (const juce::File& temporary);
+
+    // Removes the temporaries that writes of this target left when they were killed (see
+    // isLeftByEndedWrite); how many. It reads the target's folder: for folders of a few files.
+    static int removeEndedTemporariesOf (const juce::File& target);
+
+    // Creates the folder and any missing parents. A folder that another process creates at the
+    // same moment is there as asked: success, not "File exists".
+    [[nodiscard]] static juce::Result createFolder (const juce::File& folder);
 
     // The longest file name, in UTF-8 bytes, that the file systems the product runs on accept.
     static constexpr int maximumFileNameBytes = 255;

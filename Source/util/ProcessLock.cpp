@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -76,12 +75,25 @@ CallSlot<ProcessLock::LockCall>& lockCallSlot()
     return slot;
 }
 
-int openLockFile (const juce::File& file)
+int openCall (const juce::File& file, int flags)
 {
-    constexpr int flags = O_RDWR | O_CREAT | O_CLOEXEC;
     const auto path = file.getFullPathName();
     const auto call = openCallSlot().get();
     return call ? call (path.toRawUTF8(), flags, lockFileMode) : ::open (path.toRawUTF8(), flags, lockFileMode);
+}
+
+// A lock file this user may not write, or one in a read-only folder, can still be locked
+// through a handle that only reads it.
+int openLockFile (const juce::File& file)
+{
+    const auto fd = openCall (file, O_RDWR | O_CREAT | O_CLOEXEC);
+    if (fd >= 0 || (errno != EACCES && errno != EROFS && errno != EPERM))
+        return fd;
+    const auto refusal = errno;
+    const auto readOnly = openCall (file, O_RDONLY | O_CLOEXEC);
+    if (readOnly < 0)
+        errno = refusal;
+    return readOnly;
 }
 
 int lockCall (int fd, int operation)
@@ -100,22 +112,33 @@ void logOnce (std::atomic<bool>& told, const juce::String& line)
         juce::Logger::writeToLog (line);
 }
 
-[[nodiscard]] juce::String environment (const char* name)
+// This user's own folders for locks, in the order they are taken. Neither depends on the
+// process's environment (a host started from a service may lack XDG_RUNTIME_DIR, or have one
+// that is not usable): the runtime folder the system makes for the user's uid, and the cache
+// folder in the home folder, which every process sharing the files shares.
+[[nodiscard]] juce::Array<juce::File> perUserLockFolders()
 {
-    const char* value = std::getenv (name);
-    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+    juce::Array<juce::File> folders;
+    const auto uid = ::getuid();
+    const auto runtime = juce::File ("/run/user/" + juce::String ((juce::uint64) uid));
+    struct stat status {};
+    if (::stat (runtime.getFullPathName().toRawUTF8(), &status) == 0 && S_ISDIR (status.st_mode) && status.st_uid == uid)
+        folders.add (runtime);
+    folders.add (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache"));
+    for (auto& folder : folders)
+        folder = folder.getChildFile ("Quillmarsh").getChildFile ("locks");
+    return folders;
 }
 
-// The user's runtime folder (private, and on a local file system that supports locks), else
-// the user's cache folder.
-[[nodiscard]] juce::File perUserLockFolder()
+// The lock file's identity, however its path is spelt: its folder's device and inode, and its
+// name. A folder not there yet has no identity; its path then stands for it.
+[[nodiscard]] juce::String identityOf (const juce::File& lockFile)
 {
-    const auto runtime = environment ("XDG_RUNTIME_DIR");
-    const auto cache = environment ("XDG_CACHE_HOME");
-    const auto base = runtime.startsWithChar ('/') ? juce::File (runtime)
-                      : cache.startsWithChar ('/') ? juce::File (cache)
-                                                   : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
-    return base.getChildFile ("Quillmarsh").getChildFile ("locks");
+    struct stat folder {};
+    if (::stat (lockFile.getParentDirectory().getFullPathName().toRawUTF8(), &folder) != 0)
+        return juce::String::toHexString (lockFile.getFullPathName().hashCode64());
+    return juce::String::toHexString ((juce::int64) folder.st_dev) + "-" + juce::String::toHexString ((juce::int64) folder.st_ino)
+           + "-" + juce::String::toHexString (lockFile.getFileName().hashCode64());
 }
 
 // Creates the folder and any missing parents, each only for this user.
@@ -127,10 +150,17 @@ void createPrivateFolder (const juce::File& folder)
     ::mkdir (folder.getFullPathName().toRawUTF8(), perUserFolderMode);
 }
 
-// A lock that waits is held elsewhere; any other failure means this file system has none.
+// A lock that waits is held elsewhere.
 [[nodiscard]] bool isHeldElsewhere (int code) noexcept
 {
     return code == EWOULDBLOCK || code == EAGAIN || code == EINTR;
+}
+
+// Failures of this one process that pass (out of file handles or memory, a signal): the lock
+// file is still the one the others use, so they are waited out, never taken for a missing lock.
+[[nodiscard]] bool passes (int code) noexcept
+{
+    return code == EMFILE || code == ENFILE || code == ENOMEM || code == ENOBUFS || code == EINTR || code == EAGAIN;
 }
 } // namespace
 
@@ -145,37 +175,67 @@ ProcessLock::ProcessLock (const juce::File& lockFile, int waitMs)
 {
     leaveWaitersTheirTurn();
 
-    // One wait for both places: the caller's bound holds whichever place takes the lock.
+    // One wait for every place: the caller's bound holds whichever place takes longest.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (std::max (0, waitMs));
 
-    juce::String reason;
-    auto outcome = lockAt (lockFile, deadline, reason);
-    if (outcome == Outcome::unsupported)
+    // Always in this order, so that two processes never each hold what the other waits for.
+    auto places = perUserLockFilesFor (lockFile);
+    places.insert (0, lockFile);
+
+    juce::StringArray refusals;
+    juce::String besideRefusal;
+    juce::File firstPerUserHeld;
+    for (int i = 0; i < places.size(); ++i)
     {
-        const auto perUser = perUserLockFileFor (lockFile);
-        createPrivateFolder (perUser.getParentDirectory());
-        juce::String perUserReason;
-        outcome = lockAt (perUser, deadline, perUserReason);
-        if (outcome != Outcome::unsupported)
-            logOnce (toldOfPerUserLock, "Shared files are locked in " + perUser.getParentDirectory().getFullPathName()
-                                            + ": no lock at " + lockFile.getFullPathName() + " - " + reason);
-        else
-            reason += "; " + perUserReason;
+        const auto& place = places.getReference (i);
+        if (i > 0)
+            createPrivateFolder (place.getParentDirectory());
+
+        int placeFd = -1;
+        juce::String reason;
+        switch (lockAt (place, deadline, placeFd, reason))
+        {
+            case Outcome::held:
+                fds.push_back (placeFd);
+                if (i > 0 && firstPerUserHeld == juce::File())
+                    firstPerUserHeld = place;
+                break;
+            case Outcome::busy:
+                release();
+                return;
+            case Outcome::unsupported:
+                refusals.add (reason);
+                if (i == 0)
+                    besideRefusal = reason;
+                break;
+        }
     }
 
-    held = outcome == Outcome::held;
-    unavailable = outcome == Outcome::unsupported;
+    held = ! fds.empty();
+    unavailable = ! held;
     if (unavailable)
-        logOnce (toldOfNoLock, "Shared files are saved without a lock: " + reason);
+        logOnce (toldOfNoLock, "Shared files are saved without a lock: " + refusals.joinIntoString ("; "));
+    else if (besideRefusal.isNotEmpty() && firstPerUserHeld != juce::File())
+        logOnce (toldOfPerUserLock, "Shared files are locked in " + firstPerUserHeld.getParentDirectory().getFullPathName()
+                                        + ": no lock at " + lockFile.getFullPathName() + " - " + besideRefusal);
 }
 
-ProcessLock::Outcome ProcessLock::lockAt (const juce::File& file, std::chrono::steady_clock::time_point deadline, juce::String& reason)
+ProcessLock::Outcome ProcessLock::lockAt (const juce::File& file, std::chrono::steady_clock::time_point deadline, int& fd,
+                                          juce::String& reason)
 {
-    fd = openLockFile (file);
-    if (fd < 0)
+    for (;;)
     {
-        reason = "cannot open " + file.getFullPathName() + ": " + juce::String (std::strerror (errno));
-        return Outcome::unsupported;
+        fd = openLockFile (file);
+        if (fd >= 0)
+            break;
+
+        const auto code = errno;
+        reason = "cannot open " + file.getFullPathName() + ": " + juce::String (std::strerror (code));
+        if (! passes (code))
+            return Outcome::unsupported;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Outcome::busy;
+        std::this_thread::sleep_for (retryInterval);
     }
 
     // flock() belongs to the open file, so two threads or two processes that each open the
@@ -186,7 +246,7 @@ ProcessLock::Outcome ProcessLock::lockAt (const juce::File& file, std::chrono::s
             return Outcome::held;
 
         const auto code = errno;
-        if (! isHeldElsewhere (code))
+        if (! isHeldElsewhere (code) && ! passes (code))
         {
             reason = "cannot lock " + file.getFullPathName() + ": " + juce::String (std::strerror (code));
             ::close (fd);
@@ -194,20 +254,30 @@ ProcessLock::Outcome ProcessLock::lockAt (const juce::File& file, std::chrono::s
             return Outcome::unsupported;
         }
         if (std::chrono::steady_clock::now() >= deadline)
+        {
+            ::close (fd);
+            fd = -1;
             return Outcome::busy;
+        }
         std::this_thread::sleep_for (retryInterval);
     }
 }
 
+void ProcessLock::release() noexcept
+{
+    for (auto fd = fds.rbegin(); fd != fds.rend(); ++fd)
+    {
+        lockCall (*fd, LOCK_UN);
+        ::close (*fd);
+    }
+    fds.clear();
+}
+
 ProcessLock::~ProcessLock()
 {
+    release();
     if (held)
-    {
-        lockCall (fd, LOCK_UN);
         lastRelease = std::chrono::steady_clock::now().time_since_epoch().count();
-    }
-    if (fd >= 0)
-        ::close (fd);
 }
 
 juce::File ProcessLock::lockFileFor (const juce::File& shared)
@@ -215,11 +285,14 @@ juce::File ProcessLock::lockFileFor (const juce::File& shared)
     return shared.getSiblingFile ("." + shared.getFileName() + ".lock");
 }
 
-juce::File ProcessLock::perUserLockFileFor (const juce::File& lockFile)
+juce::Array<juce::File> ProcessLock::perUserLockFilesFor (const juce::File& lockFile)
 {
-    // Keyed by the whole path, so that every process of the user meets on one file per lock.
-    const auto key = juce::String::toHexString (lockFile.getFullPathName().hashCode64());
-    return perUserLockFolder().getChildFile (key + ".lock");
+    // Hidden, as the lock file beside a shared file is.
+    const auto name = "." + identityOf (lockFile) + ".lock";
+    auto files = perUserLockFolders();
+    for (auto& file : files)
+        file = file.getChildFile (name);
+    return files;
 }
 
 void ProcessLock::setOpenCallForTesting (OpenCall call)

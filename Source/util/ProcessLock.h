@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace quillmarsh
 {
@@ -14,11 +15,17 @@ namespace quillmarsh
 // and its rename. It waits a bounded time: a caller on the message thread reports a busy
 // library rather than hanging. Never for the audio thread.
 //
-// Where the lock file cannot be opened (a folder or a lock file this user may not write) or its
-// file system has no locks (NFS without its lock service), the lock is taken on a file in this
-// user's own folder, keyed by the lock file's path, so that every process of the user still
-// meets on one lock. Where no lock can be had there either, the caller goes on unlocked, as it
-// did before there was a lock; the log says so once per process.
+// After that lock file, every process also takes a lock in this user's own folders, always in
+// the same order: where one process cannot open the lock file (a folder or a lock file this user
+// may not write) or its file system has no locks (NFS without its lock service), it still meets
+// the others there. Those folders do not depend on the process's environment: the user's
+// runtime folder /run/user/<uid> where the system made one, and the cache folder in the home
+// folder; an unusable one is passed over. The lock there is keyed by the lock file's identity
+// (its folder's device and inode and its name), so that a home reached through a link meets a
+// home reached directly. Where no lock can be had anywhere, the caller goes on unlocked, as it
+// did before there was a lock; the log says so once per process. A failure that passes (too
+// many open files, no memory) is never taken for a missing lock: it is retried, and reported
+// busy if it lasts the whole wait.
 class ProcessLock
 {
 public:
@@ -48,12 +55,14 @@ public:
     // file's extension.
     [[nodiscard]] static juce::File lockFileFor (const juce::File& shared);
 
-    // Where the lock is taken when that lock file cannot be opened: "Quillmarsh/locks" in this
-    // user's runtime folder (else in the cache folder), one file per lock file's path.
-    [[nodiscard]] static juce::File perUserLockFileFor (const juce::File& lockFile);
+    // The locks in this user's own folders that are taken after the lock file's own, in that
+    // order: "Quillmarsh/locks" in the runtime folder (where there is one), then in the cache
+    // folder, one hidden file per lock file.
+    [[nodiscard]] static juce::Array<juce::File> perUserLockFilesFor (const juce::File& lockFile);
 
     // The system call that opens a lock file (as open(2)). Tests install one that refuses, as
-    // a read-only folder or another user's lock file does; an empty one restores open(2).
+    // a read-only folder or another user's lock file does, or one that fails for a moment, as
+    // a process out of file handles does; an empty one restores open(2).
     using OpenCall = std::function<int (const char* path, int flags, mode_t mode)>;
     static void setOpenCallForTesting (OpenCall call);
 
@@ -72,9 +81,13 @@ private:
     };
 
     // Opens and locks that file, retrying while it is held elsewhere until the deadline.
-    [[nodiscard]] Outcome lockAt (const juce::File& file, std::chrono::steady_clock::time_point deadline, juce::String& reason);
+    [[nodiscard]] static Outcome lockAt (const juce::File& file, std::chrono::steady_clock::time_point deadline, int& fd,
+                                         juce::String& reason);
 
-    int fd = -1;
+    void release() noexcept;
+
+    // The open lock files this holds, in the order they were taken.
+    std::vector<int> fds;
     bool held = false;
     bool unavailable = false;
 

@@ -2,6 +2,10 @@
 
 #include "util/AtomicFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -41,10 +45,26 @@ juce::File UnreadableFile::keepCopy (const juce::File& file, const juce::String&
     juce::MemoryBlock data;
     juce::String error;
     const auto keptAs = freeNameBeside (file, marker);
-    if (keptAs.exists() || ! AtomicFile::read (file, std::numeric_limits<size_t>::max(), data, error))
+    struct stat original {};
+    if (keptAs.exists() || ::stat (file.getFullPathName().toRawUTF8(), &original) != 0
+        || ! AtomicFile::read (file, std::numeric_limits<size_t>::max(), data, error))
         return {};
-    if (! AtomicFile::writeText (keptAs, data.toString(), error))
+
+    // The copy is made with the original's permissions before any byte goes in, so that a
+    // private file's copy is never readable by others; the writer keeps a file's mode, and
+    // writes only a file whose owner may write it.
+    const auto mode = (mode_t) (original.st_mode & 0777);
+    const auto fd = ::open (keptAs.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
         return {};
+    const bool madePrivate = ::fchmod (fd, mode | S_IWUSR) == 0;
+    ::close (fd);
+    if (! madePrivate || ! AtomicFile::writeText (keptAs, data.toString(), error)
+        || ((mode & S_IWUSR) == 0 && ::chmod (keptAs.getFullPathName().toRawUTF8(), mode) != 0))
+    {
+        keptAs.deleteFile();
+        return {};
+    }
     return keptAs;
 }
 

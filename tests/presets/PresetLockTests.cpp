@@ -270,7 +270,8 @@ TEST (PresetLibraryLock, WhereTheLockFileCannotBeCreatedProcessesStillShareOneLo
     expected.sort (false);
     EXPECT_EQ (filesInUserFolder().joinIntoString (", "), expected.joinIntoString (", ")) << "one file a name, nothing else";
     EXPECT_FALSE (userFolderLock().exists());
-    EXPECT_TRUE (ProcessLock::perUserLockFileFor (userFolderLock()).existsAsFile());
+    for (const auto& perUser : ProcessLock::perUserLockFilesFor (userFolderLock()))
+        EXPECT_TRUE (perUser.existsAsFile()) << perUser.getFullPathName();
 }
 
 // Runs only as a child of the test above, with the lock's own file refused.

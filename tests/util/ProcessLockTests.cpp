@@ -1,6 +1,8 @@
 // The lock shared files take across processes, where its file cannot be opened and where the
-// file system has no locks: it is then taken in the user's own folder, or the caller goes on
-// unlocked at once, and the log says so once.
+// file system has no locks: it is then taken in the user's own folders, or the caller goes on
+// unlocked at once, and the log says so once. A failure that passes is waited out and reported
+// busy, never taken for a missing lock; the user's own folders and the key there do not depend
+// on the process's environment or on how the path is spelt.
 
 #include "helpers/RecordingLogger.h"
 #include "helpers/TemporaryHome.h"
@@ -15,6 +17,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace process_lock_tests
@@ -36,6 +40,15 @@ struct RestoreCalls
         ProcessLock::setLockCallForTesting ({});
     }
 };
+
+// The files as the system resolves their paths: a folder reached through a link is one folder.
+juce::StringArray realPaths (const juce::Array<juce::File>& files)
+{
+    juce::StringArray paths;
+    for (const auto& file : files)
+        paths.add (std::filesystem::weakly_canonical (file.getFullPathName().toStdString()).string());
+    return paths;
+}
 
 juce::File sharedFile()
 {
@@ -68,12 +81,14 @@ TEST (ProcessLockPlaces, ALockFileThatCannotBeOpenedIsTakenInTheUsersOwnFolder)
             const ProcessLock first (lockFile, 0);
             ASSERT_TRUE (first.isHeld());
             EXPECT_FALSE (lockFile.exists());
-            const auto perUser = ProcessLock::perUserLockFileFor (lockFile);
-            EXPECT_TRUE (perUser.existsAsFile()) << perUser.getFullPathName();
+            for (const auto& perUser : ProcessLock::perUserLockFilesFor (lockFile))
+            {
+                EXPECT_TRUE (perUser.existsAsFile()) << perUser.getFullPathName();
 
-            struct stat folder {};
-            ASSERT_EQ (::stat (perUser.getParentDirectory().getFullPathName().toRawUTF8(), &folder), 0);
-            EXPECT_EQ (folder.st_mode & 0777, 0700u) << "only this user's";
+                struct stat folder {};
+                ASSERT_EQ (::stat (perUser.getParentDirectory().getFullPathName().toRawUTF8(), &folder), 0);
+                EXPECT_EQ (folder.st_mode & 0777, 0700u) << "only this user's";
+            }
 
             // The lock there is a real one: a second taker waits for the first.
             const ProcessLock second (lockFile, 0);
@@ -110,10 +125,92 @@ TEST (ProcessLockPlaces, WithoutLocksTheCallerGoesOnAtOnceAndTheLogSaysSoOnce)
             EXPECT_FALSE (lock.isHeld());
             EXPECT_TRUE (lock.isUnavailable());
         }
-        // Once beside the file and once in the user's own folder, never again while waiting.
-        EXPECT_EQ (attempts, 3 * 2);
+        // Once beside the file and once in each of the user's own folders, never again while waiting.
+        EXPECT_EQ (attempts, 3 * (1 + ProcessLock::perUserLockFilesFor (lockFile).size()));
         EXPECT_EQ (log.countStartingWith (unlockedLine), 1) << log.lines.joinIntoString ("\n");
     }
+}
+
+TEST (ProcessLockPlaces, AFailureThatPassesIsWaitedOutAndReportedBusyNeverTakenForAMissingLock)
+{
+    // Out of file handles (this process's or the system's), out of memory, a signal.
+    for (const int failure : { EMFILE, ENFILE, ENOMEM, EINTR })
+    {
+        SCOPED_TRACE (failure);
+        TemporaryHome::wipe();
+        const RestoreCalls restore;
+        const auto lockFile = ProcessLock::lockFileFor (sharedFile());
+        int failuresLeft = 0;
+        ProcessLock::setOpenCallForTesting ([lockFile, failure, &failuresLeft] (const char* path, int flags, mode_t mode) {
+            if (juce::String::fromUTF8 (path) == lockFile.getFullPathName() && failuresLeft-- > 0)
+            {
+                errno = failure;
+                return -1;
+            }
+            return ::open (path, flags, mode);
+        });
+        RecordingLogger log;
+
+        // For the whole wait: busy, as a lock held elsewhere is.
+        failuresLeft = 1000000;
+        {
+            const ProcessLock lock (lockFile, 50);
+            EXPECT_FALSE (lock.isHeld());
+            EXPECT_FALSE (lock.isUnavailable());
+        }
+        // For a moment: the lock file beside the shared file is taken once it opens.
+        failuresLeft = 3;
+        {
+            const ProcessLock lock (lockFile, ProcessLock::defaultWaitMs);
+            EXPECT_TRUE (lock.isHeld());
+            EXPECT_TRUE (lockFile.existsAsFile());
+        }
+        EXPECT_EQ (log.countStartingWith (perUserLine), 0) << log.lines.joinIntoString ("\n");
+        EXPECT_EQ (log.countStartingWith (unlockedLine), 0) << log.lines.joinIntoString ("\n");
+    }
+}
+
+TEST (ProcessLockPlaces, TheUsersOwnLockIsOneWhateverTheEnvironmentAndHoweverThePathIsSpelt)
+{
+    TemporaryHome::wipe();
+    const auto lockFile = ProcessLock::lockFileFor (sharedFile());
+    const auto home = TemporaryHome::root();
+    const auto alias = home.getSiblingFile (home.getFileName() + "-alias");
+    ASSERT_TRUE (home.createSymbolicLink (alias, true));
+    const auto expected = ProcessLock::perUserLockFilesFor (lockFile);
+    ASSERT_FALSE (expected.isEmpty());
+
+    struct Case
+    {
+        const char* what;
+        const char* variable;
+        const char* value; // nullptr: unset
+    };
+    const Case cases[] = {
+        { "no runtime folder", "XDG_RUNTIME_DIR", nullptr },
+        { "another runtime folder", "XDG_RUNTIME_DIR", "/tmp" },
+        { "a runtime folder that cannot be written", "XDG_RUNTIME_DIR", "/proc" },
+        { "no cache folder", "XDG_CACHE_HOME", nullptr },
+        { "another cache folder", "XDG_CACHE_HOME", "/tmp" },
+        { "the home folder through a link", "HOME", alias.getFullPathName().toRawUTF8() },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const juce::String before (std::getenv (c.variable));
+        if (c.value != nullptr)
+            ::setenv (c.variable, c.value, 1);
+        else
+            ::unsetenv (c.variable);
+
+        EXPECT_EQ (realPaths (ProcessLock::perUserLockFilesFor (lockFile)), realPaths (expected));
+        // The shared file reached through the link.
+        const auto linked = alias.getChildFile (lockFile.getRelativePathFrom (home));
+        EXPECT_EQ (realPaths (ProcessLock::perUserLockFilesFor (linked)), realPaths (expected)) << linked.getFullPathName();
+
+        ::setenv (c.variable, before.toRawUTF8(), 1);
+    }
+    EXPECT_TRUE (alias.deleteFile());
 }
 
 } // namespace process_lock_tests

@@ -1,0 +1,441 @@
+// Hosts of one user that share one home folder but differ in their environment (a runtime
+// folder set, unset or not writable, the home folder reached through a link) or that fail for
+// a moment to open the lock's file: saving list entries, settings and user presets at once and
+// one after the other, every change a host reported as saved is on disk. Hosts saving into one
+// new category folder at once all succeed, and what killed writes of the shared files left
+// behind is cleaned up by the next write.
+
+#include "helpers/PatientLock.h"
+#include "helpers/SharedHomeChildren.h"
+#include "helpers/TemporaryHome.h"
+
+#include "platform/UserFolders.h"
+#include "presets/NewPresetManager.h"
+#include "presets/NewPresetManagerFormat.h"
+#include "presets/PresetManager.h"
+#include "settings/GlobalSettings.h"
+#include "util/AtomicFile.h"
+#include "util/ProcessLock.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <thread>
+
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace preset_lock_places_tests
+{
+
+using namespace quillmarsh;
+using namespace quillmarsh::test;
+using namespace quillmarsh::test::shared_home;
+
+namespace
+{
+constexpr int changesPerHost = 40;
+constexpr int settingsPerHost = 25;
+constexpr int sharedNames = 8;
+constexpr const char* runtimeFolderName = "runtime";
+constexpr const char* linkSuffix = "-link";
+
+struct TestLibrary : PresetManager
+{
+    TestLibrary() : PresetManager (presets::compiledFactoryPresetXml()) {}
+};
+
+juce::ValueTree valuesWith (double threshold)
+{
+    return juce::ValueTree ("STATE").setProperty ("threshold", threshold, nullptr);
+}
+
+juce::String listName (const juce::String& host, int i)
+{
+    return "Host " + host + " " + juce::String (i);
+}
+
+juce::String settingsKey (const juce::String& host, int i)
+{
+    return "host" + host + "_" + juce::String (i);
+}
+
+// The home folder as another spelling of it: a link beside it.
+juce::File linkTo (const juce::File& home)
+{
+    return home.getSiblingFile (home.getFileName() + linkSuffix);
+}
+
+struct RestoreCalls
+{
+    ~RestoreCalls()
+    {
+        ProcessLock::setOpenCallForTesting ({});
+        AtomicFile::setBeforeReplaceForTesting ({});
+    }
+};
+
+// In a child: the environment its role names. A role is "<environment> <lock> <host>", the
+// environment one of runtime, no-runtime, unwritable-runtime, linked-home; the lock one of
+// refused (this user may not open the lock files beside the shared files), flaky (opening them
+// fails now and then for too many open files) or usable.
+void takeRole (const juce::File& home, const juce::StringArray& role)
+{
+    const auto& environment = role[0];
+    const auto spelt = environment == "linked-home" ? linkTo (home) : home;
+    useHome (spelt);
+    ::setenv ("XDG_CACHE_HOME", spelt.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
+    if (environment == "no-runtime")
+        ::unsetenv ("XDG_RUNTIME_DIR");
+    else if (environment == "unwritable-runtime")
+        ::setenv ("XDG_RUNTIME_DIR", "/proc", 1); // there, and no process may make folders in it
+    else
+        ::setenv ("XDG_RUNTIME_DIR", home.getChildFile (runtimeFolderName).getFullPathName().toRawUTF8(), 1);
+
+    // A lock file beside a shared file, as opposed to one in the user's own lock folders.
+    const auto besideTheFile = [] (const char* path) {
+        return juce::File (juce::String::fromUTF8 (path)).getParentDirectory().getFileName() != "locks";
+    };
+    const auto& lock = role[1];
+    if (lock == "refused")
+        ProcessLock::setOpenCallForTesting ([besideTheFile] (const char* path, int flags, mode_t mode) {
+            if (besideTheFile (path))
+            {
+                errno = EACCES;
+                return -1;
+            }
+            return ::open (path, flags, mode);
+        });
+    else if (lock == "flaky")
+        ProcessLock::setOpenCallForTesting ([besideTheFile, calls = std::make_shared<std::atomic<int>>()] (const char* path, int flags,
+                                                                                                          mode_t mode) {
+            if (besideTheFile (path) && (++*calls % 2) == 1)
+            {
+                errno = EMFILE;
+                return -1;
+            }
+            return ::open (path, flags, mode);
+        });
+}
+
+// What the hosts' changes left out, counted from what a fresh process reads.
+struct Lost
+{
+    int listEntries = 0;
+    int settings = 0;
+    juce::StringArray userFolder; // what the user presets folder holds besides one file a shared name
+};
+
+Lost lostChanges (const juce::StringArray& hosts)
+{
+    const SilentLog silent;
+    Lost lost;
+    TestLibrary library;
+    GlobalSettings settings;
+    juce::ValueTree values;
+    for (const auto& host : hosts)
+        for (int i = 0; i < changesPerHost; ++i)
+        {
+            lost.listEntries += library.loadPreset (listName (host, i), values) ? 0 : 1;
+            if (i < settingsPerHost)
+                lost.settings += settings.propertiesFile->containsKey (settingsKey (host, i)) ? 0 : 1;
+        }
+
+    juce::StringArray expected;
+    for (int n = 0; n < sharedNames; ++n)
+        expected.add (presets::fileNameFor ("Shared " + juce::String (n)) + presets::presetFileExtension);
+    for (const auto& file : UserFolders::userPresetsFolder().findChildFiles (juce::File::findFiles, false, "*"))
+        if (const auto index = expected.indexOf (file.getFileName()); index >= 0)
+            expected.remove (index);
+        else
+            lost.userFolder.add (file.getFileName());
+    lost.userFolder.addArray (expected);
+    return lost;
+}
+} // namespace
+
+TEST (PresetLibraryLockPlaces, HostsInDifferentEnvironmentsMeetOnOneLockAndLoseNothing)
+{
+    struct Case
+    {
+        const char* what;
+        juce::StringArray roles;
+    };
+    const Case cases[] = {
+        { "a runtime folder set and unset", { "runtime refused 0", "no-runtime refused 1" } },
+        { "a runtime folder that cannot be written", { "runtime refused 0", "unwritable-runtime refused 1" } },
+        { "the home folder reached through a link", { "runtime refused 0", "linked-home refused 1" } },
+        { "one may open the lock file beside the shared file, the other not", { "runtime usable 0", "no-runtime refused 1" } },
+        { "too many open files now and then in two of four",
+          { "runtime usable 0", "runtime usable 1", "runtime flaky 2", "runtime flaky 3" } },
+    };
+    for (const auto& c : cases)
+        for (const bool atOnce : { true, false })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (atOnce ? ", at once" : ", one after the other"));
+            TemporaryHome::wipe();
+            const auto home = TemporaryHome::root();
+            ASSERT_TRUE (home.getChildFile (runtimeFolderName).createDirectory().wasOk());
+            linkTo (home).deleteFile();
+            ASSERT_TRUE (home.createSymbolicLink (linkTo (home), true));
+
+            juce::StringArray hosts;
+            juce::StringArray outputs;
+            for (const auto& role : c.roles)
+                hosts.add (juce::StringArray::fromTokens (role, " ", "")[2]);
+            if (atOnce)
+            {
+                Children children ("PresetSaveChild.SavesListSettingsAndUserPresetsInItsRole", c.roles);
+                ASSERT_TRUE (children.started);
+                Children::start();
+                outputs = children.finish();
+            }
+            else
+                for (const auto& role : c.roles)
+                {
+                    Children child ("PresetSaveChild.SavesListSettingsAndUserPresetsInItsRole", { role });
+                    ASSERT_TRUE (child.started);
+                    Children::start();
+                    outputs.addArray (child.finish());
+                    TemporaryHome::root().getChildFile (startFileName).deleteFile();
+                }
+
+            for (const auto& output : outputs)
+                EXPECT_TRUE (output.contains ("reported saved: list " + juce::String (changesPerHost) + ", settings "
+                                              + juce::String (settingsPerHost) + ", presets " + juce::String (sharedNames)))
+                    << output;
+
+            const auto lost = lostChanges (hosts);
+            EXPECT_EQ (lost.listEntries, 0) << "list entries lost of " << hosts.size() * changesPerHost;
+            EXPECT_EQ (lost.settings, 0) << "settings lost of " << hosts.size() * settingsPerHost;
+            EXPECT_TRUE (lost.userFolder.isEmpty()) << "user presets folder: " << lost.userFolder.joinIntoString (", ");
+            EXPECT_TRUE (linkTo (home).deleteFile());
+        }
+}
+
+// Runs only as a child of the test above.
+TEST (PresetSaveChild, SavesListSettingsAndUserPresetsInItsRole)
+{
+    const auto homePath = homeOfChild();
+    if (homePath.isEmpty())
+        GTEST_SKIP() << "started by PresetLibraryLockPlaces.HostsInDifferentEnvironmentsMeetOnOneLockAndLoseNothing";
+
+    const SilentLog silent;
+    const PatientLock patient;
+    const RestoreCalls restore;
+    const juce::File home (homePath);
+    const auto role = juce::StringArray::fromTokens (roleOfChild(), " ", "");
+    takeRole (home, role);
+    const auto& host = role[2];
+
+    TestLibrary library;
+    GlobalSettings settings;
+    ASSERT_TRUE (waitForFile (home.getChildFile (startFileName)));
+
+    int list = 0, keys = 0, presets = 0;
+    for (int i = 0; i < changesPerHost; ++i)
+    {
+        list += library.savePreset (listName (host, i), valuesWith (-i)) ? 1 : 0;
+        if (i < settingsPerHost)
+        {
+            settings.propertiesFile->setValue (settingsKey (host, i), i);
+            keys += settings.propertiesFile->writeChanges() ? 1 : 0;
+        }
+        if (i < sharedNames)
+            presets += library.savePresetToFile ("Shared " + juce::String (i), valuesWith (-i), {}) ? 1 : 0;
+    }
+    std::cout << "reported saved: list " << list << ", settings " << keys << ", presets " << presets << std::endl;
+}
+
+// ---------------------------------------------------------------------------------------
+// A new category folder
+
+namespace
+{
+constexpr int categoryRounds = 40;
+constexpr int categoryHosts = 4;
+
+juce::File gateFor (const juce::File& home, int round)
+{
+    return home.getChildFile ("gate-" + juce::String (round));
+}
+} // namespace
+
+// Hosts saving into the same new category folder at the same moment: whichever makes the
+// folder, every save succeeds.
+TEST (PresetLibraryLockPlaces, HostsSavingIntoOneNewCategoryAtOnceAllSucceed)
+{
+    TemporaryHome::wipe();
+    const auto home = TemporaryHome::root();
+
+    // Every round's gate is held shut until all hosts wait at it, then opened for all at once.
+    std::vector<int> gates;
+    for (int round = 0; round < categoryRounds; ++round)
+    {
+        const auto fd = ::open (gateFor (home, round).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE (fd, 0);
+        ASSERT_EQ (::flock (fd, LOCK_EX), 0);
+        gates.push_back (fd);
+    }
+
+    juce::StringArray roles;
+    for (int h = 0; h < categoryHosts; ++h)
+        roles.add (juce::String (h));
+    Children children ("PresetSaveChild.SavesIntoNewCategoriesAtTheGates", roles);
+    ASSERT_TRUE (children.started);
+    Children::start();
+    for (int round = 0; round < categoryRounds; ++round)
+    {
+        const auto pattern = "at-" + juce::String (round) + "-*";
+        for (int waited = 0; home.getNumberOfChildFiles (juce::File::findFiles, pattern) < categoryHosts && waited < patienceMs; ++waited)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        // A moment for the last one to reach the gate: the gate only brings their saves close.
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        ::close (gates[(size_t) round]);
+    }
+
+    int failed = 0;
+    for (const auto& output : children.finish())
+    {
+        const auto saved = output.fromFirstOccurrenceOf ("saved ", false, false).getIntValue();
+        EXPECT_EQ (saved, categoryRounds) << output;
+        failed += categoryRounds - saved;
+    }
+    EXPECT_EQ (failed, 0) << "of " << categoryHosts * categoryRounds << " saves";
+}
+
+// Runs only as a child of the test above.
+TEST (PresetSaveChild, SavesIntoNewCategoriesAtTheGates)
+{
+    const auto homePath = homeOfChild();
+    if (homePath.isEmpty())
+        GTEST_SKIP() << "started by PresetLibraryLockPlaces.HostsSavingIntoOneNewCategoryAtOnceAllSucceed";
+
+    const SilentLog silent;
+    const PatientLock patient;
+    const juce::File home (homePath);
+    useHome (home);
+    TestLibrary library;
+    ASSERT_TRUE (waitForFile (home.getChildFile (startFileName)));
+
+    int saved = 0;
+    for (int round = 0; round < categoryRounds; ++round)
+    {
+        const auto fd = ::open (gateFor (home, round).getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE (fd, 0);
+        ASSERT_TRUE (home.getChildFile ("at-" + juce::String (round) + "-" + roleOfChild()).create().wasOk());
+        ASSERT_EQ (::flock (fd, LOCK_SH), 0);
+        ::close (fd);
+        saved += library.savePresetToFile ("Host " + roleOfChild() + " " + juce::String (round), valuesWith (-round),
+                                           "Round " + juce::String (round))
+                     ? 1
+                     : 0;
+    }
+    std::cout << "saved " << saved << std::endl;
+}
+
+// ---------------------------------------------------------------------------------------
+// What killed writes left behind
+
+namespace
+{
+// The shared files whose writes a killed host may leave unfinished, and a write of each.
+struct SharedFile
+{
+    const char* kind;
+    std::function<juce::File()> file;
+    std::function<bool (double)> write;
+};
+
+const SharedFile& sharedFile (const juce::String& kind)
+{
+    static const SharedFile files[] = {
+        { "list", [] { return UserFolders::presetListFolder().getChildFile ("presets.xml"); },
+          [] (double threshold) {
+              TestLibrary library;
+              return library.savePreset ("Written", valuesWith (threshold));
+          } },
+        { "settings", [] { return GlobalSettings::makeOptions().getDefaultFile(); },
+          [] (double threshold) {
+              GlobalSettings settings;
+              settings.propertiesFile->setValue ("written", threshold);
+              return settings.propertiesFile->writeChanges();
+          } },
+        { "second store", [] { return NewPresetManager().getUserPresetsFile(); },
+          [] (double threshold) {
+              NewPresetManager store;
+              juce::ValueTree preset (newpresets::presetType);
+              preset.setProperty (newpresets::nameProperty, "Written " + juce::String (threshold), nullptr);
+              preset.setProperty (newpresets::categoryProperty, "User", nullptr);
+              return store.saveUserPreset (preset);
+          } },
+    };
+    for (const auto& file : files)
+        if (kind == file.kind)
+            return file;
+    return files[0];
+}
+
+juce::Array<juce::File> temporariesOf (const juce::File& target)
+{
+    return target.getParentDirectory().findChildFiles (juce::File::findFiles, false, "." + target.getFileName() + ".tmp-*");
+}
+} // namespace
+
+TEST (PresetLibraryLockPlaces, TheTemporaryOfAKilledWriteIsRemovedByTheNextWrite)
+{
+    for (const auto* kind : { "list", "settings", "second store" })
+    {
+        SCOPED_TRACE (kind);
+        TemporaryHome::wipe();
+        const auto& shared = sharedFile (kind);
+        Children killed ("PresetSaveChild.IsKilledWritingASharedFile", { kind });
+        ASSERT_TRUE (killed.started);
+        Children::start();
+        killed.finish();
+
+        const SilentLog silent;
+        const auto target = shared.file();
+        ASSERT_EQ (temporariesOf (target).size(), 1) << target.getFullPathName();
+        EXPECT_TRUE (shared.write (-40.0));
+        EXPECT_TRUE (temporariesOf (target).isEmpty());
+    }
+}
+
+// Runs only as a child of the test above: ends the process in the middle of a write.
+TEST (PresetSaveChild, IsKilledWritingASharedFile)
+{
+    const auto homePath = homeOfChild();
+    if (homePath.isEmpty())
+        GTEST_SKIP() << "started by PresetLibraryLockPlaces.TheTemporaryOfAKilledWriteIsRemovedByTheNextWrite";
+
+    const SilentLog silent;
+    const juce::File home (homePath);
+    const char* runtime = std::getenv ("XDG_RUNTIME_DIR");
+    const juce::File ownRuntime (juce::String (runtime != nullptr ? runtime : ""));
+    const auto ownHome = TemporaryHome::root();
+    useHome (home);
+    ASSERT_TRUE (waitForFile (home.getChildFile (startFileName)));
+
+    const auto& shared = sharedFile (roleOfChild());
+    const auto target = shared.file();
+    AtomicFile::setBeforeReplaceForTesting ([target, ownHome, ownRuntime] (const juce::File&, const juce::File& replaced) -> bool {
+        if (replaced != target)
+            return true;
+        // Ending at once skips the removal of this process's own folders at exit.
+        ownHome.deleteRecursively();
+        if (ownRuntime != juce::File())
+            ownRuntime.deleteRecursively();
+        std::_Exit (0);
+    });
+    [[maybe_unused]] const bool written = shared.write (-1.0);
+    std::_Exit (1); // the write was to end the process
+}
+
+} // namespace preset_lock_places_tests
