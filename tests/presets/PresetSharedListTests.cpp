@@ -403,7 +403,9 @@ TEST (PresetSharedList, ACopyIsKeptOnlyBeforeASaveDropsAnEntryItReadAndOnlyTheNe
         const auto copies = listCopies();
         ASSERT_EQ (copies.size(), c.copyKept ? 1 : 0);
         if (c.copyKept)
+        {
             EXPECT_EQ (copies[0].loadFileAsString(), before);
+        }
     }
 
     // Of many such copies, the newest three stay.
