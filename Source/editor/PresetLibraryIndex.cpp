@@ -147,6 +147,7 @@ void PresetLibraryIndex::read (PresetManager& library)
     steps = hasFactoryPresets() ? factory : standInFactoryNames();
     {
         std::unordered_set<juce::String> userRows;
+        userRows.reserve ((size_t) userNames.size());
         for (const auto& name : userNames)
             if (userRows.insert (name).second)
                 steps.add (name);
@@ -160,6 +161,10 @@ void PresetLibraryIndex::read (PresetManager& library)
     rowByCaselessName.clear();
     rowFactorySpelling.clear();
     rowStored.clear();
+    for (auto* map : { &rowByName, &rowByCaselessName })
+        map->reserve ((size_t) steps.size());
+    rowFactorySpelling.reserve ((size_t) steps.size());
+    rowStored.reserve ((size_t) steps.size());
     for (int row = 0; row < steps.size(); ++row)
     {
         const auto name = steps[row].trim();

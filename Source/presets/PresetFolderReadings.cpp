@@ -122,9 +122,9 @@ std::unordered_map<std::string, KnownFolder> knownFolders;
 }
 
 // Lists the folder again, parsing only the files that are new or have changed since `known`
-// was read. `statEveryFile`: the folder itself has changed, and each file's stamps are looked
-// at; otherwise a file is taken as it was while it keeps its inode (a file replaced whole gets
-// a new one) and had settled. Returns false when the folder cannot be listed.
+// was read. A file that keeps its inode and had settled is taken as it was, without looking at
+// it: every save replaces a preset file whole, under a new inode. `statEveryFile` (the first
+// listing) looks at each. Returns false when the folder cannot be listed.
 bool reread (const juce::File& folder, const std::string& path, const Stamp& folderStamp, std::int64_t readStart,
              bool statEveryFile, KnownFolder& known)
 {
@@ -249,7 +249,7 @@ std::shared_ptr<const FolderReading> readFolderNow (const juce::File& folder, co
     if (known.reading != nullptr && known.settled && known.stamp == stamp)
         return known.reading;
 
-    if (! reread (folder, path, stamp, readStart, known.reading == nullptr || known.stamp != stamp, known))
+    if (! reread (folder, path, stamp, readStart, known.reading == nullptr, known))
     {
         knownFolders.erase (path);
         return nothing;

@@ -477,16 +477,19 @@ std::unordered_map<juce::String, juce::File> PresetManager::userPresetFilesByNam
 {
     // The same order as findUserPresetFile, so that the first file met for a name is the one a
     // load of that name reads.
-    std::unordered_map<juce::String, juce::File> files;
+    std::vector<std::shared_ptr<const FolderReading>> readings;
+    size_t count = 0;
     auto places = getPresetCategories();
     places.add ({});
     for (const auto& category : places)
         if (const auto folder = presetFolderFor (category); folder != juce::File())
-        {
-            const auto reading = readPresetFolder (folder);
-            for (const auto& entry : reading->presets)
-                files.emplace (entry.name, entry.file);
-        }
+            count += readings.emplace_back (readPresetFolder (folder))->presets.size();
+
+    std::unordered_map<juce::String, juce::File> files;
+    files.reserve (count);
+    for (const auto& reading : readings)
+        for (const auto& entry : reading->presets)
+            files.emplace (entry.name, entry.file);
     return files;
 }
 
