@@ -89,6 +89,8 @@ struct KnownFolder
     bool settled = false;
     std::unordered_map<std::string, KnownFile, NameHash, std::equal_to<>> files;
     std::uint64_t listings = 0;
+    // A file was noted since the reading was made: the next listing makes a new one.
+    bool noted = false;
     std::shared_ptr<const FolderReading> reading;
 };
 
@@ -135,7 +137,8 @@ bool reread (const juce::File& folder, const std::string& path, const Stamp& fol
     const auto listing = ++known.listings;
     std::vector<std::string> subFolderNames;
     // Whether the folder holds the same preset files under the same names as before.
-    bool same = known.reading != nullptr;
+    bool same = known.reading != nullptr && ! known.noted;
+    known.noted = false;
     size_t seen = 0;
     const int dirFd = ::dirfd (dir);
     while (const auto* d = ::readdir (dir))
@@ -257,6 +260,24 @@ std::shared_ptr<const FolderReading> readFolderNow (const juce::File& folder, co
     return known.reading;
 }
 } // namespace
+
+void notePresetFileWritten (const juce::File& file, const juce::String& presetName)
+{
+    const auto path = file.getParentDirectory().getFullPathName().toStdString();
+    const auto fileName = file.getFileName().toStdString();
+    struct stat written {};
+    if (::lstat (file.getFullPathName().toRawUTF8(), &written) != 0 || ! S_ISREG (written.st_mode))
+        return;
+
+    const std::scoped_lock lock (knownMutex);
+    const auto known = knownFolders.find (path);
+    if (known == knownFolders.end())
+        return;
+    // Taken as settled: it was written whole under a new inode, which any later replacement changes.
+    auto& entry = known->second.files[fileName];
+    entry = { file, presetName, stampOf (written), true, known->second.listings };
+    known->second.noted = true;
+}
 
 struct PresetFolderSnapshot::Readings
 {

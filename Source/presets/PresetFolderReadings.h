@@ -33,6 +33,10 @@ struct FolderReading
 // files and names are as they were hands out the same reading as before.
 [[nodiscard]] std::shared_ptr<const FolderReading> readPresetFolder (const juce::File& folder);
 
+// Tells the memory what a save of this process has just written, so that the file need not be
+// read again to learn the name in it. Any thread.
+void notePresetFileWritten (const juce::File& file, const juce::String& presetName);
+
 // While one lives, each folder is read at most once on this thread: the readings made in its
 // scope show the library as it stood at one moment, and a folder that has just changed is not
 // listed again by every caller in turn.

@@ -382,6 +382,7 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
         }
 
         log ("Preset saved to file: " + target.file.getFullPathName());
+        notePresetFileWritten (target.file, name);
         setLastProblem (SaveProblem::none);
         lock.reset(); // the listeners may save in their turn
         notifyPresetChanged();
