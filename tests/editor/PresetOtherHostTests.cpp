@@ -4,7 +4,7 @@
 
 #include "editor/PresetWorkflowFixture.h"
 
-#include "helpers/DialogResponder.h"
+#include "helpers/PixelProbe.h"
 #include "helpers/SharedHomeChildren.h"
 #include "helpers/XTestInput.h"
 
@@ -92,6 +92,8 @@ TEST_F (PresetsOfOtherHost, OpenedDropdownListsAnotherHostsSavesAndDeletes)
         ASSERT_NE (menu, nullptr);
         const auto name = juce::StringArray::fromTokens (c.command, " ", "")[1];
         EXPECT_EQ (rowOf (*menu, name) != nullptr, c.listed);
+        if (c.listed)
+            EXPECT_TRUE (writePng (renderComponent (*menu), "preset-workflow/dropdown-after-other-host-saved-" + name + ".png"));
         closeList (e);
     }
 }
@@ -99,7 +101,6 @@ TEST_F (PresetsOfOtherHost, OpenedDropdownListsAnotherHostsSavesAndDeletes)
 TEST_F (PresetsOfOtherHost, PresetDeletedWhileListedIsDroppedWhenChosen)
 {
     ASSERT_TRUE (input.isAvailable());
-    DialogResponder dialogs;
     otherHost ("save Alpha");
     auto& e = openEditor();
     set ("threshold", -9.0f);
@@ -115,9 +116,12 @@ TEST_F (PresetsOfOtherHost, PresetDeletedWhileListedIsDroppedWhenChosen)
     input.moveTo (*row, row->getLocalBounds().getCentre());
     pumpMessages (250);
     input.click (*row, row->getLocalBounds().getCentre());
-    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
-    EXPECT_EQ (dialogs.titles[0], "Load Failed");
-    EXPECT_EQ (dialogs.messages[0], "Preset not found: Alpha\n\nIt was deleted elsewhere and has been removed from the list.");
+    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr; }, 3000));
+    EXPECT_EQ (e.activeDialog->getTitle(), "Load Failed");
+    EXPECT_EQ (e.activeDialog->getMessage(), "Preset not found: Alpha\n\nIt was deleted elsewhere and has been removed from the list.");
+    EXPECT_TRUE (writePng (renderComponent (*e.activeDialog, 2.0f), "preset-workflow/preset-deleted-elsewhere.png"));
+    e.activeDialog->press (ModernMessageDialog::ButtonKind::close);
+    pumpMessages (50);
     EXPECT_FALSE (rowsOf (e.presetDropdown).joinIntoString ("\n").contains ("Alpha"));
     EXPECT_TRUE (rowsOf (e.presetDropdown).contains ("29:(No user presets):off"));
     EXPECT_EQ (e.presetDropdown.getText(), "Current: Default");
