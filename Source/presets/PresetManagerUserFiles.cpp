@@ -11,7 +11,6 @@
 #include "util/ProcessLock.h"
 #include "util/SafeXml.h"
 
-#include <algorithm>
 #include <memory>
 #include <unordered_set>
 #include <exception>
@@ -87,7 +86,6 @@ using quillmarsh::presets::SaveProblem;
 namespace
 {
 constexpr const char* presetExtension = presetFileExtension;
-constexpr const char* presetWildcard = "*.qmp";
 constexpr const char* presetType = "PRESET";
 constexpr const char* userCategory = "User";
 constexpr const char* factoryCategory = "Factory";
