@@ -1,6 +1,7 @@
 // The editor over a large folder of user preset files, 10,000 and 100,000 of them: its opening
-// (which must read each preset file once), one "Save preset" over one of them, and the ">" step
-// right after that save, while the folder the save changed has not yet settled. The counter
+// (which must read each preset file once), one "Save preset" over one of them, the ">" step
+// right after that save, while the folder the save changed has not yet settled, and another
+// ">" a second later. The counter
 // "parsedPerFile" is how many times each preset file was read to learn its name. Needs a
 // display: run under xvfb-run.
 
@@ -28,6 +29,7 @@ namespace
 {
 // Longer than the library waits before it trusts a folder's time stamps.
 constexpr double folderSettleMs = 400.0;
+constexpr double secondLaterMs = 1000.0;
 
 struct SilentLogger : juce::Logger
 {
@@ -108,7 +110,7 @@ void editorOverPresetFolder (benchmark::State& state)
     pumpFor (folderSettleMs);
     auto processor = std::make_unique<PluginProcessor>();
 
-    double openMs = 0, saveMs = 0, stepMs = 0;
+    double openMs = 0, saveMs = 0, stepMs = 0, stepLaterMs = 0;
     double parsedAtOpen = 0;
     int rounds = 0;
     for (auto _ : state)
@@ -131,6 +133,12 @@ void editorOverPresetFolder (benchmark::State& state)
             stepMs += millisecondsOf ([&] { e.loadNextPreset(); });
             if (e.currentLoadedPresetName == saved)
                 state.SkipWithError ("the step did not move on from the saved preset");
+
+            // A second later, when the folder the save changed has settled and is looked at whole once.
+            state.PauseTiming();
+            pumpFor (secondLaterMs);
+            state.ResumeTiming();
+            stepLaterMs += millisecondsOf ([&] { e.loadNextPreset(); });
         }
 
         state.PauseTiming();
@@ -142,6 +150,7 @@ void editorOverPresetFolder (benchmark::State& state)
     state.counters["parsedPerFileAtOpen"] = parsedAtOpen;
     state.counters["save_ms"] = saveMs / rounds;
     state.counters["step_ms"] = stepMs / rounds;
+    state.counters["stepSecondLater_ms"] = stepLaterMs / rounds;
     processor.reset();
 }
 } // namespace

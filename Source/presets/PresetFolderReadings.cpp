@@ -89,6 +89,8 @@ struct KnownFolder
     bool settled = false;
     std::unordered_map<std::string, KnownFile, NameHash, std::equal_to<>> files;
     std::uint64_t listings = 0;
+    // The folder's stamp when every file's stamps were last looked at.
+    Stamp statted;
     // A file was noted since the reading was made: the next listing makes a new one.
     bool noted = false;
     std::shared_ptr<const FolderReading> reading;
@@ -124,9 +126,9 @@ std::unordered_map<std::string, KnownFolder> knownFolders;
 }
 
 // Lists the folder again, parsing only the files that are new or have changed since `known`
-// was read. A file that keeps its inode and had settled is taken as it was, without looking at
-// it: every save replaces a preset file whole, under a new inode. `statEveryFile` (the first
-// listing) looks at each. Returns false when the folder cannot be listed.
+// was read. Without `statEveryFile`, a file that keeps its inode and had settled is taken as it
+// was without looking at it: every save replaces a preset file whole, under a new inode.
+// Returns false when the folder cannot be listed.
 bool reread (const juce::File& folder, const std::string& path, const Stamp& folderStamp, std::int64_t readStart,
              bool statEveryFile, KnownFolder& known)
 {
@@ -252,7 +254,13 @@ std::shared_ptr<const FolderReading> readFolderNow (const juce::File& folder, co
     if (known.reading != nullptr && known.settled && known.stamp == stamp)
         return known.reading;
 
-    if (! reread (folder, path, stamp, readStart, known.reading == nullptr, known))
+    // Every file is looked at once per settled change of the folder: a file rewritten in place,
+    // or removed and made anew under the inode it had, shows then. A folder just changed (by a
+    // save of this process, most likely) is listed by inode alone until it has settled.
+    const bool statEveryFile = known.reading == nullptr || (settledBy (stamp, readStart) && known.statted != stamp);
+    if (statEveryFile)
+        known.statted = stamp;
+    if (! reread (folder, path, stamp, readStart, statEveryFile, known))
     {
         knownFolders.erase (path);
         return nothing;
