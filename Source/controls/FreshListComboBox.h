@@ -10,6 +10,8 @@
 class FreshListComboBox : public juce::ComboBox
 {
 public:
+    FreshListComboBox() = default;
+
     // Called on the message thread right before the list is shown; it may rebuild the rows.
     std::function<void()> onOpening;
 
@@ -19,4 +21,7 @@ public:
             onOpening();
         juce::ComboBox::showPopup();
     }
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FreshListComboBox)
 };

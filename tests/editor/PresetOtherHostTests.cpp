@@ -93,7 +93,9 @@ TEST_F (PresetsOfOtherHost, OpenedDropdownListsAnotherHostsSavesAndDeletes)
         const auto name = juce::StringArray::fromTokens (c.command, " ", "")[1];
         EXPECT_EQ (rowOf (*menu, name) != nullptr, c.listed);
         if (c.listed)
+        {
             EXPECT_TRUE (writePng (renderComponent (*menu), "preset-workflow/dropdown-after-other-host-saved-" + name + ".png"));
+        }
         closeList (e);
     }
 }
