@@ -42,6 +42,8 @@ set(QUILLMARSH_PRESETS_SOURCES
     Source/presets/NewPresetManagerFormat.h
     Source/presets/NewPresetUI.cpp
     Source/presets/NewPresetUI.h
+    Source/presets/PresetFolderReadings.cpp
+    Source/presets/PresetFolderReadings.h
     Source/presets/PresetManager.cpp
     Source/presets/PresetManager.h
     Source/presets/PresetManagerFactory.cpp
@@ -91,6 +93,7 @@ set(QUILLMARSH_CONTROLS_SOURCES
     Source/controls/CustomSliderLookAndFeel.h
     Source/controls/DialogLayout.cpp
     Source/controls/DialogLayout.h
+    Source/controls/FreshListComboBox.h
     Source/controls/InstalledFontLook.cpp
     Source/controls/InstalledFontLook.h
     Source/controls/KnobFace.cpp

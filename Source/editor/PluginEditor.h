@@ -4,6 +4,7 @@
 #include "controls/CustomButtonLookAndFeel.h"
 #include "controls/CustomComboBoxLookAndFeel.h"
 #include "controls/CustomKnobLookAndFeel.h"
+#include "controls/FreshListComboBox.h"
 #include "controls/InstalledFontLook.h"
 #include "controls/LevelMeterSlider.h"
 #include "controls/ModernMessageDialog.h"
@@ -335,7 +336,8 @@ public:
     juce::TextButton oversamplingButton, ambienceButton, slotBButton;
     juce::TextEditor presetNameEditor;
     juce::TextButton infoButton { "!" }, hintButton { "?" }, previousPresetButton { "<" }, nextPresetButton { ">" };
-    juce::ComboBox presetDropdown;
+    // Its rows are brought up to date with the library on disk each time its list opens.
+    FreshListComboBox presetDropdown;
     // The words before the current preset's name in the dropdown's first row.
     static inline const juce::String currentRowLeadIn { "Current: " };
     // The preset each user-preset row of the dropdown stands for, by row id: a row's text adds
@@ -498,6 +500,9 @@ public:
     // (PluginEditorPresets*.cpp).
     void setupPresetDropdown();
     void handlePresetDropdownSelection();
+    // A user preset listed in the dropdown that another program deleted since the list was
+    // built: no file and no list entry store it now. The list is built again and the user told.
+    [[nodiscard]] bool dropVanishedPreset (const juce::String& name);
     [[nodiscard]] float presetValueToFloat (const juce::var& value, float defaultValue) const;
     void applyPresetValue (const juce::String& parameterID, const juce::var& value, float defaultValue);
     [[nodiscard]] bool presetValueToBool (const juce::var& value, bool defaultValue) const;

@@ -148,6 +148,15 @@ void PluginEditor::setupPresetComponents()
     presetDropdown.setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
     addAndMakeVisible (presetDropdown);
     setupPresetDropdown();
+    // Another host may have saved or deleted presets since the rows were built: the cheap
+    // change check runs first, and the rows are built again only when something changed.
+    // The text shown stays as it was (a preview shows the previewed preset's name there).
+    presetDropdown.onOpening = [this] {
+        const auto shown = presetDropdown.getText();
+        setupPresetDropdown();
+        if (presetDropdown.getText() != shown)
+            presetDropdown.setText (shown, juce::dontSendNotification);
+    };
     currentSlotIsA = true;
     slotAInitialised = false;
     slotBInitialised = false;

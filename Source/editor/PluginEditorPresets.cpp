@@ -179,6 +179,25 @@ void PluginEditor::comboBoxChanged (juce::ComboBox* box)
         handlePresetDropdownSelection();
 }
 
+bool PluginEditor::dropVanishedPreset (const juce::String& name)
+{
+    auto& index = presetLibraryIndex;
+    index.refreshIfChanged (PresetManager::getInstance());
+    // A file deleted so lately that its folder's stamps have not moved yet.
+    if (const auto file = index.userFileOf (name); file != juce::File() && ! file.existsAsFile())
+    {
+        index.forget();
+        index.refreshIfChanged (PresetManager::getInstance());
+    }
+    if (index.userFileOf (name) != juce::File() || index.isListEntry (name))
+        return false;
+
+    log ("Preset no longer in the library: " + name);
+    setupPresetDropdown();
+    showModernMessageDialog ("Load Failed", "Preset not found: " + name + "\n\nIt was deleted elsewhere and has been removed from the list.", {});
+    return true;
+}
+
 void PluginEditor::handlePresetDropdownSelection()
 {
     const int id = presetDropdown.getSelectedId();
@@ -235,7 +254,7 @@ void PluginEditor::handlePresetDropdownSelection()
         const auto name = row->second;
         if (PresetManager::getInstance().getFactoryPresetNames().contains (name))
             loadFactoryPreset (name);
-        else
+        else if (! dropVanishedPreset (name))
             handlePresetSelection (name);
         backToCurrentRow();
         return;

@@ -2,6 +2,7 @@
 
 #include "editor/PresetLibraryIndex.h"
 
+#include "presets/PresetFolderReadings.h"
 #include "presets/PresetManager.h"
 
 #include <atomic>
@@ -31,15 +32,16 @@ std::atomic<std::uint64_t>& libraryChanges()
     return changes;
 }
 
-// The folder and every real folder below it (links are not followed, as the library lists).
-void collectFolders (const juce::File& folder, int depth, std::vector<juce::File>& folders)
+// The folder and every real folder below it (links are not followed, as the library lists),
+// each with its reading.
+void collectFolders (const juce::File& folder, int depth, std::vector<std::pair<juce::File, std::shared_ptr<const quillmarsh::presets::FolderReading>>>& folders)
 {
-    folders.push_back (folder);
+    auto reading = quillmarsh::presets::readPresetFolder (folder);
+    folders.emplace_back (folder, reading);
     if (depth >= deepestWatchedFolder)
         return;
-    for (const auto& sub : folder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
-        if (! sub.isSymbolicLink())
-            collectFolders (sub, depth + 1, folders);
+    for (const auto& sub : reading->subFolders)
+        collectFolders (sub, depth + 1, folders);
 }
 } // namespace
 
@@ -66,20 +68,37 @@ PresetLibraryIndex::Stamp PresetLibraryIndex::stampOf (const juce::File& file)
     return stamp;
 }
 
-bool PresetLibraryIndex::hasChanged (const PresetManager& library) const
+bool PresetLibraryIndex::isSettled (const Stamp& stamp, std::filesystem::file_time_type now)
 {
-    if (! readOnce || unsettled || libraryChanges().load() != libraryChangesSeen || library.favorites != favouritesRead)
+    return ! stamp.exists || stamp.modified <= now - settleTime;
+}
+
+bool PresetLibraryIndex::hasChanged (const PresetManager& library)
+{
+    if (! readOnce || libraryChanges().load() != libraryChangesSeen || library.favorites != favouritesRead)
         return true;
 
-    for (const auto& [file, stamp] : watched)
-        if (stampOf (file) != stamp)
+    // A folder that changed is read again (only its changed files are), and the index holds
+    // only when that folder still holds the same presets.
+    const auto checkStart = std::filesystem::file_time_type::clock::now();
+    for (auto& w : watched)
+    {
+        const auto stamp = stampOf (w.file);
+        if (stamp == w.stamp && w.settled)
+            continue;
+        if (w.reading == nullptr || quillmarsh::presets::readPresetFolder (w.file) != w.reading)
             return true;
+        w.stamp = stamp;
+        w.settled = isSettled (stamp, checkStart);
+    }
 
     return false;
 }
 
 bool PresetLibraryIndex::refreshIfChanged (PresetManager& library)
 {
+    // Every folder is read at most once here, and the check and the reading see the same.
+    const quillmarsh::presets::PresetFolderSnapshot snapshot;
     if (! hasChanged (library))
         return false;
 
@@ -94,15 +113,13 @@ void PresetLibraryIndex::read (PresetManager& library)
     libraryChangesSeen = libraryChanges().load();
     favouritesRead = library.favorites;
 
-    std::vector<juce::File> files { library.getPresetFile() };
+    std::vector<std::pair<juce::File, std::shared_ptr<const quillmarsh::presets::FolderReading>>> files { { library.getPresetFile(), nullptr } };
     collectFolders (library.getUserPresetsDirectory(), 0, files);
     watched.clear();
-    unsettled = false;
-    for (const auto& file : files)
+    for (auto& [file, reading] : files)
     {
         const auto stamp = stampOf (file);
-        unsettled = unsettled || (stamp.exists && stamp.modified > readStart - settleTime);
-        watched.emplace_back (file, stamp);
+        watched.push_back ({ file, stamp, isSettled (stamp, readStart), std::move (reading) });
     }
 
     factory = library.getFactoryPresetNames();
@@ -130,6 +147,7 @@ void PresetLibraryIndex::read (PresetManager& library)
     steps = hasFactoryPresets() ? factory : standInFactoryNames();
     {
         std::unordered_set<juce::String> userRows;
+        userRows.reserve ((size_t) userNames.size());
         for (const auto& name : userNames)
             if (userRows.insert (name).second)
                 steps.add (name);
@@ -143,6 +161,10 @@ void PresetLibraryIndex::read (PresetManager& library)
     rowByCaselessName.clear();
     rowFactorySpelling.clear();
     rowStored.clear();
+    for (auto* map : { &rowByName, &rowByCaselessName })
+        map->reserve ((size_t) steps.size());
+    rowFactorySpelling.reserve ((size_t) steps.size());
+    rowStored.reserve ((size_t) steps.size());
     for (int row = 0; row < steps.size(); ++row)
     {
         const auto name = steps[row].trim();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "presets/PresetFolderReadings.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -80,19 +83,28 @@ private:
     };
 
     [[nodiscard]] static Stamp stampOf (const juce::File& file);
-    [[nodiscard]] bool hasChanged (const PresetManager& library) const;
+    // Whether the settle time has passed since the stamp's change.
+    [[nodiscard]] static bool isSettled (const Stamp& stamp, std::filesystem::file_time_type now);
+    // Stamps of folders that changed without changing what the index holds are taken as they are now.
+    [[nodiscard]] bool hasChanged (const PresetManager& library);
     void read (PresetManager& library);
 
     bool readOnce = false;
     std::uint64_t readCount = 0;
 
-    // What was read: the list file and every folder a user preset can be listed from, how each
-    // stood, the library's change count, and the favourites as they were.
-    std::vector<std::pair<juce::File, Stamp>> watched;
+    // What was read from: the list file or a folder a user preset can be listed from, how it
+    // stood, whether it had changed so lately that a further change may not have moved its
+    // stamp, and for a folder the reading the index was built from.
+    struct Watched
+    {
+        juce::File file;
+        Stamp stamp;
+        bool settled = false;
+        std::shared_ptr<const quillmarsh::presets::FolderReading> reading;
+    };
+    std::vector<Watched> watched;
     std::uint64_t libraryChangesSeen = 0;
     juce::StringArray favouritesRead;
-    // Something read had changed so lately that a further change may not have moved its stamp.
-    bool unsettled = false;
 
     juce::StringArray factory, categoryNames, topLevel, offeredFavourites, steps;
     std::vector<juce::StringArray> namesByCategory;

@@ -3,13 +3,14 @@
 
 #include "presets/PresetManager.h"
 
+#include "presets/PresetFolderReadings.h"
+
 #include "platform/LinkOpener.h"
 #include "platform/UserFolders.h"
 #include "util/AtomicFile.h"
 #include "util/ProcessLock.h"
 #include "util/SafeXml.h"
 
-#include <algorithm>
 #include <memory>
 #include <unordered_set>
 #include <exception>
@@ -85,7 +86,6 @@ using quillmarsh::presets::SaveProblem;
 namespace
 {
 constexpr const char* presetExtension = presetFileExtension;
-constexpr const char* presetWildcard = "*.qmp";
 constexpr const char* presetType = "PRESET";
 constexpr const char* userCategory = "User";
 constexpr const char* factoryCategory = "Factory";
@@ -115,66 +115,28 @@ void log (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
-// One preset file that could be read: the file and the name stored in it.
-struct PresetFileEntry
-{
-    juce::File file;
-    juce::String name;
-};
-
-// The readable preset files directly in the folder, in file-name order. A file that does
-// not parse, or whose root has no name, is skipped (with one line when it does not parse).
-std::vector<PresetFileEntry> readPresetFilesIn (const juce::File& folder)
-{
-    std::vector<PresetFileEntry> entries;
-    if (! folder.isDirectory())
-        return entries;
-
-    auto files = folder.findChildFiles (juce::File::findFiles, false, presetWildcard, juce::File::FollowSymlinks::no);
-    std::sort (files.begin(), files.end(),
-               [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
-
-    for (const auto& file : files)
-    {
-        juce::String error;
-        const auto xml = SafeXml::parseFile (file, error, maximumPresetFileBytes);
-        if (xml == nullptr)
-        {
-            log ("Preset file skipped: " + file.getFullPathName() + " - " + error);
-            continue;
-        }
-
-        if (const auto name = xml->getStringAttribute ("name"); name.isNotEmpty())
-            entries.push_back ({ file, name });
-    }
-
-    return entries;
-}
-
 // The direct sub-folders that are real folders (not links), in name order.
 juce::Array<juce::File> subFoldersOf (const juce::File& folder)
 {
-    auto folders = folder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no);
-    folders.removeIf ([] (const juce::File& f) { return f.isSymbolicLink(); });
-    std::sort (folders.begin(), folders.end(),
-               [] (const juce::File& a, const juce::File& b) { return a.getFileName().compare (b.getFileName()) < 0; });
-    return folders;
+    return readPresetFolder (folder)->subFolders;
 }
 
 void scanInto (juce::StringArray& names, const juce::File& folder, bool recursive, int depth)
 {
-    for (const auto& entry : readPresetFilesIn (folder))
+    const auto reading = readPresetFolder (folder);
+    for (const auto& entry : reading->presets)
         names.add (entry.name);
 
     if (recursive && depth < maximumCategoryDepth)
-        for (const auto& sub : subFoldersOf (folder))
+        for (const auto& sub : reading->subFolders)
             scanInto (names, sub, true, depth + 1);
 }
 
 // The file in the folder that stores exactly this name, or none.
 juce::File storedFileIn (const juce::File& folder, const juce::String& name)
 {
-    for (const auto& entry : readPresetFilesIn (folder))
+    const auto reading = readPresetFolder (folder);
+    for (const auto& entry : reading->presets)
         if (entry.name == name)
             return entry.file;
     return {};
@@ -418,6 +380,7 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
         }
 
         log ("Preset saved to file: " + target.file.getFullPathName());
+        notePresetFileWritten (target.file, name);
         setLastProblem (SaveProblem::none);
         lock.reset(); // the listeners may save in their turn
         notifyPresetChanged();
@@ -513,13 +476,19 @@ std::unordered_map<juce::String, juce::File> PresetManager::userPresetFilesByNam
 {
     // The same order as findUserPresetFile, so that the first file met for a name is the one a
     // load of that name reads.
-    std::unordered_map<juce::String, juce::File> files;
+    std::vector<std::shared_ptr<const FolderReading>> readings;
+    size_t count = 0;
     auto places = getPresetCategories();
     places.add ({});
     for (const auto& category : places)
         if (const auto folder = presetFolderFor (category); folder != juce::File())
-            for (auto& entry : readPresetFilesIn (folder))
-                files.emplace (entry.name, entry.file);
+            count += readings.emplace_back (readPresetFolder (folder))->presets.size();
+
+    std::unordered_map<juce::String, juce::File> files;
+    files.reserve (count);
+    for (const auto& reading : readings)
+        for (const auto& entry : reading->presets)
+            files.emplace (entry.name, entry.file);
     return files;
 }
 

@@ -112,6 +112,8 @@ PresetUtilityComponent::PresetUtilityComponent (PresetManager& library, juce::Au
 
     presetComboBox.addItem (promptText, promptId);
     presetComboBox.setSelectedId (promptId);
+    // Another host may have saved or deleted presets since the list was filled.
+    presetComboBox.onOpening = [this] { refreshKeepingChoice(); };
 
     loadButton.onClick = [this] { loadChosenPreset(); };
     saveButton.onClick = [this] { saveChosenPreset(); };
@@ -138,20 +140,43 @@ std::array<juce::TextButton*, quillmarsh::presetutility::PanelLayout::buttonCoun
 void PresetUtilityComponent::refreshPresetList()
 {
     guarded ("Error refreshing preset list: ", [this] {
-        presetComboBox.clear();
-        presetComboBox.addItem (promptText, promptId);
+        fillPresetList (presetNamesNow());
         presetComboBox.setSelectedId (promptId);
-
-        // A name present in both lists is listed twice; an empty name cannot be a row.
-        auto names = presetManager.getFactoryPresetNames();
-        names.addArray (presetManager.getUserPresetNames());
-
-        for (const auto& name : names)
-            if (name.isNotEmpty())
-                presetComboBox.addItem (name, presetComboBox.getNumItems() + 1);
-
         log ("Preset list refreshed");
     });
+}
+
+void PresetUtilityComponent::refreshKeepingChoice()
+{
+    guarded ("Error refreshing preset list: ", [this] {
+        const auto names = presetNamesNow();
+        if (names == listedNames)
+            return;
+
+        const auto chosen = chosenName();
+        fillPresetList (names);
+        const auto row = chosen.isEmpty() ? -1 : names.indexOf (chosen);
+        presetComboBox.setSelectedId (row >= 0 ? promptId + 1 + row : promptId, juce::dontSendNotification);
+        log ("Preset list refreshed");
+    });
+}
+
+juce::StringArray PresetUtilityComponent::presetNamesNow() const
+{
+    // A name present in both lists is listed twice; an empty name cannot be a row.
+    auto names = presetManager.getFactoryPresetNames();
+    names.addArray (presetManager.getUserPresetNames());
+    names.removeEmptyStrings (false);
+    return names;
+}
+
+void PresetUtilityComponent::fillPresetList (const juce::StringArray& names)
+{
+    presetComboBox.clear (juce::dontSendNotification);
+    presetComboBox.addItem (promptText, promptId);
+    for (int i = 0; i < names.size(); ++i)
+        presetComboBox.addItem (names[i], promptId + 1 + i);
+    listedNames = names;
 }
 
 juce::String PresetUtilityComponent::chosenName() const

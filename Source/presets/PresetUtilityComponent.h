@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/FreshListComboBox.h"
 #include "controls/InstalledFontLook.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -59,13 +60,20 @@ private:
 
 public:
     juce::Label titleLabel;
-    juce::ComboBox presetComboBox;
+    // Filled again, keeping the chosen name, when its list opens and the library has changed.
+    FreshListComboBox presetComboBox;
     juce::TextButton loadButton { "Load" };
     juce::TextButton saveButton { "Save" };
     juce::TextButton deleteButton { "Delete" };
 
 private:
     [[nodiscard]] std::array<juce::TextButton*, quillmarsh::presetutility::PanelLayout::buttonCount> buttonsInRowOrder();
+
+    void refreshKeepingChoice();
+    [[nodiscard]] juce::StringArray presetNamesNow() const;
+    void fillPresetList (const juce::StringArray& names);
+    // The names the list holds now, below its prompt.
+    juce::StringArray listedNames;
 
     // The chosen preset's name, or empty while the prompt (or nothing) is selected.
     [[nodiscard]] juce::String chosenName() const;

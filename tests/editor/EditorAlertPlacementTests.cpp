@@ -153,7 +153,8 @@ TEST_F (AlertPlacement, TheEditorsOwnDialogNearTheScreensCornerStaysOnItWithItsT
         std::function<void()> raise;
     };
     const Raise cases[] = {
-        { "Load Failed", "load-failed", [&] { choose (e, longName); } },
+        // Loaded by name: the dropdown drops a preset deleted since it was listed with a short message.
+        { "Load Failed", "load-failed", [&] { e.handlePresetSelection (longName); } },
         // The editor opens on the factory "Default", which a save may not overwrite.
         { "Cannot Save", "cannot-save", [&] { choose (e, "Save preset"); } },
     };

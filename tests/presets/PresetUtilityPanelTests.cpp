@@ -5,6 +5,7 @@
 #include "helpers/MessagePump.h"
 #include "helpers/PixelProbe.h"
 #include "helpers/ProcessorHarness.h"
+#include "helpers/SharedHomeChildren.h"
 #include "helpers/TemporaryHome.h"
 
 #include "processor/PluginProcessor.h"
@@ -465,6 +466,37 @@ TEST_F (PresetUtilityPanel, DeleteRemovesOnlyTheChosenEntryAndRebuildsTheList)
 
     EXPECT_EQ (panelLines (log), juce::StringArray ({ "Preset deleted: Drop Me", "Preset list refreshed",
                                                       "Failed to delete preset: File Only", "Preset list refreshed" }));
+}
+
+// Another host, a process of its own sharing the home folder, saves and deletes a user preset
+// while the panel is open: its list, opened again, shows the library as it is, and the chosen
+// preset stays chosen.
+TEST_F (PresetUtilityPanel, OpenedListShowsAnotherHostsSavesAndDeletes)
+{
+    TestLibrary library;
+    ProcessorHarness harness;
+    PresetUtilityComponent panel (library, harness.processor().apvts);
+    choose (panel, "Piano");
+
+    const struct
+    {
+        const char* command;
+        bool listed;
+    } cases[] = { { "save Alpha", true }, { "delete Alpha", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.command);
+        {
+            shared_home::Children child ("PresetSaveChild.ChangesPresetFilesForAnotherHost", { c.command });
+            ASSERT_TRUE (child.started);
+            child.finish();
+        }
+        panel.presetComboBox.showPopup();
+        EXPECT_EQ (itemTexts (panel.presetComboBox).contains ("Alpha"), c.listed);
+        EXPECT_EQ (panel.presetComboBox.getText(), "Piano");
+        panel.presetComboBox.hidePopup();
+        pumpMessages (50);
+    }
 }
 
 TEST_F (PresetUtilityPanel, FailedWritesAreReportedAsFailures)
