@@ -1,9 +1,11 @@
 #include "FuzzSupport.h"
 
 #include "helpers/TemporaryHome.h"
+#include "util/ProcessLock.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -80,13 +82,22 @@ std::string bytesOf (const juce::File& file)
 
 juce::StringArray snapshot (const juce::File& folder, const juce::File& except)
 {
+    juce::Array<juce::File> lockFolders;
+    for (const auto& lock : ProcessLock::perUserLockFilesFor (folder.getChildFile (".any.lock")))
+        lockFolders.add (lock.getParentDirectory());
+
     juce::StringArray entries;
     for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
     {
         if (except != juce::File() && (file == except || file.isAChildOf (except)))
             continue;
-        // The empty lock files that saves take across processes are no content of the library.
+        // The empty lock files that saves take across processes are no content of the library,
+        // nor are the user's own lock folders that hold some of them.
         if (file.getFileName().startsWithChar ('.') && file.getFileName().endsWith (".lock"))
+            continue;
+        if (file.isDirectory() && std::any_of (lockFolders.begin(), lockFolders.end(), [&] (const juce::File& locks) {
+                return file == locks || locks.isAChildOf (file);
+            }))
             continue;
         auto entry = file.getRelativePathFrom (folder);
         if (file.existsAsFile())
