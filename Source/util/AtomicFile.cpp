@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -515,14 +516,19 @@ bool AtomicFile::read (const juce::File& file, size_t maximumBytes, juce::Memory
     }
 
     // Read until the handle says the end, not up to a size asked of the path beforehand: the
-    // path may name a newer file by then.
+    // path may name a newer file by then. The block grows by doubling and reads straight into
+    // its free end: the framework's append grows it to the exact size each time, and a list file
+    // near the cap was copied a few hundred times over.
     data.reset();
     constexpr size_t chunkBytes = 64 * 1024;
-    std::vector<char> chunk (chunkBytes);
+    size_t used = 0;
     bool ok = true;
     for (;;)
     {
-        const auto got = ::read (fd, chunk.data(), chunk.size());
+        if (data.getSize() - used < chunkBytes)
+            data.setSize (std::min (std::max (2 * data.getSize(), used + chunkBytes), maximumBytes + chunkBytes), false);
+        const auto room = data.getSize() - used;
+        const auto got = ::read (fd, static_cast<char*> (data.getData()) + used, room);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -533,16 +539,18 @@ bool AtomicFile::read (const juce::File& file, size_t maximumBytes, juce::Memory
         }
         if (got == 0)
             break;
-        if (data.getSize() + (size_t) got > maximumBytes)
+        used += (size_t) got;
+        if (used > maximumBytes)
         {
             error = "file too large";
             ok = false;
             break;
         }
-        data.append (chunk.data(), (size_t) got);
     }
     ::close (fd);
-    if (! ok)
+    if (ok)
+        data.setSize (used);
+    else
         data.reset();
     return ok;
 }
