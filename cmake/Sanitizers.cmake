@@ -38,6 +38,10 @@ set(QUILLMARSH_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recove
 # Optimised a little so the whole suite runs in CI's time; line tables are enough for reports.
 add_compile_options(${QUILLMARSH_SANITIZER_FLAGS} -O1 -gline-tables-only)
 add_link_options(${QUILLMARSH_SANITIZER_FLAGS})
+# The programs link at a fixed address: as position-independent executables the sanitizers'
+# tables needed some 840,000 relocations at every start, a fifth of a short test's time, and the
+# suite starts the test program (and its child processes) over a thousand times.
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 if(QUILLMARSH_BUILD_FUZZERS)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
