@@ -24,7 +24,17 @@ namespace
 using namespace quillmarsh::test;
 namespace layout = quillmarsh::editorlayout;
 
-constexpr int clickGapMs = 120; // lets a closed pop-up go before the next click
+constexpr int pageSettleMs = 120; // a page just opened lays out and paints
+
+// Closes what a click opened (a list's pop-up) and waits until it is gone, so the next click
+// lands on the panel and not on a window on its way out.
+void letPopUpsGo()
+{
+    EXPECT_TRUE (pumpUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus()
+                                        && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
+                            2000));
+    pumpMessages (20);
+}
 
 // Records which component each press landed on.
 struct PressRecorder : juce::MouseListener
@@ -76,8 +86,7 @@ void clickEachControl (XTestInput& input, PluginEditor& e, const juce::String& w
             << "landed on " << (presses.landedOn != nullptr ? presses.landedOn->getName() + " "
                                                                   + juce::String (typeid (*presses.landedOn).name())
                                                             : juce::String ("nothing"));
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (clickGapMs);
+        letPopUpsGo();
     }
     panel.removeMouseListener (&presses);
 }
@@ -112,7 +121,7 @@ TEST (FocusAndSidePanel, EveryPanelControlTakesARealClickInFocusMode)
         const auto openPage = [&] (juce::TextButton& button, SidePanelMode mode) {
             input.click (e, button.getBounds().getCentre());
             ASSERT_TRUE (pumpUntil ([&] { return e.sidePanel.isVisible() && e.sidePanel.currentMode == mode; }, 2000));
-            pumpMessages (clickGapMs);
+            pumpMessages (pageSettleMs);
         };
 
         if (c.focusFirst)
