@@ -6,7 +6,8 @@
 # never reach the desktop's windows, and no window manager moves their windows.
 # Release tests run three per core, each on its display (QUILLMARSH_TEST_JOBS sets how many at
 # once): most of them wait on timers and the X server, and at two per core on two cores the
-# processors stood a third idle. The sanitizer suite keeps two per core (sanitize-and-fuzz.sh).
+# processors stood a third idle. The sanitizer suite keeps two per core and one more
+# (sanitize-and-fuzz.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILLMARSH_BUILD_DIR:-$root/build}"
@@ -24,10 +25,10 @@ if [ "${QUILLMARSH_SKIP_SANITIZE:-0}" = "1" ]; then
     phase "Release build" "$root/scripts/build.sh"
 else
     "$root/scripts/sanitize-and-fuzz.sh" build
-    # The sanitizer suite's GUI tests take turns on its one display, and once the other tests are
-    # done the processors stand half idle (two cores: 1.3 of 2 busy over the suite, 0.85 in its
-    # last two thirds). The Release build runs beside the suite and the fuzz targets at the
-    # lowest priority, on what they leave; its log follows theirs, and its failure fails the run.
+    # The sanitizer suite's GUI tests take turns on its two displays, and once the other tests
+    # are done the processors do not stand full. The Release build runs beside the suite and the
+    # fuzz targets at the lowest priority, on what they leave; its log follows theirs, and its
+    # failure fails the run.
     phase_beside "Release build" "$root/scripts/build.sh"
     "$root/scripts/sanitize-and-fuzz.sh" run
     echo "== Release build (beside the sanitizer job)"

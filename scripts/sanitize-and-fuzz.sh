@@ -4,7 +4,7 @@
 # fuzz targets; the whole QuillmarshTests suite, then each fuzz target for a short while.
 # Any finding fails. QUILLMARSH_FUZZ_SECONDS sets the time per target (default 20),
 # QUILLMARSH_JOBS the parallel compile jobs and fuzz targets (default: one per core),
-# QUILLMARSH_TEST_JOBS the tests run at once (default: two per core; see run-tests.sh).
+# QUILLMARSH_TEST_JOBS the tests run at once (default: two per core and one more; see run-tests.sh).
 # Usage: sanitize-and-fuzz.sh [all|build|run]: "build" only builds, "run" runs the suite and the
 # fuzz targets of an earlier build (scripts/run-tests.sh runs the Release build between them).
 set -euo pipefail
@@ -17,7 +17,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILLMARSH_SANITIZE_DIR:-$root/build-sanitize}"
 seconds="${QUILLMARSH_FUZZ_SECONDS:-20}"
 jobs="${QUILLMARSH_JOBS:-$(nproc)}"
-test_jobs="${QUILLMARSH_TEST_JOBS:-$(( 2 * $(nproc) ))}"
+test_jobs="${QUILLMARSH_TEST_JOBS:-$(( 2 * $(nproc) + 1 ))}"
 # shellcheck source=phases.sh
 . "$root/scripts/phases.sh"
 # shellcheck source=whole-suite.sh
@@ -51,16 +51,18 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 echo "== Sanitizer build: QuillmarshTests"
 restore_test_costs "$build" sanitizer
-# The suite shares the one display, whose lock lets one GUI test at a time move the pointer.
-# (On displays of their own, as the Release suite runs, the sanitized GUI tests ran side by side
+# The suite runs on two displays, each of whose lock lets one GUI test at a time move the pointer.
+# (On displays of their own, as the Release suite runs, the sanitized GUI tests ran four at once
 # and on two cores starved each other's timers: undo debounces and preview blinks came late.)
-# A test waiting for the display holds one of ctest's jobs, and the GUI tests, long as they wait,
+# A test waiting for a display holds one of ctest's jobs, and the GUI tests, long as they wait,
 # start first: on two cores three of four jobs waited for most of the suite, and the rest ran
-# after the last GUI test. So the tests that took the display last time (kept with the test
-# costs) take turns as a resource of three slots, one running and the next two started and
-# waiting (a test's start and end take a while in this build, and the display stood idle with
-# only one waiting), and every other job goes to tests that need no display. A first run has no
-# list and runs as before.
+# after the last GUI test. So the tests that took a display last time (kept with the test costs)
+# ask for so large a share of a display that it holds two of them at most, one running and the
+# next started and waiting (a test's start and end take a while in this build, and a display
+# stood idle with none waiting), and every other job goes to tests that need no display. With
+# one display the GUI tests ran one after another, most of their time waiting on timers and the
+# X server with a core to spare, and the whole suite waited on them. A first run has no list:
+# every test then takes either display, and the locks keep it right.
 display_tests="$build/Testing/display-tests.txt"
 mkdir -p "$build/Testing"
 if [ ! -f "$display_tests" ] && [ -n "${QUILLMARSH_TEST_COSTS:-}" ] &&
@@ -68,12 +70,38 @@ if [ ! -f "$display_tests" ] && [ -n "${QUILLMARSH_TEST_COSTS:-}" ] &&
     cp "$QUILLMARSH_TEST_COSTS/sanitizer-display-tests.txt" "$display_tests"
 fi
 display_log="$(mktemp)"
-printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [{"id": "shared", "slots": %d}], "displayturns": [{"id": "turns", "slots": 3}]}]}\n' \
-    "$test_jobs" >"$build/Testing/display-turns.json"
+# The second display, beside the one the job runs under (one job at a time needs none).
+second_display="$(mktemp)"
+second_server=""
+if [ "$test_jobs" -gt 1 ]; then
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$second_display" >/dev/null 2>&1 &
+    second_server=$!
+    trap 'kill "$second_server" 2>/dev/null || true' EXIT
+    waited=0
+    while ! grep -q '[0-9]' "$second_display" 2>/dev/null && [ "$waited" -lt 300 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+fi
+# A GUI test's share: two fit on a display beside every other job, a third does not.
+export QUILLMARSH_DISPLAY_SHARE=$((test_jobs + 1))
+display_slots=$((2 * QUILLMARSH_DISPLAY_SHARE + test_jobs))
+first_id="${DISPLAY:-}"
+first_id="$(tr -dc '0-9' <<<"${first_id%%.*}")"
+displays="{\"id\": \"${first_id:-shared}\", \"slots\": $display_slots}"
+second_id="$(tr -dc '0-9' <"$second_display")"
+[ -z "$second_id" ] || displays="$displays, {\"id\": \"$second_id\", \"slots\": $display_slots}"
+rm -f "$second_display"
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' "$displays" \
+    >"$build/Testing/display-turns.json"
 status=0
 export QUILLMARSH_DISPLAY_TESTS="$display_tests" QUILLMARSH_DISPLAY_TESTS_LOG="$display_log"
 phase "Sanitizer suite" ctest_whole_suite "$build" --output-on-failure -j "$test_jobs" \
     --resource-spec-file Testing/display-turns.json || status=$?
+if [ -n "$second_server" ]; then
+    kill "$second_server" 2>/dev/null || true
+    wait "$second_server" 2>/dev/null || true
+fi
 unset QUILLMARSH_DISPLAY_TESTS QUILLMARSH_DISPLAY_TESTS_LOG
 keep_test_costs "$build" sanitizer
 # A run that stopped early saw only some of the GUI tests: it adds to the list rather than replacing it.

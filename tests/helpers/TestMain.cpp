@@ -16,16 +16,23 @@ namespace
 int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 
 // ctest run with scripts/displays.sh gives each test an X display of its own, as the resource
-// "displays" ("id:99,slots:1"); the test and every program it starts use that display.
+// "displays" ("id:99,slots:1"); the test and every program it starts use that display. The
+// sanitizer job gives its GUI tests a second, larger share of one of its displays
+// (cmake/DisplayTurns.cmake): the last group's display is the test's.
 void useTheDisplayCtestGave()
 {
-    const auto* given = std::getenv ("CTEST_RESOURCE_GROUP_0_DISPLAYS");
-    if (given == nullptr)
+    const auto* count = std::getenv ("CTEST_RESOURCE_GROUP_COUNT");
+    for (int group = count != nullptr ? juce::String (count).getIntValue() - 1 : 0; group >= 0; --group)
+    {
+        const auto* given = std::getenv (("CTEST_RESOURCE_GROUP_" + juce::String (group) + "_DISPLAYS").toRawUTF8());
+        if (given == nullptr)
+            continue;
+        const juce::String id = juce::String (given).fromFirstOccurrenceOf ("id:", false, false)
+                                                    .upToFirstOccurrenceOf (",", false, false);
+        if (id.isNotEmpty() && id.containsOnly ("0123456789"))
+            ::setenv ("DISPLAY", (":" + id).toRawUTF8(), 1);
         return;
-    const juce::String id = juce::String (given).fromFirstOccurrenceOf ("id:", false, false)
-                                                .upToFirstOccurrenceOf (",", false, false);
-    if (id.isNotEmpty() && id.containsOnly ("0123456789"))
-        ::setenv ("DISPLAY", (":" + id).toRawUTF8(), 1);
+    }
 }
 
 // Delayed calls run on the framework's timer thread, which the message loop starts after the
