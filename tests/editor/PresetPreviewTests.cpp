@@ -380,15 +380,19 @@ TEST_F (PresetPreview, DoubleClickAppliesThroughGesturesIntoTheActiveSlotAsOneUn
     // the double click.
     LogCapture log;
     const auto at = rowCentre (e, "Tight Room");
-    // A person's double click, with room for a loaded machine between the two clicks.
+    // A person's double click, with room for a loaded machine between the two clicks: the
+    // preview the first click starts takes seconds in the sanitizer build beside other tests.
+    // (Only clicks within a few pixels of each other count together, so the clicks before these
+    // two are no part of it.)
+    constexpr int loadedMachineMs = 10000;
     const auto usualTimeout = juce::MouseEvent::getDoubleClickTimeout();
-    juce::MouseEvent::setDoubleClickTimeout (2000);
+    juce::MouseEvent::setDoubleClickTimeout (loadedMachineMs);
     const juce::ScopeGuard restoreTimeout { [usualTimeout] { juce::MouseEvent::setDoubleClickTimeout (usualTimeout); } };
     input.click (e, at);
-    ASSERT_TRUE (pumpUntil ([&] { return ! e.presetTree.isVisible(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! e.presetTree.isVisible(); }, loadedMachineMs));
     e.presetTree.setVisible (true);
     input.click (e, at);
-    ASSERT_TRUE (pumpUntil ([&] { return log.contains ("Loaded preset from preview: Tight Room"); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return log.contains ("Loaded preset from preview: Tight Room"); }, loadedMachineMs));
     settleUndo (e);
 
     EXPECT_FALSE (e.isPreviewMode);
