@@ -383,7 +383,7 @@ TEST_F (PresetPreview, DoubleClickAppliesThroughGesturesIntoTheActiveSlotAsOneUn
     // A person's double click, with room for a loaded machine between the two clicks: the
     // preview the first click starts takes seconds in the sanitizer build beside other tests.
     // (Only clicks within a few pixels of each other count together, so the clicks before these
-    // two are no part of it.)
+    // two are no part of it.) The second is a tap, whose release no busy message loop delays.
     constexpr int loadedMachineMs = 10000;
     const auto usualTimeout = juce::MouseEvent::getDoubleClickTimeout();
     juce::MouseEvent::setDoubleClickTimeout (loadedMachineMs);
@@ -391,7 +391,7 @@ TEST_F (PresetPreview, DoubleClickAppliesThroughGesturesIntoTheActiveSlotAsOneUn
     input.click (e, at);
     ASSERT_TRUE (pumpUntil ([&] { return ! e.presetTree.isVisible(); }, loadedMachineMs));
     e.presetTree.setVisible (true);
-    input.click (e, at);
+    input.tap (e, at);
     ASSERT_TRUE (pumpUntil ([&] { return log.contains ("Loaded preset from preview: Tight Room"); }, loadedMachineMs));
     settleUndo (e);
 
@@ -593,13 +593,17 @@ TEST_F (PresetPreviewLooks, TreePreviewTicksAndOrangeReverse)
     showRows (e, { "Looks Yes" });
     clickRow (e, "Looks Yes");
     EXPECT_TRUE (e.thresholdKnob.showPreviewValue);
-    EXPECT_TRUE (writePng (renderComponent (e), "preset-bar/preview-ticks.png"));
 
+    // The reverse button blinks for two seconds from the click: its orange picture first, while
+    // it lasts (the ticks stay for the whole preview, however long a loaded machine draws).
     ASSERT_TRUE (pumpUntil ([&] { return e.reverseBlinkOn; }, 5000));
     const auto around = e.getLocalArea (&e.reverseButton, e.reverseButton.getLocalBounds()).expanded (60, 20)
                             .getIntersection (e.getLocalBounds());
     const auto whole = renderComponent (e, 2.0f);
     EXPECT_TRUE (writePng (whole.getClippedImage (around * 2), "preset-bar/reverse-orange.png"));
+
+    ASSERT_TRUE (e.isPreviewMode);
+    EXPECT_TRUE (writePng (renderComponent (e), "preset-bar/preview-ticks.png"));
 }
 } // namespace
 

@@ -118,6 +118,16 @@ void XTestInput::clickHolding (juce::Component& component, juce::Point<int> posi
     settle();
 }
 
+void XTestInput::tap (juce::Component& component, juce::Point<int> position)
+{
+    if (display == nullptr)
+        return;
+    moveTo (component, position);
+    sendButton (1, true);
+    sendButton (1, false);
+    settle();
+}
+
 void XTestInput::doubleClick (juce::Component& component, juce::Point<int> position)
 {
     if (display == nullptr)

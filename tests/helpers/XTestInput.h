@@ -25,6 +25,10 @@ public:
     void moveTo (juce::Component& component, juce::Point<int> position);
     void click (juce::Component& component, juce::Point<int> position, int button = 1);
     void doubleClick (juce::Component& component, juce::Point<int> position);
+    // A left press and release sent together, as each half of doubleClick: the framework takes a
+    // press released more than 300 ms later for a long press, never part of a double click, and
+    // click() runs the message loop between the two, which a loaded machine can stretch that far.
+    void tap (juce::Component& component, juce::Point<int> position);
     // A left click with modifier keys held (an X keysym such as XK_Alt_L).
     void clickHolding (juce::Component& component, juce::Point<int> position,
                        std::initializer_list<unsigned long> heldKeysyms);
