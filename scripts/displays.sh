@@ -12,18 +12,12 @@ ctest_on_displays() {
     local folder pids=() ids=() i status=0
     folder="$(mktemp -d)"
     for ((i = 0; i < jobs; i++)); do
-        # -displayfd picks a free display number and writes it once the server accepts clients.
-        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$folder/display-$i" >/dev/null 2>&1 &
-        pids+=("$!")
+        start_xvfb "$folder/display-$i"
+        pids+=("$started_xvfb")
     done
     for ((i = 0; i < jobs; i++)); do
-        local waited=0
-        while ! grep -q '[0-9]' "$folder/display-$i" 2>/dev/null && [ "$waited" -lt 300 ]; do
-            sleep 0.1
-            waited=$((waited + 1))
-        done
         local id
-        id="$(tr -dc '0-9' <"$folder/display-$i" 2>/dev/null)" || true # a server that never started is left out
+        id="$(xvfb_display_number "$folder/display-$i")" # a server that never started is left out
         [ -n "$id" ] && ids+=("{\"id\": \"$id\"}")
     done
     if [ "${#ids[@]}" -eq 0 ]; then
@@ -38,4 +32,22 @@ ctest_on_displays() {
     wait "${pids[@]}" 2>/dev/null || true
     rm -rf "$folder"
     return "$status"
+}
+
+# start_xvfb FILE starts an X server of its own on a free display number (-displayfd), which it
+# writes into FILE once it accepts clients; its process id is left in started_xvfb.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1" >/dev/null 2>&1 &
+    started_xvfb=$!
+}
+
+# xvfb_display_number FILE prints the display number start_xvfb writes into FILE, waiting up to
+# 30 s for it; nothing for a server that never started.
+xvfb_display_number() {
+    local waited=0
+    while ! grep -q '[0-9]' "$1" 2>/dev/null && [ "$waited" -lt 300 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    tr -dc '0-9' <"$1" 2>/dev/null || true
 }

@@ -22,6 +22,8 @@ test_jobs="${QUILLMARSH_TEST_JOBS:-$(( 2 * $(nproc) + 1 ))}"
 . "$root/scripts/phases.sh"
 # shellcheck source=whole-suite.sh
 . "$root/scripts/whole-suite.sh"
+# shellcheck source=displays.sh
+. "$root/scripts/displays.sh"
 targets=(fuzz_state fuzz_preset_file fuzz_preset_list fuzz_favourites fuzz_second_store fuzz_notice_reply fuzz_news_feed)
 # The largest saved state the plug-in accepts: the state target runs with inputs up to it.
 state_cap=$((4 * 1024 * 1024))
@@ -73,15 +75,12 @@ display_log="$(mktemp)"
 # The second display, beside the one the job runs under (one job at a time needs none).
 second_display="$(mktemp)"
 second_server=""
+second_id=""
 if [ "$test_jobs" -gt 1 ]; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$second_display" >/dev/null 2>&1 &
-    second_server=$!
+    start_xvfb "$second_display"
+    second_server=$started_xvfb
     trap 'kill "$second_server" 2>/dev/null || true' EXIT
-    waited=0
-    while ! grep -q '[0-9]' "$second_display" 2>/dev/null && [ "$waited" -lt 300 ]; do
-        sleep 0.1
-        waited=$((waited + 1))
-    done
+    second_id="$(xvfb_display_number "$second_display")"
 fi
 # A GUI test's share: two fit on a display beside every other job, a third does not.
 export QUILLMARSH_DISPLAY_SHARE=$((test_jobs + 1))
@@ -89,7 +88,6 @@ display_slots=$((2 * QUILLMARSH_DISPLAY_SHARE + test_jobs))
 first_id="${DISPLAY:-}"
 first_id="$(tr -dc '0-9' <<<"${first_id%%.*}")"
 displays="{\"id\": \"${first_id:-shared}\", \"slots\": $display_slots}"
-second_id="$(tr -dc '0-9' <"$second_display")"
 [ -z "$second_id" ] || displays="$displays, {\"id\": \"$second_id\", \"slots\": $display_slots}"
 rm -f "$second_display"
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' "$displays" \
