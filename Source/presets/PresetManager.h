@@ -256,14 +256,15 @@ protected:
     bool savePresetsToFile (const juce::String& changedName, const std::function<void()>& undoChange);
 
     // The read, change and write of savePresetsToFile under the lock; listRead is the list
-    // file as read, when it could be read.
+    // file as read, when it could be read. A list file that could not be read at all fails the
+    // save and stays as it is.
     bool writeListFile (const juce::String& changedName, std::unique_ptr<juce::XmlElement>& listRead);
 
     // Appends the list's entries whose names the library does not hold; runs during construction.
     void mergeListEntries (const juce::ValueTree& list);
 
-    // Moves a list file that cannot be read out of the way, so that a write never replaces
-    // presets this program could not read; false when it could not be moved.
+    // Moves a list file that was read whole but does not parse out of the way, so that a write
+    // never replaces presets this program could not read; false when it could not be moved.
     bool keepUnreadableListFileAside (const juce::File& listFile);
 
     // The list file's elements as read, with the entries of the changed name replaced or

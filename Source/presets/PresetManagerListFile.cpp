@@ -65,42 +65,52 @@ struct ListFileOnDisk
     {
         missing,
         readable,
-        unreadable
+        notRead, // the read itself failed: nothing is known of what the file holds
+        damaged  // read whole, and not a list this program can read
     };
 
     State state = State::missing;
     std::unique_ptr<juce::XmlElement> root; // set when readable
-    juce::String problem;                   // set when unreadable
+    juce::String problem;                   // set when not read or damaged
 };
 
 ListFileOnDisk readListFileOnce (const juce::File& file)
 {
+    using Read = quillmarsh::SafeXml::FileDocument::State;
+    auto document = quillmarsh::SafeXml::readFile (file, maximumListFileBytes);
     ListFileOnDisk onDisk;
-    if (! file.exists())
-        return onDisk;
-
-    onDisk.state = ListFileOnDisk::State::unreadable;
-    juce::String error;
-    auto xml = quillmarsh::SafeXml::parseFile (file, error, maximumListFileBytes);
-    if (xml == nullptr)
-        onDisk.problem = "Preset list file skipped: " + file.getFullPathName() + " - " + error;
-    else if (! xml->hasTagName (presetsType))
-        onDisk.problem = "Preset list file is not a preset list: " + file.getFullPathName();
-    else
+    switch (document.state)
     {
-        onDisk.state = ListFileOnDisk::State::readable;
-        onDisk.root = std::move (xml);
+        case Read::missing: break;
+        case Read::notRead:
+            onDisk.state = ListFileOnDisk::State::notRead;
+            onDisk.problem = "Preset list file could not be read: " + file.getFullPathName() + " - " + document.error;
+            break;
+        case Read::damaged:
+            onDisk.state = ListFileOnDisk::State::damaged;
+            onDisk.problem = "Preset list file skipped: " + file.getFullPathName() + " - " + document.error;
+            break;
+        case Read::parsed:
+            if (document.root->hasTagName (presetsType))
+            {
+                onDisk.state = ListFileOnDisk::State::readable;
+                onDisk.root = std::move (document.root);
+                break;
+            }
+            onDisk.state = ListFileOnDisk::State::damaged;
+            onDisk.problem = "Preset list file is not a preset list: " + file.getFullPathName();
+            break;
     }
     return onDisk;
 }
 
 // A list that does not read is read once more before it is judged: a reader without the lock
 // (a library being built) may have met a moment no reader should, and the second reading
-// costs nothing next to moving a good list aside.
+// costs nothing next to moving a good list aside or failing a save.
 ListFileOnDisk readListFile (const juce::File& file)
 {
     auto onDisk = readListFileOnce (file);
-    if (onDisk.state == ListFileOnDisk::State::unreadable)
+    if (onDisk.state == ListFileOnDisk::State::damaged || onDisk.state == ListFileOnDisk::State::notRead)
         onDisk = readListFileOnce (file);
     return onDisk;
 }
@@ -288,7 +298,15 @@ bool PresetManager::writeListFile (const juce::String& changedName, std::unique_
     // What is on disk now, not what was there at start: another process may have written
     // it since, or it may have been damaged since.
     auto onDisk = readListFile (file);
-    if (onDisk.state == ListFileOnDisk::State::unreadable && ! keepUnreadableListFileAside (file))
+    if (onDisk.state == ListFileOnDisk::State::notRead)
+    {
+        // Not damage: the file may hold every entry, so it is neither moved nor replaced.
+        log ("Failed to write preset file: " + file.getFullPathName());
+        log (onDisk.problem + " (nothing was moved or written)");
+        return false;
+    }
+    const bool keptAside = onDisk.state == ListFileOnDisk::State::damaged;
+    if (keptAside && ! keepUnreadableListFileAside (file))
         return false;
 
     // The file holds the truth: only this change goes into it. With no list to read (none
@@ -320,7 +338,8 @@ bool PresetManager::writeListFile (const juce::String& changedName, std::unique_
         problem != quillmarsh::AtomicFile::Problem::none)
     {
         log ("Failed to write preset file: " + file.getFullPathName());
-        log ("Preset list file kept as it was: " + error);
+        log ((keptAside ? "No preset list file was written in place of the one kept aside: " : "Preset list file kept as it was: ")
+             + error);
         setLastProblem (quillmarsh::presets::saveProblemFor (problem));
         return false;
     }
@@ -470,7 +489,7 @@ bool PresetManager::keepUnreadableListFileAside (const juce::File& listFile)
 void PresetManager::mergePresetListFile()
 {
     const auto onDisk = readListFile (getPresetFile());
-    if (onDisk.state == ListFileOnDisk::State::unreadable)
+    if (onDisk.problem.isNotEmpty())
         log (onDisk.problem);
     if (onDisk.root == nullptr)
         return;
@@ -511,7 +530,7 @@ void PresetManager::readFavorites()
 
     juce::MemoryBlock data;
     juce::String error;
-    if (! quillmarsh::AtomicFile::read (file, (size_t) maximumFavoritesFileBytes, data, error))
+    if (quillmarsh::AtomicFile::read (file, (size_t) maximumFavoritesFileBytes, data, error) != quillmarsh::AtomicFile::Reading::whole)
     {
         log ("Favourites file skipped: " + file.getFullPathName() + " - " + error);
         return;

@@ -157,12 +157,25 @@ juce::File fileForPresetIn (const juce::File& folder, const juce::String& name)
     return {};
 }
 
-// Whether the file is a preset file that stores exactly this name.
-bool storesName (const juce::File& file, const juce::String& name)
+// Whether a file a save may take stores this name; a file that could not be read may, so the
+// save stops there rather than take another file for the name.
+enum class NameCheck
 {
-    juce::String error;
-    const auto xml = SafeXml::parseFile (file, error, maximumPresetFileBytes);
-    return xml != nullptr && xml->getStringAttribute (nameProperty) == name;
+    stores,
+    other,
+    notRead
+};
+
+NameCheck checkNameIn (const juce::File& file, const juce::String& name)
+{
+    const auto document = SafeXml::readFile (file, maximumPresetFileBytes);
+    if (document.state == SafeXml::FileDocument::State::notRead)
+    {
+        log ("Preset not saved: " + file.getFullPathName() + " could not be read - " + document.error);
+        return NameCheck::notRead;
+    }
+    return document.root != nullptr && document.root->getStringAttribute (nameProperty) == name ? NameCheck::stores
+                                                                                                 : NameCheck::other;
 }
 
 // What a save reads of its folder before it takes the lock: reading every preset file takes
@@ -177,9 +190,9 @@ FolderIndex indexFolderFor (const juce::File& folder, const juce::String& name)
 {
     FolderIndex index;
     index.stored = storedFileIn (folder, name);
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".*", juce::File::FollowSymlinks::no))
-        if (AtomicFile::isTemporaryFileNameFor (file.getFileName(), presetExtension))
-            index.temporaries.add (file);
+    index.temporaries = AtomicFile::temporariesIn (folder, [] (const juce::String& fileName) {
+        return AtomicFile::isTemporaryFileNameFor (fileName, presetExtension);
+    });
     return index;
 }
 
@@ -197,8 +210,12 @@ struct SaveTarget
 // numbered file was claimed by a save that was killed, and is taken again.
 SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& name, const FolderIndex& index, bool underLock)
 {
-    if (index.stored != juce::File() && storesName (index.stored, name))
-        return { index.stored, false };
+    if (index.stored != juce::File())
+    {
+        const auto check = checkNameIn (index.stored, name);
+        if (check != NameCheck::other)
+            return { check == NameCheck::stores ? index.stored : juce::File(), false };
+    }
 
     const auto base = fileNameFor (name);
     for (int n = 1; n <= maximumNumberedFiles; ++n)
@@ -207,8 +224,8 @@ SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& n
         if (candidate.exists())
         {
             // Another process may have saved this name since the folder was read.
-            if (storesName (candidate, name))
-                return { candidate, false };
+            if (const auto check = checkNameIn (candidate, name); check != NameCheck::other)
+                return { check == NameCheck::stores ? candidate : juce::File(), false };
             if (underLock && candidate.existsAsFile() && ! candidate.isSymbolicLink() && candidate.getSize() == 0)
                 return { candidate, true };
             continue;
@@ -232,9 +249,8 @@ SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& n
 // temporary stays, whatever lock this process holds.
 void removeStaleTemporaries (const juce::Array<juce::File>& temporaries)
 {
-    for (const auto& file : temporaries)
-        if (file.existsAsFile() && AtomicFile::isLeftByEndedWrite (file) && file.deleteFile())
-            log ("Removed a preset file's temporary left by a save that was interrupted: " + file.getFullPathName());
+    for (const auto& file : AtomicFile::removeEnded (temporaries))
+        log ("Removed a preset file's temporary left by a save that was interrupted: " + file.getFullPathName());
 }
 
 // Writes the tree as a preset file, whole or not at all.

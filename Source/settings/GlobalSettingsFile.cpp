@@ -202,9 +202,11 @@ bool GlobalSettingsFile::writeChangesLocked()
         return true;
 
     const auto target = getFile();
-    const auto failed = [&target] (const juce::String& why) {
-        log ("GlobalSettings: Settings could not be saved, the file was left as it was: " + target.getFullPathName() + " ("
-             + why + ")");
+    bool keptAside = false;
+    const auto failed = [&target, &keptAside] (const juce::String& why) {
+        log ("GlobalSettings: Settings could not be saved, "
+             + juce::String (keptAside ? "and no file was written in place of the one kept aside: " : "the file was left as it was: ")
+             + target.getFullPathName() + " (" + why + ")");
         return false;
     };
 
@@ -220,11 +222,15 @@ bool GlobalSettingsFile::writeChangesLocked()
     auto& inMemory = getAllProperties();
     juce::StringPairArray merged (false);
 
-    if (target.existsAsFile())
+    using Read = quillmarsh::SafeXml::FileDocument::State;
+    const auto document = quillmarsh::SafeXml::readFile (target);
+    // A read that failed tells nothing of what the file holds: every other key may be in it.
+    if (document.state == Read::notRead)
+        return failed (document.error);
+
+    if (document.state != Read::missing)
     {
-        juce::String error;
-        const auto document = quillmarsh::SafeXml::parseFile (target, error);
-        auto onDisk = document != nullptr ? valuesOf (*document, rules) : std::nullopt;
+        auto onDisk = document.root != nullptr ? valuesOf (*document.root, rules) : std::nullopt;
         if (onDisk.has_value())
         {
             merged = *onDisk;
@@ -233,8 +239,9 @@ bool GlobalSettingsFile::writeChangesLocked()
         {
             // Nothing on disk can be read back, so this process's whole set is the best there is.
             const auto keptAs = quillmarsh::UnreadableFile::keepAside (target);
+            keptAside = keptAs != juce::File();
             log ("GlobalSettings: Settings file could not be read before saving: " + target.getFullPathName()
-                 + (keptAs != juce::File() ? " (kept as " + keptAs.getFullPathName() + ")" : juce::String()));
+                 + (keptAside ? " (kept as " + keptAs.getFullPathName() + ")" : juce::String()));
             merged = inMemory;
         }
     }
@@ -268,8 +275,20 @@ bool GlobalSettingsFile::prepareForReading (const juce::File& file, const Rules&
 
     const quillmarsh::ProcessLock acrossProcesses (quillmarsh::ProcessLock::lockFileFor (file));
 
+    using Read = quillmarsh::SafeXml::FileDocument::State;
+    const auto document = quillmarsh::SafeXml::readFile (file);
+    if (document.state == Read::missing)
+        return false;
+    if (document.state == Read::notRead)
+    {
+        // Not damage: the file stays for the next process, or the next write, that can read it.
+        log ("GlobalSettings: Settings file could not be read, left as it was: " + file.getFullPathName() + " ("
+             + document.error + ")");
+        return false;
+    }
+
+    const auto& xml = document.root;
     juce::String error;
-    const auto xml = quillmarsh::SafeXml::parseFile (file, error);
     if (xml == nullptr)
     {
         keptAs = quillmarsh::UnreadableFile::keepAside (file);

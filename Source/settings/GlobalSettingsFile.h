@@ -32,16 +32,18 @@ public:
     ~GlobalSettingsFile() override;
 
     // Writes this process's changes now; true when nothing is left to write. On failure the
-    // file on disk stays as it was, the failure is logged and the changes stay pending.
+    // failure is logged and the changes stay pending; the file on disk stays as it was unless it
+    // was damaged, and then it is kept aside. A file that could not be read fails the write.
     bool writeChanges();
 
     // True while changes of this process wait to be written.
     [[nodiscard]] bool hasChanges() const;
 
-    // A file on disk that cannot be read safely is moved aside (deleted only when it cannot be
-    // moved), and one the framework would not have written as it is is written back in its
+    // A file read whole that cannot be parsed safely is moved aside (deleted only when it cannot
+    // be moved), and one the framework would not have written as it is is written back in its
     // form, so the framework's own reader only ever meets its own output. True when the file was
-    // refused; keptAs then names where it went.
+    // refused; keptAs then names where it went. A file that could not be read at all (no
+    // descriptor, no permission) is left as it is and logged.
     [[nodiscard]] static bool prepareForReading (const juce::File& file, const Rules& rules, juce::File& keptAs);
 
     // Of a file with very many entries (the framework files each one with a search through the

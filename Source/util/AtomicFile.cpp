@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -64,6 +65,9 @@ constexpr int hexDigitsOfProcessId = 8;
 constexpr int hexDigitsOfRandomNumber = 16;
 constexpr int maximumUtf8CharacterBytes = 4;
 
+// The smallest block a read starts with: enough for a file whose size the system does not tell.
+constexpr size_t minimumReadBlockBytes = 4096;
+
 // How long a temporary whose writer cannot be asked must lie untouched before it counts as
 // left by an ended write: a write takes seconds at most.
 constexpr juce::int64 unknownWriterAgeMs = 24 * 60 * 60 * 1000;
@@ -71,6 +75,21 @@ constexpr juce::int64 unknownWriterAgeMs = 24 * 60 * 60 * 1000;
 [[nodiscard]] juce::String fixedHex (juce::uint64 value, int digits)
 {
     return juce::String::toHexString ((juce::int64) value).paddedLeft ('0', digits).getLastCharacters (digits);
+}
+
+// Where the system keeps the identity of the machine, in the order asked: the host name alone
+// is shared by machines set up alike, and every machine's main process namespace reads the same.
+// The boot's identity stands in where neither file exists: a temporary of an earlier boot then
+// waits its 24 hours, as any writer's this process cannot ask.
+constexpr const char* machineIdentityFiles[] { "/etc/machine-id", "/var/lib/dbus/machine-id",
+                                               "/proc/sys/kernel/random/boot_id" };
+
+[[nodiscard]] juce::String machineIdentity()
+{
+    for (const auto* path : machineIdentityFiles)
+        if (const auto identity = juce::File (path).loadFileAsString().trim(); identity.isNotEmpty())
+            return identity;
+    return {};
 }
 
 // This process's machine and process namespace: a process id means this process only there.
@@ -81,7 +100,7 @@ constexpr juce::int64 unknownWriterAgeMs = 24 * 60 * 60 * 1000;
         ::gethostname (host, sizeof (host) - 1);
         char space[128] = {};
         [[maybe_unused]] const auto length = ::readlink ("/proc/self/ns/pid", space, sizeof (space) - 1);
-        const auto hash = (juce::String::fromUTF8 (host) + "/" + juce::String::fromUTF8 (space)).hashCode64();
+        const auto hash = (machineIdentity() + "/" + juce::String::fromUTF8 (host) + "/" + juce::String::fromUTF8 (space)).hashCode64();
         return fixedHex ((juce::uint64) hash, hexDigitsOfWriterPlace);
     }();
     return place;
@@ -196,6 +215,30 @@ bool AtomicFile::isLeftByEndedWrite (const juce::File& temporary)
     return modified != juce::Time() && (juce::Time::getCurrentTime() - modified).inMilliseconds() > unknownWriterAgeMs;
 }
 
+juce::Array<juce::File> AtomicFile::temporariesIn (const juce::File& folder, const std::function<bool (const juce::String&)>& check)
+{
+    juce::Array<juce::File> found;
+    std::error_code failure;
+    for (std::filesystem::directory_iterator entry (pathOf (folder), failure), end; ! failure && entry != end;
+         entry.increment (failure))
+    {
+        const auto name = textOf (entry->path().filename());
+        if (name.startsWithChar ('.') && name.contains (temporaryMarker) && check (name) && ! entry->is_symlink (failure))
+            found.add (juce::File (textOf (entry->path())));
+        failure.clear();
+    }
+    return found;
+}
+
+juce::Array<juce::File> AtomicFile::removeEnded (const juce::Array<juce::File>& temporaries)
+{
+    juce::Array<juce::File> removed;
+    for (const auto& file : temporaries)
+        if (file.existsAsFile() && isLeftByEndedWrite (file) && file.deleteFile())
+            removed.add (file);
+    return removed;
+}
+
 int AtomicFile::removeEndedTemporariesOf (const juce::File& target)
 {
     // A write lays its temporary beside the file the target's links lead to.
@@ -206,15 +249,9 @@ int AtomicFile::removeEndedTemporariesOf (const juce::File& target)
 
     const auto room = maximumFileNameBytes - 1 - temporarySuffixBytes();
     const auto prefix = "." + leadingUtf8Bytes (textOf (real.filename()), room) + temporaryMarker;
-    int removed = 0;
-    for (std::filesystem::directory_iterator entry (real.parent_path(), failure), end; ! failure && entry != end;
-         entry.increment (failure))
-    {
-        const juce::File file (textOf (entry->path()));
-        if (file.getFileName().startsWith (prefix) && ! file.isSymbolicLink() && isLeftByEndedWrite (file) && file.deleteFile())
-            ++removed;
-    }
-    return removed;
+    const auto temporaries = temporariesIn (juce::File (textOf (real.parent_path())),
+                                            [&prefix] (const juce::String& name) { return name.startsWith (prefix); });
+    return removeEnded (temporaries).size();
 }
 
 juce::Result AtomicFile::createFolder (const juce::File& folder)
@@ -506,35 +543,40 @@ bool AtomicFile::writeText (const juce::File& target, const juce::String& text, 
     return write (target, text, error) == Problem::none;
 }
 
-bool AtomicFile::read (const juce::File& file, size_t maximumBytes, juce::MemoryBlock& data, juce::String& error)
+AtomicFile::Reading AtomicFile::read (const juce::File& file, size_t maximumBytes, juce::MemoryBlock& data, juce::String& error)
 {
+    data.reset();
     const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
     {
-        error = errno == ENOENT ? juce::String ("file not found") : "file could not be read: " + juce::String (std::strerror (errno));
-        return false;
+        const auto code = errno;
+        error = code == ENOENT ? juce::String ("file not found") : "file could not be read: " + juce::String (std::strerror (code));
+        return code == ENOENT ? Reading::missing : Reading::failed;
     }
 
-    // Read until the handle says the end, not up to a size asked of the path beforehand: the
-    // path may name a newer file by then. The block grows by doubling and reads straight into
-    // its free end: the framework's append grows it to the exact size each time, and a list file
-    // near the cap was copied a few hundred times over.
-    data.reset();
-    constexpr size_t chunkBytes = 64 * 1024;
+    // One byte more than the file may hold shows a file that is too large. The block is sized
+    // from the file (a small block stays below the allocator's threshold for mapping memory,
+    // which costs a system call each way), and grows by doubling for a file that grows while it
+    // is read. It reads until the handle says the end, not up to a size asked of the path: the
+    // path may name a newer file by then.
+    const auto cap = maximumBytes < std::numeric_limits<size_t>::max() ? maximumBytes + 1 : maximumBytes;
+    struct stat status {};
+    const auto sizeNow = ::fstat (fd, &status) == 0 && status.st_size > 0 ? (size_t) status.st_size : size_t (0);
+    data.setSize (std::min (cap, std::max (sizeNow + 1, minimumReadBlockBytes)), false);
+
     size_t used = 0;
-    bool ok = true;
+    auto reading = Reading::whole;
     for (;;)
     {
-        if (data.getSize() - used < chunkBytes)
-            data.setSize (std::min (std::max (2 * data.getSize(), used + chunkBytes), maximumBytes + chunkBytes), false);
-        const auto room = data.getSize() - used;
-        const auto got = ::read (fd, static_cast<char*> (data.getData()) + used, room);
+        if (used == data.getSize())
+            data.setSize (std::min (cap, 2 * data.getSize()), false);
+        const auto got = ::read (fd, static_cast<char*> (data.getData()) + used, data.getSize() - used);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
         {
             error = "file could not be read: " + juce::String (std::strerror (errno));
-            ok = false;
+            reading = Reading::failed;
             break;
         }
         if (got == 0)
@@ -543,16 +585,16 @@ bool AtomicFile::read (const juce::File& file, size_t maximumBytes, juce::Memory
         if (used > maximumBytes)
         {
             error = "file too large";
-            ok = false;
+            reading = Reading::tooLarge;
             break;
         }
     }
     ::close (fd);
-    if (ok)
+    if (reading == Reading::whole)
         data.setSize (used);
     else
         data.reset();
-    return ok;
+    return reading;
 }
 
 void AtomicFile::setWriteCallForTesting (WriteCall call)

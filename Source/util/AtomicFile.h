@@ -54,19 +54,29 @@ struct AtomicFile
     [[nodiscard]] static juce::File temporaryFileFor (const juce::File& target);
 
     // Whether temporaryFileFor gives that file name to a target whose name ends in the
-    // extension (or to one so long that its extension was cut off): how a caller finds the
-    // temporaries of writes that were killed.
+    // extension (or to one so long that its extension was cut off).
     [[nodiscard]] static bool isTemporaryFileNameFor (const juce::String& fileName, const juce::String& targetExtension);
 
+    // The temporaries in the folder (links passed over) whose names the check accepts: how a
+    // caller finds the temporaries of writes that were killed.
+    [[nodiscard]] static juce::Array<juce::File> temporariesIn (const juce::File& folder,
+                                                                const std::function<bool (const juce::String& fileName)>& check);
+
     // Whether the write that made this temporary file has ended without it: its name carries
-    // the writing process, and that process is gone. A temporary of a process this one cannot
-    // see (another machine sharing the home folder, another process namespace, or an older
-    // version that did not name its process) counts as ended only once it has lain untouched for
-    // far longer than any write takes. Another process's live temporary is never taken.
+    // the writing process and its machine (the system's machine identity), and that process is
+    // gone. A temporary of a process this one cannot see (another machine sharing the home
+    // folder, another process namespace, or an older version that named its place without the
+    // machine identity, or did not name its process) counts as ended only once it has lain
+    // untouched for 24 hours, far longer than any write takes. Another process's live temporary
+    // is never taken.
     [[nodiscard]] static bool isLeftByEndedWrite (const juce::File& temporary);
 
-    // Removes the temporaries that writes of this target left when they were killed (see
-    // isLeftByEndedWrite); how many. It reads the target's folder: for folders of a few files.
+    // Removes those of the temporaries that writes left when they were killed (see
+    // isLeftByEndedWrite); the files removed.
+    static juce::Array<juce::File> removeEnded (const juce::Array<juce::File>& temporaries);
+
+    // Removes the temporaries that writes of this target left when they were killed; how many.
+    // It reads the target's folder: for folders of a few files.
     static int removeEndedTemporariesOf (const juce::File& target);
 
     // Creates the folder and any missing parents. A folder that another process creates at the
@@ -91,10 +101,21 @@ struct AtomicFile
     // claim one name at the same moment, exactly one gets it.
     [[nodiscard]] static Claim createNew (const juce::File& file, juce::String& error);
 
+    // What a read found. Only a file read whole (or found too large) says anything about what
+    // the file holds: a read that failed (out of descriptors or memory, no permission, an I/O
+    // error) says nothing about it.
+    enum class Reading
+    {
+        whole,
+        missing,
+        failed,
+        tooLarge
+    };
+
     // Reads a whole file through one open handle until its end, so a file replaced by a rename
-    // while it is read is read whole, old or new, never a mix or a short copy. False with a
-    // reason when it could not be read or holds more than maximumBytes.
-    [[nodiscard]] static bool read (const juce::File& file, size_t maximumBytes, juce::MemoryBlock& data, juce::String& error);
+    // while it is read is read whole, old or new, never a mix or a short copy. A reason with
+    // anything but a whole read; a file that holds more than maximumBytes is too large.
+    [[nodiscard]] static Reading read (const juce::File& file, size_t maximumBytes, juce::MemoryBlock& data, juce::String& error);
 
     // The reason a write gives for a full disk (or an exhausted quota), as the user is told.
     static constexpr const char* diskFullReason = "the disk is full";

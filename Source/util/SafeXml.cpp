@@ -293,31 +293,51 @@ juce::ValueTree SafeXml::toValueTree (const juce::XmlElement& element)
     return tree;
 }
 
-std::unique_ptr<juce::XmlElement> SafeXml::parseFile (const juce::File& file, juce::String& error, size_t maxBytes)
+SafeXml::FileDocument SafeXml::readFile (const juce::File& file, size_t maxBytes)
 {
-    if (! file.existsAsFile())
+    using State = FileDocument::State;
+    FileDocument document;
+    if (! file.exists())
     {
-        error = "file not found";
-        return {};
+        document.error = "file not found";
+        return document;
+    }
+    if (file.isDirectory())
+    {
+        document.state = FileDocument::State::damaged;
+        document.error = "a folder, not a file";
+        return document;
     }
 
     // Read through one handle, so a file replaced while it is read is read whole.
     juce::MemoryBlock data;
-    if (! AtomicFile::read (file, maxBytes, data, error))
-        return {};
+    switch (AtomicFile::read (file, maxBytes, data, document.error))
+    {
+        case AtomicFile::Reading::whole: break;
+        case AtomicFile::Reading::missing: return document;
+        case AtomicFile::Reading::tooLarge: document.state = State::damaged; return document;
+        case AtomicFile::Reading::failed: document.state = State::notRead; return document;
+    }
 
     // The framework's check stops at a zero byte, which no XML document holds anyway.
     const auto* bytes = static_cast<const char*> (data.getData());
-    if (data.isEmpty())
-        return parse ({}, error, maxBytes);
-
-    if (std::memchr (bytes, 0, data.getSize()) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString (bytes, (int) data.getSize()))
+    if (! data.isEmpty()
+        && (std::memchr (bytes, 0, data.getSize()) != nullptr || ! juce::CharPointer_UTF8::isValidString (bytes, (int) data.getSize())))
     {
-        error = "file is not valid UTF-8";
-        return {};
+        document.state = State::damaged;
+        document.error = "file is not valid UTF-8";
+        return document;
     }
 
-    return parse (juce::String::fromUTF8 (bytes, (int) data.getSize()), error, maxBytes);
+    document.root = parse (data.isEmpty() ? juce::String() : juce::String::fromUTF8 (bytes, (int) data.getSize()), document.error, maxBytes);
+    document.state = document.root != nullptr ? State::parsed : State::damaged;
+    return document;
+}
+
+std::unique_ptr<juce::XmlElement> SafeXml::parseFile (const juce::File& file, juce::String& error, size_t maxBytes)
+{
+    auto document = readFile (file, maxBytes);
+    error = document.error;
+    return std::move (document.root);
 }
 } // namespace quillmarsh

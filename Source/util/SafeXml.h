@@ -26,7 +26,27 @@ struct SafeXml
     // a value tree cannot hold (the framework's conversion stops at it with an assertion).
     [[nodiscard]] static juce::ValueTree toValueTree (const juce::XmlElement& element);
 
-    // Reads and parses a file, refusing files above the limit without reading them.
+    // A file's document as read: only a file read whole (or too large) that does not parse is
+    // damaged; one that could not be read at all says nothing of what it holds.
+    struct FileDocument
+    {
+        enum class State
+        {
+            parsed,
+            missing,
+            notRead,
+            damaged
+        };
+
+        State state = State::missing;
+        std::unique_ptr<juce::XmlElement> root; // set when parsed
+        juce::String error;                     // why not, otherwise
+    };
+
+    // Reads and parses a file, refusing files above the limit.
+    [[nodiscard]] static FileDocument readFile (const juce::File& file, size_t maxBytes = defaultMaxBytes);
+
+    // The same, for callers that only need the document or a reason.
     [[nodiscard]] static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, juce::String& error,
                                                                       size_t maxBytes = defaultMaxBytes);
 };

@@ -47,7 +47,7 @@ juce::File UnreadableFile::keepCopy (const juce::File& file, const juce::String&
     const auto keptAs = freeNameBeside (file, marker);
     struct stat original {};
     if (keptAs.exists() || ::stat (file.getFullPathName().toRawUTF8(), &original) != 0
-        || ! AtomicFile::read (file, std::numeric_limits<size_t>::max(), data, error))
+        || AtomicFile::read (file, std::numeric_limits<size_t>::max(), data, error) != AtomicFile::Reading::whole)
         return {};
 
     // The copy is made with the original's permissions before any byte goes in, so that a

@@ -1,7 +1,8 @@
 // What writes leave beside a file: the temporary of a write whose process has ended is found
-// and removed, and never one whose writer may still be writing; a copy kept of a file keeps
-// its permissions.
+// and removed, and never one whose writer may still be writing (another machine's among them);
+// a copy kept of a file keeps its permissions.
 
+#include "helpers/SharedHomeChildren.h"
 #include "helpers/TemporaryHome.h"
 
 #include "util/AtomicFile.h"
@@ -9,11 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <iostream>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace atomic_file_leftovers_tests
@@ -158,6 +165,58 @@ TEST (AtomicFileLeftovers, OnlyTheTemporariesOfWritesThatEndedCountAsLeftBehind)
     ASSERT_TRUE (leftBehind.replaceWithText ("x"));
     EXPECT_EQ (AtomicFile::removeEndedTemporariesOf (link), 1);
     EXPECT_FALSE (leftBehind.exists());
+}
+
+// A write killed before its rename leaves its temporary behind. Of this machine, its process
+// gone, it is removed at the next write; of another machine of the same host name sharing the
+// home folder it stays, since no process of that machine can be asked about.
+TEST (AtomicFileLeftovers, AKilledWritesTemporaryIsRemovedOnlyWhenItsMachineIsThisOne)
+{
+    struct Case
+    {
+        const char* machine;
+        int removed;
+    };
+    for (const auto& c : { Case { "this", 1 }, Case { "another", 0 } })
+    {
+        SCOPED_TRACE (c.machine);
+        TemporaryHome::wipe();
+        const auto target = folder().getChildFile ("presets.xml");
+        shared_home::Children child ("AtomicFileLeftoversChild.KilledBeforeItsRename", { c.machine });
+        ASSERT_TRUE (child.started);
+        const auto output = child.finish()[0];
+        if (output.contains ("refused:"))
+            GTEST_SKIP() << "no machine identity of its own for a process here: " << output.fromFirstOccurrenceOf ("refused:", true, false);
+
+        ASSERT_EQ (target.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".presets.xml.tmp-*").size(), 1) << output;
+        EXPECT_EQ (AtomicFile::removeEndedTemporariesOf (target), c.removed);
+    }
+}
+
+// Runs only as a child of the test above: a process of this machine or, in a mount namespace of
+// its own with another machine identity, of another machine.
+TEST (AtomicFileLeftoversChild, KilledBeforeItsRename)
+{
+    const auto homePath = shared_home::homeOfChild();
+    if (homePath.isEmpty())
+        GTEST_SKIP() << "started by AtomicFileLeftovers.AKilledWritesTemporaryIsRemovedOnlyWhenItsMachineIsThisOne";
+
+    const juce::File home (homePath);
+    if (shared_home::roleOfChild() == "another")
+    {
+        const auto identity = home.getChildFile ("machine-id");
+        ASSERT_TRUE (identity.replaceWithText ("0123456789abcdef0123456789abcdef\n"));
+        if (::unshare (CLONE_NEWNS) != 0 || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount (identity.getFullPathName().toRawUTF8(), "/etc/machine-id", nullptr, MS_BIND, nullptr) != 0)
+        {
+            std::cout << "refused: " << std::strerror (errno) << std::endl;
+            return;
+        }
+    }
+
+    AtomicFile::setBeforeReplaceForTesting ([] (const juce::File&, const juce::File&) -> bool { std::_Exit (0); });
+    juce::String error;
+    [[maybe_unused]] const bool written = AtomicFile::writeText (home.getChildFile ("leftovers").getChildFile ("presets.xml"), "x", error);
 }
 
 TEST (AtomicFileLeftovers, ACopyKeepsTheOriginalsPermissions)
