@@ -202,10 +202,11 @@ ProcessLock::ProcessLock (const juce::File& lockFile, int waitMs)
                 break;
             case Outcome::busy:
                 return;
-            case Outcome::unopened:
+            case Outcome::refused:
                 // Others may hold it: writing without it could undo their saves.
                 refused = reason + " - its owner must let this user read it, as other processes lock it";
                 return;
+            case Outcome::unopened: // no process has it, and the write there fails
             case Outcome::unsupported:
                 refusals.add (reason);
                 break;
@@ -236,6 +237,7 @@ ProcessLock::ProcessLock (const juce::File& lockFile, int waitMs)
             case Outcome::busy:
                 release();
                 return;
+            case Outcome::refused:
             case Outcome::unopened:
             case Outcome::unsupported:
                 refusals.add (reason);
@@ -266,7 +268,7 @@ ProcessLock::Outcome ProcessLock::lockAt (const juce::File& file, const std::fun
         const auto code = errno;
         reason = "cannot open " + file.getFullPathName() + ": " + juce::String (std::strerror (code));
         if (! passes (code))
-            return Outcome::unopened;
+            return code == EACCES || code == EPERM ? Outcome::refused : Outcome::unopened;
         if (std::chrono::steady_clock::now() >= deadline)
             return Outcome::busy;
         std::this_thread::sleep_for (retryInterval);

@@ -84,7 +84,8 @@ private:
     {
         held,
         busy,
-        unopened, // this process may not open it
+        refused, // this process may not open it, though others may
+        unopened, // it cannot be opened (not there, not a folder)
         unsupported // its file system has no locks
     };
 

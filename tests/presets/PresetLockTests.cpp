@@ -260,22 +260,25 @@ TEST (PresetLibraryLock, WhereThisProcessMayNotReadTheFolderOthersLockTheSaveFai
     struct Case
     {
         const char* what;
-        std::function<juce::File()> file;
+        std::function<juce::File()> shared; // what the lock is for
+        std::function<juce::File()> file; // what the save writes
         std::function<bool()> save;
     };
     TestLibrary library;
+    const auto sameFile = [] { return juce::File(); };
     const Case cases[] = {
-        { "a user preset file", [] { return UserFolders::userPresetsFolder().getChildFile ("Refused.qmp"); },
+        { "a user preset file", [] { return UserFolders::userPresetsFolder(); },
+          [] { return UserFolders::userPresetsFolder().getChildFile ("Refused.qmp"); },
           [&library] { return library.savePresetToFile ("Refused", values (-20.0), {}); } },
-        { "the list file", [&library] { return library.getPresetFile(); },
+        { "the list file", sameFile, [&library] { return library.getPresetFile(); },
           [&library] { return library.savePreset ("Refused", values (-20.0)); } },
-        { "the settings file", [] { return GlobalSettings::makeOptions().getDefaultFile(); },
+        { "the settings file", sameFile, [] { return GlobalSettings::makeOptions().getDefaultFile(); },
           [] {
               GlobalSettings settings;
               settings.propertiesFile->setValue ("refused", 1);
               return settings.propertiesFile->writeChanges();
           } },
-        { "the second store", [] { return NewPresetManager().getUserPresetsFile(); },
+        { "the second store", sameFile, [] { return NewPresetManager().getUserPresetsFile(); },
           [] {
               juce::ValueTree preset (newpresets::presetType);
               preset.setProperty (newpresets::nameProperty, "Refused", nullptr);
@@ -288,8 +291,10 @@ TEST (PresetLibraryLock, WhereThisProcessMayNotReadTheFolderOthersLockTheSaveFai
         SCOPED_TRACE (c.what);
         TemporaryHome::wipe();
         const auto file = c.file();
-        const auto folder = ProcessLock::lockFileFor (file).getParentDirectory();
-        ASSERT_TRUE (folder.createDirectory().wasOk());
+        const auto shared = c.shared() != juce::File() ? c.shared() : file;
+        const auto folder = ProcessLock::lockFileFor (shared).getParentDirectory();
+        ASSERT_TRUE (shared.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
         const RestoreCalls restore;
         ProcessLock::setOpenCallForTesting ([folder] (const char* path, int flags, mode_t mode) {
             if (juce::File (juce::String::fromUTF8 (path)) == folder)
