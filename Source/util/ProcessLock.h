@@ -63,8 +63,8 @@ public:
     [[nodiscard]] static juce::File lockFileFor (const juce::File& shared);
 
     // The locks in this user's own folders that are taken after the folder's and the lock
-    // file's own, in that order: "Quillmarsh/locks" in the runtime folder (where there is one), then in the cache
-    // folder, one hidden file per lock file.
+    // file's own, in that order: "Quillmarsh/locks" in the runtime folder (where there is
+    // one), then in the cache folder, one hidden file per lock file.
     [[nodiscard]] static juce::Array<juce::File> perUserLockFilesFor (const juce::File& lockFile);
 
     // The system call that opens a lock file (as open(2)). Tests install one that refuses, as
