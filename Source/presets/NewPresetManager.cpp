@@ -190,6 +190,11 @@ bool NewPresetManager::saveUserPreset (const juce::ValueTree& preset)
         [[maybe_unused]] const auto folderMade = quillmarsh::AtomicFile::createFolder (file.getParentDirectory());
         quillmarsh::AtomicFile::removeEndedTemporariesOf (file);
         const quillmarsh::ProcessLock lock (quillmarsh::ProcessLock::lockFileFor (file));
+        if (lock.refusal().isNotEmpty())
+        {
+            juce::Logger::writeToLog ("Failed to save preset: " + lock.refusal());
+            return false;
+        }
         if (! lock.isHeld() && ! lock.isUnavailable())
         {
             juce::Logger::writeToLog ("Failed to save preset: another program kept " + file.getFullPathName() + " busy");

@@ -354,6 +354,11 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
         // Finding the name's file and writing it is one step across processes: two saving the
         // same new name at once must end with one file of that name, not one each.
         auto lock = std::make_unique<ProcessLock> (ProcessLock::lockFileFor (getUserPresetsDirectory()));
+        if (lock->refusal().isNotEmpty())
+        {
+            log ("Preset not saved: " + lock->refusal());
+            return false;
+        }
         if (! lock->isHeld() && ! lock->isUnavailable())
         {
             log ("Preset not saved: another program kept the preset library busy: " + name);

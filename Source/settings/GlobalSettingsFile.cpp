@@ -214,8 +214,10 @@ bool GlobalSettingsFile::writeChangesLocked()
         return failed ("its folder could not be made");
     quillmarsh::AtomicFile::removeEndedTemporariesOf (target);
 
-    // Where no lock file can be made the write goes on unlocked, as it did before there was one.
+    // Where no lock can be had anywhere the write goes on unlocked, as it did before there was one.
     const quillmarsh::ProcessLock acrossProcesses (quillmarsh::ProcessLock::lockFileFor (target));
+    if (acrossProcesses.refusal().isNotEmpty())
+        return failed (acrossProcesses.refusal());
     if (! acrossProcesses.isHeld() && ! acrossProcesses.isUnavailable())
         return failed ("another process kept the settings locked");
 

@@ -1,5 +1,7 @@
 #include "util/ProcessLock.h"
 
+#include "util/AtomicFile.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -96,6 +98,13 @@ int openLockFile (const juce::File& file)
     return readOnly;
 }
 
+// A folder opens for every process that may read it, whatever its owner or mode, and a lock
+// needs no more than that.
+int openFolder (const juce::File& folder)
+{
+    return openCall (folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 int lockCall (int fd, int operation)
 {
     const auto call = lockCallSlot().get();
@@ -178,11 +187,36 @@ ProcessLock::ProcessLock (const juce::File& lockFile, int waitMs)
     // One wait for every place: the caller's bound holds whichever place takes longest.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (std::max (0, waitMs));
 
-    // Always in this order, so that two processes never each hold what the other waits for.
+    // The folder first, always: it is the lock every process that may read the folder meets
+    // on, whoever made the lock files. The folder is made where missing (a failure shows below).
+    const auto folder = lockFile.getParentDirectory();
+    [[maybe_unused]] const auto folderMade = AtomicFile::createFolder (folder);
+    juce::StringArray refusals;
+    {
+        int folderFd = -1;
+        juce::String reason;
+        switch (lockAt (folder, openFolder, deadline, folderFd, reason))
+        {
+            case Outcome::held:
+                fds.push_back (folderFd);
+                break;
+            case Outcome::busy:
+                return;
+            case Outcome::refused:
+                // Others may hold it: writing without it could undo their saves.
+                refused = reason + " - its owner must let this user read it, as other processes lock it";
+                return;
+            case Outcome::unopened: // no process has it, and the write there fails
+            case Outcome::unsupported:
+                refusals.add (reason);
+                break;
+        }
+    }
+
+    // Then in this order, so that two processes never each hold what the other waits for.
     auto places = perUserLockFilesFor (lockFile);
     places.insert (0, lockFile);
 
-    juce::StringArray refusals;
     juce::String besideRefusal;
     juce::File firstPerUserHeld;
     for (int i = 0; i < places.size(); ++i)
@@ -193,7 +227,7 @@ ProcessLock::ProcessLock (const juce::File& lockFile, int waitMs)
 
         int placeFd = -1;
         juce::String reason;
-        switch (lockAt (place, deadline, placeFd, reason))
+        switch (lockAt (place, openLockFile, deadline, placeFd, reason))
         {
             case Outcome::held:
                 fds.push_back (placeFd);
@@ -203,6 +237,8 @@ ProcessLock::ProcessLock (const juce::File& lockFile, int waitMs)
             case Outcome::busy:
                 release();
                 return;
+            case Outcome::refused:
+            case Outcome::unopened:
             case Outcome::unsupported:
                 refusals.add (reason);
                 if (i == 0)
@@ -220,19 +256,19 @@ ProcessLock::ProcessLock (const juce::File& lockFile, int waitMs)
                                         + ": no lock at " + lockFile.getFullPathName() + " - " + besideRefusal);
 }
 
-ProcessLock::Outcome ProcessLock::lockAt (const juce::File& file, std::chrono::steady_clock::time_point deadline, int& fd,
-                                          juce::String& reason)
+ProcessLock::Outcome ProcessLock::lockAt (const juce::File& file, const std::function<int (const juce::File&)>& opener,
+                                          std::chrono::steady_clock::time_point deadline, int& fd, juce::String& reason)
 {
     for (;;)
     {
-        fd = openLockFile (file);
+        fd = opener (file);
         if (fd >= 0)
             break;
 
         const auto code = errno;
         reason = "cannot open " + file.getFullPathName() + ": " + juce::String (std::strerror (code));
         if (! passes (code))
-            return Outcome::unsupported;
+            return code == EACCES || code == EPERM ? Outcome::refused : Outcome::unopened;
         if (std::chrono::steady_clock::now() >= deadline)
             return Outcome::busy;
         std::this_thread::sleep_for (retryInterval);

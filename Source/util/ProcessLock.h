@@ -10,22 +10,24 @@
 
 namespace quillmarsh
 {
-// An advisory lock on a lock file that every process of the user takes before it reads,
-// changes and writes back a file they share, so that no process writes between another's read
-// and its rename. It waits a bounded time: a caller on the message thread reports a busy
-// library rather than hanging. Never for the audio thread.
+// An advisory lock that every process takes before it reads, changes and writes back a file
+// they share, so that no process writes between another's read and its rename. It waits a
+// bounded time: a caller on the message thread reports a busy library rather than hanging.
+// Never for the audio thread.
 //
-// After that lock file, every process also takes a lock in this user's own folders, always in
-// the same order: where one process cannot open the lock file (a folder or a lock file this user
-// may not write) or its file system has no locks (NFS without its lock service), it still meets
-// the others there. Those folders do not depend on the process's environment: the user's
-// runtime folder /run/user/<uid> where the system made one, and the cache folder in the home
-// folder; an unusable one is passed over. The lock there is keyed by the lock file's identity
-// (its folder's device and inode and its name), so that a home reached through a link meets a
-// home reached directly. Where no lock can be had anywhere, the caller goes on unlocked, as it
-// did before there was a lock; the log says so once per process. A failure that passes (too
-// many open files, no memory) is never taken for a missing lock: it is retried, and reported
-// busy if it lasts the whole wait.
+// It is taken first on the lock file's folder itself: every process that may read the folder
+// can lock it, whoever owns the lock files, so root and a user sharing one home meet there. A
+// process that may not read the folder while others may is refused rather than left to write
+// unlocked; the refusal names the folder. Then, always in the same order, on the lock file and
+// in this user's own folders: where the folder's file system has no locks for folders (NFS
+// without its lock service), hosts of one user still meet there. Those folders do not depend on
+// the process's environment: the user's runtime folder /run/user/<uid> where the system made
+// one, and the cache folder in the home folder; an unusable one is passed over. The lock there
+// is keyed by the lock file's identity (its folder's device and inode and its name), so that a
+// home reached through a link meets a home reached directly. Where no lock can be had anywhere,
+// the caller goes on unlocked, as it did before there was a lock; the log says so once per
+// process. A failure that passes (too many open files, no memory) is never taken for a missing
+// lock: it is retried, and reported busy if it lasts the whole wait.
 class ProcessLock
 {
 public:
@@ -44,8 +46,13 @@ public:
     ~ProcessLock();
 
     // False when another process (or another ProcessLock of this one) held the lock for the
-    // whole wait, or when no lock can be had (see isUnavailable).
+    // whole wait, when this process was refused (see refusal), or when no lock can be had (see
+    // isUnavailable).
     [[nodiscard]] bool isHeld() const noexcept { return held; }
+
+    // Why this process may not lock the folder that others lock (naming the folder, whose
+    // owner has to let this user read it); empty unless refused. The caller must not write.
+    [[nodiscard]] const juce::String& refusal() const noexcept { return refused; }
 
     // True when no lock can be had for this file, neither where it was asked for nor in this
     // user's own folder: the caller then goes on unlocked, as it did before there was a lock.
@@ -55,9 +62,9 @@ public:
     // file's extension.
     [[nodiscard]] static juce::File lockFileFor (const juce::File& shared);
 
-    // The locks in this user's own folders that are taken after the lock file's own, in that
-    // order: "Quillmarsh/locks" in the runtime folder (where there is one), then in the cache
-    // folder, one hidden file per lock file.
+    // The locks in this user's own folders that are taken after the folder's and the lock
+    // file's own, in that order: "Quillmarsh/locks" in the runtime folder (where there is
+    // one), then in the cache folder, one hidden file per lock file.
     [[nodiscard]] static juce::Array<juce::File> perUserLockFilesFor (const juce::File& lockFile);
 
     // The system call that opens a lock file (as open(2)). Tests install one that refuses, as
@@ -77,12 +84,15 @@ private:
     {
         held,
         busy,
-        unsupported
+        refused, // this process may not open it, though others may
+        unopened, // it cannot be opened (not there, not a folder)
+        unsupported // its file system has no locks
     };
 
-    // Opens and locks that file, retrying while it is held elsewhere until the deadline.
-    [[nodiscard]] static Outcome lockAt (const juce::File& file, std::chrono::steady_clock::time_point deadline, int& fd,
-                                         juce::String& reason);
+    // Opens (as `opener` does) and locks that file or folder, retrying while it is held elsewhere
+    // until the deadline.
+    [[nodiscard]] static Outcome lockAt (const juce::File& file, const std::function<int (const juce::File&)>& opener,
+                                         std::chrono::steady_clock::time_point deadline, int& fd, juce::String& reason);
 
     void release() noexcept;
 
@@ -90,6 +100,7 @@ private:
     std::vector<int> fds;
     bool held = false;
     bool unavailable = false;
+    juce::String refused;
 
     JUCE_DECLARE_NON_COPYABLE (ProcessLock)
 };

@@ -1,6 +1,7 @@
 // Hosts of one user that share one home folder but differ in their environment (a runtime
 // folder set, unset or not writable, the home folder reached through a link) or that fail for
-// a moment to open the lock's file: saving list entries, settings and user presets at once and
+// a moment to open the lock's file, and hosts of root and of the user sharing the user's home
+// where root made the lock files: saving list entries, settings and user presets at once and
 // one after the other, every change a host reported as saved is on disk. Hosts saving into one
 // new category folder at once all succeed, and what killed writes of the shared files left
 // behind is cleaned up by the next write.
@@ -20,12 +21,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <thread>
@@ -81,12 +88,27 @@ struct RestoreCalls
     }
 };
 
-// In a child: the environment its role names. A role is "<environment> <lock> <host>", the
-// environment one of runtime, no-runtime, unwritable-runtime, linked-home; the lock one of
+// Makes this process another user's, with no groups of root's; false where that is refused.
+[[nodiscard]] bool becomeUser (uid_t uid)
+{
+    return ::setgroups (0, nullptr) == 0 && ::setgid ((gid_t) uid) == 0 && ::setuid (uid) == 0;
+}
+
+// In a child: the environment its role names. A role is "<environment> <lock> <host> [<uid>]",
+// the environment one of runtime, no-runtime, unwritable-runtime, linked-home; the lock one of
 // refused (this user may not open the lock files beside the shared files), flaky (opening them
-// fails now and then for too many open files) or usable.
+// fails now and then for too many open files) or usable; with a uid, the host is that user's.
 void takeRole (const juce::File& home, const juce::StringArray& role)
 {
+    if (role.size() > 3)
+    {
+        // Its own folders are removed now: as that user it could not remove them at exit.
+        if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"))
+            juce::File (juce::String (runtime)).deleteRecursively();
+        TemporaryHome::root().deleteRecursively();
+        ASSERT_TRUE (becomeUser ((uid_t) role[3].getIntValue())) << std::strerror (errno);
+    }
+
     const auto& environment = role[0];
     const auto spelt = environment == "linked-home" ? linkTo (home) : home;
     useHome (spelt);
@@ -98,14 +120,15 @@ void takeRole (const juce::File& home, const juce::StringArray& role)
     else
         ::setenv ("XDG_RUNTIME_DIR", home.getChildFile (runtimeFolderName).getFullPathName().toRawUTF8(), 1);
 
-    // A lock file beside a shared file, as opposed to one in the user's own lock folders.
-    const auto besideTheFile = [] (const char* path) {
-        return juce::File (juce::String::fromUTF8 (path)).getParentDirectory().getFileName() != "locks";
+    // A lock file beside a shared file, as opposed to one in the user's own lock folders or
+    // the shared file's folder.
+    const auto besideTheFile = [] (const char* path, int flags) {
+        return (flags & O_DIRECTORY) == 0 && juce::File (juce::String::fromUTF8 (path)).getParentDirectory().getFileName() != "locks";
     };
     const auto& lock = role[1];
     if (lock == "refused")
         ProcessLock::setOpenCallForTesting ([besideTheFile] (const char* path, int flags, mode_t mode) {
-            if (besideTheFile (path))
+            if (besideTheFile (path, flags))
             {
                 errno = EACCES;
                 return -1;
@@ -115,7 +138,7 @@ void takeRole (const juce::File& home, const juce::StringArray& role)
     else if (lock == "flaky")
         ProcessLock::setOpenCallForTesting ([besideTheFile, calls = std::make_shared<std::atomic<int>>()] (const char* path, int flags,
                                                                                                           mode_t mode) {
-            if (besideTheFile (path) && (++*calls % 2) == 1)
+            if (besideTheFile (path, flags) && (++*calls % 2) == 1)
             {
                 errno = EMFILE;
                 return -1;
@@ -158,6 +181,42 @@ Lost lostChanges (const juce::StringArray& hosts)
     lost.userFolder.addArray (expected);
     return lost;
 }
+
+// Hosts in the given roles saving list entries, settings and user presets in the temporary
+// home, all at once or one after the other; what they reported and what is lost.
+void expectNothingLost (const juce::StringArray& roles, bool atOnce)
+{
+    juce::StringArray hosts;
+    juce::StringArray outputs;
+    for (const auto& role : roles)
+        hosts.add (juce::StringArray::fromTokens (role, " ", "")[2]);
+    if (atOnce)
+    {
+        Children children ("PresetSaveChild.SavesListSettingsAndUserPresetsInItsRole", roles);
+        ASSERT_TRUE (children.started);
+        Children::start();
+        outputs = children.finish();
+    }
+    else
+        for (const auto& role : roles)
+        {
+            Children child ("PresetSaveChild.SavesListSettingsAndUserPresetsInItsRole", { role });
+            ASSERT_TRUE (child.started);
+            Children::start();
+            outputs.addArray (child.finish());
+            TemporaryHome::root().getChildFile (startFileName).deleteFile();
+        }
+
+    for (const auto& output : outputs)
+        EXPECT_TRUE (output.contains ("reported saved: list " + juce::String (changesPerHost) + ", settings "
+                                      + juce::String (settingsPerHost) + ", presets " + juce::String (sharedNames)))
+            << output;
+
+    const auto lost = lostChanges (hosts);
+    EXPECT_EQ (lost.listEntries, 0) << "list entries lost of " << hosts.size() * changesPerHost;
+    EXPECT_EQ (lost.settings, 0) << "settings lost of " << hosts.size() * settingsPerHost;
+    EXPECT_TRUE (lost.userFolder.isEmpty()) << "user presets folder: " << lost.userFolder.joinIntoString (", ");
+}
 } // namespace
 
 TEST (PresetLibraryLockPlaces, HostsInDifferentEnvironmentsMeetOnOneLockAndLoseNothing)
@@ -185,38 +244,95 @@ TEST (PresetLibraryLockPlaces, HostsInDifferentEnvironmentsMeetOnOneLockAndLoseN
             linkTo (home).deleteFile();
             ASSERT_TRUE (home.createSymbolicLink (linkTo (home), true));
 
-            juce::StringArray hosts;
-            juce::StringArray outputs;
-            for (const auto& role : c.roles)
-                hosts.add (juce::StringArray::fromTokens (role, " ", "")[2]);
-            if (atOnce)
-            {
-                Children children ("PresetSaveChild.SavesListSettingsAndUserPresetsInItsRole", c.roles);
-                ASSERT_TRUE (children.started);
-                Children::start();
-                outputs = children.finish();
-            }
-            else
-                for (const auto& role : c.roles)
-                {
-                    Children child ("PresetSaveChild.SavesListSettingsAndUserPresetsInItsRole", { role });
-                    ASSERT_TRUE (child.started);
-                    Children::start();
-                    outputs.addArray (child.finish());
-                    TemporaryHome::root().getChildFile (startFileName).deleteFile();
-                }
-
-            for (const auto& output : outputs)
-                EXPECT_TRUE (output.contains ("reported saved: list " + juce::String (changesPerHost) + ", settings "
-                                              + juce::String (settingsPerHost) + ", presets " + juce::String (sharedNames)))
-                    << output;
-
-            const auto lost = lostChanges (hosts);
-            EXPECT_EQ (lost.listEntries, 0) << "list entries lost of " << hosts.size() * changesPerHost;
-            EXPECT_EQ (lost.settings, 0) << "settings lost of " << hosts.size() * settingsPerHost;
-            EXPECT_TRUE (lost.userFolder.isEmpty()) << "user presets folder: " << lost.userFolder.joinIntoString (", ");
+            expectNothingLost (c.roles, atOnce);
             EXPECT_TRUE (linkTo (home).deleteFile());
         }
+}
+
+namespace
+{
+// A uid and gid no account uses, for a user that owns the shared home and nothing else.
+[[nodiscard]] uid_t unusedUid()
+{
+    constexpr uid_t firstTried = 47000;
+    uid_t uid = firstTried;
+    while (::getpwuid (uid) != nullptr || ::getgrgid ((gid_t) uid) != nullptr)
+        ++uid;
+    return uid;
+}
+
+// Whether a child of this process may become that user (a container may refuse it).
+[[nodiscard]] bool mayBecome (uid_t uid)
+{
+    const auto child = ::fork();
+    if (child == 0)
+        ::_exit (becomeUser (uid) ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid (child, &status, 0) == child && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+
+void giveTo (const juce::File& folder, uid_t uid)
+{
+    const auto owner = [uid] (const std::filesystem::path& path) { return ::lchown (path.c_str(), uid, (gid_t) uid) == 0; };
+    ASSERT_TRUE (owner (folder.getFullPathName().toStdString()));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator (folder.getFullPathName().toStdString()))
+        ASSERT_TRUE (owner (entry.path())) << entry.path();
+}
+
+// The lock files of the shared files beside them, and the lock folder in the cache, as a root
+// host makes them: only root may open them.
+void makeLockFilesAsRoot()
+{
+    const juce::File shared[] = { UserFolders::presetListFolder().getChildFile ("presets.xml"),
+                                  GlobalSettings::makeOptions().getDefaultFile(), UserFolders::userPresetsFolder() };
+    for (const auto& file : shared)
+    {
+        const auto lockFile = ProcessLock::lockFileFor (file);
+        lockFile.deleteFile();
+        {
+            const ProcessLock lock (lockFile, 0);
+            ASSERT_TRUE (lock.isHeld());
+        }
+        ASSERT_EQ (::chmod (lockFile.getFullPathName().toRawUTF8(), 0600), 0);
+    }
+}
+} // namespace
+
+// Root's hosts and the user's sharing the user's home, where a root host made the lock files
+// and the lock folder in the cache first: they still meet on one lock.
+TEST (PresetLibraryLockPlaces, RootAndAUserSharingOneHomeMeetOnOneLockAndLoseNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make root's lock files and to start a host of another user";
+    const auto user = unusedUid();
+    if (! mayBecome (user))
+        GTEST_SKIP() << "this system refuses to let a root process become another user";
+
+    const auto userRole = "runtime usable 1 " + juce::String ((juce::uint64) user);
+    for (const bool atOnce : { true, false })
+    {
+        SCOPED_TRACE (atOnce ? "at once" : "one after the other");
+        TemporaryHome::wipe();
+        const auto home = TemporaryHome::root();
+        ASSERT_TRUE (home.getChildFile (runtimeFolderName).createDirectory().wasOk());
+        {
+            // The user's home as the user's earlier sessions left it: its files are the user's.
+            const SilentLog silent;
+            TestLibrary library;
+            GlobalSettings settings;
+            for (int n = 0; n < sharedNames; ++n)
+                ASSERT_TRUE (library.savePresetToFile ("Shared " + juce::String (n), valuesWith (0), {}));
+            ASSERT_TRUE (library.savePreset ("Seed", valuesWith (0)));
+            settings.propertiesFile->setValue ("seed", 1);
+            ASSERT_TRUE (settings.propertiesFile->writeChanges());
+        }
+        ASSERT_TRUE (home.getChildFile (".cache/Quillmarsh").deleteRecursively());
+        giveTo (home, user);
+        makeLockFilesAsRoot();
+
+        expectNothingLost ({ "runtime usable 0", userRole }, atOnce);
+        giveTo (home, 0);
+    }
 }
 
 // Runs only as a child of the test above.

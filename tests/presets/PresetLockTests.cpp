@@ -1,14 +1,18 @@
 // The lock that saves of the preset library share across processes, with real processes in one
 // home folder: a lock held elsewhere makes a save say "busy" within about a second; where the
 // lock's file cannot be created the processes still share one lock; where the file system has
-// no locks, saves go on unlocked; and what a killed save leaves behind does not push the next
+// no locks, saves go on unlocked; where this process may not read the folder the others lock,
+// saves fail and name it; and what a killed save leaves behind does not push the next
 // save of that name into another file.
 
 #include "helpers/RecordingLogger.h"
 #include "helpers/TemporaryHome.h"
 
 #include "platform/UserFolders.h"
+#include "presets/NewPresetManager.h"
+#include "presets/NewPresetManagerFormat.h"
 #include "presets/PresetManager.h"
+#include "settings/GlobalSettings.h"
 #include "util/AtomicFile.h"
 #include "util/ProcessLock.h"
 
@@ -246,6 +250,67 @@ TEST (PresetLibraryLock, WithoutFileLocksSavesGoOnUnlockedAndTheLogSaysSoOnce)
         ASSERT_TRUE (library.loadPresetFromFile (library.findUserPresetFile ("Unlocked"), loaded));
         EXPECT_EQ ((double) loaded.getProperty ("threshold"), -31.0);
         EXPECT_EQ (log.countStartingWith ("Shared files are saved without a lock: "), 1) << log.lines.joinIntoString ("\n");
+    }
+}
+
+// A folder of shared files that this process may not read, while others may and lock it: every
+// save there fails, the log names the folder, and the file stays as it was.
+TEST (PresetLibraryLock, WhereThisProcessMayNotReadTheFolderOthersLockTheSaveFailsNamingIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<juce::File()> shared; // what the lock is for
+        std::function<juce::File()> file; // what the save writes
+        std::function<bool()> save;
+    };
+    TestLibrary library;
+    const auto sameFile = [] { return juce::File(); };
+    const Case cases[] = {
+        { "a user preset file", [] { return UserFolders::userPresetsFolder(); },
+          [] { return UserFolders::userPresetsFolder().getChildFile ("Refused.qmp"); },
+          [&library] { return library.savePresetToFile ("Refused", values (-20.0), {}); } },
+        { "the list file", sameFile, [&library] { return library.getPresetFile(); },
+          [&library] { return library.savePreset ("Refused", values (-20.0)); } },
+        { "the settings file", sameFile, [] { return GlobalSettings::makeOptions().getDefaultFile(); },
+          [] {
+              GlobalSettings settings;
+              settings.propertiesFile->setValue ("refused", 1);
+              return settings.propertiesFile->writeChanges();
+          } },
+        { "the second store", sameFile, [] { return NewPresetManager().getUserPresetsFile(); },
+          [] {
+              juce::ValueTree preset (newpresets::presetType);
+              preset.setProperty (newpresets::nameProperty, "Refused", nullptr);
+              preset.setProperty (newpresets::categoryProperty, "User", nullptr);
+              return NewPresetManager().saveUserPreset (preset);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryHome::wipe();
+        const auto file = c.file();
+        const auto shared = c.shared() != juce::File() ? c.shared() : file;
+        const auto folder = ProcessLock::lockFileFor (shared).getParentDirectory();
+        ASSERT_TRUE (shared.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        const RestoreCalls restore;
+        ProcessLock::setOpenCallForTesting ([folder] (const char* path, int flags, mode_t mode) {
+            if (juce::File (juce::String::fromUTF8 (path)) == folder)
+            {
+                errno = EACCES;
+                return -1;
+            }
+            return ::open (path, flags, mode);
+        });
+        RecordingLogger log;
+
+        EXPECT_FALSE (c.save());
+        EXPECT_NE (library.lastSaveProblem(), presets::SaveProblem::busy);
+        EXPECT_FALSE (file.exists());
+        EXPECT_TRUE (log.lines.joinIntoString ("\n").contains (folder.getFullPathName() + ": Permission denied"))
+            << log.lines.joinIntoString ("\n");
     }
 }
 

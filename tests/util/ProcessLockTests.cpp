@@ -1,6 +1,7 @@
 // The lock shared files take across processes, where its file cannot be opened and where the
 // file system has no locks: it is then taken in the user's own folders, or the caller goes on
-// unlocked at once, and the log says so once. A failure that passes is waited out and reported
+// unlocked at once, and the log says so once; where the folder others lock cannot be opened,
+// the caller is refused, never let go on unlocked. A failure that passes is waited out and reported
 // busy, never taken for a missing lock; the user's own folders and the key there do not depend
 // on the process's environment or on how the path is spelt.
 
@@ -125,9 +126,38 @@ TEST (ProcessLockPlaces, WithoutLocksTheCallerGoesOnAtOnceAndTheLogSaysSoOnce)
             EXPECT_FALSE (lock.isHeld());
             EXPECT_TRUE (lock.isUnavailable());
         }
-        // Once beside the file and once in each of the user's own folders, never again while waiting.
-        EXPECT_EQ (attempts, 3 * (1 + ProcessLock::perUserLockFilesFor (lockFile).size()));
+        // Once on the folder, once beside the file and once in each of the user's own folders,
+        // never again while waiting.
+        EXPECT_EQ (attempts, 3 * (2 + ProcessLock::perUserLockFilesFor (lockFile).size()));
         EXPECT_EQ (log.countStartingWith (unlockedLine), 1) << log.lines.joinIntoString ("\n");
+    }
+}
+
+TEST (ProcessLockPlaces, AFolderThatCannotBeOpenedIsRefusedNamingIt)
+{
+    // Another user's folder, or one whose mode lets this user in but not read it.
+    for (const int refusal : { EACCES, EPERM })
+    {
+        SCOPED_TRACE (refusal);
+        TemporaryHome::wipe();
+        const RestoreCalls restore;
+        const auto lockFile = ProcessLock::lockFileFor (sharedFile());
+        const auto folder = lockFile.getParentDirectory();
+        ProcessLock::setOpenCallForTesting ([folder, refusal] (const char* path, int flags, mode_t mode) {
+            if (juce::File (juce::String::fromUTF8 (path)) == folder)
+            {
+                errno = refusal;
+                return -1;
+            }
+            return ::open (path, flags, mode);
+        });
+        RecordingLogger log;
+
+        const ProcessLock lock (lockFile, ProcessLock::defaultWaitMs);
+        EXPECT_FALSE (lock.isHeld());
+        EXPECT_FALSE (lock.isUnavailable()) << "others may hold the folder's lock";
+        EXPECT_TRUE (lock.refusal().contains (folder.getFullPathName())) << lock.refusal();
+        EXPECT_EQ (log.countStartingWith (unlockedLine), 0) << log.lines.joinIntoString ("\n");
     }
 }
 
