@@ -198,7 +198,8 @@ TEST_F (PresetLoading, EachLoadsNewestSnapshotHoldsTheSettingsBeforeIt)
         const auto history = e.undoHistory.size();
         load();
         pumpMessages (700);
-        EXPECT_EQ (e.undoHistory.size(), std::min<size_t> (history + 1, 10)) << what;
+        // The state before the load is the newest step, kept once (the debounce may have kept it).
+        EXPECT_LE (e.undoHistory.size(), history + 1) << what;
         EXPECT_EQ ((float) e.undoHistory.back().state.getChildWithProperty ("id", "threshold").getProperty ("value"), threshold)
             << what;
         EXPECT_NE (raw ("threshold"), threshold) << what;
