@@ -70,11 +70,13 @@ std::optional<float> lastValueHeard (const TestHostRun& run, int step, const juc
 class HostedEditorSync : public ::testing::TestWithParam<HostedFormat>
 {
 protected:
-    [[nodiscard]] juce::File picture (const juce::String& name) const
+    // Read back from the test's own folder, then kept under build/looks for a person to see.
+    [[nodiscard]] juce::Image keepPicture (const juce::File& grabbed) const
     {
-        const auto folder = juce::File (build_paths::binaryDir()).getChildFile ("looks/host-writes");
-        folder.createDirectory();
-        return folder.getChildFile (formatArgument (GetParam()) + "-" + name + ".png");
+        const auto looks = juce::File (build_paths::binaryDir()).getChildFile ("looks/host-writes");
+        looks.createDirectory();
+        grabbed.copyFileTo (looks.getChildFile (formatArgument (GetParam()) + "-" + grabbed.getFileName()));
+        return juce::ImageFileFormat::loadFrom (grabbed);
     }
 };
 } // namespace
@@ -83,8 +85,9 @@ protected:
 // a drag of FADER OPACITY. Each row is one step of the run.
 TEST_P (HostedEditorSync, ReverseFollowsTheHostEachUndoTakesBackOneDragAndAnOpacityDragIsOneGesture)
 {
-    const auto reverseOn = picture ("reverse-after-host-write-on");
-    const auto reverseOff = picture ("reverse-after-host-write-off");
+    const auto folder = freshTestFolder ("hosted-editor-sync-" + formatArgument (GetParam()));
+    const auto reverseOn = folder.getChildFile ("reverse-after-host-write-on.png");
+    const auto reverseOff = folder.getChildFile ("reverse-after-host-write-off.png");
 
     struct Step
     {
@@ -135,7 +138,7 @@ TEST_P (HostedEditorSync, ReverseFollowsTheHostEachUndoTakesBackOneDragAndAnOpac
 
     const auto run = [&] {
         const DisplayLock turn;
-        return runTestHost (GetParam(), options, freshTestFolder ("hosted-editor-sync-" + formatArgument (GetParam())));
+        return runTestHost (GetParam(), options, folder);
     }();
     ASSERT_TRUE (run.status.succeeded()) << run.summary();
 
@@ -150,7 +153,7 @@ TEST_P (HostedEditorSync, ReverseFollowsTheHostEachUndoTakesBackOneDragAndAnOpac
     };
     for (const auto& s : { Shown { reverseOn, true }, Shown { reverseOff, false } })
     {
-        const auto image = juce::ImageFileFormat::loadFrom (s.file);
+        const auto image = keepPicture (s.file);
         ASSERT_TRUE (image.isValid()) << s.file.getFileName();
         EXPECT_EQ (litShare (image, button) > 0.3f, s.lit) << s.file.getFileName() << ": " << litShare (image, button);
     }
