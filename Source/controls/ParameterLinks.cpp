@@ -90,6 +90,18 @@ void ParameterControlLink::showPendingValue()
 }
 
 //==============================================================================
+ParameterFollower::ParameterFollower (juce::RangedAudioParameter& parameterToFollow, std::function<void (float)> showFunction)
+    : ParameterControlLink (parameterToFollow), show (std::move (showFunction))
+{
+}
+
+void ParameterFollower::showValue (float value)
+{
+    if (show != nullptr)
+        show (value);
+}
+
+//==============================================================================
 SliderParameterLink::SliderParameterLink (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,
                                           juce::Slider& control)
     : ParameterControlLink (parameterFor (state, parameterID)), slider (control)

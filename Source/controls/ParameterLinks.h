@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 
 namespace quillmarsh
 {
@@ -52,6 +53,23 @@ private:
     juce::SharedResourcePointer<PendingValueTicker> ticker;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterControlLink)
+};
+
+// The showing half of a link: a view that follows a parameter from any source (the host's
+// write or automation, a restore, a program change) and writes nothing back; the control's
+// own handler writes the user's choices.
+class ParameterFollower final : public ParameterControlLink
+{
+public:
+    // Message thread: show is called with the value in the parameter's own units.
+    ParameterFollower (juce::RangedAudioParameter& parameterToFollow, std::function<void (float)> show);
+
+private:
+    void showValue (float value) override;
+
+    std::function<void (float)> show;
+
+    JUCE_DECLARE_NON_COPYABLE (ParameterFollower)
 };
 
 // A slider attached to a parameter: its range, steps, texts and double-click value come from it.

@@ -368,6 +368,9 @@ void PluginEditor::performDelayedInitialization()
     const bool reverseOn = reverse != nullptr && reverse->load() > 0.5f;
     reverseButton.setToggleState (reverseOn, juce::dontSendNotification);
     updateReverseButtonColors (reverseOn);
+    if (auto* parameter = audioProcessor.apvts.getParameter ("reverse"))
+        reverseFollower = std::make_unique<quillmarsh::ParameterFollower> (
+            *parameter, [this] (float value) { showReverseFromParameter (value > 0.5f); });
     if (waveform != nullptr)
         waveform->setFocusMode (false);
     focusButton.setToggleState (false, juce::dontSendNotification);
@@ -634,6 +637,7 @@ void PluginEditor::withdrawEverything()
     for (auto& attachment : sliderAttachments)
         attachment.reset();
     bypassAttachment.reset();
+    reverseFollower.reset();
 
     // Each reset waits until no audio block still borrows the view, so the views below may go.
     audioProcessor.waveformComponent.reset();

@@ -246,6 +246,8 @@ public:
     void handlePresetMenuClick();
     // Mirrors the "bypass" parameter on the BYPASS button without running its click handler.
     void updateBypassButtonState (bool on);
+    // Shows the "reverse" value on REVERSE and the fader trace; writes nothing.
+    void showReverseFromParameter (bool on);
     // BYPASS dimmed, with a hint that says so, while the host has the plug-in switched off.
     void showHostSwitchOnBypass();
     // The BYPASS hint in a language, led by the host's switch while the host has it off.
@@ -380,6 +382,8 @@ public:
     // Knob and BYPASS attachments; host automation on the audio thread reaches them without a post.
     std::unique_ptr<quillmarsh::SliderParameterLink> sliderAttachments[numSliderAttachments];
     std::unique_ptr<quillmarsh::ButtonParameterLink> bypassAttachment;
+    // REVERSE follows "reverse" from any source; its click handler writes the user's choice.
+    std::unique_ptr<quillmarsh::ParameterFollower> reverseFollower;
 
     juce::Label timeScrollHintLabel { "Time Scroll Hint", {} }, reverseModeLabel { "Reverse Mode", {} },
         creditLabel { "Credit", {} };

@@ -5,6 +5,7 @@
 
 #include "displays/WaveformComponent.h"
 #include "engine/GateMath.h"
+#include "platform/UserFolders.h"
 #include "presets/NewPresetController.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetValues.h"
@@ -67,6 +68,31 @@ juce::var storedValue (const juce::ValueTree& state, const juce::Identifier& id)
         return state.getProperty (id);
     const auto child = state.getChildWithProperty ("id", id.toString());
     return child.isValid() ? child.getProperty ("value") : juce::var();
+}
+
+// The gate values an undo writes back, with the value each takes when a snapshot lacks it.
+constexpr std::pair<const char*, float> undoneGateValues[] = {
+    { "threshold", -12.0f }, { "range", -75.0f }, { "attack", 1.0f },  { "hold", 50.0f },
+    { "release", 100.0f },   { "curve", 0.0f },   { "knee", 0.0f },    { "hysteresis", 0.0f },
+    { "accent", 0.0f },      { "actGain", 0.0f }, { "inputGain", 0.0f }, { "outputGain", 0.0f },
+};
+// The switch values an undo writes back beside them.
+constexpr const char* undoneSwitchValues[] = { "reverse", "saturation", "bypass", "detect" };
+
+// Whether an undo of one snapshot would bring back what the other holds: the values and
+// switches it writes back (the time, the preset name shown and the processor's own detection
+// code, which follows "detect", are no change the user makes).
+bool restoresTheSame (const PluginEditor::UndoState& a, const PluginEditor::UndoState& b)
+{
+    for (const auto& [id, fallback] : undoneGateValues)
+        if (storedValue (a.state, id) != storedValue (b.state, id))
+            return false;
+    for (const auto* id : undoneSwitchValues)
+        if (storedValue (a.state, id) != storedValue (b.state, id))
+            return false;
+    return a.bypassOn == b.bypassOn && a.reverseOn == b.reverseOn && a.focusOn == b.focusOn && a.freezeOn == b.freezeOn
+           && a.faderButtonState == b.faderButtonState && a.faderIsAdvanced == b.faderIsAdvanced
+           && a.aGainMode == b.aGainMode && a.analyzerOn == b.analyzerOn && a.sidechainOn == b.sidechainOn;
 }
 
 int switchPositionForCode (int code)
@@ -235,7 +261,14 @@ void PluginEditor::handlePresetDropdownSelection()
         }
         else if (text == "Open Presets Folder")
         {
-            PresetManager::getInstance().openPresetsFolder();
+            // Without a file browser the click still tells the user where the presets are.
+            if (! PresetManager::getInstance().openPresetsFolder())
+            {
+                const auto folder = quillmarsh::UserFolders::userPresetsFolder().getFullPathName();
+                log ("Open Presets Folder: could not open " + folder);
+                showAlertBox (juce::MessageBoxIconType::WarningIcon, "Open Presets Folder",
+                              "Could not open presets folder.\n\nPlease open:\n" + folder);
+            }
         }
         else
         {
@@ -398,14 +431,27 @@ PluginEditor::UndoState PluginEditor::captureUndoState()
 
 void PluginEditor::recordUndoState (UndoState snapshot)
 {
-    if (undoHistory.size() >= maximumUndoSteps)
-        undoHistory.erase (undoHistory.begin());
+    // The settled state after one change is the state before the next: kept once, it is one
+    // step, and the history holds as many changes as it can.
+    if (! undoHistory.empty() && restoresTheSame (undoHistory.back(), snapshot))
+        return;
+
     undoHistory.push_back (std::move (snapshot));
+    // Ten changes back from what runs now, which the newest snapshot usually holds.
+    const bool newestRunsNow = restoresTheSame (undoHistory.back(), captureUndoState());
+    while (undoHistory.size() > maximumUndoSteps + (newestRunsNow ? 1 : 0))
+        undoHistory.erase (undoHistory.begin());
     log ("Undo state saved: " + undoHistory.back().presetName);
 }
 
 void PluginEditor::undoLastAction()
 {
+    // A snapshot of what runs now (the settled state after the last change) would change
+    // nothing: one undo goes back to the state before that change.
+    const auto now = captureUndoState();
+    while (! undoHistory.empty() && restoresTheSame (undoHistory.back(), now))
+        undoHistory.pop_back();
+
     if (undoHistory.empty())
     {
         log ("No undo history available");
@@ -420,12 +466,7 @@ void PluginEditor::undoLastAction()
         const auto& state = snapshot.state;
 
         const ScopedEditorWrite writing (*this);
-        const std::pair<const char*, float> gateValues[] = {
-            { "threshold", -12.0f }, { "range", -75.0f }, { "attack", 1.0f },  { "hold", 50.0f },
-            { "release", 100.0f },   { "curve", 0.0f },   { "knee", 0.0f },    { "hysteresis", 0.0f },
-            { "accent", 0.0f },      { "actGain", 0.0f }, { "inputGain", 0.0f }, { "outputGain", 0.0f },
-        };
-        for (const auto& [id, fallback] : gateValues)
+        for (const auto& [id, fallback] : undoneGateValues)
             applyPresetValue (id, storedValue (state, id), fallback);
 
         const bool reverse = presetValueToBool (storedValue (state, "reverse"), false);

@@ -50,6 +50,19 @@ void PluginEditor::updateBypassButtonState (bool on)
     juce::Logger::writeToLog ("updateBypassButtonState: BYPASS button updated to " + juce::String (on ? "ON" : "OFF"));
 }
 
+void PluginEditor::showReverseFromParameter (bool on)
+{
+    // A preview shows the previewed preset's REVERSE; its end shows the parameter again.
+    if (isPreviewMode)
+        return;
+
+    reverseButton.setToggleState (on, juce::dontSendNotification);
+    updateReverseButtonColors (on);
+    reverseButton.repaint();
+    if (waveform != nullptr)
+        waveform->setReverseMode (on);
+}
+
 void PluginEditor::showHostSwitchOnBypass()
 {
     const bool off = audioProcessor.isSwitchedOffByHost();
@@ -87,24 +100,24 @@ void PluginEditor::syncDetectionSwitchFromParameter()
 
 void PluginEditor::handleBypassClick()
 {
-    // The attachment has already written the new value; the undo step must bring back the old one.
-    const bool on = bypassButton.getToggleState();
-    saveUndoState();
-    if (undoHistory.empty())
+    // Values the editor writes itself are one step, taken by the writer.
+    if (editorWritingValues > 0)
         return;
 
-    // Only a snapshot this click just took holds the new value in both places.
-    auto& snapshot = undoHistory.back();
+    // The attachment has already written the new value; the undo step must bring back the old one.
+    const bool on = bypassButton.getToggleState();
+    auto snapshot = captureUndoState();
     juce::ValueTree bypass;
     for (const auto& child : snapshot.state)
         if (child.getProperty ("id").toString() == "bypass")
             bypass = child;
     const bool recordedOn = bypass.isValid() && (float) bypass.getProperty ("value") > onThreshold;
-    if (snapshot.bypassOn != on || ! bypass.isValid() || recordedOn != on)
-        return;
-
-    snapshot.bypassOn = ! on;
-    bypass.setProperty ("value", on ? 0.0f : 1.0f, nullptr);
+    if (snapshot.bypassOn == on && bypass.isValid() && recordedOn == on)
+    {
+        snapshot.bypassOn = ! on;
+        bypass.setProperty ("value", on ? 0.0f : 1.0f, nullptr);
+    }
+    recordUndoState (std::move (snapshot));
 }
 
 void PluginEditor::handleReverseClick()

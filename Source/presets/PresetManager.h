@@ -213,8 +213,9 @@ public:
     // The same, telling how many were written and why the others were not.
     [[nodiscard]] quillmarsh::presets::FactoryExport exportFactoryPresets();
 
-    // Shows the user presets folder in the system's file browser.
-    void openPresetsFolder();
+    // Shows the user presets folder in the system's file browser; false when no file browser
+    // could be started for it.
+    [[nodiscard]] bool openPresetsFolder();
 
     // Why the last savePreset, deletePreset or savePresetToFile of this process did not write
     // its file; none after one that did.

@@ -633,11 +633,11 @@ FactoryExport PresetManager::exportFactoryPresets()
     return outcome;
 }
 
-void PresetManager::openPresetsFolder()
+bool PresetManager::openPresetsFolder()
 {
     const auto folder = UserFolders::userPresetsFolder();
     if (! folder.isDirectory() && ! ensureDirectoryExists (folder))
-        return;
+        return false;
 
-    LinkOpener::revealFolder (folder);
+    return LinkOpener::revealFolder (folder);
 }

@@ -231,13 +231,16 @@ void SidePanelComponent::followShownParameters()
     // Only the showing side of an attachment: the pages' own handlers write the user's choices.
     for (const char* id : { "sidechainSource", "vertexDensity", "bufferSize", "faderOpacity" })
         if (auto* parameter = apvts.getParameter (id))
-            shownParameters.push_back (std::make_unique<juce::ParameterAttachment> (
+            shownParameters.push_back (std::make_unique<quillmarsh::ParameterFollower> (
                 *parameter, [this, key = juce::String (id) == "sidechainSource"] (float value) {
                     // The key source from the value itself: the processor may hear of it later.
                     if (key)
+                    {
                         showKeySource (juce::roundToInt (value));
-                    else
-                        showUtilitySettings();
+                        return;
+                    }
+                    showUtilitySettings();
+                    drawEditorWaveformAsShown();
                 }));
 }
 

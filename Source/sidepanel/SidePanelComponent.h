@@ -2,8 +2,10 @@
 
 #include "notices/NewsPanel.h"
 
+#include "controls/ChangeGesture.h"
 #include "controls/CustomSliderLookAndFeel.h"
 #include "controls/InstalledFontLook.h"
+#include "controls/ParameterLinks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -201,6 +203,8 @@ private:
     void densityChanged();
     void bufferSizeChanged();
     void faderOpacityChanged();
+    // The editor's display draws with the density and fader opacity the page shows.
+    void drawEditorWaveformAsShown();
 
     // Hints.
     void registerHints();
@@ -225,10 +229,13 @@ private:
     // Declared after the combo boxes, so it lets go of them first.
     ComboTextPassThrough comboTextPassThrough;
 
+    // One FADER OPACITY action (a drag, a wheel step, a reset) is one host gesture.
+    std::unique_ptr<quillmarsh::ChangeGesture> faderOpacityGesture;
+
     // The parameters the pages show, followed as the main knobs follow theirs: a host's write
     // or a restored session shows at once. Declared last, so they stop before any widget goes.
     void followShownParameters();
-    std::vector<std::unique_ptr<juce::ParameterAttachment>> shownParameters;
+    std::vector<std::unique_ptr<quillmarsh::ParameterFollower>> shownParameters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidePanelComponent)
 };

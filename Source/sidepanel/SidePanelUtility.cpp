@@ -157,6 +157,13 @@ void SidePanelComponent::setupUtilityControls()
     faderOpacitySlider.setColour (juce::Slider::trackColourId, juce::Colour (opacityTrackColour));
     faderOpacitySlider.setDoubleClickReturnValue (true, (double) rules::defaultOpacitySetting);
     faderOpacitySlider.onValueChange = [this] { faderOpacityChanged(); };
+    if (processor != nullptr)
+        if (auto* parameter = processor->apvts.getParameter ("faderOpacity"))
+        {
+            faderOpacityGesture = std::make_unique<quillmarsh::ChangeGesture> (*parameter);
+            faderOpacitySlider.onDragStart = [this] { faderOpacityGesture->actionStarted(); };
+            faderOpacitySlider.onDragEnd = [this] { faderOpacityGesture->actionEnded(); };
+        }
 
     opacityLabel.setText ("OPACITY", juce::dontSendNotification);
     aboutLabel.setText (rules::aboutText(), juce::dontSendNotification);
@@ -229,16 +236,23 @@ void SidePanelComponent::densityChanged()
     if (onVertexDensityChanged != nullptr)
         onVertexDensityChanged (index);
 
-    if (editorWaveform != nullptr)
+    drawEditorWaveformAsShown();
+}
+
+void SidePanelComponent::drawEditorWaveformAsShown()
+{
+    if (editorWaveform == nullptr)
+        return;
+
+    const int mode = rules::waveformDensityFor (densityCombo.getSelectedItemIndex());
+    if (editorWaveform->vertexDensityMode != mode)
     {
-        const int mode = rules::waveformDensityFor (index);
-        if (editorWaveform->vertexDensityMode != mode)
-        {
-            editorWaveform->vertexDensityMode = mode;
-            editorWaveform->needsRepaint = true;
-        }
-        editorWaveform->repaint();
+        editorWaveform->vertexDensityMode = mode;
+        editorWaveform->needsRepaint = true;
     }
+    editorWaveform->traceOpacity.store (
+        juce::jlimit (0.0f, 1.0f, rules::traceOpacityFor ((int) faderOpacitySlider.getValue())));
+    editorWaveform->repaint();
 }
 
 void SidePanelComponent::bufferSizeChanged()
@@ -267,13 +281,10 @@ void SidePanelComponent::faderOpacityChanged()
                 {
                     const auto value = (float) faderOpacitySlider.getValue();
 
-                    if (processor != nullptr)
-                        writeParameter (processor->apvts, "faderOpacity", (double) value);
+                    if (faderOpacityGesture != nullptr)
+                        if (auto* parameter = processor->apvts.getParameter ("faderOpacity"))
+                            faderOpacityGesture->write (parameter->convertTo0to1 (value));
 
-                    if (editorWaveform != nullptr)
-                    {
-                        editorWaveform->traceOpacity.store (juce::jlimit (0.0f, 1.0f, rules::traceOpacityFor ((int) value)));
-                        editorWaveform->repaint();
-                    }
+                    drawEditorWaveformAsShown();
                 });
 }

@@ -55,18 +55,23 @@ TEST (EditorCallbacks, AGainModeCycleSwapsTheKnobAndWritesNothing)
     // The first switch to Saturation shows 0; Overdrive shares Saturation's value; Linear
     // brings back the 5 it had.
     const Step steps[] = { { "S", 1, 0.0f }, { "O", 2, 0.0f }, { "L", 0, 5.0f } };
-    size_t expectedSnapshots = before;
+    size_t snapshots = before;
+    int modeBefore = p.aGainMode.load();
     for (const auto& step : steps)
     {
         input.click (e, toggleCentre);
         ASSERT_TRUE (pumpUntil ([&] { return e.aGainModeButton.getButtonText() == step.caption; }, 2000)) << step.caption;
-        ++expectedSnapshots;
         pumpMessages (700);
         EXPECT_EQ (p.aGainMode.load(), step.mode);
         EXPECT_NEAR (e.actGainKnob.getValue(), step.knob, 1e-4) << step.caption;
         EXPECT_NEAR (raw (p, "actGain"), 5.0f, 1e-4) << step.caption;
         EXPECT_EQ (recorder.summary(), "") << step.caption;
-        EXPECT_EQ (e.undoHistory.size(), expectedSnapshots) << "the click's snapshot is its only undo step";
+        // The click's snapshot (kept unless the newest holds the same) is its only undo step.
+        ASSERT_FALSE (e.undoHistory.empty());
+        EXPECT_LE (e.undoHistory.size(), snapshots + 1) << step.caption;
+        EXPECT_EQ (e.undoHistory.back().aGainMode, modeBefore) << "the newest step holds the mode before the click";
+        snapshots = e.undoHistory.size();
+        modeBefore = step.mode;
     }
     EXPECT_EQ (e.actGainKnob.getMaximum(), 20.0);
 }

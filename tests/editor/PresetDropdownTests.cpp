@@ -192,6 +192,17 @@ TEST_F (PresetDropdown, EachActionRowActs)
         EXPECT_TRUE (launches.commands[0].joinIntoString (" ").contains (userFolder().getFullPathName()));
     }
     {
+        // No file browser could be started (xdg-open missing): the user is told where to look.
+        AlertResponder alerts (1);
+        LaunchRecorder refused (false);
+        choose (e, "Open Presets Folder");
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        EXPECT_EQ (alerts.titles[0], "Open Presets Folder");
+        EXPECT_TRUE (alerts.messages[0].startsWith ("Could not open presets folder.")) << alerts.messages[0];
+        EXPECT_TRUE (alerts.messages[0].contains (userFolder().getFullPathName())) << alerts.messages[0];
+        EXPECT_EQ (alerts.icons[0], juce::MessageBoxIconType::WarningIcon);
+    }
+    {
         AlertResponder alerts (1);
         choose (e, "Restore Factory Presets");
         ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));

@@ -198,7 +198,8 @@ TEST_F (PresetLoading, EachLoadsNewestSnapshotHoldsTheSettingsBeforeIt)
         const auto history = e.undoHistory.size();
         load();
         pumpMessages (700);
-        EXPECT_EQ (e.undoHistory.size(), std::min<size_t> (history + 1, 10)) << what;
+        // The state before the load is the newest step, kept once (the debounce may have kept it).
+        EXPECT_LE (e.undoHistory.size(), history + 1) << what;
         EXPECT_EQ ((float) e.undoHistory.back().state.getChildWithProperty ("id", "threshold").getProperty ("value"), threshold)
             << what;
         EXPECT_NE (raw ("threshold"), threshold) << what;
@@ -211,27 +212,52 @@ TEST_F (PresetLoading, EachLoadsNewestSnapshotHoldsTheSettingsBeforeIt)
 //==============================================================================
 using UndoHistory = PresetWorkflowTest;
 
-TEST_F (UndoHistory, RealKnobDragThenTwoUndoClicksReturnTheKnob)
+// After one, two and three real knob drags, each UNDO click brings back one drag, the last
+// first, once the debounce has kept the settled values.
+TEST_F (UndoHistory, EachUndoClickBringsBackOneRealKnobDrag)
 {
     XTestInput input;
     ASSERT_TRUE (input.isAvailable());
     auto& e = openEditor();
     pumpMessages (700);
-    const auto before = raw ("threshold");
-    auto& knob = e.thresholdKnob;
-    const auto centre = knob.getLocalBounds().getCentre();
-    input.press (knob, centre);
-    input.dragTo (knob, centre.translated (0, -60));
-    input.release();
-    ASSERT_TRUE (pumpUntil ([&] { return raw ("threshold") != before; }, 2000));
-    pumpMessages (900); // the debounced snapshot of the settled value
 
-    const auto undoCentre = e.undoButton.getLocalBounds().getCentre();
-    input.click (e.undoButton, undoCentre);
-    pumpMessages (100);
-    input.click (e.undoButton, undoCentre);
-    ASSERT_TRUE (pumpUntil ([&] { return raw ("threshold") == before; }, 2000));
-    EXPECT_NEAR (knob.getValue(), before, 0.001);
+    struct Drag
+    {
+        KnobWithMeter& knob;
+        const char* id;
+        int pixelsDown;
+    };
+    const Drag drags[] = { { e.thresholdKnob, "threshold", -60 }, { e.rangeKnob, "range", 60 }, { e.holdKnob, "hold", -60 } };
+    const auto settledInHistory = [&] (const char* id) {
+        return ! e.undoHistory.empty()
+               && (float) e.undoHistory.back().state.getChildWithProperty ("id", id).getProperty ("value") == raw (id);
+    };
+
+    for (size_t count = 1; count <= std::size (drags); ++count)
+    {
+        SCOPED_TRACE (juce::String ((int) count) + " drags");
+        std::vector<float> before;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto& d = drags[i];
+            before.push_back (raw (d.id));
+            const auto centre = d.knob.getLocalBounds().getCentre();
+            input.press (d.knob, centre);
+            input.dragTo (d.knob, centre.translated (0, d.pixelsDown));
+            input.release();
+            ASSERT_TRUE (pumpUntil ([&] { return raw (d.id) != before.back(); }, 2000)) << d.id;
+        }
+        ASSERT_TRUE (pumpUntil ([&] { return settledInHistory (drags[count - 1].id); }, 3000));
+
+        for (size_t i = count; i-- > 0;)
+        {
+            input.click (e.undoButton, e.undoButton.getLocalBounds().getCentre());
+            ASSERT_TRUE (pumpUntil ([&] { return raw (drags[i].id) == before[i]; }, 2000)) << "UNDO of " << drags[i].id;
+            EXPECT_NEAR (drags[i].knob.getValue(), before[i], 0.001) << drags[i].id;
+            for (size_t earlier = 0; earlier < i; ++earlier)
+                EXPECT_NE (raw (drags[earlier].id), before[earlier]) << "one UNDO took back " << drags[earlier].id << " too";
+        }
+    }
 }
 
 TEST_F (UndoHistory, FactoryLoadIsOneStepAndEarlierStepsSurvive)
@@ -248,6 +274,11 @@ TEST_F (UndoHistory, FactoryLoadIsOneStepAndEarlierStepsSurvive)
         e.saveUndoState();
     }
     ASSERT_EQ (e.undoHistory.size(), 9u);
+    {
+        // A change not yet kept, so that the state the load leaves is a step of its own.
+        const PluginEditor::ScopedEditorWrite writing (e);
+        set ("threshold", -19.0f);
+    }
     const auto beforeLoad = processor().apvts.copyState();
 
     e.loadFactoryPreset ("Hard Gate");
@@ -283,25 +314,31 @@ TEST_F (UndoHistory, ABurstFromAnotherThreadIsOneSnapshot)
     EXPECT_EQ (e.undoHistory.size(), before + 1);
 }
 
-TEST_F (UndoHistory, ElevenRecordingsKeepTenAndAnEmptyHistorySaysSo)
+// The history keeps ten changes back from the state that runs: twelve settled states leave
+// the newest (which runs) and ten before it.
+TEST_F (UndoHistory, TwelveRecordingsKeepTenChangesAndAnEmptyHistorySaysSo)
 {
     auto& e = openEditor();
     pumpMessages (700);
     e.undoHistory.clear();
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < 12; ++i)
     {
         {
             const PluginEditor::ScopedEditorWrite writing (e);
             set ("hold", 10.0f + (float) i);
         }
         e.saveUndoState();
+        e.saveUndoState(); // the same state again is no change of its own
     }
-    ASSERT_EQ (e.undoHistory.size(), 10u);
+    ASSERT_EQ (e.undoHistory.size(), 11u);
     EXPECT_EQ ((float) e.undoHistory.front().state.getChildWithProperty ("id", "hold").getProperty ("value"), 11.0f);
 
     AlertResponder alerts (1);
     for (int i = 0; i < 10; ++i)
+    {
         e.undoLastAction();
+        EXPECT_EQ (raw ("hold"), 20.0f - (float) i);
+    }
     EXPECT_TRUE (e.undoHistory.empty());
     EXPECT_EQ (raw ("hold"), 11.0f);
     e.undoLastAction();

@@ -166,8 +166,10 @@ TEST (ShellTopBar, ReverseAndBypassReachTheHostAsWholeGesturesAndTheSavedState)
             other.processor().setStateInformation (saved.getData(), (int) saved.getSize());
             EXPECT_EQ (other.get (c.id) > 0.5f, on) << c.id;
 
-            // One undo step was taken by the click; BYPASS's brings back the state before it.
-            ASSERT_EQ (e.undoHistory.size(), undoBefore + 1) << c.id;
+            // The click takes one undo step at most (none when the newest holds the same);
+            // BYPASS's brings back the state before it.
+            ASSERT_FALSE (e.undoHistory.empty()) << c.id;
+            ASSERT_LE (e.undoHistory.size(), undoBefore + 1) << c.id;
             if (juce::String (c.id) == "bypass")
             {
                 const auto& step = e.undoHistory.back();

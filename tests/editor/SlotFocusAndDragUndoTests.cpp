@@ -227,8 +227,7 @@ TEST_F (FocusUndo, AWholeDragIsOneUndoStep)
         }
         EXPECT_NE (gateSettings(), settingsBefore) << c.what << " moved a gate setting";
 
-        // As after a knob drag: the first undo re-applies the settled state, the second returns.
-        undoByKey();
+        // As after a knob drag: one undo returns to the state before the drag.
         undoByKey();
         EXPECT_EQ (gateSettings(), settingsBefore) << c.what;
         pumpMessages (debounceSettledMs);

@@ -481,7 +481,7 @@ TEST_F (PresetFiles, RevealingTheFolderGoesThroughTheOpener)
 {
     TestLibrary library;
     LaunchRecorder recorder;
-    library.openPresetsFolder();
+    EXPECT_TRUE (library.openPresetsFolder());
 
     ASSERT_EQ (recorder.commands.size(), 1u);
     const juce::StringArray expected { juce::String ("xdg-open"), userFolder().getFullPathName() };

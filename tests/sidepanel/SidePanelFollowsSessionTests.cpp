@@ -1,6 +1,6 @@
 // Every side panel of an open editor, docked or floating, shows what runs: a session restored
-// into the processor, a host's write of a shown parameter from the audio thread, and a key
-// filter chosen on another panel of the same editor.
+// into the processor, a host's write of a shown parameter from the audio thread (which the
+// editor's display then draws with), and a key filter chosen on another panel of the same editor.
 
 #include "sidepanel/SidePanelFixtures.h"
 
@@ -20,6 +20,7 @@ namespace
 {
 constexpr double savedHpfHz = 906.0;
 constexpr float savedOpacity = 4.0f;
+constexpr float lightestTrace = 0.2f; // the fader trace's opacity at setting 4
 
 // A state saved with the key on EXT/BUS, the key filter on HPF at 906 Hz and FADER OPACITY at 4.
 juce::MemoryBlock savedSession()
@@ -85,26 +86,31 @@ TEST (SidePanelFollowsSession, HostWritesFromTheAudioThreadShowWithoutAnyWriteBa
     {
         const char* id;
         float value;
-        std::function<bool (const SidePanelComponent&)> shows;
+        std::function<bool (const PluginEditor&)> shows;
     };
     const Case cases[] = {
-        { "faderOpacity", 4.0f, [] (const auto& s) { return s.faderOpacitySlider.getValue() == 4.0; } },
-        { "vertexDensity", 2.0f, [] (const auto& s) { return s.densityCombo.getText() == "Low"; } },
-        { "bufferSize", 2048.0f, [] (const auto& s) { return s.bufferSizeCombo.getText() == "2048"; } },
-        { "sidechainSource", 2.0f, [] (const auto& s) { return s.extBusSourceButton.getToggleState(); } },
+        { "faderOpacity", 4.0f, [] (const auto& e) {
+             return e.sidePanel.faderOpacitySlider.getValue() == 4.0
+                    && std::abs (e.waveform->traceOpacity.load() - lightestTrace) < 1.0e-6f;
+         } },
+        { "vertexDensity", 2.0f, [] (const auto& e) {
+             return e.sidePanel.densityCombo.getText() == "Low" && e.waveform->vertexDensityMode == VertexDensityLow;
+         } },
+        { "bufferSize", 2048.0f, [] (const auto& e) { return e.sidePanel.bufferSizeCombo.getText() == "2048"; } },
+        { "sidechainSource", 2.0f, [] (const auto& e) { return e.sidePanel.extBusSourceButton.getToggleState(); } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.id);
         auto* parameter = p.apvts.getParameter (c.id);
         ASSERT_NE (parameter, nullptr);
-        ASSERT_FALSE (c.shows (e.sidePanel));
+        ASSERT_FALSE (c.shows (e));
         // As a host's automation: the parameter's own value, set on another thread.
         std::thread ([parameter, normalised = parameter->convertTo0to1 (c.value)] {
             parameter->setValue (normalised);
             parameter->sendValueChangedMessageToListeners (normalised);
         }).join();
-        EXPECT_TRUE (pumpUntil ([&] { return c.shows (e.sidePanel); }, 2000));
+        EXPECT_TRUE (pumpUntil ([&] { return c.shows (e); }, 2000));
         pumpMessages (50);
         // The host hears its own write (the framework tells every listener) and nothing more.
         EXPECT_EQ (host.events, juce::StringArray ("value " + juce::String (host.indexOf (c.id)) + " "
