@@ -270,7 +270,11 @@ ProcessLock::Outcome ProcessLock::lockAt (const juce::File& file, const std::fun
         if (! passes (code))
             return code == EACCES || code == EPERM ? Outcome::refused : Outcome::unopened;
         if (std::chrono::steady_clock::now() >= deadline)
+        {
+            // The caller reports a busy library; the log keeps the real cause.
+            juce::Logger::writeToLog ("ProcessLock - " + reason);
             return Outcome::busy;
+        }
         std::this_thread::sleep_for (retryInterval);
     }
 
@@ -282,7 +286,8 @@ ProcessLock::Outcome ProcessLock::lockAt (const juce::File& file, const std::fun
             return Outcome::held;
 
         const auto code = errno;
-        if (! isHeldElsewhere (code) && ! passes (code))
+        const auto heldElsewhere = isHeldElsewhere (code);
+        if (! heldElsewhere && ! passes (code))
         {
             reason = "cannot lock " + file.getFullPathName() + ": " + juce::String (std::strerror (code));
             ::close (fd);
@@ -291,6 +296,9 @@ ProcessLock::Outcome ProcessLock::lockAt (const juce::File& file, const std::fun
         }
         if (std::chrono::steady_clock::now() >= deadline)
         {
+            if (! heldElsewhere)
+                juce::Logger::writeToLog ("ProcessLock - cannot lock " + file.getFullPathName() + ": "
+                                          + juce::String (std::strerror (code)));
             ::close (fd);
             fd = -1;
             return Outcome::busy;
