@@ -306,6 +306,11 @@ std::unique_ptr<juce::XmlElement> SafeXml::parseFile (const juce::File& file, ju
     if (! AtomicFile::read (file, maxBytes, data, error))
         return {};
 
+    return parseBytes (data, error, maxBytes);
+}
+
+std::unique_ptr<juce::XmlElement> SafeXml::parseBytes (const juce::MemoryBlock& data, juce::String& error, size_t maxBytes)
+{
     // The framework's check stops at a zero byte, which no XML document holds anyway.
     const auto* bytes = static_cast<const char*> (data.getData());
     if (data.isEmpty())

@@ -26,6 +26,10 @@ struct SafeXml
     // a value tree cannot hold (the framework's conversion stops at it with an assertion).
     [[nodiscard]] static juce::ValueTree toValueTree (const juce::XmlElement& element);
 
+    // Parses a file's bytes as read whole: UTF-8 text without zero bytes.
+    [[nodiscard]] static std::unique_ptr<juce::XmlElement> parseBytes (const juce::MemoryBlock& data, juce::String& error,
+                                                                       size_t maxBytes = defaultMaxBytes);
+
     // Reads and parses a file, refusing files above the limit without reading them.
     [[nodiscard]] static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, juce::String& error,
                                                                       size_t maxBytes = defaultMaxBytes);
