@@ -1,7 +1,7 @@
 // The editor over a large folder of user preset files, 10,000 and 100,000 of them: its opening
 // (which must read each preset file once), one "Save preset" over one of them, the ">" step
-// right after that save, while the folder the save changed has not yet settled, and another
-// ">" a second later. The counter
+// right after that save, while the file the save wrote has not yet settled, and another ">" a
+// second later. The counter
 // "parsedPerFile" is how many times each preset file was read to learn its name. Needs a
 // display: run under xvfb-run.
 
@@ -27,7 +27,7 @@ using namespace quillmarsh;
 
 namespace
 {
-// Longer than the library waits before it trusts a folder's time stamps.
+// Longer than the library waits before it trusts fine time stamps.
 constexpr double folderSettleMs = 400.0;
 constexpr double secondLaterMs = 1000.0;
 
@@ -134,7 +134,7 @@ void editorOverPresetFolder (benchmark::State& state)
             if (e.currentLoadedPresetName == saved)
                 state.SkipWithError ("the step did not move on from the saved preset");
 
-            // A second later, when the folder the save changed has settled and is looked at whole once.
+            // A second later, when the file the save wrote has settled.
             state.PauseTiming();
             pumpFor (secondLaterMs);
             state.ResumeTiming();

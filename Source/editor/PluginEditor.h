@@ -504,9 +504,10 @@ public:
     // (PluginEditorPresets*.cpp).
     void setupPresetDropdown();
     void handlePresetDropdownSelection();
-    // A user preset listed in the dropdown that another program deleted since the list was
-    // built: no file and no list entry store it now. The list is built again and the user told.
-    [[nodiscard]] bool dropVanishedPreset (const juce::String& name);
+    // A user preset listed in the dropdown that another program deleted or renamed since the
+    // list was built: no file and no list entry store it now. The list is built again and the
+    // user told, in a message of that title.
+    [[nodiscard]] bool dropVanishedPreset (const juce::String& name, const juce::String& title = "Load Failed");
     [[nodiscard]] float presetValueToFloat (const juce::var& value, float defaultValue) const;
     void applyPresetValue (const juce::String& parameterID, const juce::var& value, float defaultValue);
     [[nodiscard]] bool presetValueToBool (const juce::var& value, bool defaultValue) const;

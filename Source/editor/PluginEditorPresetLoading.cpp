@@ -133,11 +133,14 @@ bool PluginEditor::tryLoadUserPresetFrom (const juce::String& presetName, const 
         return tryLoadUserPreset (presetName);
 
     juce::ValueTree values;
-    if (PresetManager::loadPresetFromFile (file, values))
+    if (PresetManager::getInstance().loadUserPresetFile (presetName, file, values))
     {
         loadPresetFromValueTree (presetName, values);
         return true;
     }
+    // No file stores the name any more: its row goes, as for a preset deleted elsewhere.
+    if (dropVanishedPreset (presetName))
+        return false;
     return tryLoadUserPreset (presetName);
 }
 

@@ -5,6 +5,7 @@
 #include "editor/EditorAlerts.h"
 #include "presets/NewPresetController.h"
 #include "presets/NewPresetUI.h"
+#include "presets/PresetFolderReadings.h"
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
 #include "settings/LanguageManager.h"
@@ -153,6 +154,8 @@ void PluginEditor::savePreset()
             return;
         }
 
+        // The folders are listed once before the write and once after it, not by every step.
+        const quillmarsh::presets::PresetFolderSnapshot oneReading;
         const auto tree = buildCoreParameters (false);
         if (writeUserPresetFile (name, tree))
         {
@@ -354,6 +357,9 @@ void PluginEditor::deletePreset()
                                      log ("Preset deleted using legacy system");
                                      deleted = true;
                                  }
+                                 // Changed or deleted by another program since it was listed.
+                                 if (! deleted && safe->dropVanishedPreset (matched, "Delete Failed"))
+                                     return;
                                  if (! deleted)
                                  {
                                      log ("Failed to delete preset: " + name);

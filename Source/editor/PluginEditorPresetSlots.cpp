@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 
 #include "displays/WaveformComponent.h"
+#include "presets/PresetFolderReadings.h"
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
 
@@ -200,6 +201,8 @@ void PluginEditor::loadPreviousPreset() { stepPreset (false); }
 void PluginEditor::stepPreset (bool forward)
 {
     const juce::String prefix = forward ? "loadNextPreset: " : "loadPreviousPreset: ";
+    // The folders are listed once for the whole step, its load and the dropdown's rebuild.
+    const quillmarsh::presets::PresetFolderSnapshot oneReading;
     auto& index = presetLibraryIndex;
     index.refreshIfChanged (PresetManager::getInstance());
 
@@ -254,6 +257,7 @@ void PluginEditor::stepPreset (bool forward)
                 const auto file = index.userFileOf (target);
                 if (file != juce::File() && ! file.existsAsFile())
                 {
+                    quillmarsh::presets::forgetPresetFile (file);
                     index.forget();
                     index.refreshIfChanged (PresetManager::getInstance());
                     startOver = true;

@@ -7,6 +7,7 @@
 #include "engine/GateMath.h"
 #include "platform/UserFolders.h"
 #include "presets/NewPresetController.h"
+#include "presets/PresetFolderReadings.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetValues.h"
 #include "processor/PluginProcessor.h"
@@ -205,13 +206,14 @@ void PluginEditor::comboBoxChanged (juce::ComboBox* box)
         handlePresetDropdownSelection();
 }
 
-bool PluginEditor::dropVanishedPreset (const juce::String& name)
+bool PluginEditor::dropVanishedPreset (const juce::String& name, const juce::String& title)
 {
     auto& index = presetLibraryIndex;
     index.refreshIfChanged (PresetManager::getInstance());
     // A file deleted so lately that its folder's stamps have not moved yet.
     if (const auto file = index.userFileOf (name); file != juce::File() && ! file.existsAsFile())
     {
+        quillmarsh::presets::forgetPresetFile (file);
         index.forget();
         index.refreshIfChanged (PresetManager::getInstance());
     }
@@ -220,7 +222,7 @@ bool PluginEditor::dropVanishedPreset (const juce::String& name)
 
     log ("Preset no longer in the library: " + name);
     setupPresetDropdown();
-    showModernMessageDialog ("Load Failed", "Preset not found: " + name + "\n\nIt was deleted elsewhere and has been removed from the list.", {});
+    showModernMessageDialog (title, "Preset not found: " + name + "\n\nIt was deleted elsewhere and has been removed from the list.", {});
     return true;
 }
 

@@ -6,16 +6,9 @@
 #include "presets/PresetManager.h"
 
 #include <atomic>
-#include <chrono>
-#include <system_error>
 
 namespace
 {
-// File systems stamp changes with a coarse clock (a few milliseconds on Linux, more on
-// network file systems): a folder changed this lately may change again without its stamp
-// moving, so it is read again until it has been still for this long.
-constexpr auto settleTime = std::chrono::milliseconds (250);
-
 // Deeper than the library lists, and beyond any real folder tree; guards against loops.
 constexpr int deepestWatchedFolder = 17;
 
@@ -34,10 +27,11 @@ std::atomic<std::uint64_t>& libraryChanges()
 
 // The folder and every real folder below it (links are not followed, as the library lists),
 // each with its reading.
-void collectFolders (const juce::File& folder, int depth, std::vector<std::pair<juce::File, std::shared_ptr<const quillmarsh::presets::FolderReading>>>& folders)
+template <typename Watched>
+void collectFolders (const juce::File& folder, int depth, std::vector<Watched>& folders)
 {
-    auto reading = quillmarsh::presets::readPresetFolder (folder);
-    folders.emplace_back (folder, reading);
+    const auto reading = quillmarsh::presets::readPresetFolder (folder);
+    folders.push_back ({ folder, {}, reading });
     if (depth >= deepestWatchedFolder)
         return;
     for (const auto& sub : reading->subFolders)
@@ -51,45 +45,18 @@ const juce::StringArray& PresetLibraryIndex::standInFactoryNames()
     return names;
 }
 
-PresetLibraryIndex::Stamp PresetLibraryIndex::stampOf (const juce::File& file)
-{
-    Stamp stamp;
-    std::error_code error;
-    const std::filesystem::directory_entry entry (std::filesystem::path (file.getFullPathName().toStdString()), error);
-    if (error || ! entry.exists (error))
-        return stamp;
-
-    stamp.exists = true;
-    stamp.modified = entry.last_write_time (error);
-    if (entry.is_regular_file (error))
-        stamp.size = entry.file_size (error);
-    // A file replaced whole is a new file, even where its size and time stamp stay the same.
-    stamp.identity = file.getFileIdentifier();
-    return stamp;
-}
-
-bool PresetLibraryIndex::isSettled (const Stamp& stamp, std::filesystem::file_time_type now)
-{
-    return ! stamp.exists || stamp.modified <= now - settleTime;
-}
-
-bool PresetLibraryIndex::hasChanged (const PresetManager& library)
+bool PresetLibraryIndex::hasChanged (const PresetManager& library) const
 {
     if (! readOnce || libraryChanges().load() != libraryChangesSeen || library.favorites != favouritesRead)
         return true;
 
-    // A folder that changed is read again (only its changed files are), and the index holds
-    // only when that folder still holds the same presets.
-    const auto checkStart = std::filesystem::file_time_type::clock::now();
-    for (auto& w : watched)
+    // Each folder is read again (only its changed files are parsed), and the index holds only
+    // when every folder still holds the same presets.
+    for (const auto& w : watched)
     {
-        const auto stamp = stampOf (w.file);
-        if (stamp == w.stamp && w.settled)
-            continue;
-        if (w.reading == nullptr || quillmarsh::presets::readPresetFolder (w.file) != w.reading)
+        if (w.reading != nullptr ? quillmarsh::presets::readPresetFolder (w.file) != w.reading
+                                 : ! quillmarsh::presets::fileStampOf (w.file).unchangedSince (w.stamp))
             return true;
-        w.stamp = stamp;
-        w.settled = isSettled (stamp, checkStart);
     }
 
     return false;
@@ -108,19 +75,13 @@ bool PresetLibraryIndex::refreshIfChanged (PresetManager& library)
 
 void PresetLibraryIndex::read (PresetManager& library)
 {
-    // Stamped before reading, so that a change made while reading shows at the next check.
-    const auto readStart = std::filesystem::file_time_type::clock::now();
     libraryChangesSeen = libraryChanges().load();
     favouritesRead = library.favorites;
 
-    std::vector<std::pair<juce::File, std::shared_ptr<const quillmarsh::presets::FolderReading>>> files { { library.getPresetFile(), nullptr } };
-    collectFolders (library.getUserPresetsDirectory(), 0, files);
-    watched.clear();
-    for (auto& [file, reading] : files)
-    {
-        const auto stamp = stampOf (file);
-        watched.push_back ({ file, stamp, isSettled (stamp, readStart), std::move (reading) });
-    }
+    // Stamped before reading, so that a change made while reading shows at the next check.
+    const auto listFile = library.getPresetFile();
+    watched = { { listFile, quillmarsh::presets::fileStampOf (listFile), nullptr } };
+    collectFolders (library.getUserPresetsDirectory(), 0, watched);
 
     factory = library.getFactoryPresetNames();
     categoryNames = library.getPresetCategories();

@@ -5,7 +5,6 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,7 +20,7 @@ class PresetLibraryIndex
 {
 public:
     // Reads the library again when something it was read from has changed (or may have changed
-    // without its time stamp moving yet); true when it did.
+    // without its time stamps moving); true when it did.
     bool refreshIfChanged (PresetManager& library);
 
     // The next refreshIfChanged reads the library whatever has changed.
@@ -71,35 +70,19 @@ public:
     [[nodiscard]] bool isListEntry (const juce::String& name) const { return entryNames.count (name) != 0; }
 
 private:
-    // How a file or folder stood when the library was read.
-    struct Stamp
-    {
-        bool exists = false;
-        std::filesystem::file_time_type modified {};
-        std::uintmax_t size = 0;
-        juce::uint64 identity = 0;
-
-        bool operator== (const Stamp&) const = default;
-    };
-
-    [[nodiscard]] static Stamp stampOf (const juce::File& file);
-    // Whether the settle time has passed since the stamp's change.
-    [[nodiscard]] static bool isSettled (const Stamp& stamp, std::filesystem::file_time_type now);
-    // Stamps of folders that changed without changing what the index holds are taken as they are now.
-    [[nodiscard]] bool hasChanged (const PresetManager& library);
+    // Whether the list file, a folder's files or the library itself changed what the index holds.
+    [[nodiscard]] bool hasChanged (const PresetManager& library) const;
     void read (PresetManager& library);
 
     bool readOnce = false;
     std::uint64_t readCount = 0;
 
-    // What was read from: the list file or a folder a user preset can be listed from, how it
-    // stood, whether it had changed so lately that a further change may not have moved its
-    // stamp, and for a folder the reading the index was built from.
+    // What was read from: the list file, with how it stood, or a folder a user preset can be
+    // listed from, with the reading the index was built from.
     struct Watched
     {
         juce::File file;
-        Stamp stamp;
-        bool settled = false;
+        quillmarsh::presets::FileStamp stamp;
         std::shared_ptr<const quillmarsh::presets::FolderReading> reading;
     };
     std::vector<Watched> watched;

@@ -3,6 +3,7 @@
 #include "presets/PresetFolderReadings.h"
 
 #include "presets/PresetManager.h"
+#include "util/AtomicFile.h"
 #include "util/SafeXml.h"
 
 #include <algorithm>
@@ -22,36 +23,11 @@ namespace quillmarsh::presets
 {
 namespace
 {
-// File systems stamp changes with a coarse clock (a few milliseconds on Linux, more on
-// network file systems): a folder or file changed this lately may change again without its
-// stamps moving, so it is looked at again until it has been still for this long.
-constexpr std::int64_t settleNanoseconds = 250'000'000;
-
-// A preset file holds one small element; a larger file is not one of ours.
-constexpr size_t maximumPresetFileBytes = 256 * 1024;
-
 std::atomic<std::uint64_t> parsedFiles { 0 };
-
-// How a file or folder stood: a file replaced whole is a new file (another inode), even
-// where its size and time stamps stay the same.
-struct Stamp
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::int64_t modified = 0, changed = 0;
-
-    bool operator== (const Stamp&) const = default;
-};
 
 [[nodiscard]] std::int64_t nanoseconds (const timespec& t) noexcept
 {
     return (std::int64_t) t.tv_sec * 1'000'000'000 + t.tv_nsec;
-}
-
-[[nodiscard]] Stamp stampOf (const struct stat& s) noexcept
-{
-    return { s.st_dev, s.st_ino, s.st_size, nanoseconds (s.st_mtim), nanoseconds (s.st_ctim) };
 }
 
 [[nodiscard]] std::int64_t now() noexcept
@@ -61,9 +37,22 @@ struct Stamp
     return nanoseconds (t);
 }
 
-[[nodiscard]] bool settledBy (const Stamp& stamp, std::int64_t readStart) noexcept
+// `lookedAt` is taken before the stamps are read, and before what the file holds is.
+[[nodiscard]] FileStamp stampOf (const struct stat& s, std::int64_t lookedAt) noexcept
 {
-    return std::max (stamp.modified, stamp.changed) < readStart - settleNanoseconds;
+    FileStamp stamp { true, (std::uint64_t) s.st_dev, (std::uint64_t) s.st_ino, (std::int64_t) s.st_size,
+                      nanoseconds (s.st_mtim), nanoseconds (s.st_ctim), false };
+    constexpr std::int64_t second = 1'000'000'000;
+    const bool wholeSeconds = stamp.modified % second == 0 || stamp.changed % second == 0;
+    const auto step = wholeSeconds ? coarsestTimeStampStepNanoseconds : fineTimeStampSettleNanoseconds;
+    stamp.settled = std::max (stamp.modified, stamp.changed) < lookedAt - step;
+    return stamp;
+}
+
+[[nodiscard]] bool sameStamps (const FileStamp& a, const FileStamp& b) noexcept
+{
+    return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified == b.modified
+           && a.changed == b.changed;
 }
 
 // A preset file as last parsed; an empty name when it did not parse or names no preset.
@@ -71,9 +60,10 @@ struct KnownFile
 {
     juce::File file;
     juce::String name;
-    Stamp stamp;
-    bool settled = false;
+    FileStamp stamp;
     std::uint64_t seenInListing = 0;
+    // It could not be read: what it holds is unknown, and it is read again at the next listing.
+    bool unread = false;
 };
 
 // File names looked up by the listing's own text, without a copy per entry.
@@ -85,12 +75,8 @@ struct NameHash
 
 struct KnownFolder
 {
-    Stamp stamp;
-    bool settled = false;
     std::unordered_map<std::string, KnownFile, NameHash, std::equal_to<>> files;
     std::uint64_t listings = 0;
-    // The folder's stamp when every file's stamps were last looked at.
-    Stamp statted;
     // A file was noted since the reading was made: the next listing makes a new one.
     bool noted = false;
     std::shared_ptr<const FolderReading> reading;
@@ -101,17 +87,39 @@ thread_local PresetFolderSnapshot* innermostSnapshot = nullptr;
 std::mutex knownMutex;
 std::unordered_map<std::string, KnownFolder> knownFolders;
 
-[[nodiscard]] juce::String presetNameIn (const juce::File& file)
+// What a preset file's root names, when the file could be read whole.
+struct NameRead
+{
+    juce::String name;
+    bool read = true;
+};
+
+[[nodiscard]] NameRead presetNameIn (const juce::File& file, const FileStamp& stamp, bool quiet)
 {
     parsedFiles.fetch_add (1, std::memory_order_relaxed);
-    juce::String error;
-    const auto xml = SafeXml::parseFile (file, error, maximumPresetFileBytes);
-    if (xml == nullptr)
+    if (stamp.size > (std::int64_t) maximumPresetFileBytes)
     {
-        juce::Logger::writeToLog ("Preset file skipped: " + file.getFullPathName() + " - " + error);
+        juce::Logger::writeToLog ("Preset file skipped: " + file.getFullPathName() + " - file too large");
         return {};
     }
-    return xml->getStringAttribute ("name");
+
+    // Only a file read whole that does not parse is skipped until it changes: one that could
+    // not be read (out of file handles, no permission) is looked at again at the next listing.
+    auto document = SafeXml::readFile (file, maximumPresetFileBytes);
+    using State = SafeXml::FileDocument::State;
+    if (document.state == State::notRead || document.state == State::missing)
+    {
+        if (! quiet)
+            juce::Logger::writeToLog ("Preset file not read, looked at again at the next listing: " + file.getFullPathName() + " - "
+                                      + document.error);
+        return { {}, false };
+    }
+    if (document.state == State::damaged)
+    {
+        juce::Logger::writeToLog ("Preset file skipped: " + file.getFullPathName() + " - " + document.error);
+        return {};
+    }
+    return { document.root->getStringAttribute ("name") };
 }
 
 // "*.qmp", its letters in either case, as the framework's listing matches it.
@@ -125,12 +133,12 @@ std::unordered_map<std::string, KnownFolder> knownFolders;
                        [] (char a, char b) { return std::tolower ((unsigned char) a) == std::tolower ((unsigned char) b); });
 }
 
-// Lists the folder again, parsing only the files that are new or have changed since `known`
-// was read. Without `statEveryFile`, a file that keeps its inode and had settled is taken as it
-// was without looking at it: every save replaces a preset file whole, under a new inode.
+// Lists the folder again, parsing only the files that are new or may have changed since
+// `known` was read: a file is taken as it was only when none of its stamps has moved and they
+// were older than their file system's step when it was parsed, so that a change in place,
+// or a file removed and made anew under its inode, shows whatever the file system's stamp step.
 // Returns false when the folder cannot be listed.
-bool reread (const juce::File& folder, const std::string& path, const Stamp& folderStamp, std::int64_t readStart,
-             bool statEveryFile, KnownFolder& known)
+bool reread (const juce::File& folder, const std::string& path, std::int64_t readStart, KnownFolder& known)
 {
     DIR* const dir = ::opendir (path.c_str());
     if (dir == nullptr)
@@ -164,35 +172,29 @@ bool reread (const juce::File& folder, const std::string& path, const Stamp& fol
         if (! isPresetFileName (name))
             continue;
 
-        auto old = known.files.find (name);
-        if (old != known.files.end() && ! statEveryFile && d->d_type == DT_REG && old->second.settled
-            && old->second.stamp.inode == d->d_ino)
-        {
-            old->second.seenInListing = listing;
-            ++seen;
-            continue;
-        }
-
         // A link to a preset file counts as the file, as the framework's listing has it.
         struct stat target {};
         if (::fstatat (dirFd, d->d_name, &target, 0) != 0 || ! S_ISREG (target.st_mode))
             continue;
 
-        const auto stamp = stampOf (target);
+        const auto stamp = stampOf (target, readStart);
+        auto old = known.files.find (name);
         if (old == known.files.end())
         {
             same = false;
             const auto file = folder.getChildFile (juce::String::fromUTF8 (d->d_name));
-            old = known.files.emplace (std::string (name), KnownFile { file, presetNameIn (file), stamp }).first;
+            const auto read = presetNameIn (file, stamp, false);
+            old = known.files.emplace (std::string (name), KnownFile { file, read.name, stamp, 0, ! read.read }).first;
         }
-        else if (! (old->second.settled && old->second.stamp == stamp))
+        else if (old->second.unread || ! stamp.unchangedSince (old->second.stamp))
         {
-            auto presetName = presetNameIn (old->second.file);
-            same = same && presetName == old->second.name;
-            old->second.name = std::move (presetName);
-            old->second.stamp = stamp;
+            const bool quiet = old->second.unread && sameStamps (stamp, old->second.stamp);
+            auto read = presetNameIn (old->second.file, stamp, quiet);
+            same = same && read.name == old->second.name;
+            old->second.name = std::move (read.name);
+            old->second.unread = ! read.read;
         }
-        old->second.settled = settledBy (stamp, readStart);
+        old->second.stamp = stamp;
         old->second.seenInListing = listing;
         ++seen;
     }
@@ -209,8 +211,6 @@ bool reread (const juce::File& folder, const std::string& path, const Stamp& fol
     for (size_t i = 0; same && i < subFolderNames.size(); ++i)
         same = known.reading->subFolders.getReference ((int) i).getFileName() == juce::String::fromUTF8 (subFolderNames[i].c_str());
 
-    known.stamp = folderStamp;
-    known.settled = settledBy (folderStamp, readStart);
     if (same)
         return true;
 
@@ -237,42 +237,41 @@ std::shared_ptr<const FolderReading> readFolderNow (const juce::File& folder, co
 {
     static const auto nothing = std::make_shared<const FolderReading>();
 
-    // Stamped before listing, so that a change made while listing shows at the next reading.
+    // Taken before listing, so that a change made while listing shows at the next reading.
     const auto readStart = now();
     struct stat own {};
     const bool isFolder = ! path.empty() && ::stat (path.c_str(), &own) == 0 && S_ISDIR (own.st_mode);
 
     const std::scoped_lock lock (knownMutex);
-    if (! isFolder)
+    if (! isFolder || ! reread (folder, path, readStart, knownFolders[path]))
     {
         knownFolders.erase (path);
         return nothing;
     }
-
-    const auto stamp = stampOf (own);
-    auto& known = knownFolders[path];
-    if (known.reading != nullptr && known.settled && known.stamp == stamp)
-        return known.reading;
-
-    // Every file is looked at once per settled change of the folder: a file rewritten in place,
-    // or removed and made anew under the inode it had, shows then. A folder just changed (by a
-    // save of this process, most likely) is listed by inode alone until it has settled.
-    const bool statEveryFile = known.reading == nullptr || (settledBy (stamp, readStart) && known.statted != stamp);
-    if (statEveryFile)
-        known.statted = stamp;
-    if (! reread (folder, path, stamp, readStart, statEveryFile, known))
-    {
-        knownFolders.erase (path);
-        return nothing;
-    }
-    return known.reading;
+    return knownFolders[path].reading;
 }
 } // namespace
+
+bool FileStamp::unchangedSince (const FileStamp& earlier) const noexcept
+{
+    return earlier.settled && sameStamps (*this, earlier);
+}
+
+FileStamp fileStampOf (const juce::File& file)
+{
+    const auto lookedAt = now();
+    struct stat s {};
+    if (file.getFullPathName().isEmpty() || ::stat (file.getFullPathName().toRawUTF8(), &s) != 0)
+        return { false, 0, 0, 0, 0, 0, true };
+    return stampOf (s, lookedAt);
+}
 
 void notePresetFileWritten (const juce::File& file, const juce::String& presetName)
 {
     const auto path = file.getParentDirectory().getFullPathName().toStdString();
+    PresetFolderSnapshot::rereadInScope (path);
     const auto fileName = file.getFileName().toStdString();
+    const auto writtenBy = now();
     struct stat written {};
     if (::lstat (file.getFullPathName().toRawUTF8(), &written) != 0 || ! S_ISREG (written.st_mode))
         return;
@@ -281,10 +280,22 @@ void notePresetFileWritten (const juce::File& file, const juce::String& presetNa
     const auto known = knownFolders.find (path);
     if (known == knownFolders.end())
         return;
-    // Taken as settled: it was written whole under a new inode, which any later replacement changes.
-    auto& entry = known->second.files[fileName];
-    entry = { file, presetName, stampOf (written), true, known->second.listings };
+    // Its stamps are as fresh as they come: the next listing still parses it, as another
+    // program may rewrite it within their step.
+    known->second.files[fileName] = { file, presetName, stampOf (written, writtenBy), known->second.listings, false };
     known->second.noted = true;
+}
+
+void forgetPresetFile (const juce::File& file)
+{
+    const auto path = file.getParentDirectory().getFullPathName().toStdString();
+    PresetFolderSnapshot::rereadInScope (path);
+    const std::scoped_lock lock (knownMutex);
+    const auto known = knownFolders.find (path);
+    if (known == knownFolders.end())
+        return;
+    if (const auto entry = known->second.files.find (file.getFileName().toStdString()); entry != known->second.files.end())
+        entry->second.stamp.settled = false;
 }
 
 struct PresetFolderSnapshot::Readings
@@ -302,20 +313,25 @@ PresetFolderSnapshot::~PresetFolderSnapshot()
     innermostSnapshot = outer;
 }
 
+void PresetFolderSnapshot::rereadInScope (const std::string& path)
+{
+    for (auto* snapshot = innermostSnapshot; snapshot != nullptr; snapshot = snapshot->outer)
+        snapshot->readings->byPath.erase (path);
+}
+
 std::shared_ptr<const FolderReading> readPresetFolder (const juce::File& folder)
 {
     const auto path = folder.getFullPathName().toStdString();
-    auto* const snapshot = innermostSnapshot;
-    if (snapshot != nullptr)
+    // An outer snapshot's reading holds for the inner ones too: the outer scope is one moment.
+    for (auto* snapshot = innermostSnapshot; snapshot != nullptr; snapshot = snapshot->outer)
         if (const auto taken = snapshot->readings->byPath.find (path); taken != snapshot->readings->byPath.end())
             return taken->second;
 
     auto reading = readFolderNow (folder, path);
-    if (snapshot != nullptr)
+    for (auto* snapshot = innermostSnapshot; snapshot != nullptr; snapshot = snapshot->outer)
         snapshot->readings->byPath.emplace (path, reading);
     return reading;
 }
-
 
 std::uint64_t presetFilesParsed() noexcept
 {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quillmarsh::presets
@@ -24,11 +25,37 @@ struct FolderReading
     juce::Array<juce::File> subFolders;
 };
 
+// How long after a change a file's time stamps are trusted to move at the next change: a
+// stamp in whole seconds may come from a file system whose stamps step by one or two seconds
+// (FAT's two, ext4 with small inodes, HFS+, some network file systems); any other steps by a
+// clock tick, well within the shorter time.
+constexpr std::int64_t coarsestTimeStampStepNanoseconds = 2'000'000'000;
+constexpr std::int64_t fineTimeStampSettleNanoseconds = 250'000'000;
+
+// How a file stood when it was looked at: a file replaced whole is a new file (another inode),
+// and a change in place moves its size or its time stamps, unless it comes within the
+// coarsest time-stamp step of the change before.
+struct FileStamp
+{
+    bool exists = false;
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, modified = 0, changed = 0;
+    // Its stamps were older than their file system's step when it was looked at, so that any
+    // later change moves one of them.
+    bool settled = false;
+
+    // Whether the file cannot have changed since `earlier` was taken.
+    [[nodiscard]] bool unchangedSince (const FileStamp& earlier) const noexcept;
+};
+
+// The file's stamps as they stand now (following a link, as a read does).
+[[nodiscard]] FileStamp fileStampOf (const juce::File& file);
+
 // The folder as it stands on disk, read through a process-wide memory of earlier readings, so
-// that a library of a hundred thousand preset files is not parsed again at every action: a
-// folder whose time stamps have not moved is not listed again, and one that has is listed
-// again with only its new or changed files parsed. A folder or file changed so lately that a
-// further change might not move its time stamp is looked at again at the next reading. Any
+// that a library of a hundred thousand preset files is not parsed again at every action: each
+// reading lists the folder and looks at each file's stamps, and parses again only the files
+// that are new, have changed, or had changed within their file system's time-stamp step when
+// they were parsed. A file that could not be read is looked at again at the next reading. Any
 // thread; the reading handed out is never changed afterwards, and a folder read again whose
 // files and names are as they were hands out the same reading as before.
 [[nodiscard]] std::shared_ptr<const FolderReading> readPresetFolder (const juce::File& folder);
@@ -37,9 +64,14 @@ struct FolderReading
 // read again to learn the name in it. Any thread.
 void notePresetFileWritten (const juce::File& file, const juce::String& presetName);
 
+// Tells the memory that the file no longer stores the name it was read with: the next reading
+// parses it again, whatever its stamps say. Any thread.
+void forgetPresetFile (const juce::File& file);
+
 // While one lives, each folder is read at most once on this thread: the readings made in its
 // scope show the library as it stood at one moment, and a folder that has just changed is not
-// listed again by every caller in turn.
+// listed again by every caller in turn. A file this thread notes or forgets meanwhile has its
+// folder read again.
 class PresetFolderSnapshot
 {
 public:
@@ -52,6 +84,10 @@ private:
     PresetFolderSnapshot* const outer;
 
     friend std::shared_ptr<const FolderReading> readPresetFolder (const juce::File&);
+    friend void notePresetFileWritten (const juce::File&, const juce::String&);
+    friend void forgetPresetFile (const juce::File&);
+    // The folder is read again by the next reading in the scope of any of this thread's snapshots.
+    static void rereadInScope (const std::string& path);
     struct Readings;
     std::unique_ptr<Readings> readings;
 };

@@ -5,6 +5,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,6 +49,9 @@ namespace quillmarsh::presets
 
 // The extension of user preset files.
 constexpr const char* presetFileExtension = ".qmp";
+
+// A preset file holds one small element; a larger file is not one of ours.
+constexpr size_t maximumPresetFileBytes = 256 * 1024;
 
 // The file name tried for the n-th preset (n from 1) whose names map to the same base name,
 // shortened where needed so that with the extension it is a file name the system accepts.
@@ -189,7 +193,8 @@ public:
     // Names of the preset files of one category folder (the top folder for an empty one).
     [[nodiscard]] juce::StringArray getPresetsInCategoryFileBased (const juce::String& category) const;
 
-    // Deletes the preset's own file; false when it has none or it could not be deleted.
+    // Deletes the preset's own file, confirmed under the library's lock to store exactly that
+    // name; false when it has none, it could not be deleted or the library stayed busy.
     bool deletePresetFile (const juce::String& name, const juce::String& category);
 
     // The file that loading that name reads: the first file storing exactly that name in the
@@ -205,6 +210,11 @@ public:
     // version and dates) into a fresh "CORE_PARAMETERS" tree; false, with a log line, when
     // the file is missing or is not a readable preset file.
     [[nodiscard]] static bool loadPresetFromFile (const juce::File& file, juce::ValueTree& values);
+
+    // The same for the user preset stored under exactly that name: read from `remembered` when
+    // it still stores that name, else from the file that stores it now; false when the file
+    // could not be read or no file stores the name.
+    [[nodiscard]] bool loadUserPresetFile (const juce::String& name, const juce::File& remembered, juce::ValueTree& values) const;
 
     // Writes the compiled-in factory presets as preset files into the factory export
     // folder; true only when every one was written.

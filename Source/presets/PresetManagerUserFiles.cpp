@@ -101,9 +101,6 @@ constexpr const char* valuesType = "CORE_PARAMETERS";
            || attribute == "created" || attribute == "modified";
 }
 
-// A preset file holds one small element; a larger file is not one of ours.
-constexpr size_t maximumPresetFileBytes = 256 * 1024;
-
 // Beyond any real folder tree; guards against folder loops the file system allows.
 constexpr int maximumCategoryDepth = 16;
 
@@ -176,6 +173,32 @@ NameCheck checkNameIn (const juce::File& file, const juce::String& name)
     }
     return document.root != nullptr && document.root->getStringAttribute (nameProperty) == name ? NameCheck::stores
                                                                                                  : NameCheck::other;
+}
+
+// The file in the folder that stores exactly this name, read now to confirm it: the folder's
+// memory may be older than a change another program made to the file in place.
+juce::File confirmedFileIn (const juce::File& folder, const juce::String& name)
+{
+    // A second look, once the memory of a file that no longer matched has been dropped.
+    constexpr int looks = 2;
+    for (int look = 0; look < looks; ++look)
+    {
+        const auto file = storedFileIn (folder, name);
+        if (file == juce::File())
+            return file;
+        const auto document = SafeXml::readFile (file, maximumPresetFileBytes);
+        if (document.root != nullptr && document.root->getStringAttribute (nameProperty) == name)
+            return file;
+        if (document.state == SafeXml::FileDocument::State::notRead)
+        {
+            // Unconfirmed is not confirmed: nothing is deleted, and the file stays listed.
+            log ("Preset file not read, so not deleted: " + file.getFullPathName() + " - " + document.error);
+            return {};
+        }
+        log ("Preset file no longer stores '" + name + "': " + file.getFullPathName());
+        forgetPresetFile (file);
+    }
+    return {};
 }
 
 // What a save reads of its folder before it takes the lock: reading every preset file takes
@@ -265,6 +288,69 @@ AtomicFile::Problem writePresetFile (const juce::ValueTree& tree, const juce::Fi
         log ("Preset file kept as it was: " + error);
     }
     return problem;
+}
+
+// What reading a preset file's values came to.
+enum class StoredValues
+{
+    read,
+    otherName, // the file is a preset, but not of the name asked for
+    failed
+};
+
+// Reads a preset file's values (its root attributes as text, without the metadata) into a
+// fresh tree; with `storedName`, only when the file stores exactly that name, as read in the
+// same pass, so that no other preset's values are taken under it.
+StoredValues readPresetValues (const juce::File& file, const juce::String* storedName, juce::ValueTree& values)
+{
+    try
+    {
+        if (! file.existsAsFile())
+        {
+            log ("Preset file does not exist: " + file.getFullPathName());
+            return StoredValues::failed;
+        }
+
+        // The same guarded reader as every other preset file the library reads.
+        juce::String error;
+        const auto xml = SafeXml::parseFile (file, error, maximumPresetFileBytes);
+        if (xml == nullptr)
+        {
+            log ("Failed to parse preset file: " + file.getFullPathName());
+            return StoredValues::failed;
+        }
+
+        if (! juce::ValueTree::fromXml (*xml).isValid())
+        {
+            log ("Invalid preset data in file: " + file.getFullPathName());
+            return StoredValues::failed;
+        }
+
+        if (storedName != nullptr && xml->getStringAttribute (nameProperty) != *storedName)
+        {
+            log ("Preset file no longer stores '" + *storedName + "': " + file.getFullPathName());
+            return StoredValues::otherName;
+        }
+
+        // Straight from the attributes, so every value stays the text the file holds.
+        juce::ValueTree read (valuesType);
+        for (int i = 0; i < xml->getNumAttributes(); ++i)
+        {
+            const auto attribute = xml->getAttributeName (i);
+            if (! isMetadataAttribute (attribute))
+                read.setProperty (attribute, xml->getAttributeValue (i), nullptr);
+        }
+
+        values = read;
+        log ("Preset loaded from file: " + file.getFullPathName());
+        return StoredValues::read;
+    }
+    catch (const std::exception& e)
+    {
+        log ("Exception in loadPresetFromFile: " + juce::String (e.what()));
+    }
+
+    return StoredValues::failed;
 }
 } // namespace
 
@@ -417,48 +503,19 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
 
 bool PresetManager::loadPresetFromFile (const juce::File& file, juce::ValueTree& values)
 {
-    try
-    {
-        if (! file.existsAsFile())
-        {
-            log ("Preset file does not exist: " + file.getFullPathName());
-            return false;
-        }
+    return readPresetValues (file, nullptr, values) == StoredValues::read;
+}
 
-        // The same guarded reader as every other preset file the library reads.
-        juce::String error;
-        const auto xml = SafeXml::parseFile (file, error, maximumPresetFileBytes);
-        if (xml == nullptr)
-        {
-            log ("Failed to parse preset file: " + file.getFullPathName());
-            return false;
-        }
+bool PresetManager::loadUserPresetFile (const juce::String& name, const juce::File& remembered, juce::ValueTree& values) const
+{
+    const auto outcome = readPresetValues (remembered, &name, values);
+    if (outcome != StoredValues::otherName)
+        return outcome == StoredValues::read;
 
-        if (! juce::ValueTree::fromXml (*xml).isValid())
-        {
-            log ("Invalid preset data in file: " + file.getFullPathName());
-            return false;
-        }
-
-        // Straight from the attributes, so every value stays the text the file holds.
-        juce::ValueTree read (valuesType);
-        for (int i = 0; i < xml->getNumAttributes(); ++i)
-        {
-            const auto attribute = xml->getAttributeName (i);
-            if (! isMetadataAttribute (attribute))
-                read.setProperty (attribute, xml->getAttributeValue (i), nullptr);
-        }
-
-        values = read;
-        log ("Preset loaded from file: " + file.getFullPathName());
-        return true;
-    }
-    catch (const std::exception& e)
-    {
-        log ("Exception in loadPresetFromFile: " + juce::String (e.what()));
-    }
-
-    return false;
+    // The memory of the folders outlived the file: the name's own file, if another holds it now.
+    forgetPresetFile (remembered);
+    const auto file = findUserPresetFile (name);
+    return file != juce::File() && readPresetValues (file, &name, values) == StoredValues::read;
 }
 
 juce::StringArray PresetManager::scanPresetFiles (const juce::File& folder, bool recursive) const
@@ -542,8 +599,22 @@ bool PresetManager::deletePresetFile (const juce::String& name, const juce::Stri
 {
     try
     {
+        const auto folder = presetFolderFor (category);
+        if (folder == juce::File())
+            return false;
+
+        // The file is confirmed to store the name and deleted as one step across processes: no
+        // save of another may put a preset under that file name in between.
+        auto lock = std::make_unique<ProcessLock> (ProcessLock::lockFileFor (getUserPresetsDirectory()));
+        if (! lock->isHeld() && ! lock->isUnavailable())
+        {
+            log ("Preset file not deleted: another program kept the preset library busy: " + name);
+            setLastProblem (SaveProblem::busy);
+            return false;
+        }
+
         // Only a file that stores exactly this name is the preset's own file.
-        const auto file = getPresetFile (name, category);
+        const auto file = confirmedFileIn (folder, name);
         if (file == juce::File() || ! file.existsAsFile())
             return false;
 
@@ -554,6 +625,7 @@ bool PresetManager::deletePresetFile (const juce::String& name, const juce::Stri
         }
 
         log ("Preset file deleted: " + file.getFullPathName());
+        lock.reset(); // the listeners may save in their turn
         notifyPresetChanged();
         return true;
     }

@@ -1,6 +1,7 @@
 // Which user preset files the editor opens, as the kernel reports each opening (inotify): its
 // own opening reads each preset file once, and a save or a ">" afterwards opens only the file
-// it writes or loads, however many presets the folder holds.
+// it writes or loads, and the file just saved until its time stamps can be trusted, however
+// many presets the folder holds.
 
 #include "editor/PresetWorkflowFixture.h"
 
@@ -94,22 +95,25 @@ TEST_F (PresetFileReads, EachActionOpensOnlyTheFilesItNeeds)
     };
     const int saved = presetsInFolder / 2;
     const Case cases[] = {
-        { "Save preset: the preset's own file, checked once before it is replaced",
+        { "Save preset: the preset's own file, checked once before it is replaced, and read by the list rebuilt after it",
           [&] {
               e.currentLoadedPresetName = nameOf (saved);
               e.savePreset();
           },
-          { { fileNameOf (saved), 1 } } },
-        { "\">\" right after: the next preset's file, loaded",
+          { { fileNameOf (saved), 2 } } },
+        { "\">\" right after: the next preset's file, loaded, and the saved one, whose stamps are too new to trust",
           [&] { e.loadNextPreset(); },
-          { { fileNameOf (saved + 1), 1 } } },
-        { "\">\" once the folder has settled",
+          { { fileNameOf (saved), 1 }, { fileNameOf (saved + 1), 1 } } },
+        { "\">\" once the saved file has settled: read once more, now that its stamps can be trusted",
           [&] {
               pumpMessages (settleMs);
               opened.take();
               e.loadNextPreset();
           },
-          { { fileNameOf (saved + 2), 1 } } },
+          { { fileNameOf (saved), 1 }, { fileNameOf (saved + 2), 1 } } },
+        { "\">\" after that: only the next preset's file",
+          [&] { e.loadNextPreset(); },
+          { { fileNameOf (saved + 3), 1 } } },
     };
     for (const auto& c : cases)
     {
@@ -117,7 +121,7 @@ TEST_F (PresetFileReads, EachActionOpensOnlyTheFilesItNeeds)
         c.act();
         EXPECT_EQ (presetFilesAmong (opened.take()), c.expected);
     }
-    EXPECT_EQ (e.currentLoadedPresetName, nameOf (saved + 2));
+    EXPECT_EQ (e.currentLoadedPresetName, nameOf (saved + 3));
     EXPECT_EQ (dialogs.titles, juce::StringArray { "Preset Saved" });
 }
 } // namespace

@@ -1,6 +1,8 @@
 // An open editor beside another host: another process sharing the home folder saves and
 // deletes user presets, and the editor's dropdown, opened with real clicks, lists the library
-// as it is on disk; a preset deleted while the list was open is dropped from it when chosen.
+// as it is on disk; a preset deleted while the list was open is dropped from it when chosen,
+// and one another program rewrote in place under another name is neither loaded nor deleted
+// under the name it had.
 
 #include "editor/PresetWorkflowFixture.h"
 
@@ -9,6 +11,8 @@
 #include "helpers/XTestInput.h"
 
 #include <X11/keysym.h>
+
+#include <functional>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace preset_other_host_tests
@@ -59,6 +63,32 @@ protected:
         return nullptr;
     }
 
+    // Clicks the row of the open list as a user does: the list highlights the row under the
+    // pointer on its own timer before a click takes it.
+    void clickRow (juce::Component& row)
+    {
+        input.moveTo (row, row.getLocalBounds().getCentre().translated (-5, 0));
+        pumpMessages (150);
+        input.moveTo (row, row.getLocalBounds().getCentre());
+        pumpMessages (250);
+        input.click (row, row.getLocalBounds().getCentre());
+    }
+
+    // Opens the list, lets `change` happen while it is open, chooses the row of that name and
+    // waits for the user to be told that the preset is gone.
+    void chooseAfterChange (PluginEditor& e, const juce::String& name, const std::function<void()>& change)
+    {
+        auto* menu = openList (e);
+        ASSERT_NE (menu, nullptr);
+        auto* row = rowOf (*menu, name);
+        ASSERT_NE (row, nullptr);
+        change();
+        clickRow (*row);
+        ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr; }, 3000));
+        EXPECT_EQ (e.activeDialog->getTitle(), "Load Failed");
+        EXPECT_EQ (e.activeDialog->getMessage(), "Preset not found: " + name + "\n\nIt was deleted elsewhere and has been removed from the list.");
+    }
+
     void closeList (PluginEditor& e)
     {
         input.key (XK_Escape);
@@ -68,6 +98,30 @@ protected:
 
     XTestInput input;
 };
+
+// Another program writing the preset into the file in place, keeping its inode, as `cp` over a
+// file does; done when this returns.
+void rewriteInPlace (const juce::File& file, const juce::String& name, const juce::String& threshold)
+{
+    const auto source = file.getParentDirectory().getSiblingFile ("incoming.xml");
+    juce::XmlElement xml ("PRESET");
+    xml.setAttribute ("name", name);
+    xml.setAttribute ("category", "User");
+    xml.setAttribute ("threshold", threshold);
+    ASSERT_TRUE (source.replaceWithText (xml.toString()));
+    juce::ChildProcess cp;
+    ASSERT_TRUE (cp.start (juce::StringArray { "cp", source.getFullPathName(), file.getFullPathName() }));
+    ASSERT_TRUE (cp.waitForProcessToFinish (30000));
+    ASSERT_EQ (cp.getExitCode(), 0u);
+}
+
+// Waits until the files written last are older than a fine-stamped file system's settling
+// time, so that a memory trusting the folder's own stamps would keep what the editor reads next.
+void waitUntilStill (const juce::File& file)
+{
+    const auto written = file.getLastModificationTime();
+    pumpUntil ([&] { return juce::Time::getCurrentTime() - written > juce::RelativeTime::milliseconds (400); }, 5000);
+}
 
 TEST_F (PresetsOfOtherHost, OpenedDropdownListsAnotherHostsSavesAndDeletes)
 {
@@ -106,21 +160,7 @@ TEST_F (PresetsOfOtherHost, PresetDeletedWhileListedIsDroppedWhenChosen)
     otherHost ("save Alpha");
     auto& e = openEditor();
     set ("threshold", -9.0f);
-    auto* menu = openList (e);
-    ASSERT_NE (menu, nullptr);
-    auto* row = rowOf (*menu, "Alpha");
-    ASSERT_NE (row, nullptr);
-
-    otherHost ("delete Alpha");
-    // The list highlights the row under the pointer on its own timer before a click takes it.
-    input.moveTo (*row, row->getLocalBounds().getCentre().translated (-5, 0));
-    pumpMessages (150);
-    input.moveTo (*row, row->getLocalBounds().getCentre());
-    pumpMessages (250);
-    input.click (*row, row->getLocalBounds().getCentre());
-    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr; }, 3000));
-    EXPECT_EQ (e.activeDialog->getTitle(), "Load Failed");
-    EXPECT_EQ (e.activeDialog->getMessage(), "Preset not found: Alpha\n\nIt was deleted elsewhere and has been removed from the list.");
+    ASSERT_NO_FATAL_FAILURE (chooseAfterChange (e, "Alpha", [] { otherHost ("delete Alpha"); }));
     EXPECT_TRUE (writePng (renderComponent (*e.activeDialog, 2.0f), "preset-workflow/preset-deleted-elsewhere.png"));
     e.activeDialog->press (ModernMessageDialog::ButtonKind::close);
     pumpMessages (50);
@@ -128,6 +168,46 @@ TEST_F (PresetsOfOtherHost, PresetDeletedWhileListedIsDroppedWhenChosen)
     EXPECT_TRUE (rowsOf (e.presetDropdown).contains ("29:(No user presets):off"));
     EXPECT_EQ (e.presetDropdown.getText(), "Current: Default");
     EXPECT_EQ (raw ("threshold"), -9.0f);
+}
+
+TEST_F (PresetsOfOtherHost, PresetRewrittenInPlaceIsNeitherLoadedNorDeletedUnderItsOldName)
+{
+    ASSERT_TRUE (input.isAvailable());
+    const auto alpha = writePreset ({}, "Alpha", { { "threshold", "-30" } });
+    const auto keep = writePreset ({}, "Keep", { { "threshold", "-33" } });
+    waitUntilStill (keep);
+    auto& e = openEditor();
+    set ("threshold", -9.0f);
+
+    // A load: the list was open when the file came to store "Alphb".
+    ASSERT_NO_FATAL_FAILURE (chooseAfterChange (e, "Alpha", [&] { rewriteInPlace (alpha, "Alphb", "-12"); }));
+    e.activeDialog->press (ModernMessageDialog::ButtonKind::close);
+    pumpMessages (50);
+    EXPECT_EQ (raw ("threshold"), -9.0f) << "Alphb's values were taken under the name Alpha";
+
+    // The list, opened next, shows the file under its new name.
+    auto* menu = openList (e);
+    ASSERT_NE (menu, nullptr);
+    EXPECT_EQ (rowOf (*menu, "Alpha"), nullptr);
+    EXPECT_NE (rowOf (*menu, "Alphb"), nullptr);
+    EXPECT_TRUE (writePng (renderComponent (*menu), "preset-workflow/dropdown-after-rewrite-in-place.png"));
+
+    // A delete: the file came to store "Kepp" while the user was asked to confirm.
+    e.currentLoadedPresetName = "Keep";
+    auto* row = rowOf (*menu, "Delete preset...");
+    ASSERT_NE (row, nullptr);
+    clickRow (*row);
+    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() == "Delete Preset"; }, 3000));
+    rewriteInPlace (keep, "Kepp", "-36");
+    e.activeDialog->press (ModernMessageDialog::ButtonKind::confirm);
+    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() != "Delete Preset"; }, 3000));
+    EXPECT_EQ (e.activeDialog->getTitle(), "Delete Failed");
+    EXPECT_EQ (e.activeDialog->getMessage(), "Preset not found: Keep\n\nIt was deleted elsewhere and has been removed from the list.");
+    EXPECT_TRUE (writePng (renderComponent (*e.activeDialog, 2.0f), "preset-workflow/delete-of-preset-renamed-elsewhere.png"));
+    e.activeDialog->press (ModernMessageDialog::ButtonKind::close);
+    ASSERT_TRUE (keep.existsAsFile()) << "Kepp was deleted under the name Keep";
+    EXPECT_TRUE (keep.loadFileAsString().contains ("Kepp"));
+    EXPECT_TRUE (rowsOf (e.presetDropdown).joinIntoString ("\n").contains ("Kepp"));
 }
 } // namespace
 

@@ -75,4 +75,62 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (SmallDisk)
 };
+
+// A real ext4 file system with 128-byte inodes, whose time stamps step by whole seconds as those
+// of FAT and exFAT drives, HFS+ and some network file systems do, made in an image file and
+// mounted over a folder through a loop device for the life of the object. Needs mkfs.ext4 and
+// the rights root has; without them `mounted()` is false and the reason says why.
+class SecondStampDisk
+{
+public:
+    SecondStampDisk (const juce::File& folder, const juce::File& image) : where (folder)
+    {
+        where.createDirectory();
+        {
+            juce::FileOutputStream out (image);
+            if (! out.openedOk() || ! out.setPosition (imageBytes - 1) || ! out.writeByte (0))
+            {
+                reason = "no image file at " + image.getFullPathName().toStdString();
+                return;
+            }
+        }
+        if (! run ({ "mkfs.ext4", "-q", "-F", "-I", "128", image.getFullPathName() })
+            || ! run ({ "mount", "-o", "loop", image.getFullPathName(), where.getFullPathName() }))
+            return;
+        isMounted = true;
+    }
+
+    ~SecondStampDisk()
+    {
+        if (isMounted)
+            ::umount2 (where.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+
+    [[nodiscard]] bool mounted() const noexcept { return isMounted; }
+    [[nodiscard]] const std::string& whyNot() const noexcept { return reason; }
+
+private:
+    static constexpr int imageBytes = 4 * 1024 * 1024;
+
+    bool run (const juce::StringArray& command)
+    {
+        juce::ChildProcess process;
+        if (! process.start (command))
+        {
+            reason = command[0].toStdString() + " could not be started";
+            return false;
+        }
+        const auto output = process.readAllProcessOutput();
+        if (process.waitForProcessToFinish (60000) && process.getExitCode() == 0)
+            return true;
+        reason = command.joinIntoString (" ").toStdString() + ": " + output.trim().toStdString();
+        return false;
+    }
+
+    juce::File where;
+    bool isMounted = false;
+    std::string reason;
+
+    JUCE_DECLARE_NON_COPYABLE (SecondStampDisk)
+};
 } // namespace quillmarsh::test

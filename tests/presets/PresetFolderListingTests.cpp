@@ -2,14 +2,20 @@
 // each listing shows the folder as it is on disk, whichever way its files were changed.
 
 #include "helpers/MessagePump.h"
+#include "helpers/SmallDisk.h"
 #include "helpers/TemporaryHome.h"
 
 #include "platform/UserFolders.h"
+#include "presets/PresetFolderReadings.h"
 #include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
+
+#include <sys/stat.h>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace preset_folder_listing_tests
@@ -20,7 +26,7 @@ using namespace quillmarsh::test;
 
 namespace
 {
-// Longer than the library waits before it trusts a time stamp.
+// Longer than a memory that trusted settled time stamps of a fine-stamped file system would wait.
 constexpr int settleMs = 400;
 
 struct TestLibrary : PresetManager
@@ -41,6 +47,41 @@ void rewriteInPlace (const juce::File& file, const juce::String& name)
     ASSERT_TRUE (out.setPosition (0));
     ASSERT_TRUE (out.truncate().wasOk());
     out.writeText (presetText (name), false, false, nullptr);
+}
+
+// Another program's work on the user's files: a shell command run in the folder, done when this returns.
+void otherProgram (const juce::File& folder, const juce::String& command)
+{
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { "/bin/sh", "-c", "cd \"$0\" && " + command, folder.getFullPathName() }));
+    const auto output = process.readAllProcessOutput();
+    ASSERT_TRUE (process.waitForProcessToFinish (30000));
+    ASSERT_EQ (process.getExitCode(), 0u) << output;
+}
+
+[[nodiscard]] struct stat statOf (const juce::File& file)
+{
+    struct stat s {};
+    EXPECT_EQ (::stat (file.getFullPathName().toRawUTF8(), &s), 0) << file.getFullPathName();
+    return s;
+}
+
+[[nodiscard]] juce::String storedName (const juce::File& file)
+{
+    const auto xml = juce::XmlDocument::parse (file);
+    return xml != nullptr ? xml->getStringAttribute ("name") : "(no preset)";
+}
+
+// Waits until the folder's last change is older than that, so that a memory trusting the
+// folder's own stamps would keep what it reads next.
+void waitUntilFolderIsStill (const juce::File& folder)
+{
+    const auto changed = [&] {
+        const auto s = statOf (folder);
+        return std::chrono::system_clock::time_point (std::chrono::seconds (s.st_ctim.tv_sec) + std::chrono::nanoseconds (s.st_ctim.tv_nsec));
+    }();
+    while (std::chrono::system_clock::now() < changed + std::chrono::milliseconds (settleMs))
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
 }
 
 TEST (PresetFolderListing, EachListingShowsTheFolderAsItIsNow)
@@ -94,6 +135,117 @@ TEST (PresetFolderListing, EachListingShowsTheFolderAsItIsNow)
         EXPECT_EQ (shown (library.getPresetsInCategoryFileBased ("Drums")), shown (s.drums));
         EXPECT_EQ (shown (library.getPresetCategories()), shown (s.categories)) << "a link is no category";
     }
+}
+// Other programs change preset files the library has read: in place (same inode, same size, as
+// `cp` over a file, many editors and sync tools write), or deleted and made anew under the same
+// file name. Neither a listing, nor a load's lookup, nor a delete takes a file for the name it
+// held before, also when the change comes between the listing and the delete.
+TEST (PresetFolderListing, FilesChangedByAnotherProgramAreNeverTakenForTheirOldNames)
+{
+    TemporaryHome::wipe();
+    const auto folder = UserFolders::userPresetsFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    TestLibrary library;
+
+    struct Case
+    {
+        const char* what;
+        const char* oldName;
+        const char* newName;
+        const char* command; // run in the folder; "new.xml" holds the new preset
+        bool betweenListingAndDelete;
+    };
+    const Case cases[] = {
+        { "copied over in place", "Keep", "Kepp", "cp new.xml Keep.qmp", false },
+        { "deleted and made anew", "Alpha", "Alphb", "rm Alpha.qmp && cp new.xml Alpha.qmp", false },
+        { "copied over in place after the delete listed it", "Gamma", "Gammb", "cp new.xml Gamma.qmp", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = folder.getChildFile (juce::String (c.oldName) + ".qmp");
+        ASSERT_TRUE (file.replaceWithText (presetText (c.oldName)));
+        waitUntilFolderIsStill (folder);
+        ASSERT_TRUE (library.scanPresetFiles (folder, false).contains (c.oldName));
+        ASSERT_EQ (library.findUserPresetFile (c.oldName).getFullPathName(), file.getFullPathName());
+
+        const auto before = statOf (file);
+        ASSERT_TRUE (folder.getSiblingFile ("new.xml").replaceWithText (presetText (c.newName)));
+        const auto withNew = juce::String (c.command).replace ("new.xml", "../new.xml");
+        bool deleted = false;
+        if (c.betweenListingAndDelete)
+        {
+            // The delete's own listing is the one made before the change.
+            const presets::PresetFolderSnapshot oneListing;
+            ASSERT_TRUE (library.scanPresetFiles (folder, false).contains (c.oldName));
+            otherProgram (folder, withNew);
+            deleted = library.deletePresetFile (c.oldName, {});
+        }
+        else
+        {
+            otherProgram (folder, withNew);
+            const auto after = statOf (file);
+            if (c.command[0] == 'c')
+            {
+                ASSERT_EQ (after.st_ino, before.st_ino) << "a change in place";
+            }
+            ASSERT_EQ (after.st_size, before.st_size);
+
+            const auto listed = library.scanPresetFiles (folder, false);
+            EXPECT_TRUE (listed.contains (c.newName)) << listed.joinIntoString ("|");
+            EXPECT_FALSE (listed.contains (c.oldName)) << listed.joinIntoString ("|");
+            EXPECT_EQ (library.findUserPresetFile (c.oldName).getFullPathName(), juce::String()) << "a load of the old name would read another preset";
+            EXPECT_EQ (library.findUserPresetFile (c.newName).getFullPathName(), file.getFullPathName());
+            deleted = library.deletePresetFile (c.oldName, {});
+        }
+        EXPECT_FALSE (deleted);
+        EXPECT_EQ (storedName (file), juce::String (c.newName)) << "the other preset is kept";
+        ASSERT_TRUE (file.deleteFile());
+    }
+}
+
+// On a file system whose stamps step by whole seconds, a preset deleted and saved again under
+// the same file name ("Old 1" and "Old_1" both take Old_1.qmp) within the second in which this
+// process listed the folder leaves every stamp as it was: the next listing shows the new preset,
+// and a delete of the old name does not remove it.
+TEST (PresetFolderListing, ChangeWithinTheSecondOfAListingShowsOnSecondStamps)
+{
+    TemporaryHome::wipe();
+    const auto folder = UserFolders::userPresetsFolder();
+    SecondStampDisk disk (folder, TemporaryHome::root().getChildFile ("second-stamps.img"));
+    if (! disk.mounted())
+        GTEST_SKIP() << "no ext4 disk of 128-byte inodes to be had here: " << disk.whyNot();
+
+    TestLibrary library;
+    const auto file = folder.getChildFile ("Old_1.qmp");
+    ASSERT_TRUE (folder.getSiblingFile ("new.xml").replaceWithText (presetText ("Old_1")));
+    // A round counts when this process's listing and the other program's change fell in one second.
+    constexpr int rounds = 10;
+    bool landed = false;
+    for (int round = 0; round < rounds && ! landed; ++round)
+    {
+        file.deleteFile();
+        // Into the second far enough that the folder looks still to a short settling time, with
+        // the rest of the second left for the change.
+        const auto fraction = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::system_clock::now().time_since_epoch()).count() % 1000;
+        };
+        while (fraction() < 300 || fraction() > 500)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        ASSERT_TRUE (file.replaceWithText (presetText ("Old 1")));
+        const auto listedIn = std::chrono::system_clock::to_time_t (std::chrono::system_clock::now());
+        ASSERT_TRUE (library.scanPresetFiles (folder, false).contains ("Old 1"));
+
+        otherProgram (folder, "rm Old_1.qmp && cp ../new.xml Old_1.qmp");
+        const auto after = statOf (file);
+        landed = after.st_mtim.tv_sec == listedIn && statOf (folder).st_mtim.tv_sec == listedIn;
+    }
+    ASSERT_TRUE (landed) << "no round of " << rounds << " fell within one second";
+
+    const auto listed = library.scanPresetFiles (folder, false);
+    EXPECT_EQ (listed.joinIntoString ("|"), "Old_1");
+    EXPECT_FALSE (library.deletePresetFile ("Old 1", {}));
+    EXPECT_EQ (storedName (file), juce::String ("Old_1"));
 }
 } // namespace
 } // namespace preset_folder_listing_tests

@@ -196,13 +196,17 @@ void runHostSteps (const std::function<std::unique_ptr<DescriptorsTaken>()>& lim
     // A failure names the file and its cause; nothing is said to be kept aside.
     const auto all = log.lines().joinIntoString ("\n");
     if (! entrySaved)
+    {
         EXPECT_TRUE (anyLineHasAll (log, { "Failed to write preset file: " + listFile().getFullPathName() })
                      && (anyLineHasAll (log, { listFile().getFullPathName(), "could not be read", "nothing was moved or written" })
                          || all.contains ("busy")))
             << all;
+    }
     if (! settingWritten)
+    {
         EXPECT_TRUE (anyLineHasAll (log, { settings->propertiesFile->getFile().getFullPathName(), "the file was left as it was" }))
             << all;
+    }
     EXPECT_FALSE (all.contains (".unreadable-")) << all;
     std::cout << "entry " << (entrySaved ? "saved" : "not saved") << ", setting " << (settingWritten ? "written" : "not written")
               << ", second store " << (secondSaved ? "saved" : "not saved") << std::endl;
