@@ -12,10 +12,12 @@ constexpr float disabledAlpha = 0.5f;
 // Long captions in other languages are condensed this far before they are cut.
 constexpr float captionMinimumScale = 0.55f;
 // Korean, Japanese and Chinese signs need more pixels than Latin capitals to be read: their
-// captions are as tall as the button allows and their width lets them be.
+// captions are as tall as the button and their width allow.
 constexpr float cjkCaptionHeight = 16.0f;
 constexpr float cjkCaptionMargin = 2.0f;
 constexpr float cjkCaptionStep = 0.5f;
+// A long caption in a narrow button keeps its height and is condensed up to this far instead.
+constexpr float cjkCaptionCondensing = 0.65f;
 
 [[nodiscard]] bool drawsWithCjkFace (const juce::Font& font)
 {
@@ -35,7 +37,7 @@ constexpr float cjkCaptionStep = 0.5f;
 
     const auto room = area.toFloat().reduced (cjkCaptionMargin);
     for (float h = juce::jmin (cjkCaptionHeight, room.getHeight()); h > captionHeight; h -= cjkCaptionStep)
-        if (const auto taller = font.withHeight (h); taller.getStringWidthFloat (text) <= room.getWidth())
+        if (const auto taller = font.withHeight (h); taller.getStringWidthFloat (text) * cjkCaptionCondensing <= room.getWidth())
             return taller;
     return font;
 }
