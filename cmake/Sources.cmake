@@ -113,6 +113,8 @@ set(QUILLMARSH_CONTROLS_SOURCES
     Source/controls/ParameterLinks.cpp
     Source/controls/ParameterLinks.h
     Source/controls/TextMatching.h
+    Source/controls/TypingFocus.cpp
+    Source/controls/TypingFocus.h
 )
 
 # displays/: waveform display and spectrum views

@@ -11,6 +11,36 @@ constexpr float glossReach = 0.4f;
 constexpr float disabledAlpha = 0.5f;
 // Long captions in other languages are condensed this far before they are cut.
 constexpr float captionMinimumScale = 0.55f;
+// Korean, Japanese and Chinese signs need more pixels than Latin capitals to be read: their
+// captions are as tall as the button and their width allow.
+constexpr float cjkCaptionHeight = 16.0f;
+constexpr float cjkCaptionMargin = 2.0f;
+constexpr float cjkCaptionStep = 0.5f;
+// A long caption in a narrow button keeps its height and is condensed up to this far instead.
+constexpr float cjkCaptionCondensing = 0.65f;
+
+[[nodiscard]] bool drawsWithCjkFace (const juce::Font& font)
+{
+    // Korean, Japanese, Chinese.
+    constexpr int cjkLanguages[] = { 1, 2, 3 };
+    for (const auto language : cjkLanguages)
+        if (font.getTypefaceName() == quillmarsh::FontPicker::cjkFamilyForLanguage (language))
+            return true;
+    return false;
+}
+
+[[nodiscard]] juce::Font captionFont (const juce::String& text, juce::Rectangle<int> area)
+{
+    const auto font = quillmarsh::makeFontForText (quillmarsh::FontOptions (captionHeight).bold(), text);
+    if (! drawsWithCjkFace (font))
+        return font;
+
+    const auto room = area.toFloat().reduced (cjkCaptionMargin);
+    for (float h = juce::jmin (cjkCaptionHeight, room.getHeight()); h > captionHeight; h -= cjkCaptionStep)
+        if (const auto taller = font.withHeight (h); taller.getStringWidthFloat (text) * cjkCaptionCondensing <= room.getWidth())
+            return taller;
+    return font;
+}
 
 // A gradient whose two points fall together has no direction: it paints its end colour.
 juce::FillType verticalGradient (juce::Colour top, float y1, juce::Colour bottom, float y2)
@@ -83,9 +113,9 @@ void CustomButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::But
 void CustomButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     const auto text = button.getButtonText();
-    g.setFont (quillmarsh::makeFontForText (quillmarsh::FontOptions (captionHeight).bold(), text));
-
     const auto area = button.getLocalBounds();
+    g.setFont (captionFont (text, area));
+
     g.setColour (juce::Colour (0x20000000));
     g.drawFittedText (text, area, juce::Justification::centred, 1, captionMinimumScale);
 

@@ -230,6 +230,19 @@ void EditorAlerts::Window::updateFieldFont()
         field->applyFontToAllText (font);
 }
 
+bool EditorAlerts::Window::keyPressed (const juce::KeyPress& key)
+{
+    auto* field = getTextEditor (nameFieldId);
+    const bool ownedByButton = key.isKeyCode (juce::KeyPress::returnKey) || key.isKeyCode (juce::KeyPress::escapeKey);
+    if (field == nullptr || field->hasKeyboardFocus (false) || ownedByButton)
+        return juce::AlertWindow::keyPressed (key);
+
+    // What is typed ahead stays when the field takes the focus later, rather than being selected.
+    field->setSelectAllWhenFocused (false);
+    typingFocus.request (*field);
+    return field->keyPressed (key);
+}
+
 void EditorAlerts::Window::finish (int result)
 {
     // Once only: later dismissals of the same box report nothing.
@@ -290,7 +303,7 @@ void EditorAlerts::present (Window& window)
 
     if (auto* field = window.getTextEditor (nameFieldId))
     {
-        field->grabKeyboardFocus();
+        window.typingFocus.request (*field);
         field->selectAll();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/InstalledFontLook.h"
+#include "controls/TypingFocus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -48,6 +49,9 @@ public:
         void addAnswerButton (const juce::String& caption, int result, const juce::KeyPress& key, const juce::KeyPress& letter = {});
         void finish (int result);
         void updateFieldFont();
+        // Keys that reach the box before its field has the focus (its window not yet active) are
+        // the name being typed: they go to the field, all but those of the buttons.
+        bool keyPressed (const juce::KeyPress& key) override;
 
         // Each box has its own look, so its title and message get faces that draw them.
         struct Look : quillmarsh::looks::InstalledFontLook
@@ -69,6 +73,7 @@ public:
         juce::StringArray buttonTexts;
         const juce::Component::SafePointer<juce::Component> owner;
         Callback onDismissed;
+        TypingFocus typingFocus;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Window)
     };

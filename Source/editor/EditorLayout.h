@@ -172,6 +172,39 @@ inline constexpr int readOutPlateMargin = 6;
     return plate.expanded (readOutPlateMargin);
 }
 
+// A floating window of the mini mode opens at its usual place, or else at the first spot beside
+// an open one that covers none of them and lies on the screen: a window opened over another
+// hides it. With no such spot it keeps its usual place, moved onto the screen.
+inline constexpr int floatingWindowGap = 8;
+[[nodiscard]] inline juce::Rectangle<int> floatingWindowBounds (juce::Rectangle<int> usual,
+                                                                const juce::Array<juce::Rectangle<int>>& open,
+                                                                juce::Rectangle<int> screen) noexcept
+{
+    const auto onScreen = usual.constrainedWithin (screen);
+    const auto clear = [&open] (juce::Rectangle<int> r) {
+        for (const auto& o : open)
+            if (r.intersects (o))
+                return false;
+        return true;
+    };
+    if (clear (onScreen))
+        return onScreen;
+
+    for (const auto& o : open)
+    {
+        const juce::Rectangle<int> beside[] = {
+            onScreen.withPosition (o.getRight() + floatingWindowGap, o.getY()),
+            onScreen.withPosition (o.getX(), o.getBottom() + floatingWindowGap),
+            onScreen.withPosition (o.getX() - floatingWindowGap - onScreen.getWidth(), o.getY()),
+            onScreen.withPosition (o.getX(), o.getY() - floatingWindowGap - onScreen.getHeight()),
+        };
+        for (const auto& r : beside)
+            if (screen.contains (r) && clear (r))
+                return r;
+    }
+    return onScreen;
+}
+
 // How far the window may be resized, per layout. Below the design row width the knobs overlap;
 // the read-out titles need their room (the longest, in Spanish, squeezed as far as its label
 // allows), and they get the room left of the waveform's labels at 30 % of the width; below the

@@ -574,6 +574,8 @@ public:
     };
     [[nodiscard]] FloatingPanel floatingPanelFor (SidePanelMode mode);
     void hideFloatingPanel (SidePanelMode mode);
+    // Moves the mode's window off every other floating window that is open, on the screen.
+    void placeClearOfOpenFloatingPanels (SidePanelMode mode);
     void applyMiniModeFreezeRule();
     // What leaving mini mode shows again, whether the MINI button or the host ended it.
     void showFullLayoutControls();

@@ -95,10 +95,6 @@ void PluginEditor::handlePanelButtonClick (SidePanelMode mode)
 
     if (! wasOpen)
     {
-        for (auto other : { SidePanelMode::Analyzer, SidePanelMode::Sidechain, SidePanelMode::Utility })
-            if (other != mode)
-                hideFloatingPanel (other);
-
         if (row.window == nullptr)
         {
             auto panel = std::make_unique<SidePanelComponent> (audioProcessor.apvts, &audioProcessor);
@@ -117,6 +113,7 @@ void PluginEditor::handlePanelButtonClick (SidePanelMode mode)
             row.window->setVisible (true);
             row.window->toFront (true);
         }
+        placeClearOfOpenFloatingPanels (mode);
         row.open = true;
     }
     else
@@ -127,6 +124,21 @@ void PluginEditor::handlePanelButtonClick (SidePanelMode mode)
     }
 
     row.button.setToggleState (! wasOpen, juce::dontSendNotification);
+}
+
+void PluginEditor::placeClearOfOpenFloatingPanels (SidePanelMode mode)
+{
+    auto& window = *floatingPanelFor (mode).window;
+    juce::Array<juce::Rectangle<int>> open;
+    for (auto other : { SidePanelMode::Analyzer, SidePanelMode::Sidechain, SidePanelMode::Utility })
+        if (auto row = floatingPanelFor (other); other != mode && row.open && row.window != nullptr && row.window->isVisible())
+            open.add (row.window->getBounds());
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getBounds());
+    if (display == nullptr)
+        display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display != nullptr)
+        window.setBounds (quillmarsh::editorlayout::floatingWindowBounds (window.getBounds(), open, display->userArea));
 }
 
 void PluginEditor::hideFloatingPanel (SidePanelMode mode)

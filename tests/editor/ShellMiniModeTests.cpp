@@ -16,6 +16,7 @@
 #include <cmath>
 #include <optional>
 #include <thread>
+#include <vector>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace shell_mini_mode_tests
@@ -237,8 +238,10 @@ TEST (ShellFloatingPanels, PanelButtonClicksInBothLayouts)
         pumpMessages (60);
 
         EXPECT_EQ (e.undoHistory.size(), undoBefore + (size_t) c.undoSteps) << label;
+        // The docked panel shows one page; in mini mode each window that is open keeps its button lit.
+        const auto shownAfter = [&c] (M m) { return m == c.clicked ? c.panelShown : c.mini && c.before == m; };
         for (auto m : { M::Analyzer, M::Sidechain, M::Utility })
-            EXPECT_EQ (buttonFor (m).getToggleState(), m == c.clicked && c.panelShown) << label << " button " << (int) m;
+            EXPECT_EQ (buttonFor (m).getToggleState(), shownAfter (m)) << label << " button " << (int) m;
 
         if (! c.mini)
         {
@@ -266,8 +269,10 @@ TEST (ShellFloatingPanels, PanelButtonClicksInBothLayouts)
             if (m != c.clicked)
             {
                 auto other = e.floatingPanelFor (m);
-                EXPECT_FALSE (other.open) << label;
-                EXPECT_TRUE (other.window == nullptr || ! other.window->isVisible()) << label;
+                EXPECT_EQ (other.open, shownAfter (m)) << label;
+                EXPECT_EQ (other.window != nullptr && other.window->isVisible(), shownAfter (m)) << label;
+                if (shownAfter (m))
+                    EXPECT_FALSE (other.window->getBounds().intersects (row.window->getBounds())) << label;
             }
         if (c.clicked == M::Analyzer)
         {
@@ -329,6 +334,60 @@ TEST (ShellFloatingPanels, WindowLooksAndClosesByItsCrossThenTheButtonTakesTwoCl
     EXPECT_TRUE (e.analyzerPopupOpen);
     EXPECT_TRUE (e.analyzerButton.getToggleState());
     EXPECT_EQ (e.analyzerPopup.get(), &window) << "shown again, never recreated";
+}
+
+// Each window opened by its button stands clear of the others that are open, on the screen,
+// and every open window's button stays lit; closing one by its button leaves the others open.
+TEST (ShellFloatingPanels, OpenWindowsStandApartAndEachButtonIsLit)
+{
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable());
+    using M = SidePanelMode;
+    EditorHarness open;
+    auto& e = open.editor();
+    e.setMiniModeFromParameter (true);
+    const auto screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (e.getScreenBounds())->userArea;
+
+    const M order[] = { M::Sidechain, M::Utility, M::Analyzer };
+    std::vector<M> opened;
+    for (auto mode : order)
+    {
+        auto row = e.floatingPanelFor (mode);
+        input.click (e, centreIn (e, row.button));
+        ASSERT_TRUE (pumpUntil ([&] { return row.window != nullptr && row.window->isShowing(); }, 2000)) << row.title;
+        opened.push_back (mode);
+
+        for (auto a : opened)
+        {
+            auto first = e.floatingPanelFor (a);
+            EXPECT_TRUE (first.open && first.window->isVisible()) << first.title;
+            EXPECT_TRUE (first.button.getToggleState()) << first.title;
+            EXPECT_TRUE (screen.contains (first.window->getBounds())) << first.title << " " << first.window->getBounds().toString();
+            for (auto b : opened)
+                if (a != b)
+                    EXPECT_FALSE (first.window->getBounds().intersects (e.floatingPanelFor (b).window->getBounds()))
+                        << first.title << " over " << e.floatingPanelFor (b).title;
+        }
+
+        if (opened.size() == 2)
+        {
+            // Both windows where they stand on the screen, in one picture.
+            auto w1 = e.floatingPanelFor (opened[0]).window.get(), w2 = e.floatingPanelFor (opened[1]).window.get();
+            const auto both = w1->getBounds().getUnion (w2->getBounds());
+            juce::Image picture (juce::Image::RGB, both.getWidth(), both.getHeight(), true);
+            juce::Graphics g (picture);
+            g.fillAll (juce::Colours::darkgrey);
+            for (auto* w : { w1, w2 })
+                g.drawImageAt (renderComponent (*w), w->getX() - both.getX(), w->getY() - both.getY());
+            EXPECT_TRUE (writePng (picture, "shell-share/two-floating-windows.png"));
+        }
+    }
+
+    input.click (e, centreIn (e, e.utilityButton));
+    ASSERT_TRUE (pumpUntil ([&] { return ! e.utilityPopup->isVisible(); }, 2000));
+    EXPECT_FALSE (e.utilityButton.getToggleState());
+    EXPECT_TRUE (e.sidechainPopupOpen && e.sidechainPopup->isVisible() && e.sidechainButton.getToggleState());
+    EXPECT_TRUE (e.analyzerPopupOpen && e.analyzerPopup->isVisible() && e.analyzerButton.getToggleState());
 }
 
 TEST (ShellFloatingPanels, TeardownUnlinksTheWindowFeedsWhileAudioRuns)

@@ -4,6 +4,7 @@
 
 #include "helpers/BuildPaths.h"
 #include "helpers/EditorHarness.h"
+#include "helpers/GlyphRecorder.h"
 #include "helpers/PixelProbe.h"
 
 #include "displays/WaveformComponent.h"
@@ -171,6 +172,60 @@ TEST (TextFit, ReadOutsAndKnobCaptionsWholeAndApartInEveryLanguageAndLayout)
             writePicture (image.getClippedImage (knobRow), juce::String ("knobs-") + languageCodes[language] + (mini ? "-mini" : "-full") + suffix + ".png");
             if (! mini)
                 writePicture (image.getClippedImage ({ 0, 30, 340, 150 }), juce::String ("readouts-") + languageCodes[language] + suffix + ".png");
+        }
+    }
+}
+
+// The captions of the bottom button row in Korean, Japanese and Chinese, at the design size and
+// the smallest: each sign tall enough to read, and inside its button from top to bottom.
+TEST (TextFit, BottomRowCaptionsInKoreanJapaneseAndChineseAreReadableWithinTheirButtons)
+{
+    constexpr float readableInk = 8.0f; // the signs' ink was under 6 pixels high
+    const EnglishAfterwards english;
+    EditorHarness open;
+    auto& e = open.editor();
+    for (const bool smallest : { false, true })
+    {
+        if (smallest)
+            e.setBoundsConstrained (e.getBounds().withSize (1, 1));
+        for (const int language : { 1, 2, 3 })
+        {
+            GlobalSettings::getInstance().setGlobalLanguageIndex (language);
+            pumpMessages (60);
+            const auto where = juce::String (languageCodes[language]) + (smallest ? " smallest" : " default");
+            juce::TextButton* row[] = { &e.bypassButton,  &e.advancedButton,     &e.reverseButton,   &e.focusButton,   &e.utilityButton,
+                                        &e.ambienceButton, &e.oversamplingButton, &e.sidechainButton, &e.analyzerButton };
+            int signCaptions = 0;
+            for (auto* button : row)
+            {
+                const auto text = button->getButtonText();
+                // Captions that stay in Latin letters are drawn as in English.
+                constexpr juce::juce_wchar firstSign = 0x1100;
+                bool signs = false;
+                for (auto c : text)
+                    signs = signs || c >= firstSign;
+                if (! button->isVisible() || ! signs)
+                    continue;
+                ++signCaptions;
+                juce::Image image;
+                const auto drawn = quillmarsh::test::paintNotingGlyphs (*button, image);
+                float tallest = 0.0f;
+                for (const auto& glyph : drawn.glyphs)
+                {
+                    juce::Path outline;
+                    glyph.font.getTypefacePtr()->getOutlineForGlyph (glyph.number, outline);
+                    const auto ink = outline.getBounds();
+                    tallest = juce::jmax (tallest, ink.getHeight() * glyph.font.getHeight());
+                    EXPECT_GE (glyph.baseline + ink.getY() * glyph.font.getHeight(), 0.0f) << where << ": " << text;
+                    EXPECT_LE (glyph.baseline + ink.getBottom() * glyph.font.getHeight(), (float) button->getHeight()) << where << ": " << text;
+                }
+                EXPECT_GE (tallest, readableInk) << where << ": " << text;
+            }
+            EXPECT_GT (signCaptions, 0) << where;
+
+            const auto image = quillmarsh::test::renderComponent (e);
+            writePicture (image.getClippedImage ({ 0, e.getHeight() - 36, e.getWidth(), 36 }),
+                          juce::String ("bottom-row-") + languageCodes[language] + (smallest ? "-smallest" : "") + ".png");
         }
     }
 }

@@ -12,6 +12,7 @@ namespace
 constexpr double minimumSampleRate = 8000.0;
 constexpr double maximumSampleRate = 384000.0;
 constexpr int maximumBlockSize = 65536;
+constexpr int maximumStepSettleMs = 60000;
 constexpr double maximumPixel = 10000;
 constexpr double maximumNotches = 100;
 
@@ -33,6 +34,8 @@ const std::map<juce::String, PointShape> pointOptions {
     { "--ctrl-wheel", { InputStep::Kind::ctrlWheel, 3, true, "x,y,notches" } },
     { "--press", { InputStep::Kind::press, 2, false, "x,y" } },
     { "--move", { InputStep::Kind::move, 2, false, "x,y" } },
+    { "--await-covered", { InputStep::Kind::awaitCovered, 2, false, "x,y" } },
+    { "--await-uncovered", { InputStep::Kind::awaitUncovered, 2, false, "x,y" } },
 };
 
 // The input steps that take no value.
@@ -146,6 +149,13 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             if (! rate || *rate < minimumSampleRate || *rate > maximumSampleRate)
                 return fail ("invalid sample rate: " + value);
             o.sampleRate = *rate;
+        }
+        else if (option == "--step-settle")
+        {
+            const auto settle = parseNumber (value);
+            if (! settle || *settle < 0 || *settle > maximumStepSettleMs || *settle != std::floor (*settle))
+                return fail ("invalid step settle time: " + value);
+            o.stepSettleMs = (int) *settle;
         }
         else if (option == "--block")
         {
@@ -334,6 +344,9 @@ juce::String usageText()
            "  --wheel <x>,<y>,<n>     --ctrl-wheel <x>,<y>,<n>  n wheel notches (up when positive), Control held\n"
            "  --press <x>,<y>  --move <x>,<y>  --release  the button held down, the pointer moved, the button up\n"
            "  --type <text>           --key <keysym>  keys typed on the editor (\"Return\", \"Right\" ...)\n"
+           "  --step-settle <ms>      how long the host runs after each step before the next (default 400)\n"
+           "  --await-covered <x>,<y>  --await-uncovered <x>,<y>  wait until another window (a menu, a box)\n"
+           "                          stands over that point of the editor, or until none does\n"
            "                          with modifiers held: \"Control+c\", \"Shift+Alt+Right\"\n"
            "  --close-editor          --reopen-editor  the host closes the editor, and opens it again\n"
            "  --host-off              --host-on  the host switches the plug-in off, and on, with the editor open\n"

@@ -44,7 +44,9 @@ struct InputStep
         stopTransport, // the transport stops and the audio goes silent
         grab,         // the screen under the editor is written to the file named by text
         restoreState, // the host opens the session saved in the file named by text, editor open
-        hostWrite     // the host writes value to the parameter text, as its automation does
+        hostWrite,    // the host writes value to the parameter text, as its automation does
+        awaitCovered, // waits until another window (a menu, a box) stands over (x, y)
+        awaitUncovered // waits until none does
     };
 
     Kind kind = Kind::click;
@@ -90,6 +92,8 @@ struct Options
     bool hostBypass = false; // switches the plug-in off with the host's own bypass (VST3's bypass parameter, LV2's enabled port)
     bool hostSwitchOn = false;    // with hostBypass: switches it on again after processing, before the values are printed
     std::vector<InputStep> steps; // real pointer and key events on the open editor, in order
+    static constexpr int defaultStepSettleMs = 400;
+    int stepSettleMs = defaultStepSettleMs; // the message loop runs this long after each step
     bool logTraffic = false;      // prints what the host hears of the parameters after each step
     juce::File stateText;    // XML text handed to the plug-in as its own saved state after the settings
     juce::File restoreState; // a state block an earlier run saved, restored after the settings, as a host opens a session

@@ -636,7 +636,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
                 throw Failure { e.what() };
             }
         }
-        pumpMessages (gestureSettleMs);
+        pumpMessages (options.stepSettleMs);
         std::cout << describe (step) << "\n";
         if (traffic != nullptr)
             traffic->printAndClear (juce::String (stepNumber));

@@ -19,6 +19,9 @@ constexpr int drawingPollMs = 200;
 constexpr int moveSettleMs = 15;
 constexpr int buttonSettleMs = 30;
 constexpr int keySettleMs = 20;
+// How often a wait for a window looks, and how long before it is given up as a failure.
+constexpr int coverPollMs = 10;
+constexpr int coverGiveUpMs = 60000;
 constexpr int dragSteps = 12;
 constexpr unsigned int leftButton = 1, wheelUpButton = 4, wheelDownButton = 5;
 // Apart by less than a double-click time, as a person's two quick clicks are.
@@ -159,6 +162,48 @@ void XInput::focusFollowsPointer()
     XSync (d, False);
 }
 
+bool XInput::coveredAt (juce::Point<int> screen, juce::Component& editor)
+{
+    auto* d = asDisplay (display);
+    auto* peer = editor.getPeer();
+    if (peer == nullptr)
+        return false;
+
+    // A window manager puts each top-level window into a frame of its own: compare the root's
+    // children, the frames or the unmanaged windows themselves.
+    const auto root = DefaultRootWindow (d);
+    const auto rootChildOf = [d, root] (Window w) {
+        for (;;)
+        {
+            Window rootReturn = None, parent = None, *children = nullptr;
+            unsigned int count = 0;
+            if (! XQueryTree (d, w, &rootReturn, &parent, &children, &count))
+                return (Window) None;
+            if (children != nullptr)
+                XFree (children);
+            if (parent == root || parent == None)
+                return w;
+            w = parent;
+        }
+    };
+
+    XSync (d, False);
+    Window child = None;
+    int x = 0, y = 0;
+    XTranslateCoordinates (d, root, root, screen.x, screen.y, &x, &y, &child);
+    return child != None && child != rootChildOf ((Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+}
+
+void XInput::awaitCover (juce::Point<int> screen, juce::Component& editor, bool covered)
+{
+    for (int waited = 0; coveredAt (screen, editor) != covered; waited += coverPollMs)
+    {
+        if (waited >= coverGiveUpMs)
+            throw std::runtime_error (covered ? "no window came over the editor" : "a window stayed over the editor");
+        pumpMessages (coverPollMs);
+    }
+}
+
 void XInput::perform (const InputStep& step, juce::Component* editor)
 {
     using Kind = InputStep::Kind;
@@ -249,6 +294,10 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
                 key (*m, false);
             break;
         }
+        case Kind::awaitCovered:
+        case Kind::awaitUncovered:
+            awaitCover (at, *editor, step.kind == Kind::awaitCovered);
+            break;
         case Kind::closeEditor:
         case Kind::reopenEditor:
         // The host's own steps: the test host performs them.
@@ -290,6 +339,8 @@ juce::String describe (const InputStep& step)
         case Kind::grab: return "grab " + juce::File (step.text).getFileName();
         case Kind::restoreState: return "state restored with the editor open: " + juce::File (step.text).getFileName();
         case Kind::hostWrite: return "host wrote " + step.text + " " + juce::String (step.value);
+        case Kind::awaitCovered: return "covered " + at;
+        case Kind::awaitUncovered: return "uncovered " + at;
     }
     return {};
 }

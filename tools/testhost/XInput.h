@@ -43,6 +43,10 @@ private:
     // Without a window holding the focus, keys go to the window under the pointer: Xvfb has
     // no window manager to give it.
     void focusFollowsPointer();
+    // Whether a window other than the editor's own top-level window is the topmost at the point.
+    [[nodiscard]] bool coveredAt (juce::Point<int> screen, juce::Component& editor);
+    // Runs the message loop until the point is covered, or uncovered; throws after a long while.
+    void awaitCover (juce::Point<int> screen, juce::Component& editor, bool covered);
 
     void* display = nullptr;
     JUCE_DECLARE_NON_COPYABLE (XInput)

@@ -1,0 +1,139 @@
+// The shipped VST3's "Save as..." in the test host with a window manager (openbox)
+// on the display, as every desktop has one: a name typed right after the name window opens is
+// the name saved, twenty times in a row in one host, with real keys and clicks.
+
+#include "hosts/TestHostRun.h"
+#include "helpers/DisplayLock.h"
+
+#include "platform/UserFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <memory>
+
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace hosted_save_as_tests
+{
+
+namespace
+{
+using namespace quillmarsh;
+using namespace quillmarsh::test;
+
+constexpr int opens = 20;
+constexpr int managerWaitMs = 30000;
+constexpr int managerPollMs = 10;
+// Long enough for the menu to open after its click; the boxes are waited for.
+constexpr const char* stepSettleMs = "100";
+
+// Where things sit in the editor's full layout (1000 x 600), in its own pixels: the preset
+// dropdown, a point only the name window covers
+// (400 x 200, centred) and the "Preset Saved" box's OK (that box is lower and a little wider).
+constexpr const char* presetDropdown = "275,17";
+constexpr const char* nameWindowTop = "500,210";
+constexpr const char* savedBoxOk = "500,347";
+
+// A window manager on the test's display for as long as it lives.
+class WindowManager
+{
+public:
+    explicit WindowManager (const juce::File& folder)
+    {
+        const auto program = SpawnedProcess::findProgram ("openbox");
+        if (! program)
+        {
+            failure = "openbox is missing: install the Debian package openbox";
+            return;
+        }
+        process = std::make_unique<SpawnedProcess> (SpawnedProcess::Spec {
+            { *program, "--sm-disable" }, {}, folder.getChildFile ("openbox-out.txt"), folder.getChildFile ("openbox-err.txt") });
+        if (! process->started())
+            failure = process->startError();
+        else if (! awaitManaging())
+            failure = "openbox did not take the display: " + folder.getChildFile ("openbox-err.txt").loadFileAsString();
+    }
+
+    ~WindowManager()
+    {
+        if (process != nullptr)
+            process->stop();
+    }
+
+    juce::String failure; // empty once the manager runs
+
+private:
+    // A running manager names its check window on the root window.
+    bool awaitManaging()
+    {
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+        const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+        bool managing = false;
+        for (int waited = 0; ! managing && waited < managerWaitMs && process->isRunning(); waited += managerPollMs)
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            managing = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                           &items, &after, &data) == Success && items == 1;
+            if (data != nullptr)
+                XFree (data);
+            if (! managing)
+                juce::Thread::sleep (managerPollMs);
+        }
+        XCloseDisplay (display);
+        return managing;
+    }
+
+    std::unique_ptr<SpawnedProcess> process;
+};
+
+[[nodiscard]] juce::String takeName (int i)
+{
+    return "t" + juce::String (i).paddedLeft ('0', 2);
+}
+} // namespace
+
+class HostedSaveAs : public ::testing::TestWithParam<HostedFormat>
+{
+};
+
+TEST_P (HostedSaveAs, TheNameTypedRightAfterSaveAsIsSavedTwentyTimesUnderAWindowManager)
+{
+    const auto format = formatArgument (GetParam());
+    const auto folder = freshTestFolder ("hosted-save-as-" + format);
+    const auto userFolder = UserFolders::userPresetsFolder();
+    userFolder.deleteRecursively();
+
+    // The menu opens on its current row: four steps up from there is "Save as...". The name is
+    // typed at once; the boxes the save shows afterwards are waited for.
+    juce::StringArray steps { "--print-only", "--open-editor", "--step-settle", stepSettleMs };
+    for (int i = 1; i <= opens; ++i)
+        steps.addArray ({ "--click", presetDropdown, "--key", "Up", "--key", "Up", "--key", "Up",
+                          "--key", "Up", "--key", "Return", "--type", takeName (i), "--key", "Return", "--await-uncovered",
+                          nameWindowTop, "--await-covered", savedBoxOk, "--click", savedBoxOk, "--await-uncovered", savedBoxOk });
+
+    const DisplayLock turn;
+    const WindowManager manager (folder);
+    ASSERT_TRUE (manager.failure.isEmpty()) << manager.failure;
+    const auto run = runTestHost (GetParam(), steps, folder);
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+
+    juce::StringArray saved, expected;
+    for (const auto& file : userFolder.findChildFiles (juce::File::findFiles, true, "*.qmp"))
+        saved.add (file.getFileNameWithoutExtension());
+    saved.sort (false);
+    for (int i = 1; i <= opens; ++i)
+        expected.add (takeName (i));
+    EXPECT_EQ (saved.joinIntoString (" "), expected.joinIntoString (" "));
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedSaveAs, ::testing::Values (HostedFormat::vst3),
+                          [] (const auto& info) { return formatArgument (info.param).toStdString(); });
+
+} // namespace hosted_save_as_tests
