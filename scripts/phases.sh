@@ -56,13 +56,12 @@ phase_beside() {
     quillmarsh_beside_pid=$!
     case "$options" in *m*) ;; *) set +m ;; esac
     trap phase_stop_beside EXIT
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
+    stop_all_on_signal
 }
 phase_wait_beside() {
     local status=0
     wait "$quillmarsh_beside_pid" || status=$?
-    trap - EXIT INT TERM
+    trap - EXIT
     cat "$quillmarsh_beside_log"
     rm -f "$quillmarsh_beside_log"
     quillmarsh_beside_pid=""
@@ -70,7 +69,6 @@ phase_wait_beside() {
 }
 phase_stop_beside() {
     [ -n "${quillmarsh_beside_pid:-}" ] || return 0
-    trap - INT TERM
     # The group first, held still so that nothing in it starts more, then its tree: a step may
     # put its own children in groups of their own (ninja does), and those stay its children.
     local group="$quillmarsh_beside_pid"
@@ -89,4 +87,29 @@ quillmarsh_stop_tree() {
     for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do quillmarsh_stop_tree "$child"; done
     kill -TERM "$1" 2>/dev/null || true
     kill -CONT "$1" 2>/dev/null || true
+}
+
+# stop_all_on_signal: from then on a termination, interrupt or hangup of the calling script
+# itself (a CI runner's cancel, `timeout`, a plain `kill PID`, not only a signal to its whole
+# group) stops everything it started, however deep, and then the script. Bash runs a trap only
+# once the foreground command has ended, so a script that uses this runs its long steps through
+# `phase` or `run_child`, whose wait a signal interrupts.
+stop_all_on_signal() {
+    trap 'quillmarsh_stop_all 130' INT
+    trap 'quillmarsh_stop_all 143' TERM
+    trap 'quillmarsh_stop_all 129' HUP
+}
+quillmarsh_stop_all() {
+    trap - INT TERM HUP
+    phase_stop_beside
+    local child
+    for child in $(cat /proc/$$/task/*/children 2>/dev/null); do quillmarsh_stop_tree "$child"; done
+    exit "$1"
+}
+
+# run_child COMMAND... runs the command as the foreground would (its status, its standard input)
+# while a signal to the caller still reaches the caller's trap at once.
+run_child() {
+    "$@" <&0 &
+    wait "$!"
 }

@@ -17,6 +17,8 @@ build="${QUILLMARSH_BUILD_DIR:-$root/build}"
 . "$root/scripts/whole-suite.sh"
 # shellcheck source=displays.sh
 . "$root/scripts/displays.sh"
+# Stopped by any signal, it stops the suites, the tests, their displays and the build beside.
+stop_all_on_signal
 # Nothing the tests start asks the maker's notice server; tests start their own on 127.0.0.1.
 export QUILLMARSH_MESSAGE_SERVER="${QUILLMARSH_MESSAGE_SERVER:-off}"
 release_jobs="${QUILLMARSH_TEST_JOBS:-$(( 3 * $(nproc) ))}"
@@ -24,13 +26,13 @@ release_jobs="${QUILLMARSH_TEST_JOBS:-$(( 3 * $(nproc) ))}"
 if [ "${QUILLMARSH_SKIP_SANITIZE:-0}" = "1" ]; then
     phase "Release build" "$root/scripts/build.sh"
 else
-    "$root/scripts/sanitize-and-fuzz.sh" build
+    run_child "$root/scripts/sanitize-and-fuzz.sh" build
     # The sanitizer suite's GUI tests take turns on its two displays, and once the other tests
     # are done the processors do not stand full. The Release build runs beside the suite and the
     # fuzz targets at the lowest priority, on what they leave; its log follows theirs, and its
     # failure fails the run.
     phase_beside "Release build" "$root/scripts/build.sh"
-    "$root/scripts/sanitize-and-fuzz.sh" run
+    run_child "$root/scripts/sanitize-and-fuzz.sh" run
     echo "== Release build (beside the sanitizer job)"
     phase_wait_beside
 fi

@@ -24,14 +24,20 @@ test_jobs="${QUILLMARSH_TEST_JOBS:-$(( 2 * $(nproc) + 1 ))}"
 . "$root/scripts/whole-suite.sh"
 # shellcheck source=displays.sh
 . "$root/scripts/displays.sh"
+# Stopped by any signal, it stops the build, the suite, the displays and the fuzz targets.
+stop_all_on_signal
 targets=(fuzz_state fuzz_preset_file fuzz_preset_list fuzz_favourites fuzz_second_store fuzz_notice_reply fuzz_news_feed)
 # The largest saved state the plug-in accepts: the state target runs with inputs up to it.
 state_cap=$((4 * 1024 * 1024))
 
 # The whole job runs under one X server of its own, whatever its screen size, as the Release
-# suite does (scripts/run-tests.sh).
+# suite does (scripts/run-tests.sh). Not exec'd: xvfb-run, stopped, would leave its server and
+# the job running, so this script stays to stop them.
 if [ "$steps" != build ] && [ "${QUILLMARSH_OWN_DISPLAY:-0}" != "1" ]; then
-    QUILLMARSH_OWN_DISPLAY=1 exec xvfb-run -a "$0" "$@"
+    export QUILLMARSH_OWN_DISPLAY=1
+    status=0
+    run_child xvfb-run -a "$0" "$@" || status=$?
+    exit "$status"
 fi
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"

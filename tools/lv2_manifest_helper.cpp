@@ -3,13 +3,21 @@
 // It loads the plug-in under a fresh, empty home folder, so that whatever the plug-in
 // does at construction (settings, preset lists, favourites) never touches the files of
 // the person running the build, and the manifest reflects only what is compiled in.
+// What the plug-in logs as it starts shows in the build only when the manifest fails.
 
 #include <lv2/core/lv2.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <system_error>
 
@@ -44,6 +52,8 @@ public:
 
     [[nodiscard]] bool isValid() const { return ! root.empty(); }
 
+    [[nodiscard]] std::string file (const char* name) const { return (std::filesystem::path (root) / name).string(); }
+
     void applyToEnvironment() const
     {
         const auto sub = [this] (const char* name) {
@@ -65,26 +75,10 @@ public:
 private:
     std::string root;
 };
-} // namespace
 
-int main (int argc, char** argv)
+// Loads the plug-in and has it write its Turtle files beside itself; the exit status.
+int writeManifest (const std::string& libraryPath)
 {
-    if (argc != 2)
-    {
-        std::fprintf (stderr, "usage: %s <plug-in shared object>\n", argv[0]);
-        return 1;
-    }
-
-    const std::string libraryPath = std::filesystem::absolute (argv[1]).string();
-
-    ScratchHome home;
-    if (! home.isValid())
-    {
-        std::fprintf (stderr, "could not create a temporary home folder\n");
-        return 1;
-    }
-    home.applyToEnvironment();
-
     void* library = ::dlopen (libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
     {
@@ -110,4 +104,59 @@ int main (int argc, char** argv)
 
     // The library stays loaded until exit: its static objects may still be alive.
     return writer->write (libraryPath.c_str());
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: %s <plug-in shared object>\n", argv[0]);
+        return 1;
+    }
+
+    const std::string libraryPath = std::filesystem::absolute (argv[1]).string();
+
+    ScratchHome home;
+    if (! home.isValid())
+    {
+        std::fprintf (stderr, "could not create a temporary home folder\n");
+        return 1;
+    }
+    home.applyToEnvironment();
+
+    // A child of its own writes it, its output kept in a file: a crash is reported with it too.
+    const auto logPath = home.file ("manifest.log");
+    const pid_t child = ::fork();
+    if (child < 0)
+    {
+        std::perror ("fork");
+        return 1;
+    }
+    if (child == 0)
+    {
+        const int log = ::open (logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (log >= 0)
+        {
+            ::dup2 (log, STDOUT_FILENO);
+            ::dup2 (log, STDERR_FILENO);
+        }
+        std::exit (writeManifest (libraryPath));
+    }
+
+    int status = 0;
+    while (::waitpid (child, &status, 0) < 0)
+        if (errno != EINTR)
+            return 1;
+
+    if (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+        return 0;
+
+    if (std::ifstream log (logPath); log.peek() != std::ifstream::traits_type::eof())
+        std::cerr << log.rdbuf();
+    if (WIFSIGNALED (status))
+        std::cerr << "writing the LV2 manifest of " << libraryPath << " ended with signal " << WTERMSIG (status) << "\n";
+    else
+        std::cerr << "writing the LV2 manifest of " << libraryPath << " failed\n";
+    return 1;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace quillmarsh
@@ -15,6 +16,9 @@ namespace
 {
 constexpr const char* unreadableSuffix = ".unreadable-";
 constexpr int maximumKeptNames = 1000;
+
+// Milliseconds of the time tests fix for new names; zero for the clock.
+std::atomic<juce::int64> timeForTestingMs { 0 };
 } // namespace
 
 namespace
@@ -23,7 +27,9 @@ namespace
 // when every numbered name is taken.
 juce::File freeNameBeside (const juce::File& file, const juce::String& marker)
 {
-    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    const auto fixedMs = timeForTestingMs.load();
+    const auto now = fixedMs != 0 ? juce::Time (fixedMs) : juce::Time::getCurrentTime();
+    const auto stamp = now.formatted ("%Y%m%d-%H%M%S");
     const auto base = file.getFileName() + marker + stamp;
     auto keptAs = file.getSiblingFile (base);
     for (int n = 2; keptAs.exists() && n <= maximumKeptNames; ++n)
@@ -66,6 +72,11 @@ juce::File UnreadableFile::keepCopy (const juce::File& file, const juce::String&
         return {};
     }
     return keptAs;
+}
+
+void UnreadableFile::setTimeForTesting (juce::Time time)
+{
+    timeForTestingMs = time.toMilliseconds();
 }
 
 void UnreadableFile::removeOldCopies (const juce::File& file, const juce::String& marker, int keep)

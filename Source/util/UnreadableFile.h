@@ -18,5 +18,9 @@ struct UnreadableFile
 
     // Removes the copies kept with that marker beside the file, all but the newest `keep`.
     static void removeOldCopies (const juce::File& file, const juce::String& marker, int keep);
+
+    // Tests fix the time new names are made of, so the names a test occupies cannot slip away;
+    // a default-constructed time returns them to the clock.
+    static void setTimeForTesting (juce::Time time);
 };
 } // namespace quillmarsh

@@ -730,9 +730,23 @@ TEST (WaveformTimer, OffScreenTheTimerRestsAndShownItStepsAtOnce)
     DisplayFixture f;
     auto& d = *f.display;
     d.isPlaying = false;
+    // Off screen, at most so many ticks in a while: a slower machine only ticks less.
     const auto ticksDuring = [&d] (int milliseconds) {
         const int before = d.ticks;
         pumpMessages (milliseconds);
+        return d.ticks - before;
+    };
+    // On screen, the display's ticks while a plain 33 ms timer on the same message thread ticks
+    // `steps` times: a loaded machine slows both alike, so the count does not depend on its speed.
+    const auto ticksWhileAPlainTimerTicks = [&d] (int steps) {
+        struct PlainTimer : juce::Timer
+        {
+            int ticks = 0;
+            void timerCallback() override { ++ticks; }
+        } plain;
+        const int before = d.ticks;
+        plain.startTimer (33);
+        EXPECT_TRUE (pumpUntil ([&plain, steps] { return plain.ticks >= steps; }, 60000));
         return d.ticks - before;
     };
 
@@ -743,7 +757,7 @@ TEST (WaveformTimer, OffScreenTheTimerRestsAndShownItStepsAtOnce)
     d.setBounds (placedOnScreen (200, 100));
     d.addToDesktop (0);
     d.setVisible (true);
-    EXPECT_GE (ticksDuring (500), 8) << "on screen: every 33 ms";
+    EXPECT_GE (ticksWhileAPlainTimerTicks (15), 8) << "on screen: every 33 ms";
 
     d.setVisible (false);
     pumpMessages (100);
@@ -754,7 +768,7 @@ TEST (WaveformTimer, OffScreenTheTimerRestsAndShownItStepsAtOnce)
     // its children when it appears, so the display keeps its steps and moves at once.
     d.setVisible (true);
     pumpMessages (300);
-    EXPECT_GE (ticksDuring (500), 8);
+    EXPECT_GE (ticksWhileAPlainTimerTicks (15), 8);
 }
 
 // A frame asks only for what opaque siblings above the display leave visible: a docked panel

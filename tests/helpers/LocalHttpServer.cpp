@@ -1,5 +1,6 @@
 #include "helpers/LocalHttpServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <sys/socket.h>
 
@@ -10,6 +11,7 @@ namespace
 constexpr int maxRequestBytes = 16 * 1024;
 constexpr int pollStepMs = 10;
 constexpr int trickleIntervalMs = 1000;
+constexpr size_t paddingChunkBytes = 64 * 1024;
 
 const char* reasonFor (int status)
 {
@@ -177,7 +179,7 @@ void LocalHttpServer::serve (std::unique_ptr<juce::StreamingSocket> connection)
     for (const auto& [name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
     if (reply.sendContentLength)
-        head += "Content-Length: " + std::to_string (reply.body.size()) + "\r\n";
+        head += "Content-Length: " + std::to_string (reply.body.size() + reply.paddingBytes) + "\r\n";
     head += "Connection: close\r\n\r\n";
 
     if (! sendAll (*connection, head.data(), head.size()))
@@ -191,6 +193,16 @@ void LocalHttpServer::serve (std::unique_ptr<juce::StreamingSocket> connection)
         return;
     }
 
-    sendAll (*connection, reply.body.data(), reply.body.size());
+    if (! sendAll (*connection, reply.body.data(), reply.body.size()))
+        return;
+
+    const std::string padding (paddingChunkBytes, ' ');
+    for (size_t left = reply.paddingBytes; left > 0 && ! stopping;)
+    {
+        const auto n = std::min (left, padding.size());
+        if (! sendAll (*connection, padding.data(), n))
+            return;
+        left -= n;
+    }
 }
 } // namespace quillmarsh::test

@@ -30,6 +30,9 @@ public:
         int status = 200;
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
+        // Spaces sent after the body, made as they are sent: a huge reply starts at once and
+        // holds no memory, however slow the machine.
+        size_t paddingBytes = 0;
         bool sendContentLength = true;
         Pace pace = Pace::whole;
 

@@ -29,6 +29,7 @@ namespace
 constexpr int testConnectionTimeoutMs = 1000;
 constexpr int testDeadlineMs = 2000;
 constexpr int failureMarginMs = 1500; // a loaded machine is slow to tear a request down
+constexpr size_t bigReplyBytes = 10 * 1024 * 1024;
 
 const std::string goodReply = R"json({"success":true,"messages":[
     {"id":"a","title":"Low","content":"one","priority":1},
@@ -58,11 +59,11 @@ Reply route (const std::string& path)
     if (path == "/deep") return Reply::json (std::string (100000, '['));
     if (path == "/too-deep") return Reply::json (nested (33));
     if (path == "/deep-enough") return Reply::json (nested (30));
-    if (path == "/big") return Reply::json (std::string (10 * 1024 * 1024, ' '));
-    if (path == "/big-unannounced")
+    if (path == "/big" || path == "/big-unannounced")
     {
-        auto r = Reply::json (std::string (10 * 1024 * 1024, ' '));
-        r.sendContentLength = false;
+        auto r = Reply::json ("");
+        r.paddingBytes = bigReplyBytes;
+        r.sendContentLength = path == "/big";
         return r;
     }
     if (path == "/slow")

@@ -6,6 +6,7 @@
 
 #include "platform/UserFolders.h"
 #include "presets/PresetManager.h"
+#include "util/UnreadableFile.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,11 @@ class PresetFileSafety : public ::testing::Test
 {
 protected:
     void SetUp() override { TemporaryHome::wipe(); }
-    void TearDown() override { TemporaryHome::wipe(); }
+    void TearDown() override
+    {
+        UnreadableFile::setTimeForTesting ({});
+        TemporaryHome::wipe();
+    }
 
     [[nodiscard]] static juce::File userFolder() { return UserFolders::userPresetsFolder(); }
     [[nodiscard]] static juce::File listFolder() { return UserFolders::presetListFolder(); }
@@ -110,16 +115,13 @@ TEST_F (PresetFileSafety, AnUnreadableListFileThatCannotBeKeptAsideIsNotReplaced
     writeBytes (listFile, bytes);
     TestLibrary library;
 
-    // Every name it could be kept under in the next seconds is taken.
-    const auto now = juce::Time::getCurrentTime();
-    for (int second = 0; second < 3; ++second)
-    {
-        const auto stamp = (now + juce::RelativeTime::seconds (second)).formatted ("%Y%m%d-%H%M%S");
-        const auto base = "presets.xml.unreadable-" + stamp;
-        ASSERT_TRUE (listFolder().getChildFile (base).createDirectory().wasOk());
-        for (int n = 2; n <= 1000; ++n)
-            ASSERT_TRUE (listFolder().getChildFile (base + "-" + juce::String (n)).createDirectory().wasOk());
-    }
+    // Every name it could be kept under at the moment of the save is taken.
+    const juce::Time moment (2026, 11, 15, 10, 30, 0);
+    UnreadableFile::setTimeForTesting (moment);
+    const auto base = "presets.xml.unreadable-" + moment.formatted ("%Y%m%d-%H%M%S");
+    ASSERT_TRUE (listFolder().getChildFile (base).createDirectory().wasOk());
+    for (int n = 2; n <= 1000; ++n)
+        ASSERT_TRUE (listFolder().getChildFile (base + "-" + juce::String (n)).createDirectory().wasOk());
 
     LogCapture log;
     EXPECT_FALSE (library.savePreset ("Fresh", juce::ValueTree ("STATE")));
