@@ -77,8 +77,6 @@ struct KnownFolder
 {
     std::unordered_map<std::string, KnownFile, NameHash, std::equal_to<>> files;
     std::uint64_t listings = 0;
-    // A file was noted since the reading was made: the next listing makes a new one.
-    bool noted = false;
     std::shared_ptr<const FolderReading> reading;
 };
 
@@ -133,6 +131,25 @@ struct NameRead
                        [] (char a, char b) { return std::tolower ((unsigned char) a) == std::tolower ((unsigned char) b); });
 }
 
+// The reading of what `known` holds now, in file-name order.
+std::shared_ptr<const FolderReading> readingOf (const KnownFolder& known, juce::Array<juce::File> subFolders)
+{
+    // Byte order is UTF-8's code point order.
+    std::vector<const std::pair<const std::string, KnownFile>*> named;
+    named.reserve (known.files.size());
+    for (const auto& entry : known.files)
+        if (entry.second.name.isNotEmpty())
+            named.push_back (&entry);
+    std::sort (named.begin(), named.end(), [] (const auto* a, const auto* b) { return a->first < b->first; });
+
+    auto reading = std::make_shared<FolderReading>();
+    reading->presets.reserve (named.size());
+    for (const auto* entry : named)
+        reading->presets.push_back ({ entry->second.file, entry->second.name });
+    reading->subFolders = std::move (subFolders);
+    return reading;
+}
+
 // Lists the folder again, parsing only the files that are new or may have changed since
 // `known` was read: a file is taken as it was only when none of its stamps has moved and they
 // were older than their file system's step when it was parsed, so that a change in place,
@@ -147,8 +164,7 @@ bool reread (const juce::File& folder, const std::string& path, std::int64_t rea
     const auto listing = ++known.listings;
     std::vector<std::string> subFolderNames;
     // Whether the folder holds the same preset files under the same names as before.
-    bool same = known.reading != nullptr && ! known.noted;
-    known.noted = false;
+    bool same = known.reading != nullptr;
     size_t seen = 0;
     const int dirFd = ::dirfd (dir);
     while (const auto* d = ::readdir (dir))
@@ -214,22 +230,10 @@ bool reread (const juce::File& folder, const std::string& path, std::int64_t rea
     if (same)
         return true;
 
-    // In file-name order: byte order is UTF-8's code point order.
-    std::vector<const std::pair<const std::string, KnownFile>*> named;
-    named.reserve (known.files.size());
-    for (const auto& entry : known.files)
-        if (entry.second.name.isNotEmpty())
-            named.push_back (&entry);
-    std::sort (named.begin(), named.end(), [] (const auto* a, const auto* b) { return a->first < b->first; });
-
-    auto reading = std::make_shared<FolderReading>();
-    reading->presets.reserve (named.size());
-    for (const auto* entry : named)
-        reading->presets.push_back ({ entry->second.file, entry->second.name });
+    juce::Array<juce::File> subFolders;
     for (const auto& name : subFolderNames)
-        reading->subFolders.add (folder.getChildFile (juce::String::fromUTF8 (name.c_str())));
-
-    known.reading = std::move (reading);
+        subFolders.add (folder.getChildFile (juce::String::fromUTF8 (name.c_str())));
+    known.reading = readingOf (known, std::move (subFolders));
     return true;
 }
 
@@ -269,21 +273,35 @@ FileStamp fileStampOf (const juce::File& file)
 void notePresetFileWritten (const juce::File& file, const juce::String& presetName)
 {
     const auto path = file.getParentDirectory().getFullPathName().toStdString();
-    PresetFolderSnapshot::rereadInScope (path);
     const auto fileName = file.getFileName().toStdString();
     const auto writtenBy = now();
     struct stat written {};
     if (::lstat (file.getFullPathName().toRawUTF8(), &written) != 0 || ! S_ISREG (written.st_mode))
+    {
+        PresetFolderSnapshot::rereadInScope (path);
         return;
+    }
 
-    const std::scoped_lock lock (knownMutex);
-    const auto known = knownFolders.find (path);
-    if (known == knownFolders.end())
-        return;
-    // Its stamps are as fresh as they come: the next listing still parses it, as another
-    // program may rewrite it within their step.
-    known->second.files[fileName] = { file, presetName, stampOf (written, writtenBy), known->second.listings, false };
-    known->second.noted = true;
+    std::shared_ptr<const FolderReading> reading;
+    {
+        const std::scoped_lock lock (knownMutex);
+        const auto known = knownFolders.find (path);
+        if (known == knownFolders.end() || known->second.reading == nullptr)
+        {
+            PresetFolderSnapshot::rereadInScope (path);
+            return;
+        }
+        // Its stamps are as fresh as they come: the next listing still parses it, as another
+        // program may rewrite it within their step.
+        auto& entry = known->second.files[fileName];
+        const bool sameName = entry.name == presetName && ! entry.unread;
+        entry = { file, presetName, stampOf (written, writtenBy), known->second.listings, false };
+        // The folder's last listing with this file as written: a save does not list the folder again.
+        if (! sameName)
+            known->second.reading = readingOf (known->second, known->second.reading->subFolders);
+        reading = known->second.reading;
+    }
+    PresetFolderSnapshot::takeInScope (path, reading);
 }
 
 void forgetPresetFile (const juce::File& file)
@@ -317,6 +335,13 @@ void PresetFolderSnapshot::rereadInScope (const std::string& path)
 {
     for (auto* snapshot = innermostSnapshot; snapshot != nullptr; snapshot = snapshot->outer)
         snapshot->readings->byPath.erase (path);
+}
+
+void PresetFolderSnapshot::takeInScope (const std::string& path, const std::shared_ptr<const FolderReading>& reading)
+{
+    for (auto* snapshot = innermostSnapshot; snapshot != nullptr; snapshot = snapshot->outer)
+        if (const auto taken = snapshot->readings->byPath.find (path); taken != snapshot->readings->byPath.end())
+            taken->second = reading;
 }
 
 std::shared_ptr<const FolderReading> readPresetFolder (const juce::File& folder)

@@ -61,7 +61,7 @@ struct FileStamp
 [[nodiscard]] std::shared_ptr<const FolderReading> readPresetFolder (const juce::File& folder);
 
 // Tells the memory what a save of this process has just written, so that the file need not be
-// read again to learn the name in it. Any thread.
+// read again to learn the name in it, nor the folder listed again to show it. Any thread.
 void notePresetFileWritten (const juce::File& file, const juce::String& presetName);
 
 // Tells the memory that the file no longer stores the name it was read with: the next reading
@@ -70,8 +70,8 @@ void forgetPresetFile (const juce::File& file);
 
 // While one lives, each folder is read at most once on this thread: the readings made in its
 // scope show the library as it stood at one moment, and a folder that has just changed is not
-// listed again by every caller in turn. A file this thread notes or forgets meanwhile has its
-// folder read again.
+// listed again by every caller in turn. A file this thread notes meanwhile shows in its
+// folder's reading at once; one it forgets has its folder read again.
 class PresetFolderSnapshot
 {
 public:
@@ -88,6 +88,8 @@ private:
     friend void forgetPresetFile (const juce::File&);
     // The folder is read again by the next reading in the scope of any of this thread's snapshots.
     static void rereadInScope (const std::string& path);
+    // The folder's reading in the scope of this thread's snapshots that have read it is this one.
+    static void takeInScope (const std::string& path, const std::shared_ptr<const FolderReading>& reading);
     struct Readings;
     std::unique_ptr<Readings> readings;
 };

@@ -95,12 +95,12 @@ TEST_F (PresetFileReads, EachActionOpensOnlyTheFilesItNeeds)
     };
     const int saved = presetsInFolder / 2;
     const Case cases[] = {
-        { "Save preset: the preset's own file, checked once before it is replaced, and read by the list rebuilt after it",
+        { "Save preset: the preset's own file, checked once before it is replaced; the list rebuilt after it takes the name written",
           [&] {
               e.currentLoadedPresetName = nameOf (saved);
               e.savePreset();
           },
-          { { fileNameOf (saved), 2 } } },
+          { { fileNameOf (saved), 1 } } },
         { "\">\" right after: the next preset's file, loaded, and the saved one, whose stamps are too new to trust",
           [&] { e.loadNextPreset(); },
           { { fileNameOf (saved), 1 }, { fileNameOf (saved + 1), 1 } } },
