@@ -581,10 +581,6 @@ private:
     }
 };
 
-int ticksAfter (const TimedView& view, double since)
-{
-    return (int) std::count_if (view.ticks.begin(), view.ticks.end(), [since] (double t) { return t >= since; });
-}
 } // namespace
 
 TEST (SpectrumView, ViewsTickTogetherAndAnUnfedViewRestsUntilItsFirstBlock)
@@ -619,18 +615,38 @@ TEST (SpectrumView, ViewsTickTogetherAndAnUnfedViewRestsUntilItsFirstBlock)
         together += std::find (first.rounds.begin(), first.rounds.end(), r) != first.rounds.end() ? 1 : 0;
     EXPECT_GE (together, (int) second.rounds.size() - 1) << "one timer wakes the thread for all views";
 
-    // Past its first second without a block, the unfed view looks only every quarter second.
-    const double restingFrom = juce::Time::getMillisecondCounterHiRes();
-    pumpFeeding ({ &first, &second }, 1000);
-    EXPECT_GE (ticksAfter (first, restingFrom), 20);
-    EXPECT_LE (ticksAfter (unfed, restingFrom), 8);
+    // Past its first second of ticks (a second of 16 ms ticks) without a block, the unfed view
+    // looks only every sixteenth tick. Counted in ticks, not in milliseconds: a loaded machine
+    // ticks late.
+    constexpr size_t unfedTicksBeforeResting = 1000 / 16;
+    const auto feedWhileFirstTicks = [&] (size_t moreTicks) {
+        const auto target = first.ticks.size() + moreTicks;
+        return pumpUntil (
+            [&] {
+                for (auto* v : { &first, &second })
+                    v->pushSamples (tone.data(), tone.data(), 1024, 44100.0);
+                return first.ticks.size() >= target;
+            },
+            60000, 10);
+    };
+    ASSERT_TRUE (pumpUntil (
+        [&] {
+            for (auto* v : { &first, &second })
+                v->pushSamples (tone.data(), tone.data(), 1024, 44100.0);
+            return unfed.ticks.size() > unfedTicksBeforeResting;
+        },
+        60000, 10));
+    constexpr size_t window = 48;
+    const auto unfedBefore = unfed.ticks.size();
+    ASSERT_TRUE (feedWhileFirstTicks (window));
+    EXPECT_LE (unfed.ticks.size() - unfedBefore, window / 16 + 1);
 
     // Its first block wakes it for good.
     unfed.pushSamples (tone.data(), tone.data(), 1024, 44100.0);
     ASSERT_TRUE (pumpUntil ([&] { return ! unfed.outputBlockReady.load(); }, 2000));
-    const double awakeFrom = juce::Time::getMillisecondCounterHiRes();
-    pumpFeeding ({ &first, &second }, 600);
-    EXPECT_GE (ticksAfter (unfed, awakeFrom), 12);
+    const auto awakeFrom = unfed.ticks.size();
+    ASSERT_TRUE (feedWhileFirstTicks (24));
+    EXPECT_GE (unfed.ticks.size() - awakeFrom, 20u);
 }
 
 } // namespace spectrum_view_tests

@@ -22,10 +22,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
@@ -176,6 +178,42 @@ private:
     std::vector<int> taken;
 };
 
+// The undefined-behaviour checker's dynamic type check probes memory through a pipe: in a
+// child with no descriptor left it takes every object for a wrong one. That check is left out
+// of these children only; the address checks stay.
+class ChildrenWithoutTypeProbe
+{
+public:
+    ChildrenWithoutTypeProbe()
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        suppressions = folder.getNonexistentChildFile ("type-probe", ".supp");
+        [[maybe_unused]] const bool written = suppressions.replaceWithText ("vptr_check:*\nvptr:*\n");
+        if (const auto* options = std::getenv (optionsVariable))
+            before = options;
+        const auto options = (before.empty() ? std::string() : before + ":") + "suppressions="
+                             + suppressions.getFullPathName().toStdString();
+        ::setenv (optionsVariable, options.c_str(), 1);
+    }
+
+    ~ChildrenWithoutTypeProbe()
+    {
+        if (before.empty())
+            ::unsetenv (optionsVariable);
+        else
+            ::setenv (optionsVariable, before.c_str(), 1);
+        [[maybe_unused]] const bool removed = suppressions.deleteFile();
+    }
+
+    ChildrenWithoutTypeProbe (const ChildrenWithoutTypeProbe&) = delete;
+    ChildrenWithoutTypeProbe& operator= (const ChildrenWithoutTypeProbe&) = delete;
+
+private:
+    static constexpr const char* optionsVariable = "UBSAN_OPTIONS";
+    juce::File suppressions;
+    std::string before;
+};
+
 // The host's steps as a child runs them; it prints what it was told.
 void runHostSteps (const std::function<std::unique_ptr<DescriptorsTaken>()>& limit)
 {
@@ -234,6 +272,7 @@ TEST (SharedFilesReadError, HostsOutOfDescriptorsLoseNoEntryAndNoSetting)
     // None free: the lock waits and the read fails; one: the lock is given up and the read
     // succeeds; two: the lock takes both and the read fails.
     juce::StringArray savedEntries;
+    const ChildrenWithoutTypeProbe noTypeProbe;
     for (const auto free : { "0", "1", "2" })
     {
         SCOPED_TRACE (juce::String (free) + " descriptors free");
