@@ -217,7 +217,9 @@ bool PluginEditor::dropVanishedPreset (const juce::String& name, const juce::Str
         index.forget();
         index.refreshIfChanged (PresetManager::getInstance());
     }
-    if (index.userFileOf (name) != juce::File() || index.isListEntry (name))
+    // Still listed from a folder the index keeps no file for (below a category folder): there,
+    // not vanished.
+    if (index.userFileOf (name) != juce::File() || index.isListEntry (name) || index.rowOf (name.trim()) >= 0)
         return false;
 
     log ("Preset no longer in the library: " + name);
