@@ -282,6 +282,12 @@ void PluginEditor::watchParameterState()
         armUndoDebounce();
 }
 
+bool PluginEditor::isUndoSnapshotPending()
+{
+    return undoPending.load() || pendingUndoArm.load() || undoDebounceTimer->isTimerRunning()
+           || ! audioProcessor.apvts.copyState().isEquivalentTo (tickCaches.parametersState);
+}
+
 void PluginEditor::armUndoDebounce()
 {
     if (editorWritingValues > 0)

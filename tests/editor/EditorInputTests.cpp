@@ -33,6 +33,7 @@ using quillmarsh::test::LogCapture;
 using quillmarsh::test::ParameterRecorder;
 using quillmarsh::test::pumpMessages;
 using quillmarsh::test::pumpUntil;
+using quillmarsh::test::undoSettles;
 using quillmarsh::test::XTestInput;
 
 // A spot of the editor's own background, clear of every child in the full layout.
@@ -258,7 +259,7 @@ TEST (EditorKeys, CopyPasteRestoresTheValuesThroughGesturesAfterOneSnapshot)
     input.key (XK_c, { XK_Control_L });
     for (auto [id, value] : changes)
         h.set (id, value);
-    pumpMessages (700); // let the debounce of the changes run out
+    ASSERT_TRUE (undoSettles (e)); // the changes have their snapshot before the paste
 
     std::vector<std::unique_ptr<ParameterRecorder>> recorders;
     for (auto [id, value] : changes)
@@ -266,7 +267,8 @@ TEST (EditorKeys, CopyPasteRestoresTheValuesThroughGesturesAfterOneSnapshot)
     const auto history = e.undoHistory.size();
 
     input.key (XK_v, { XK_Control_L });
-    pumpMessages (700);
+    ASSERT_TRUE (pumpUntil ([&] { return recorders.back()->summary() == "begin value end"; }));
+    ASSERT_TRUE (undoSettles (e));
     for (size_t i = 0; i < std::size (changes); ++i)
     {
         const auto* id = changes[i].first;
