@@ -284,7 +284,8 @@ void PluginEditor::watchParameterState()
 
 bool PluginEditor::isUndoSnapshotPending()
 {
-    return undoPending.load() || pendingUndoArm.load() || undoDebounceTimer->isTimerRunning()
+    // The debounce timer itself keeps running after its snapshot; undoPending tells whether one is due.
+    return undoPending.load() || pendingUndoArm.load()
            || ! audioProcessor.apvts.copyState().isEquivalentTo (tickCaches.parametersState);
 }
 

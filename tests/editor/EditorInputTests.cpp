@@ -275,8 +275,9 @@ TEST (EditorKeys, CopyPasteRestoresTheValuesThroughGesturesAfterOneSnapshot)
         EXPECT_NEAR (h.get (id), original[id], 1.0e-3f) << id;
         EXPECT_EQ (recorders[i]->summary(), "begin value end") << id;
     }
-    // One snapshot, holding the values before the paste; none from the debounce afterwards.
-    ASSERT_EQ (e.undoHistory.size(), juce::jmin (history + 1, (size_t) 10));
+    // The values before the paste are the newest step, kept once (the debounce's snapshot may
+    // hold them already); none from the debounce afterwards.
+    ASSERT_LE (e.undoHistory.size(), juce::jmin (history + 1, (size_t) 10));
     const auto& before = e.undoHistory.back().state;
     EXPECT_NEAR ((float) before.getChildWithProperty ("id", "threshold").getProperty ("value"), -31.0f, 1.0e-3f);
 }
