@@ -137,7 +137,8 @@ TEST (ShellMiniMode, EnteringWithFocusOnEndsFocusThroughItsHandler)
     EXPECT_FALSE (e.waveform->focusMode.load());
     EXPECT_FALSE (e.focusButton.getToggleState());
     EXPECT_FALSE (e.gateGraph->isVisible());
-    EXPECT_EQ (e.undoHistory.size(), undoBefore + 1) << "the FOCUS handler's own snapshot";
+    ASSERT_TRUE (undoSettles (e));
+    EXPECT_EQ (e.undoHistory.size(), undoBefore + 2) << "the FOCUS handler's own snapshot, then the debounce's of the change";
 }
 
 TEST (ShellMiniMode, LeavingHidesTheWindowsAndKeepsTheDockedPanelHidden)
