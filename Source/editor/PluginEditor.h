@@ -200,6 +200,9 @@ public:
     void updateGateGraphParameters();
     // Sets undoPending and restarts the 500 ms debounce.
     void armUndoDebounce();
+    // Whether a change still waits for its debounced snapshot (armed, left for the tick to arm,
+    // or not yet seen by the state watch), so callers can wait for the snapshot, not a time.
+    [[nodiscard]] bool isUndoSnapshotPending();
 
     //==============================================================================
     // Callbacks (PluginEditorCallbacks.cpp).

@@ -282,6 +282,13 @@ void PluginEditor::watchParameterState()
         armUndoDebounce();
 }
 
+bool PluginEditor::isUndoSnapshotPending()
+{
+    // The debounce timer itself keeps running after its snapshot; undoPending tells whether one is due.
+    return undoPending.load() || pendingUndoArm.load()
+           || ! audioProcessor.apvts.copyState().isEquivalentTo (tickCaches.parametersState);
+}
+
 void PluginEditor::armUndoDebounce()
 {
     if (editorWritingValues > 0)

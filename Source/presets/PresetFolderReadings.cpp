@@ -304,6 +304,21 @@ void notePresetFileWritten (const juce::File& file, const juce::String& presetNa
     PresetFolderSnapshot::takeInScope (path, reading);
 }
 
+std::optional<juce::String> rememberedNameOf (const juce::File& file)
+{
+    const auto path = file.getParentDirectory().getFullPathName().toStdString();
+    const auto fileName = file.getFileName().toStdString();
+    const auto now = fileStampOf (file);
+    const std::scoped_lock lock (knownMutex);
+    const auto known = knownFolders.find (path);
+    if (known == knownFolders.end())
+        return std::nullopt;
+    const auto entry = known->second.files.find (fileName);
+    if (entry == known->second.files.end() || entry->second.unread || ! now.unchangedSince (entry->second.stamp))
+        return std::nullopt;
+    return entry->second.name;
+}
+
 void forgetPresetFile (const juce::File& file)
 {
     const auto path = file.getParentDirectory().getFullPathName().toStdString();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ struct FileStamp
 // Tells the memory what a save of this process has just written, so that the file need not be
 // read again to learn the name in it, nor the folder listed again to show it. Any thread.
 void notePresetFileWritten (const juce::File& file, const juce::String& presetName);
+
+// The name the memory holds for the file (empty for a file that names no preset), when the file
+// cannot have changed since it was parsed; nothing when it may have, or was never read whole.
+// Any thread.
+[[nodiscard]] std::optional<juce::String> rememberedNameOf (const juce::File& file);
 
 // Tells the memory that the file no longer stores the name it was read with: the next reading
 // parses it again, whatever its stamps say. Any thread.

@@ -246,8 +246,12 @@ SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& n
         const auto candidate = folder.getChildFile (numberedFileName (base, n) + presetExtension);
         if (candidate.exists())
         {
-            // Another process may have saved this name since the folder was read.
-            if (const auto check = checkNameIn (candidate, name); check != NameCheck::other)
+            // Another process may have saved this name since the folder was read. A file known
+            // unchanged since it was read to hold another name is not read again, so that a
+            // save among many files of one file name does not read them all.
+            const auto remembered = rememberedNameOf (candidate);
+            const auto check = remembered.has_value() && *remembered != name ? NameCheck::other : checkNameIn (candidate, name);
+            if (check != NameCheck::other)
                 return { check == NameCheck::stores ? candidate : juce::File(), false };
             if (underLock && candidate.existsAsFile() && ! candidate.isSymbolicLink() && candidate.getSize() == 0)
                 return { candidate, true };

@@ -24,6 +24,7 @@ using quillmarsh::test::EditorHarness;
 using quillmarsh::test::ParameterRecorder;
 using quillmarsh::test::pumpMessages;
 using quillmarsh::test::pumpUntil;
+using quillmarsh::test::undoSettles;
 using quillmarsh::test::XTestInput;
 
 float raw (PluginProcessor& p, const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
@@ -229,7 +230,7 @@ TEST (EditorSync, FullSyncSetsControlsWithoutFeedback)
     EXPECT_EQ (e.reverseButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xFFFF6B35));
     EXPECT_EQ (e.reverseButton.findColour (juce::TextButton::textColourOnId), juce::Colours::black);
     EXPECT_FALSE (e.freezeButton.getToggleState());
-    pumpMessages (800);
+    ASSERT_TRUE (undoSettles (e));
     EXPECT_EQ (e.undoHistory.size(), snapshots) << "a full sync records no undo step";
 
     e.updateReverseButtonColors (false);
@@ -271,7 +272,7 @@ TEST (EditorListener, ChangesFromAnAudioThreadOnlyLeaveFlagsForTheTick)
 {
     EditorHarness open;
     auto& e = open.editor();
-    pumpMessages (700);
+    ASSERT_TRUE (undoSettles (e));
     const auto snapshots = e.undoHistory.size();
 
     std::thread audio ([&] {

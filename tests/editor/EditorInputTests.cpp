@@ -33,6 +33,7 @@ using quillmarsh::test::LogCapture;
 using quillmarsh::test::ParameterRecorder;
 using quillmarsh::test::pumpMessages;
 using quillmarsh::test::pumpUntil;
+using quillmarsh::test::undoSettles;
 using quillmarsh::test::XTestInput;
 
 // A spot of the editor's own background, clear of every child in the full layout.
@@ -259,7 +260,7 @@ TEST (EditorKeys, CopyPasteRestoresTheValuesThroughGesturesAfterOneSnapshot)
     input.key (XK_c, { XK_Control_L });
     for (auto [id, value] : changes)
         h.set (id, value);
-    pumpMessages (700); // let the debounce of the changes run out
+    ASSERT_TRUE (undoSettles (e)); // the changes have their snapshot before the paste
 
     std::vector<std::unique_ptr<ParameterRecorder>> recorders;
     for (auto [id, value] : changes)
@@ -267,17 +268,18 @@ TEST (EditorKeys, CopyPasteRestoresTheValuesThroughGesturesAfterOneSnapshot)
     const auto history = e.undoHistory.size();
 
     input.key (XK_v, { XK_Control_L });
-    pumpMessages (700);
+    ASSERT_TRUE (pumpUntil ([&] { return recorders.back()->summary() == "begin value end"; }));
+    ASSERT_TRUE (undoSettles (e));
     for (size_t i = 0; i < std::size (changes); ++i)
     {
         const auto* id = changes[i].first;
         EXPECT_NEAR (h.get (id), original[id], 1.0e-3f) << id;
         EXPECT_EQ (recorders[i]->summary(), "begin value end") << id;
     }
-    // At most one snapshot (none where the newest already holds the values before the paste),
-    // holding the values before the paste; none from the debounce afterwards.
+    // The values before the paste are the newest step, kept once (the debounce's snapshot may
+    // hold them already); none from the debounce afterwards.
     ASSERT_FALSE (e.undoHistory.empty());
-    ASSERT_LE (e.undoHistory.size(), history + 1);
+    ASSERT_LE (e.undoHistory.size(), juce::jmin (history + 1, (size_t) 10));
     const auto& before = e.undoHistory.back().state;
     EXPECT_NEAR ((float) before.getChildWithProperty ("id", "threshold").getProperty ("value"), -31.0f, 1.0e-3f);
 }

@@ -28,6 +28,7 @@ using quillmarsh::test::EditorHarness;
 using quillmarsh::test::ParameterRecorder;
 using quillmarsh::test::pumpMessages;
 using quillmarsh::test::pumpUntil;
+using quillmarsh::test::undoSettles;
 using quillmarsh::test::XTestInput;
 
 juce::Point<int> centreOf (juce::Component& c, juce::Component& editor)
@@ -367,7 +368,7 @@ void expectOneDebouncedSnapshot (std::vector<EditorHarness*> open)
     std::vector<size_t> before;
     for (auto* o : open)
     {
-        pumpMessages (600);
+        ASSERT_TRUE (undoSettles (o->editor()));
         before.push_back (o->editor().undoHistory.size());
     }
     for (int i = 1; i <= 3; ++i)
@@ -384,7 +385,8 @@ void expectOneDebouncedSnapshot (std::vector<EditorHarness*> open)
         EXPECT_GE (juce::Time::getMillisecondCounter() - lastChange, 450u) << "too early, editor " << i;
         EXPECT_EQ ((float) open[i]->editor().undoHistory.back().state.getChildWithProperty ("id", "saturation").getProperty ("value"), 3.0f);
     }
-    pumpMessages (800);
+    for (auto* o : open)
+        ASSERT_TRUE (undoSettles (o->editor()));
     for (size_t i = 0; i < open.size(); ++i)
         EXPECT_EQ (open[i]->editor().undoHistory.size(), before[i] + 1) << "one snapshot only, editor " << i;
 }

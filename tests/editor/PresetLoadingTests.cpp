@@ -159,7 +159,7 @@ TEST_F (PresetLoading, FactoryLoadKeepsTheReleaseKnobWhole)
     EXPECT_EQ (e.rel1Knob.getTextValueSuffix(), " ms");
 
     // Its own callback still arms the undo step for a turn of the knob.
-    pumpMessages (700);
+    ASSERT_TRUE (undoSettles (e));
     e.undoPending = false;
     e.rel1Knob.setValue (900.0, juce::sendNotificationSync);
     EXPECT_TRUE (e.undoPending.load());
@@ -194,10 +194,10 @@ TEST_F (PresetLoading, EachLoadsNewestSnapshotHoldsTheSettingsBeforeIt)
     for (const auto& [what, load] : loads)
     {
         set ("threshold", threshold);
-        pumpMessages (700);
+        ASSERT_TRUE (undoSettles (e));
         const auto history = e.undoHistory.size();
         load();
-        pumpMessages (700);
+        ASSERT_TRUE (undoSettles (e));
         // The state before the load is the newest step, kept once (the debounce may have kept it).
         EXPECT_LE (e.undoHistory.size(), history + 1) << what;
         EXPECT_EQ ((float) e.undoHistory.back().state.getChildWithProperty ("id", "threshold").getProperty ("value"), threshold)
@@ -219,7 +219,7 @@ TEST_F (UndoHistory, EachUndoClickBringsBackOneRealKnobDrag)
     XTestInput input;
     ASSERT_TRUE (input.isAvailable());
     auto& e = openEditor();
-    pumpMessages (700);
+    ASSERT_TRUE (undoSettles (e));
 
     struct Drag
     {
@@ -263,7 +263,7 @@ TEST_F (UndoHistory, EachUndoClickBringsBackOneRealKnobDrag)
 TEST_F (UndoHistory, FactoryLoadIsOneStepAndEarlierStepsSurvive)
 {
     auto& e = openEditor();
-    pumpMessages (700);
+    ASSERT_TRUE (undoSettles (e));
     e.undoHistory.clear();
     for (int i = 0; i < 9; ++i)
     {
@@ -282,7 +282,7 @@ TEST_F (UndoHistory, FactoryLoadIsOneStepAndEarlierStepsSurvive)
     const auto beforeLoad = processor().apvts.copyState();
 
     e.loadFactoryPreset ("Hard Gate");
-    pumpMessages (800);
+    ASSERT_TRUE (undoSettles (e));
     ASSERT_EQ (e.undoHistory.size(), 10u);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ ((float) e.undoHistory[(size_t) i].state.getChildWithProperty ("id", "threshold").getProperty ("value"),
@@ -296,7 +296,7 @@ TEST_F (UndoHistory, FactoryLoadIsOneStepAndEarlierStepsSurvive)
 TEST_F (UndoHistory, ABurstFromAnotherThreadIsOneSnapshot)
 {
     auto& e = openEditor();
-    pumpMessages (700);
+    ASSERT_TRUE (undoSettles (e));
     const auto before = e.undoHistory.size();
     auto& parameter = *processor().apvts.getParameter ("range");
     std::atomic<bool> done { false };
@@ -310,7 +310,7 @@ TEST_F (UndoHistory, ABurstFromAnotherThreadIsOneSnapshot)
     });
     pumpUntil ([&] { return done.load(); }, 5000);
     host.join();
-    pumpMessages (1200);
+    ASSERT_TRUE (undoSettles (e));
     EXPECT_EQ (e.undoHistory.size(), before + 1);
 }
 
@@ -319,7 +319,7 @@ TEST_F (UndoHistory, ABurstFromAnotherThreadIsOneSnapshot)
 TEST_F (UndoHistory, TwelveRecordingsKeepTenChangesAndAnEmptyHistorySaysSo)
 {
     auto& e = openEditor();
-    pumpMessages (700);
+    ASSERT_TRUE (undoSettles (e));
     e.undoHistory.clear();
     for (int i = 0; i < 12; ++i)
     {

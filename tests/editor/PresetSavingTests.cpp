@@ -73,12 +73,14 @@ TEST_F (PresetSaving, SavePresetOverwritesTheCurrentUserPresetAndRefusesTheRest)
         e.reverseButton.setToggleState (true, juce::dontSendNotification); // lit while the parameter is off
         e.currentLoadedPresetName = c.current;
         e.setupPresetDropdown();
+        ASSERT_TRUE (undoSettles (e)); // the change of threshold has its snapshot first
         const auto history = e.undoHistory.size();
         DialogResponder dialogs;
         e.savePreset();
         ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000)) << c.current;
         EXPECT_EQ (dialogs.titles[0], c.title) << c.current;
         EXPECT_EQ (dialogs.messages[0], c.message) << c.current;
+        ASSERT_TRUE (undoSettles (e));
         EXPECT_EQ (e.undoHistory.size(), history);
         if (c.file != nullptr)
         {

@@ -21,6 +21,7 @@ using quillmarsh::test::EditorHarness;
 using quillmarsh::test::ProcessorHarness;
 using quillmarsh::test::pumpMessages;
 using quillmarsh::test::pumpUntil;
+using quillmarsh::test::undoSettles;
 using quillmarsh::test::renderComponent;
 using quillmarsh::test::writePng;
 using quillmarsh::test::XTestInput;
@@ -101,7 +102,7 @@ TEST (ShellAccordion, AmbienceAndOversamplingChoicesReachTheProcessor)
     auto& p = open.processor();
     // The ambience knob's wet level is replaced by the choice's.
     e.ambienceKnob.setValue (e.ambienceKnob.getMaximum(), juce::sendNotificationSync);
-    pumpMessages (700);
+    ASSERT_TRUE (undoSettles (e));
     const auto stateBefore = p.apvts.copyState().toXmlString();
     const auto undoBefore = e.undoHistory.size();
 
@@ -110,7 +111,7 @@ TEST (ShellAccordion, AmbienceAndOversamplingChoicesReachTheProcessor)
     input.click (*e.oversamplingDropdown, rowCentre (1));
     ASSERT_TRUE (pumpUntil ([&] { return p.oversamplingFactor == 2; }, 2000));
     EXPECT_TRUE (e.oversamplingButton.getButtonText().contains ("2")) << e.oversamplingButton.getButtonText();
-    pumpMessages (700);
+    ASSERT_TRUE (undoSettles (e));
     EXPECT_EQ (p.apvts.copyState().toXmlString(), stateBefore) << "the factor changes only the caption";
     EXPECT_EQ (e.undoHistory.size(), undoBefore);
 

@@ -28,11 +28,11 @@ using quillmarsh::test::EditorHarness;
 using quillmarsh::test::ParameterRecorder;
 using quillmarsh::test::pumpMessages;
 using quillmarsh::test::pumpUntil;
+using quillmarsh::test::undoSettles;
 using quillmarsh::test::renderComponent;
 using quillmarsh::test::writePng;
 using quillmarsh::test::XTestInput;
 
-constexpr int debounceMs = 700;
 
 juce::Point<int> centreIn (juce::Component& top, juce::Component& c)
 {
@@ -125,10 +125,11 @@ TEST (ShellMiniMode, EnteringWithFocusOnEndsFocusThroughItsHandler)
 {
     EditorHarness open;
     auto& e = open.editor();
-    pumpMessages (debounceMs);
+    ASSERT_TRUE (undoSettles (e));
     e.focusButton.setToggleState (true, juce::sendNotification);
     ASSERT_TRUE (e.waveform->focusMode.load());
     ASSERT_TRUE (e.gateGraph->isVisible());
+    ASSERT_TRUE (undoSettles (e));
     const auto undoBefore = e.undoHistory.size();
 
     setFromAnotherThread (open, "miniMode", 1.0f);
@@ -136,7 +137,8 @@ TEST (ShellMiniMode, EnteringWithFocusOnEndsFocusThroughItsHandler)
     EXPECT_FALSE (e.waveform->focusMode.load());
     EXPECT_FALSE (e.focusButton.getToggleState());
     EXPECT_FALSE (e.gateGraph->isVisible());
-    EXPECT_EQ (e.undoHistory.size(), undoBefore + 1) << "the FOCUS handler's own snapshot";
+    ASSERT_TRUE (undoSettles (e));
+    EXPECT_EQ (e.undoHistory.size(), undoBefore + 2) << "the FOCUS handler's own snapshot, then the debounce's of the change";
 }
 
 TEST (ShellMiniMode, LeavingHidesTheWindowsAndKeepsTheDockedPanelHidden)
@@ -230,7 +232,7 @@ TEST (ShellFloatingPanels, PanelButtonClicksInBothLayouts)
             input.click (e, centreIn (e, buttonFor (*c.before)));
             ASSERT_TRUE (pumpUntil ([&] { return buttonFor (*c.before).getToggleState(); }, 2000)) << label;
         }
-        pumpMessages (debounceMs);
+        ASSERT_TRUE (undoSettles (e));
         const auto undoBefore = e.undoHistory.size();
         auto* analyzerFeedBefore = p.analyzerFFT.get();
 

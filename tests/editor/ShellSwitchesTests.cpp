@@ -29,9 +29,9 @@ using quillmarsh::test::ParameterRecorder;
 using quillmarsh::test::ProcessorHarness;
 using quillmarsh::test::pumpMessages;
 using quillmarsh::test::pumpUntil;
+using quillmarsh::test::undoSettles;
 using quillmarsh::test::XTestInput;
 
-constexpr int debounceMs = 700; // the editor's 500 ms undo debounce, with room to spare
 
 juce::Point<int> centreIn (PluginEditor& e, juce::Component& c)
 {
@@ -93,7 +93,7 @@ TEST (ShellBypassDetectSync, SyncsAreSilent)
     EditorHarness open;
     auto& e = open.editor();
     auto& p = open.processor();
-    pumpMessages (debounceMs);
+    ASSERT_TRUE (undoSettles (e));
     ParameterRecorder bypassRecorder (*p.apvts.getParameter ("bypass"));
     ParameterRecorder detectRecorder (*p.apvts.getParameter ("detect"));
     const auto undoBefore = e.undoHistory.size();
@@ -122,7 +122,7 @@ TEST (ShellBypassDetectSync, SyncsAreSilent)
         EXPECT_EQ (p.currentDetectionMode.load(), 99) << c.detect;
         EXPECT_FLOAT_EQ (raw (p, "detect"), c.detect);
     }
-    pumpMessages (debounceMs);
+    ASSERT_TRUE (undoSettles (e));
     EXPECT_EQ (bypassRecorder.summary(), "");
     EXPECT_EQ (detectRecorder.summary(), "");
     EXPECT_EQ (e.undoHistory.size(), undoBefore);
@@ -136,7 +136,7 @@ TEST (ShellTopBar, ReverseAndBypassReachTheHostAsWholeGesturesAndTheSavedState)
     EditorHarness open;
     auto& e = open.editor();
     auto& p = open.processor();
-    pumpMessages (debounceMs);
+    ASSERT_TRUE (undoSettles (e));
 
     struct Case
     {
@@ -176,7 +176,7 @@ TEST (ShellTopBar, ReverseAndBypassReachTheHostAsWholeGesturesAndTheSavedState)
                 EXPECT_EQ (step.bypassOn, ! on);
                 EXPECT_EQ ((float) step.state.getChildWithProperty ("id", "bypass").getProperty ("value") > 0.5f, ! on);
             }
-            pumpMessages (debounceMs);
+            ASSERT_TRUE (undoSettles (e));
         }
     }
 
@@ -219,7 +219,7 @@ TEST (ShellTopBar, FocusTwiceShowsAndHidesTheGateGraph)
     ASSERT_TRUE (input.isAvailable());
     EditorHarness open;
     auto& e = open.editor();
-    pumpMessages (debounceMs);
+    ASSERT_TRUE (undoSettles (e));
     const auto undoBefore = e.undoHistory.size();
     for (const bool on : { true, false })
     {

@@ -40,6 +40,14 @@ private:
     PluginEditor* editorPtr = nullptr;
 };
 
+// Pumps until every change the editor has seen has had its debounced undo snapshot (or none is
+// due), however slow the machine. The time limit only ends a hung run.
+[[nodiscard]] inline bool undoSettles (PluginEditor& editor)
+{
+    constexpr int hungRunMs = 60000;
+    return pumpUntil ([&] { return ! editor.isUndoSnapshotPending(); }, hungRunMs);
+}
+
 // Records what a parameter tells the host: gesture starts and ends and value changes.
 class ParameterRecorder : public juce::AudioProcessorParameter::Listener
 {
