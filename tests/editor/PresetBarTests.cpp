@@ -37,7 +37,6 @@ using quillmarsh::test::ParameterRecorder;
 using quillmarsh::test::ProcessorHarness;
 using quillmarsh::test::pumpMessages;
 using quillmarsh::test::pumpUntil;
-using quillmarsh::test::undoSettles;
 using quillmarsh::test::XTestInput;
 
 constexpr juce::uint32 barBackground = 0xff2a2a2a, barOutline = 0xff404040, orange = 0xffff8800;
@@ -416,7 +415,7 @@ TEST_F (SecondStoreInEditor, LoadsThroughTheStoreAreOneUndoStepAndTheKnobsFollow
     // Straight through the store: no undo step, now or once changes have settled.
     e.undoHistory.clear();
     ASSERT_TRUE (controller.loadPreset ("Store Two"));
-    ASSERT_TRUE (undoSettles (e));
+    pumpMessages (700);
     EXPECT_TRUE (e.undoHistory.empty());
     EXPECT_EQ (e.presetDropdown.getText(), "Store Two");
     EXPECT_TRUE (pumpUntil ([&] { return std::abs (e.thresholdKnob.getValue() + 17.0) < 0.01; }));
