@@ -54,11 +54,20 @@ JackServer::JackServer (const juce::File& testFolder) : folder (testFolder)
         return;
     }
 
-    SpawnedProcess waitForServer ({ { waitPath, "-w", "-s", server, "-t", std::to_string (serverWaitSeconds) },
-                                    environment, folder.getChildFile ("wait-out.txt"), folder.getChildFile ("wait-err.txt") });
-    const auto waited = waitForServer.waitForExit (serverWaitTimeoutMs);
-    if (! (waited && waited->succeeded()))
-        failure = "the JACK server did not come up: " + folder.getChildFile ("jackd-err.txt").loadFileAsString();
+    // A loaded machine can take longer than any one wait to start the server: it is waited for
+    // as long as jackd runs, and only a jackd that ended has failed.
+    for (;;)
+    {
+        SpawnedProcess waitForServer ({ { waitPath, "-w", "-s", server, "-t", std::to_string (serverWaitSeconds) },
+                                        environment, folder.getChildFile ("wait-out.txt"), folder.getChildFile ("wait-err.txt") });
+        const auto waited = waitForServer.waitForExit (serverWaitTimeoutMs);
+        if (waited && waited->succeeded())
+            return;
+        if (! jackd->isRunning())
+            break;
+    }
+    failure = "the JACK server did not come up: " + folder.getChildFile ("jackd-err.txt").loadFileAsString()
+              + folder.getChildFile ("wait-err.txt").loadFileAsString();
 }
 
 std::optional<juce::String> JackServer::runTool (const std::vector<std::string>& arguments) const

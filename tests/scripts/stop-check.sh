@@ -81,9 +81,10 @@ stop() {
         QUILLMARSH_BUILD_DIR="$case/build" QUILLMARSH_SANITIZE_DIR="$case/build-sanitize" SLOW_BUILD="" \
         "${settings[@]}" bash "${script[@]}" >"$case/log" 2>&1 &
     local pid=$! mark waited
+    # Each slow part is waited for as long as the script runs: a busy machine takes its time to
+    # get there, and a script that ends without it has failed.
     for mark in $marks; do
-        for ((waited = 0; waited < 600; waited++)); do
-            [ -e "$case/marks/$mark" ] || ! kill -0 "$pid" 2>/dev/null && break
+        until [ -e "$case/marks/$mark" ] || ! kill -0 "$pid" 2>/dev/null; do
             sleep 0.1
         done
     done
