@@ -117,8 +117,7 @@ TEST_F (NoticeEditor, TickerScrollsTheNoticesAndOnePopupShows)
     // The ticker moves one step per tick.
     ASSERT_GT (ticker.getMessageTextWidth(), ticker.getWidth());
     const float before = ticker.scrollOffset;
-    pumpMessages (400);
-    EXPECT_LT (ticker.scrollOffset, before);
+    EXPECT_TRUE (pumpUntil ([&] { return ticker.scrollOffset < before; }));
 
     // Half way through, so the picture shows the text running across the whole ticker.
     ticker.scrollOffset = (float) ticker.getWidth() * 0.3f;
