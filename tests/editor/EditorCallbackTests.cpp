@@ -41,7 +41,7 @@ TEST (EditorCallbacks, AGainModeCycleSwapsTheKnobAndWritesNothing)
     e.handleAdvancedOnlyState (true); // the toggle is enabled in the advanced set
     open.harness.set ("actGain", 5.0f);
     // Let the debounce of that change pass.
-    ASSERT_TRUE (pumpUntil ([&] { return ! e.undoPending.load(); }, 5000));
+    ASSERT_TRUE (undoSettles (e));
 
     ParameterRecorder recorder (*p.apvts.getParameter ("actGain"));
     const auto before = e.undoHistory.size();
@@ -62,7 +62,7 @@ TEST (EditorCallbacks, AGainModeCycleSwapsTheKnobAndWritesNothing)
     {
         input.click (e, toggleCentre);
         ASSERT_TRUE (pumpUntil ([&] { return e.aGainModeButton.getButtonText() == step.caption; }, 2000)) << step.caption;
-        pumpMessages (700);
+        ASSERT_TRUE (undoSettles (e)) << step.caption;
         EXPECT_EQ (p.aGainMode.load(), step.mode);
         EXPECT_NEAR (e.actGainKnob.getValue(), step.knob, 1e-4) << step.caption;
         EXPECT_NEAR (raw (p, "actGain"), 5.0f, 1e-4) << step.caption;

@@ -29,6 +29,10 @@ namespace
 {
 constexpr int settleMs = 300;
 constexpr int firstReplyDelayMs = 400;
+// Only ends a hung run: a reply held for the editor's second start, or a first delivery, waits
+// no longer, however slow the machine.
+constexpr int holdLimitMs = 20000;
+const juce::String secondStartSkipped ("Server messages: Thread already running, skipping initialization");
 const juce::String noticeLink ("https://tarnwicklab.com/quillmarsh-2-1/");
 
 // Priorities 1, 5 and 3 arrive unsorted; only the update is a pop-up.
@@ -53,7 +57,11 @@ protected:
                       if (path == "/slow")
                           juce::Thread::sleep (20);
                       // Still running at the editor's first tick, so the second start meets it.
-                      if (path == "/notices")
+                      if (path == "/notices" && replyWaitsForTheSecondStart)
+                          for (int waited = 0; ! log.contains (secondStartSkipped) && waited < holdLimitMs && ! release.wait (1); ++waited)
+                          {
+                          }
+                      else if (path == "/notices")
                           juce::Thread::sleep (firstReplyDelayMs);
                       return Reply::json (threeNotices);
                   })
@@ -86,24 +94,28 @@ protected:
     }
 
     std::atomic<bool> held { false };
+    // The reply waits until the editor's second start has met the running fetch, however slowly it comes.
+    std::atomic<bool> replyWaitsForTheSecondStart { false };
     std::atomic<juce::uint32> answeredAt { 0 };
     juce::WaitableEvent release { true };
-    LocalHttpServer server;
+    // Before the server, whose replies read it until the server has stopped.
     LogCapture log;
+    LocalHttpServer server;
 };
 } // namespace
 
 TEST_F (NoticeEditor, TickerScrollsTheNoticesAndOnePopupShows)
 {
+    replyWaitsForTheSecondStart = true;
     EditorHarness open;
     auto& editor = open.editor();
     auto& ticker = editor.scrollingMessageLabel;
 
-    ASSERT_TRUE (pumpUntil ([&] { return editor.activeDialog != nullptr; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return editor.activeDialog != nullptr; }, holdLimitMs));
     pumpMessages (settleMs);
 
     EXPECT_EQ (server.requestCount(), 1) << "the delayed initialisation's start meets the running one";
-    EXPECT_TRUE (log.contains ("Server messages: Thread already running, skipping initialization"));
+    EXPECT_TRUE (log.contains (secondStartSkipped));
     ASSERT_EQ (editor.serverMessages.size(), 3u);
     EXPECT_EQ (editor.serverMessages[0].id, "u1");
     EXPECT_EQ (ticker.messageText,
@@ -117,8 +129,7 @@ TEST_F (NoticeEditor, TickerScrollsTheNoticesAndOnePopupShows)
     // The ticker moves one step per tick.
     ASSERT_GT (ticker.getMessageTextWidth(), ticker.getWidth());
     const float before = ticker.scrollOffset;
-    pumpMessages (400);
-    EXPECT_LT (ticker.scrollOffset, before);
+    EXPECT_TRUE (pumpUntil ([&] { return ticker.scrollOffset < before; }));
 
     // Half way through, so the picture shows the text running across the whole ticker.
     ticker.scrollOffset = (float) ticker.getWidth() * 0.3f;
@@ -154,9 +165,10 @@ TEST_F (NoticeEditor, TickerScrollsTheNoticesAndOnePopupShows)
 
 TEST_F (NoticeEditor, PeriodicStartAsksAgainAndTheSameSetPopsUpNoMore)
 {
+    replyWaitsForTheSecondStart = true;
     EditorHarness open;
     auto& editor = open.editor();
-    ASSERT_TRUE (pumpUntil ([&] { return editor.serverMessages.size() == 3 && ! editor.isMessageThreadRunning; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return editor.serverMessages.size() == 3 && ! editor.isMessageThreadRunning; }, holdLimitMs));
     pumpMessages (settleMs);
     editor.activeDialog.reset();
     ASSERT_EQ (server.requestCount(), 1);

@@ -37,6 +37,7 @@ using quillmarsh::test::ParameterRecorder;
 using quillmarsh::test::ProcessorHarness;
 using quillmarsh::test::pumpMessages;
 using quillmarsh::test::pumpUntil;
+using quillmarsh::test::undoSettles;
 using quillmarsh::test::XTestInput;
 
 constexpr juce::uint32 barBackground = 0xff2a2a2a, barOutline = 0xff404040, orange = 0xffff8800;
@@ -412,14 +413,26 @@ TEST_F (SecondStoreInEditor, LoadsThroughTheStoreAreOneUndoStepAndTheKnobsFollow
         EXPECT_NEAR (trace.back(), std::pow (10.0f, -41.0f / 20.0f), 1.0e-4f);
     }
 
-    // Straight through the store: no undo step, now or once changes have settled.
+    // Once the load has settled, one UNDO click brings back the settings from before it.
+    ASSERT_TRUE (undoSettles (e));
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable());
+    input.click (e, centreIn (e, e.undoButton));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (raw ("threshold") + 25.0f) < 0.01f; }));
+    EXPECT_NEAR (raw ("range"), -20.0f, 0.01f);
+    EXPECT_NEAR (raw ("detect"), 1.0f, 0.01f);
+
+    // Straight through the store: no step back to the settings before it, now or once changes
+    // have settled. The debounce may keep the loaded settings, which an UNDO passes over.
     e.undoHistory.clear();
     ASSERT_TRUE (controller.loadPreset ("Store Two"));
-    pumpMessages (700);
-    EXPECT_TRUE (e.undoHistory.empty());
+    ASSERT_TRUE (undoSettles (e));
+    for (const auto& snapshot : e.undoHistory)
+        EXPECT_FLOAT_EQ ((float) snapshot.state.getChildWithProperty ("id", "threshold").getProperty ("value"), -17.0f);
     EXPECT_EQ (e.presetDropdown.getText(), "Store Two");
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (e.thresholdKnob.getValue() + 17.0) < 0.01; }));
-    EXPECT_NEAR (e.detectionSwitch.getValue(), 5.0, 0.01);
+    EXPECT_TRUE (pumpUntil ([&] {
+        return std::abs (e.thresholdKnob.getValue() + 17.0) < 0.01 && std::abs (e.detectionSwitch.getValue() - 5.0) < 0.01;
+    }));
 
     // Two loads within 10 ms: both refreshes read the parameters as they stand, so the second wins.
     ASSERT_TRUE (controller.loadPreset ("Store One"));

@@ -5,6 +5,7 @@
 #include "helpers/MessagePump.h"
 #include "helpers/ProcessorHarness.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -40,12 +41,25 @@ private:
     PluginEditor* editorPtr = nullptr;
 };
 
-// Pumps until every change the editor has seen has had its debounced undo snapshot (or none is
-// due), however slow the machine. The time limit only ends a hung run.
+// Whether the parameter state tree holds every parameter's value: the tree takes changes on its
+// own timer, and until then the editor's state watch cannot see them.
+[[nodiscard]] inline bool stateTreeHoldsTheValues (PluginProcessor& processor)
+{
+    constexpr double tolerance = 1.0e-6;
+    for (const auto& child : processor.apvts.state)
+        if (const auto* value = processor.apvts.getRawParameterValue (child.getProperty ("id").toString()))
+            if (std::abs ((double) child.getProperty ("value") - (double) value->load()) > tolerance)
+                return false;
+    return true;
+}
+
+// Pumps until every change made so far has had its debounced undo snapshot (or none is due),
+// however slow the machine. The time limit only ends a hung run.
 [[nodiscard]] inline bool undoSettles (PluginEditor& editor)
 {
     constexpr int hungRunMs = 60000;
-    return pumpUntil ([&] { return ! editor.isUndoSnapshotPending(); }, hungRunMs);
+    return pumpUntil ([&] { return stateTreeHoldsTheValues (editor.audioProcessor) && ! editor.isUndoSnapshotPending(); },
+                      hungRunMs);
 }
 
 // Records what a parameter tells the host: gesture starts and ends and value changes.

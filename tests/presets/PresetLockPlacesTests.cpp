@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -47,9 +48,24 @@ using namespace quillmarsh::test::shared_home;
 
 namespace
 {
-constexpr int changesPerHost = 40;
-constexpr int settingsPerHost = 25;
-constexpr int sharedNames = 8;
+// What each host saves. At once, enough that the hosts' saves overlap for a while; one after
+// the other, a few show that each host finds and keeps what the one before it saved.
+struct Saves
+{
+    int list, settings, presets;
+};
+constexpr Saves savesAtOnce { 24, 24, 8 };
+constexpr Saves savesInTurn { 3, 3, 3 };
+constexpr const char* atOnceName = "at-once";
+constexpr const char* inTurnName = "in-turn";
+// A child says it is ready to save: children started together start saving only when all are.
+constexpr const char* readyPrefix = "ready-";
+
+[[nodiscard]] const Saves& savesFor (bool atOnce)
+{
+    return atOnce ? savesAtOnce : savesInTurn;
+}
+
 constexpr const char* runtimeFolderName = "runtime";
 constexpr const char* linkSuffix = "-link";
 
@@ -94,19 +110,20 @@ struct RestoreCalls
     return ::setgroups (0, nullptr) == 0 && ::setgid ((gid_t) uid) == 0 && ::setuid (uid) == 0;
 }
 
-// In a child: the environment its role names. A role is "<environment> <lock> <host> [<uid>]",
+// In a child: the environment its role names. A role is "<environment> <lock> <host> <pace> [<uid>]",
 // the environment one of runtime, no-runtime, unwritable-runtime, linked-home; the lock one of
 // refused (this user may not open the lock files beside the shared files), flaky (opening them
-// fails now and then for too many open files) or usable; with a uid, the host is that user's.
+// fails now and then for too many open files) or usable; the pace at-once or in-turn; with a
+// uid, the host is that user's.
 void takeRole (const juce::File& home, const juce::StringArray& role)
 {
-    if (role.size() > 3)
+    if (role.size() > 4)
     {
         // Its own folders are removed now: as that user it could not remove them at exit.
         if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"))
             juce::File (juce::String (runtime)).deleteRecursively();
         TemporaryHome::root().deleteRecursively();
-        ASSERT_TRUE (becomeUser ((uid_t) role[3].getIntValue())) << std::strerror (errno);
+        ASSERT_TRUE (becomeUser ((uid_t) role[4].getIntValue())) << std::strerror (errno);
     }
 
     const auto& environment = role[0];
@@ -155,7 +172,7 @@ struct Lost
     juce::StringArray userFolder; // what the user presets folder holds besides one file a shared name
 };
 
-Lost lostChanges (const juce::StringArray& hosts)
+Lost lostChanges (const juce::StringArray& hosts, const Saves& saves)
 {
     const SilentLog silent;
     Lost lost;
@@ -163,15 +180,15 @@ Lost lostChanges (const juce::StringArray& hosts)
     GlobalSettings settings;
     juce::ValueTree values;
     for (const auto& host : hosts)
-        for (int i = 0; i < changesPerHost; ++i)
-        {
+    {
+        for (int i = 0; i < saves.list; ++i)
             lost.listEntries += library.loadPreset (listName (host, i), values) ? 0 : 1;
-            if (i < settingsPerHost)
-                lost.settings += settings.propertiesFile->containsKey (settingsKey (host, i)) ? 0 : 1;
-        }
+        for (int i = 0; i < saves.settings; ++i)
+            lost.settings += settings.propertiesFile->containsKey (settingsKey (host, i)) ? 0 : 1;
+    }
 
     juce::StringArray expected;
-    for (int n = 0; n < sharedNames; ++n)
+    for (int n = 0; n < saves.presets; ++n)
         expected.add (presets::fileNameFor ("Shared " + juce::String (n)) + presets::presetFileExtension);
     for (const auto& file : UserFolders::userPresetsFolder().findChildFiles (juce::File::findFiles, false, "*"))
         if (const auto index = expected.indexOf (file.getFileName()); index >= 0)
@@ -186,35 +203,44 @@ Lost lostChanges (const juce::StringArray& hosts)
 // home, all at once or one after the other; what they reported and what is lost.
 void expectNothingLost (const juce::StringArray& roles, bool atOnce)
 {
+    const auto home = TemporaryHome::root();
     juce::StringArray hosts;
-    juce::StringArray outputs;
+    juce::StringArray childRoles;
     for (const auto& role : roles)
-        hosts.add (juce::StringArray::fromTokens (role, " ", "")[2]);
-    if (atOnce)
     {
-        Children children ("PresetSaveChild.SavesListSettingsAndUserPresetsInItsRole", roles);
-        ASSERT_TRUE (children.started);
-        Children::start();
-        outputs = children.finish();
+        auto tokens = juce::StringArray::fromTokens (role, " ", "");
+        hosts.add (tokens[2]);
+        tokens.insert (3, atOnce ? atOnceName : inTurnName);
+        childRoles.add (tokens.joinIntoString (" "));
     }
-    else
-        for (const auto& role : roles)
-        {
-            Children child ("PresetSaveChild.SavesListSettingsAndUserPresetsInItsRole", { role });
-            ASSERT_TRUE (child.started);
-            Children::start();
-            outputs.addArray (child.finish());
-            TemporaryHome::root().getChildFile (startFileName).deleteFile();
-        }
 
+    // Started only once every child of the round is ready, however slowly each one came up.
+    const auto run = [&] (const juce::StringArray& round) {
+        Children children ("PresetSaveChild.SavesListSettingsAndUserPresetsInItsRole", round);
+        EXPECT_TRUE (children.started);
+        for (const auto& role : round)
+            EXPECT_TRUE (waitForFile (home.getChildFile (readyPrefix + juce::StringArray::fromTokens (role, " ", "")[2])));
+        Children::start();
+        const auto outputs = children.finish();
+        home.getChildFile (startFileName).deleteFile();
+        return outputs;
+    };
+    juce::StringArray outputs;
+    if (atOnce)
+        outputs = run (childRoles);
+    else
+        for (const auto& role : childRoles)
+            outputs.addArray (run ({ role }));
+
+    const auto& saves = savesFor (atOnce);
     for (const auto& output : outputs)
-        EXPECT_TRUE (output.contains ("reported saved: list " + juce::String (changesPerHost) + ", settings "
-                                      + juce::String (settingsPerHost) + ", presets " + juce::String (sharedNames)))
+        EXPECT_TRUE (output.contains ("reported saved: list " + juce::String (saves.list) + ", settings "
+                                      + juce::String (saves.settings) + ", presets " + juce::String (saves.presets)))
             << output;
 
-    const auto lost = lostChanges (hosts);
-    EXPECT_EQ (lost.listEntries, 0) << "list entries lost of " << hosts.size() * changesPerHost;
-    EXPECT_EQ (lost.settings, 0) << "settings lost of " << hosts.size() * settingsPerHost;
+    const auto lost = lostChanges (hosts, saves);
+    EXPECT_EQ (lost.listEntries, 0) << "list entries lost of " << hosts.size() * saves.list;
+    EXPECT_EQ (lost.settings, 0) << "settings lost of " << hosts.size() * saves.settings;
     EXPECT_TRUE (lost.userFolder.isEmpty()) << "user presets folder: " << lost.userFolder.joinIntoString (", ");
 }
 } // namespace
@@ -320,7 +346,7 @@ TEST (PresetLibraryLockPlaces, RootAndAUserSharingOneHomeMeetOnOneLockAndLoseNot
             const SilentLog silent;
             TestLibrary library;
             GlobalSettings settings;
-            for (int n = 0; n < sharedNames; ++n)
+            for (int n = 0; n < savesFor (atOnce).presets; ++n)
                 ASSERT_TRUE (library.savePresetToFile ("Shared " + juce::String (n), valuesWith (0), {}));
             ASSERT_TRUE (library.savePreset ("Seed", valuesWith (0)));
             settings.propertiesFile->setValue ("seed", 1);
@@ -349,21 +375,24 @@ TEST (PresetSaveChild, SavesListSettingsAndUserPresetsInItsRole)
     const auto role = juce::StringArray::fromTokens (roleOfChild(), " ", "");
     takeRole (home, role);
     const auto& host = role[2];
+    const auto& saves = savesFor (role[3] == atOnceName);
 
     TestLibrary library;
     GlobalSettings settings;
+    ASSERT_TRUE (home.getChildFile (readyPrefix + host).create().wasOk());
     ASSERT_TRUE (waitForFile (home.getChildFile (startFileName)));
 
     int list = 0, keys = 0, presets = 0;
-    for (int i = 0; i < changesPerHost; ++i)
+    for (int i = 0; i < std::max ({ saves.list, saves.settings, saves.presets }); ++i)
     {
-        list += library.savePreset (listName (host, i), valuesWith (-i)) ? 1 : 0;
-        if (i < settingsPerHost)
+        if (i < saves.list)
+            list += library.savePreset (listName (host, i), valuesWith (-i)) ? 1 : 0;
+        if (i < saves.settings)
         {
             settings.propertiesFile->setValue (settingsKey (host, i), i);
             keys += settings.propertiesFile->writeChanges() ? 1 : 0;
         }
-        if (i < sharedNames)
+        if (i < saves.presets)
             presets += library.savePresetToFile ("Shared " + juce::String (i), valuesWith (-i), {}) ? 1 : 0;
     }
     std::cout << "reported saved: list " << list << ", settings " << keys << ", presets " << presets << std::endl;
