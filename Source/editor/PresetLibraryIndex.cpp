@@ -47,7 +47,7 @@ const juce::StringArray& PresetLibraryIndex::standInFactoryNames()
 
 bool PresetLibraryIndex::hasChanged (const PresetManager& library) const
 {
-    if (! readOnce || libraryChanges().load() != libraryChangesSeen || library.favorites != favouritesRead)
+    if (! readOnce || library.favorites != favouritesRead)
         return true;
 
     // Each folder is read again (only its changed files are parsed), and the index holds only
@@ -59,15 +59,23 @@ bool PresetLibraryIndex::hasChanged (const PresetManager& library) const
             return true;
     }
 
-    return false;
+    // A save over a preset file changes nothing listed when its name stays: after a report,
+    // only the list held in memory, which no file shows, is compared with what was read.
+    return libraryChanges().load() != libraryChangesSeen
+           && (library.getEntryNames() != entryNamesRead || library.getFactoryPresetNames() != factory);
 }
 
 bool PresetLibraryIndex::refreshIfChanged (PresetManager& library)
 {
     // Every folder is read at most once here, and the check and the reading see the same.
     const quillmarsh::presets::PresetFolderSnapshot snapshot;
+    // Taken before the check, so that a report made meanwhile is compared again at the next.
+    const auto changesBefore = libraryChanges().load();
     if (! hasChanged (library))
+    {
+        libraryChangesSeen = changesBefore;
         return false;
+    }
 
     read (library);
     return true;
@@ -99,8 +107,8 @@ void PresetLibraryIndex::read (PresetManager& library)
     const auto userNames = library.getUserPresetNames();
     anyUserPreset = ! userNames.isEmpty();
     userFiles = library.userPresetFilesByName();
-    const auto entries = library.getEntryNames();
-    entryNames = std::unordered_set<juce::String> (entries.begin(), entries.end());
+    entryNamesRead = library.getEntryNames();
+    entryNames = std::unordered_set<juce::String> (entryNamesRead.begin(), entryNamesRead.end());
 
     // A name is one preset, whichever file or entry stores it: a name stored twice (two files,
     // or a file and a list entry) is one row, so that stepping moves on rather than loading

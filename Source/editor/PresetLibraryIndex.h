@@ -87,7 +87,7 @@ private:
     };
     std::vector<Watched> watched;
     std::uint64_t libraryChangesSeen = 0;
-    juce::StringArray favouritesRead;
+    juce::StringArray favouritesRead, entryNamesRead;
 
     juce::StringArray factory, categoryNames, topLevel, offeredFavourites, steps;
     std::vector<juce::StringArray> namesByCategory;

@@ -96,6 +96,27 @@ TEST_F (PresetSaving, SavePresetOverwritesTheCurrentUserPresetAndRefusesTheRest)
     EXPECT_EQ (raw ("threshold"), -9.0f);
 }
 
+// A save under another spelling of a stored name replaces its file: the rows built by that
+// save list the new spelling only, in the top folder and in a category.
+TEST_F (PresetSaving, SaveUnderAnotherSpellingListsOnlyTheNewSpelling)
+{
+    writePreset ({}, "Room Tone", { { "threshold", "-44" } });
+    writePreset ("Drums", "Kick Tight", { { "threshold", "-31" } });
+    auto& e = openEditor();
+    const std::pair<const char*, const char*> cases[] = { { "Room Tone", "room tone" }, { "Kick Tight", "KICK TIGHT" } };
+    for (const auto& [stored, saved] : cases)
+    {
+        e.currentLoadedPresetName = saved;
+        DialogResponder dialogs;
+        e.savePreset();
+        EXPECT_TRUE (hasRow (e.presetDropdown, saved)) << saved;
+        EXPECT_FALSE (hasRow (e.presetDropdown, stored)) << saved;
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
+        EXPECT_EQ (dialogs.titles[0], "Preset Saved");
+        EXPECT_EQ (library().findUserPresetFile (stored), juce::File()) << saved;
+    }
+}
+
 TEST_F (PresetSaving, FailedWritesAreReported)
 {
     auto& e = openEditor();
