@@ -1,13 +1,14 @@
 // The editor over a large folder of user preset files, 10,000 and 100,000 of them: its opening
 // (which must read each preset file once), one "Save preset" over one of them, the ">" step
-// right after that save, while the file the save wrote has not yet settled, and another ">" a
-// second later. The counter
+// right after that save, while the file the save wrote has not yet settled, another ">" a
+// second later, and a "Save as..." under a name no preset has yet. The counter
 // "parsedPerFile" is how many times each preset file was read to learn its name. Needs a
 // display: run under xvfb-run.
 
 #include "PrivateHome.h"
 
 #include "controls/ModernMessageDialog.h"
+#include "editor/EditorAlerts.h"
 #include "editor/PluginEditor.h"
 #include "platform/UserFolders.h"
 #include "presets/PresetFolderReadings.h"
@@ -18,6 +19,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <fstream>
@@ -46,9 +49,19 @@ struct Quiet
 // The "Preset Saved" box each save shows, closed in place of a person.
 struct ClosedDialogs
 {
-    ClosedDialogs() { ModernMessageDialog::setResponderForTesting ([] (ModernMessageDialog& d) { d.press (ModernMessageDialog::ButtonKind::close); }); }
-    ~ClosedDialogs() { ModernMessageDialog::setResponderForTesting ({}); }
+    ClosedDialogs()
+    {
+        ModernMessageDialog::setResponderForTesting ([] (ModernMessageDialog& d) { d.press (ModernMessageDialog::ButtonKind::close); });
+        EditorAlerts::setResponderForTesting ([] (EditorAlerts::Window& w) { w.answer (0); });
+    }
+    ~ClosedDialogs()
+    {
+        ModernMessageDialog::setResponderForTesting ({});
+        EditorAlerts::setResponderForTesting ({});
+    }
 };
+
+int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 
 juce::String presetName (int i) { return "Folder preset " + juce::String (i); }
 
@@ -105,12 +118,14 @@ void editorOverPresetFolder (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI framework;
     Quiet quiet;
     ClosedDialogs dialogs;
+    // The boxes a "Save as..." shows go on a desktop without a window manager.
+    XSetErrorHandler (ignoreXErrors);
     const auto files = (int) state.range (0);
     writeFolder (files);
     pumpFor (folderSettleMs);
     auto processor = std::make_unique<PluginProcessor>();
 
-    double openMs = 0, saveMs = 0, stepMs = 0, stepLaterMs = 0;
+    double openMs = 0, saveMs = 0, stepMs = 0, stepLaterMs = 0, saveNewMs = 0, stepAfterNewMs = 0;
     double parsedAtOpen = 0;
     int rounds = 0;
     for (auto _ : state)
@@ -139,6 +154,16 @@ void editorOverPresetFolder (benchmark::State& state)
             pumpFor (secondLaterMs);
             state.ResumeTiming();
             stepLaterMs += millisecondsOf ([&] { e.loadNextPreset(); });
+
+            // "Save as..." under a new name, once its name has been answered.
+            state.PauseTiming();
+            pumpFor (folderSettleMs);
+            const auto added = "New preset " + juce::String (rounds);
+            state.ResumeTiming();
+            saveNewMs += millisecondsOf ([&] { e.savePresetAsWithName (added, false); });
+            stepAfterNewMs += millisecondsOf ([&] { e.loadNextPreset(); });
+            if (! UserFolders::userPresetsFolder().getChildFile (presets::fileNameFor (added) + ".qmp").existsAsFile())
+                state.SkipWithError ("the new preset was not saved");
         }
 
         state.PauseTiming();
@@ -151,6 +176,8 @@ void editorOverPresetFolder (benchmark::State& state)
     state.counters["save_ms"] = saveMs / rounds;
     state.counters["step_ms"] = stepMs / rounds;
     state.counters["stepSecondLater_ms"] = stepLaterMs / rounds;
+    state.counters["saveNew_ms"] = saveNewMs / rounds;
+    state.counters["stepAfterSaveNew_ms"] = stepAfterNewMs / rounds;
     processor.reset();
 }
 } // namespace

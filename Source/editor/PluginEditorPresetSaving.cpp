@@ -63,9 +63,10 @@ StoredPreset findStoredPreset (PresetManager& library, const juce::String& name)
 {
     auto places = library.getPresetCategories();
     places.add ({});
+    const auto wanted = name.trim();
     for (const auto& category : places)
         for (const auto& stored : library.getPresetsInCategoryFileBased (category))
-            if (stored.trim().equalsIgnoreCase (name.trim()))
+            if (stored.trim().equalsIgnoreCase (wanted))
                 return { true, category, stored };
     return {};
 }
@@ -184,6 +185,8 @@ void PluginEditor::savePresetWithName (const juce::String& name)
 {
     try
     {
+        // The folders are listed once before the write and once after it, not by every step.
+        const quillmarsh::presets::PresetFolderSnapshot oneReading;
         const auto tree = buildCoreParameters (true);
         if (writeUserPresetFile (name, tree))
         {

@@ -47,7 +47,7 @@ const juce::StringArray& PresetLibraryIndex::standInFactoryNames()
 
 bool PresetLibraryIndex::hasChanged (const PresetManager& library) const
 {
-    if (! readOnce || libraryChanges().load() != libraryChangesSeen || library.favorites != favouritesRead)
+    if (! readOnce || library.favorites != favouritesRead)
         return true;
 
     // Each folder is read again (only its changed files are parsed), and the index holds only
@@ -59,17 +59,92 @@ bool PresetLibraryIndex::hasChanged (const PresetManager& library) const
             return true;
     }
 
-    return false;
+    // A save over a preset file changes nothing listed when its name stays: after a report,
+    // only the list held in memory, which no file shows, is compared with what was read.
+    return libraryChanges().load() != libraryChangesSeen
+           && (library.getEntryNames() != entryNamesRead || library.getFactoryPresetNames() != factory);
 }
 
 bool PresetLibraryIndex::refreshIfChanged (PresetManager& library)
 {
     // Every folder is read at most once here, and the check and the reading see the same.
     const quillmarsh::presets::PresetFolderSnapshot snapshot;
+    // Taken before the check, so that a report made meanwhile is compared again at the next.
+    const auto changesBefore = libraryChanges().load();
     if (! hasChanged (library))
+    {
+        libraryChangesSeen = changesBefore;
+        return false;
+    }
+
+    if (addOnlyNewFile (library))
+        libraryChangesSeen = changesBefore;
+    else
+        read (library);
+    return true;
+}
+
+bool PresetLibraryIndex::addOnlyNewFile (const PresetManager& library)
+{
+    using quillmarsh::presets::readPresetFolder;
+    // The list file first, then the top folder, then the folders below it.
+    if (! readOnce || watched.size() < 2 || library.favorites != favouritesRead
+        || watched[1].file != library.getUserPresetsDirectory()
+        || ! quillmarsh::presets::fileStampOf (watched[0].file).unchangedSince (watched[0].stamp))
+        return false;
+    for (size_t w = 2; w < watched.size(); ++w)
+        if (readPresetFolder (watched[w].file) != watched[w].reading)
+            return false;
+    if (library.getEntryNames() != entryNamesRead || library.getFactoryPresetNames() != factory)
         return false;
 
-    read (library);
+    auto& top = watched[1];
+    const auto now = readPresetFolder (top.file);
+    const auto& before = top.reading->presets;
+    const auto& after = now->presets;
+    if (now->subFolders != top.reading->subFolders || after.size() != before.size() + 1)
+        return false;
+    const auto same = [] (const auto& a, const auto& b) { return a.file == b.file && a.name == b.name; };
+    size_t at = 0;
+    while (at < before.size() && same (before[at], after[at]))
+        ++at;
+    for (size_t i = at; i < before.size(); ++i)
+        if (! same (before[i], after[i + 1]))
+            return false;
+
+    // A name already shown or favoured in any spelling changes more rows than its own.
+    const auto& added = after[at];
+    const auto trimmed = added.name.trim();
+    if (userRowByName.count (added.name) != 0 || rowByName.count (trimmed) != 0 || entryNames.count (added.name) != 0
+        || favouritesRead.contains (added.name))
+        return false;
+
+    // The top folder's files are the first user rows: the new row follows those listed before it.
+    auto row = steps.size() - (int) userRowByName.size();
+    for (size_t i = 0; i < at; ++i)
+    {
+        const auto earlier = userRowByName.find (before[i].name);
+        if (earlier == userRowByName.end())
+            return false;
+        row = juce::jmax (row, earlier->second + 1);
+    }
+
+    for (auto* rows : { &rowByName, &rowByCaselessName, &userRowByName })
+        for (auto& [name, r] : *rows)
+            if (r >= row)
+                ++r;
+    steps.insert (row, added.name);
+    rowByName.emplace (trimmed, row);
+    if (const auto [caseless, fresh] = rowByCaselessName.emplace (trimmed.toUpperCase(), row); ! fresh && caseless->second > row)
+        caseless->second = row;
+    userRowByName.emplace (added.name, row);
+    userFiles.emplace (added.name, added.file);
+    rowFactorySpelling.insert (rowFactorySpelling.begin() + row, factorySpelling (trimmed));
+    rowStored.insert (rowStored.begin() + row, userFiles.count (trimmed) != 0 || entryNames.count (trimmed) != 0);
+    topLevel.insert ((int) at, added.name);
+    anyUserPreset = true;
+    top.reading = now;
+    ++readCount;
     return true;
 }
 
@@ -99,20 +174,18 @@ void PresetLibraryIndex::read (PresetManager& library)
     const auto userNames = library.getUserPresetNames();
     anyUserPreset = ! userNames.isEmpty();
     userFiles = library.userPresetFilesByName();
-    const auto entries = library.getEntryNames();
-    entryNames = std::unordered_set<juce::String> (entries.begin(), entries.end());
+    entryNamesRead = library.getEntryNames();
+    entryNames = std::unordered_set<juce::String> (entryNamesRead.begin(), entryNamesRead.end());
 
     // A name is one preset, whichever file or entry stores it: a name stored twice (two files,
     // or a file and a list entry) is one row, so that stepping moves on rather than loading
     // the same preset again.
     steps = hasFactoryPresets() ? factory : standInFactoryNames();
-    {
-        std::unordered_set<juce::String> userRows;
-        userRows.reserve ((size_t) userNames.size());
-        for (const auto& name : userNames)
-            if (userRows.insert (name).second)
-                steps.add (name);
-    }
+    userRowByName.clear();
+    userRowByName.reserve ((size_t) userNames.size());
+    for (const auto& name : userNames)
+        if (userRowByName.emplace (name, steps.size()).second)
+            steps.add (name);
 
     factoryByLowerName.clear();
     for (const auto& name : factory)

@@ -73,6 +73,9 @@ private:
     // Whether the list file, a folder's files or the library itself changed what the index holds.
     [[nodiscard]] bool hasChanged (const PresetManager& library) const;
     void read (PresetManager& library);
+    // Takes in the one preset file added to the top folder since the library was read, as a
+    // reading would list it; false, with nothing changed, when anything else has changed.
+    [[nodiscard]] bool addOnlyNewFile (const PresetManager& library);
 
     bool readOnce = false;
     std::uint64_t readCount = 0;
@@ -87,12 +90,12 @@ private:
     };
     std::vector<Watched> watched;
     std::uint64_t libraryChangesSeen = 0;
-    juce::StringArray favouritesRead;
+    juce::StringArray favouritesRead, entryNamesRead;
 
     juce::StringArray factory, categoryNames, topLevel, offeredFavourites, steps;
     std::vector<juce::StringArray> namesByCategory;
     bool anyUserPreset = false;
-    std::unordered_map<juce::String, int> rowByName, rowByCaselessName;
+    std::unordered_map<juce::String, int> rowByName, rowByCaselessName, userRowByName;
     std::unordered_map<juce::String, juce::String> factoryByLowerName;
     std::unordered_map<juce::String, juce::File> userFiles;
     std::unordered_set<juce::String> entryNames;

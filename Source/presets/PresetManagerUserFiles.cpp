@@ -629,6 +629,8 @@ bool PresetManager::deletePresetFile (const juce::String& name, const juce::Stri
         }
 
         log ("Preset file deleted: " + file.getFullPathName());
+        // A reading taken before the delete, kept for the caller's scope, must not list it.
+        forgetPresetFile (file);
         lock.reset(); // the listeners may save in their turn
         notifyPresetChanged();
         return true;

@@ -252,6 +252,26 @@ TEST_F (PresetDropdown, UserRowsNamedLikeFactoryPresetsOrActionsAct)
     EXPECT_NE (raw ("threshold"), -4.0f);
 }
 
+// The factory presets brought back in memory, while no file changes: the rows list them again.
+TEST_F (PresetDropdown, FactoryPresetsReloadedInMemoryAreListedAgain)
+{
+    auto& e = openEditor();
+    const auto factory = library().getFactoryPresetNames();
+    ASSERT_FALSE (factory.isEmpty());
+    const juce::ScopeGuard restoreFactory { [] { library().reloadFactoryPresets(); } };
+    for (const auto& name : factory)
+        library().deletePreset (name);
+    // Until the list file written by those deletes has settled, every check reads it again.
+    ASSERT_TRUE (pumpUntil ([&] { return ! e.presetLibraryIndex.refreshIfChanged (library()); }));
+    e.setupPresetDropdown();
+    ASSERT_FALSE (hasRow (e.presetDropdown, factory[0]));
+
+    library().reloadFactoryPresets();
+    e.setupPresetDropdown();
+    for (const auto& name : factory)
+        EXPECT_TRUE (hasRow (e.presetDropdown, name)) << name;
+}
+
 //==============================================================================
 using PresetValueApply = PresetWorkflowTest;
 

@@ -96,6 +96,27 @@ TEST_F (PresetSaving, SavePresetOverwritesTheCurrentUserPresetAndRefusesTheRest)
     EXPECT_EQ (raw ("threshold"), -9.0f);
 }
 
+// A save under another spelling of a stored name replaces its file: the rows built by that
+// save list the new spelling only, in the top folder and in a category.
+TEST_F (PresetSaving, SaveUnderAnotherSpellingListsOnlyTheNewSpelling)
+{
+    writePreset ({}, "Room Tone", { { "threshold", "-44" } });
+    writePreset ("Drums", "Kick Tight", { { "threshold", "-31" } });
+    auto& e = openEditor();
+    const std::pair<const char*, const char*> cases[] = { { "Room Tone", "room tone" }, { "Kick Tight", "KICK TIGHT" } };
+    for (const auto& [stored, saved] : cases)
+    {
+        e.currentLoadedPresetName = saved;
+        DialogResponder dialogs;
+        e.savePreset();
+        EXPECT_TRUE (hasRow (e.presetDropdown, saved)) << saved;
+        EXPECT_FALSE (hasRow (e.presetDropdown, stored)) << saved;
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
+        EXPECT_EQ (dialogs.titles[0], "Preset Saved");
+        EXPECT_EQ (library().findUserPresetFile (stored), juce::File()) << saved;
+    }
+}
+
 TEST_F (PresetSaving, FailedWritesAreReported)
 {
     auto& e = openEditor();
@@ -342,6 +363,81 @@ TEST_F (PresetSaving, AClosedEditorWritesNothingWhenTheBoxesAreAnswered)
     {
         EXPECT_FALSE (line.startsWith ("Preset saved")) << line;
         EXPECT_FALSE (line.startsWith ("Deleting user preset")) << line;
+    }
+}
+
+// A "Save as..." under a new name shows what reading the whole library again shows: the
+// same rows in the same places, stars, categories and the same next and previous presets.
+TEST_F (PresetSaving, SaveAsUnderANewNameListsAsAFullReadingDoes)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+        const char* saved;
+    };
+    const Case cases[] = {
+        { "between two top-folder presets", [] {}, "Beta" },
+        { "before every top-folder preset", [] {}, "Aaron" },
+        { "after every top-folder preset", [] {}, "Zulu" },
+        { "after two files that store one name",
+          [] { ASSERT_TRUE (userFolder().getChildFile ("Alpha.qmp").copyFileTo (userFolder().getChildFile ("Alpha_2.qmp"))); },
+          "Beta" },
+        { "a name favoured before it was saved", [] { library().favorites.add ("Beta"); }, "Beta" },
+        { "a name the preset list holds", [] { addListPreset ("Beta", { { "threshold", "-12" } }); }, "Beta" },
+        { "another spelling of a list entry", [] { addListPreset ("beta", { { "threshold", "-12" } }); }, "Beta" },
+        { "a name a category file stores", [] { writePreset ("Drums", "Beta"); }, "Beta" },
+        { "no factory presets",
+          [] {
+              for (const auto& name : library().getFactoryPresetNames())
+                  library().deletePreset (name);
+          },
+          "Beta" },
+    };
+    const juce::ScopeGuard restoreFactory { [] { library().reloadFactoryPresets(); } };
+    // What the dropdown and the editor's index of the library show, row by row.
+    const auto shownLibrary = [] (PluginEditor& e) {
+        auto shown = rowsOf (e.presetDropdown);
+        const auto& index = e.presetLibraryIndex;
+        const auto& steps = index.stepList();
+        for (int row = 0; row < steps.size(); ++row)
+            shown.add ("step " + juce::String (row) + ":" + steps[row] + ":" + juce::String ((int) index.isStoredAt (row)) + ":"
+                       + index.factorySpellingAt (row) + ":" + juce::String (index.rowOf (steps[row].trim())) + ":"
+                       + juce::String (index.rowOf (steps[row].trim().toLowerCase())) + ":" + index.userFileOf (steps[row]).getFileName());
+        shown.add ("top:" + index.topLevelNames().joinIntoString ("|"));
+        shown.add ("favourites:" + index.favourites().joinIntoString ("|"));
+        shown.add ("any user preset:" + juce::String ((int) index.hasUserPresets()));
+        return shown;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TearDown();
+        SetUp();
+        library().reloadFactoryPresets();
+        writePreset ({}, "Alpha");
+        writePreset ({}, "Gamma");
+        writePreset ("Drums", "Kick Tight");
+        addListPreset ("Legacy Pad", { { "threshold", "-35" } });
+        library().favorites = { "Gamma", "Kick Tight", "Ghost Fav" };
+        c.arrange();
+        auto& e = openEditor();
+        // Until the files just written have settled, every check reads the whole library again.
+        ASSERT_TRUE (pumpUntil ([&] { return ! e.presetLibraryIndex.refreshIfChanged (library()); }));
+        e.setupPresetDropdown();
+
+        AlertResponder alerts (1);
+        e.savePresetWithName (c.saved);
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        ASSERT_EQ (alerts.titles[0], "Preset Saved");
+        const auto afterSave = shownLibrary (e);
+
+        e.presetLibraryIndex.forget();
+        e.setupPresetDropdown();
+        const auto readWhole = shownLibrary (e);
+        EXPECT_EQ (afterSave.joinIntoString ("\n"), readWhole.joinIntoString ("\n"));
+        EXPECT_TRUE (readWhole.contains ("top:" + library().getPresetsInCategoryFileBased ({}).joinIntoString ("|")));
     }
 }
 

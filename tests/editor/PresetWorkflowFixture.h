@@ -103,6 +103,15 @@ protected:
         return rows;
     }
 
+    // Whether a row shows exactly the name, with its indent trimmed.
+    [[nodiscard]] static bool hasRow (juce::ComboBox& box, const juce::String& name)
+    {
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i).trim() == name)
+                return true;
+        return false;
+    }
+
     // Picks a row the way the dropdown reports a choice: listener first, then its callback.
     static void choose (PluginEditor& e, const juce::String& text)
     {
