@@ -75,7 +75,7 @@ stop() {
     [ "$#" -eq 0 ] || shift
     settings=("$@")
     mkdir -p "$case/marks"
-    env -u QUILLMARSH_TEST_COSTS -u QUILLMARSH_PHASE_LOG -u QUILLMARSH_CMAKE_ARGS -u QUILLMARSH_DISPLAY_TESTS \
+    env -u QUILLMARSH_TEST_COSTS -u QUILLMARSH_SKIP_SANITIZE -u QUILLMARSH_PHASE_LOG -u QUILLMARSH_CMAKE_ARGS -u QUILLMARSH_DISPLAY_TESTS \
         -u QUILLMARSH_ALLOWED_SKIPS -u QUILLMARSH_OWN_DISPLAY PATH="$work/bin:$PATH" "$token/$name" \
         CASE_TESTS="$work/$tests" MARKS="$case/marks" QUILLMARSH_TEST_JOBS=2 QUILLMARSH_JOBS=2 \
         QUILLMARSH_BUILD_DIR="$case/build" QUILLMARSH_SANITIZE_DIR="$case/build-sanitize" SLOW_BUILD="" \
