@@ -2,12 +2,19 @@
 
 TypingFocus::~TypingFocus()
 {
+    stopHolding();
     stopTimer();
+    cancelPendingUpdate();
 }
 
-void TypingFocus::request (juce::Component& boxToFocus)
+void TypingFocus::request (juce::TextEditor& boxToFocus)
 {
+    stopHolding();
     box = &boxToFocus;
+    holding = true;
+    boxToFocus.addListener (this);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+
     if (settle())
         stopTimer();
     else
@@ -18,6 +25,32 @@ void TypingFocus::timerCallback()
 {
     if (settle())
         stopTimer();
+}
+
+void TypingFocus::globalFocusChanged (juce::Component*)
+{
+    // Decided later: a box that really lost the keys is told so by a message already queued.
+    if (holding)
+        triggerAsyncUpdate();
+}
+
+void TypingFocus::handleAsyncUpdate()
+{
+    if (holding && ! settle())
+        startTimer (retryMs);
+}
+
+void TypingFocus::textEditorFocusLost (juce::TextEditor&)
+{
+    stopHolding();
+}
+
+void TypingFocus::stopHolding()
+{
+    holding = false;
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    if (auto* target = box.getComponent())
+        target->removeListener (this);
 }
 
 bool TypingFocus::settle()

@@ -134,7 +134,7 @@ void PluginEditor::mouseDown (const juce::MouseEvent& e)
             presetNameEditor.onFocusLost = giveBack;
         presetNameEditor.setVisible (true);
         presetNameEditor.setText ("Default preset", juce::sendNotification);
-        presetNameEditor.grabKeyboardFocus();
+        presetNameTyping.request (presetNameEditor);
         presetNameEditor.selectAll();
     }
     catch (const std::exception& ex)
