@@ -1,5 +1,7 @@
 #include "controls/TypingFocus.h"
 
+TypingFocus* TypingFocus::holder = nullptr;
+
 TypingFocus::~TypingFocus()
 {
     stopHolding();
@@ -12,6 +14,7 @@ void TypingFocus::request (juce::TextEditor& boxToFocus)
     stopHolding();
     box = &boxToFocus;
     holding = true;
+    holder = this;
     boxToFocus.addListener (this);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 
@@ -45,9 +48,20 @@ void TypingFocus::textEditorFocusLost (juce::TextEditor&)
     stopHolding();
 }
 
+void TypingFocus::passOnTo (const juce::Component& window)
+{
+    if (holder == nullptr || ! holder->holding)
+        return;
+    auto* target = holder->box.getComponent();
+    if (target != nullptr && window.isParentOf (target) && target->isShowing() && ! target->hasKeyboardFocus (false))
+        target->grabKeyboardFocus();
+}
+
 void TypingFocus::stopHolding()
 {
     holding = false;
+    if (holder == this)
+        holder = nullptr;
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     if (auto* target = box.getComponent())
         target->removeListener (this);

@@ -21,6 +21,10 @@ public:
     // shows and was not told it lost them.
     void request (juce::TextEditor& box);
 
+    // For a window's component that the framework hands the keys back to: gives them on at once
+    // to a box inside it that is meant to have them, before the next key press is delivered.
+    static void passOnTo (const juce::Component& window);
+
 private:
     void timerCallback() override;
     void handleAsyncUpdate() override;
@@ -34,6 +38,8 @@ private:
     juce::Component::SafePointer<juce::TextEditor> box;
     // Set while the box is meant to have the keys: from the request until it is told it lost them.
     bool holding = false;
+    // The one box of this program meant to have the keys (message thread only).
+    static TypingFocus* holder;
 
     static constexpr int retryMs = 40;
 

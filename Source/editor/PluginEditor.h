@@ -474,6 +474,8 @@ public:
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    // The window hands the keys back here when it is active again, even with a box open.
+    void focusGained (FocusChangeType cause) override;
 
     // The info button's window, and the handlers of the hint, MINI, oversampling and ambience buttons.
     void showPluginInfo();

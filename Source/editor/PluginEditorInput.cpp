@@ -147,6 +147,13 @@ void PluginEditor::mouseDown (const juce::MouseEvent& e)
     }
 }
 
+void PluginEditor::focusGained (FocusChangeType cause)
+{
+    // Clicks and Tab move the keys on purpose; only the window's own hand-back is passed on.
+    if (cause == focusChangedDirectly)
+        TypingFocus::passOnTo (*this);
+}
+
 bool PluginEditor::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
