@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace hosted_value_box_tests
 {
@@ -19,7 +21,7 @@ using namespace quillmarsh::test;
 // Where the knob row's slots 1 and 2 sit in the editor's full layout (1000 x 600), in its own pixels.
 constexpr const char* thresholdKnob = "188,533";
 constexpr const char* rangeKnob = "257,533";
-// Long enough for a double-click's box to open; what the host hears is checked per step.
+// Time for a double-click's box to open before the keys come; the keys wait in order anyway.
 constexpr const char* stepSettleMs = "100";
 
 struct Entry
@@ -35,6 +37,29 @@ const std::vector<std::vector<Entry>> opens {
     { { rangeKnob, "range", "-45" }, { thresholdKnob, "threshold", "-31.5" } },
     { { thresholdKnob, "threshold", "-40" }, { rangeKnob, "range", "-20" } },
 };
+
+// What the host heard of one parameter, step after step, from its starting value: a value it
+// already had is no change (an LV2 plug-in announces its values again when its editor opens).
+[[nodiscard]] juce::String changesHeard (const TestHostRun& run, const juce::String& id, const juce::String& start)
+{
+    juce::StringArray events;
+    auto current = "value=" + start;
+    for (const auto& line : run.lines)
+    {
+        const auto fields = juce::StringArray::fromTokens (line, " ", "");
+        if (fields.size() <= 3 || fields[0] != "heard" || fields[2] != id)
+            continue;
+        for (int i = 3; i < fields.size(); ++i)
+        {
+            if (fields[i] == current)
+                continue;
+            events.add (fields[i]);
+            if (fields[i].startsWith ("value="))
+                current = fields[i];
+        }
+    }
+    return events.joinIntoString (" ");
+}
 } // namespace
 
 class HostedValueBox : public ::testing::TestWithParam<HostedFormat>
@@ -46,23 +71,13 @@ TEST_P (HostedValueBox, TheValueTypedIntoAKnobsBoxIsSetUnderAWindowManagerInEver
     const auto format = formatArgument (GetParam());
     const auto folder = freshTestFolder ("hosted-value-box-" + format);
 
-    // Steps are numbered from 1 as the host logs them; the Return steps are the ones that set.
     juce::StringArray steps { "--print-only", "--open-editor", "--log-traffic", "--step-settle", stepSettleMs };
-    std::vector<std::pair<int, juce::String>> returnSteps;
-    int step = 0;
     for (size_t open = 0; open < opens.size(); ++open)
     {
         if (open > 0)
-        {
             steps.add ("--reopen-editor");
-            ++step;
-        }
         for (const auto& entry : opens[open])
-        {
             steps.addArray ({ "--double-click", entry.knob, "--type", entry.typed, "--key", "Return" });
-            step += 3;
-            returnSteps.emplace_back (step, entry.id);
-        }
     }
 
     const DisplayLock turn;
@@ -71,15 +86,18 @@ TEST_P (HostedValueBox, TheValueTypedIntoAKnobsBoxIsSetUnderAWindowManagerInEver
     const auto run = runTestHost (GetParam(), steps, folder);
     ASSERT_TRUE (run.status.succeeded()) << run.summary();
 
-    // An LV2 host hears values only, no gestures.
-    const juce::String oneChange = GetParam() == HostedFormat::vst3 ? "begin value end" : "value";
-    for (const auto& [number, id] : returnSteps)
+    // Each Return is one change to the typed value, one gesture each (an LV2 host hears values
+    // only); a busy host may hear it during the step after, so the whole run is read in order.
+    for (const auto& [id, start] : std::map<juce::String, juce::String> { { "threshold", "-12" }, { "range", "0" } })
     {
-        const std::map<juce::String, juce::String> wanted { { id, oneChange } };
-        EXPECT_EQ (run.heard (juce::String (number)), wanted) << "Return of step " << number << " (" << id << ")";
+        juce::StringArray wanted;
+        for (const auto& open : opens)
+            for (const auto& entry : open)
+                if (id == entry.id)
+                    wanted.add (GetParam() == HostedFormat::vst3 ? "begin value=" + juce::String (entry.typed) + " end"
+                                                                 : "value=" + juce::String (entry.typed));
+        EXPECT_EQ (changesHeard (run, id, start), wanted.joinIntoString (" ")) << run.summary();
     }
-    for (const auto& entry : opens.back())
-        EXPECT_EQ (run.valueOf (entry.id), juce::String (entry.typed).getFloatValue()) << entry.id;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedValueBox, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
