@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/KnobType.h"
+#include "controls/TypingFocus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -78,6 +79,8 @@ private:
 
     std::unique_ptr<CustomKnobLookAndFeel> customLookAndFeel;
     juce::TextEditor valueEditor;
+    // Declared after the box: it stops asking before the box goes.
+    TypingFocus valueTyping;
     bool editing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobWithMeter)

@@ -80,7 +80,7 @@ void KnobWithMeter::showValueEditor()
     valueEditor.setVisible (true);
     addAndMakeVisible (valueEditor);
 
-    valueEditor.grabKeyboardFocus();
+    valueTyping.request (valueEditor);
     valueEditor.selectAll();
     editing = true;
     repaint();

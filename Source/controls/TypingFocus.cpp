@@ -1,13 +1,23 @@
 #include "controls/TypingFocus.h"
 
+TypingFocus* TypingFocus::holder = nullptr;
+
 TypingFocus::~TypingFocus()
 {
+    stopHolding();
     stopTimer();
+    cancelPendingUpdate();
 }
 
-void TypingFocus::request (juce::Component& boxToFocus)
+void TypingFocus::request (juce::TextEditor& boxToFocus)
 {
+    stopHolding();
     box = &boxToFocus;
+    holding = true;
+    holder = this;
+    boxToFocus.addListener (this);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+
     if (settle())
         stopTimer();
     else
@@ -18,6 +28,43 @@ void TypingFocus::timerCallback()
 {
     if (settle())
         stopTimer();
+}
+
+void TypingFocus::globalFocusChanged (juce::Component*)
+{
+    // Decided later: a box that really lost the keys is told so by a message already queued.
+    if (holding)
+        triggerAsyncUpdate();
+}
+
+void TypingFocus::handleAsyncUpdate()
+{
+    if (holding && ! settle())
+        startTimer (retryMs);
+}
+
+void TypingFocus::textEditorFocusLost (juce::TextEditor&)
+{
+    stopHolding();
+}
+
+void TypingFocus::passOnTo (const juce::Component& window)
+{
+    if (holder == nullptr || ! holder->holding)
+        return;
+    auto* target = holder->box.getComponent();
+    if (target != nullptr && window.isParentOf (target) && target->isShowing() && ! target->hasKeyboardFocus (false))
+        target->grabKeyboardFocus();
+}
+
+void TypingFocus::stopHolding()
+{
+    holding = false;
+    if (holder == this)
+        holder = nullptr;
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    if (auto* target = box.getComponent())
+        target->removeListener (this);
 }
 
 bool TypingFocus::settle()

@@ -9,6 +9,7 @@
 #include "controls/LevelMeterSlider.h"
 #include "controls/ModernMessageDialog.h"
 #include "controls/ParameterLinks.h"
+#include "controls/TypingFocus.h"
 #include "editor/AccordionDropdown.h"
 #include "editor/EditorLayout.h"
 #include "editor/LevelMeterComponent.h"
@@ -340,6 +341,8 @@ public:
     // Preset bar and top bar (their use belongs to the preset workflow).
     juce::TextButton oversamplingButton, ambienceButton, slotBButton;
     juce::TextEditor presetNameEditor;
+    // Declared after the box: it stops asking before the box goes.
+    TypingFocus presetNameTyping;
     juce::TextButton infoButton { "!" }, hintButton { "?" }, previousPresetButton { "<" }, nextPresetButton { ">" };
     // Its rows are brought up to date with the library on disk each time its list opens.
     FreshListComboBox presetDropdown;
@@ -471,6 +474,8 @@ public:
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    // The window hands the keys back here when it is active again, even with a box open.
+    void focusGained (FocusChangeType cause) override;
 
     // The info button's window, and the handlers of the hint, MINI, oversampling and ambience buttons.
     void showPluginInfo();

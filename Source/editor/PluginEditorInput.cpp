@@ -134,7 +134,7 @@ void PluginEditor::mouseDown (const juce::MouseEvent& e)
             presetNameEditor.onFocusLost = giveBack;
         presetNameEditor.setVisible (true);
         presetNameEditor.setText ("Default preset", juce::sendNotification);
-        presetNameEditor.grabKeyboardFocus();
+        presetNameTyping.request (presetNameEditor);
         presetNameEditor.selectAll();
     }
     catch (const std::exception& ex)
@@ -145,6 +145,13 @@ void PluginEditor::mouseDown (const juce::MouseEvent& e)
     {
         juce::Logger::writeToLog ("PluginEditor::mouseDown unknown error");
     }
+}
+
+void PluginEditor::focusGained (FocusChangeType cause)
+{
+    // Clicks and Tab move the keys on purpose; only the window's own hand-back is passed on.
+    if (cause == focusChangedDirectly)
+        TypingFocus::passOnTo (*this);
 }
 
 bool PluginEditor::keyPressed (const juce::KeyPress& key)

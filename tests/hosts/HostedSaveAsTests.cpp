@@ -4,15 +4,11 @@
 
 #include "hosts/TestHostRun.h"
 #include "helpers/DisplayLock.h"
+#include "hosts/WindowManager.h"
 
 #include "platform/UserFolders.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
-#include <memory>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace hosted_save_as_tests
@@ -24,8 +20,6 @@ using namespace quillmarsh;
 using namespace quillmarsh::test;
 
 constexpr int opens = 20;
-constexpr int managerWaitMs = 30000;
-constexpr int managerPollMs = 10;
 // Long enough for the menu to open after its click; the boxes are waited for.
 constexpr const char* stepSettleMs = "100";
 
@@ -35,63 +29,6 @@ constexpr const char* stepSettleMs = "100";
 constexpr const char* presetDropdown = "275,17";
 constexpr const char* nameWindowTop = "500,210";
 constexpr const char* savedBoxOk = "500,347";
-
-// A window manager on the test's display for as long as it lives.
-class WindowManager
-{
-public:
-    explicit WindowManager (const juce::File& folder)
-    {
-        const auto program = SpawnedProcess::findProgram ("openbox");
-        if (! program)
-        {
-            failure = "openbox is missing: install the Debian package openbox";
-            return;
-        }
-        process = std::make_unique<SpawnedProcess> (SpawnedProcess::Spec {
-            { *program, "--sm-disable" }, {}, folder.getChildFile ("openbox-out.txt"), folder.getChildFile ("openbox-err.txt") });
-        if (! process->started())
-            failure = process->startError();
-        else if (! awaitManaging())
-            failure = "openbox did not take the display: " + folder.getChildFile ("openbox-err.txt").loadFileAsString();
-    }
-
-    ~WindowManager()
-    {
-        if (process != nullptr)
-            process->stop();
-    }
-
-    juce::String failure; // empty once the manager runs
-
-private:
-    // A running manager names its check window on the root window.
-    bool awaitManaging()
-    {
-        auto* display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return false;
-        const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
-        bool managing = false;
-        for (int waited = 0; ! managing && waited < managerWaitMs && process->isRunning(); waited += managerPollMs)
-        {
-            Atom type = None;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            managing = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                           &items, &after, &data) == Success && items == 1;
-            if (data != nullptr)
-                XFree (data);
-            if (! managing)
-                juce::Thread::sleep (managerPollMs);
-        }
-        XCloseDisplay (display);
-        return managing;
-    }
-
-    std::unique_ptr<SpawnedProcess> process;
-};
 
 [[nodiscard]] juce::String takeName (int i)
 {

@@ -1,0 +1,106 @@
+// A knob's value box in the shipped VST3 and LV2 in the test host with a window manager (openbox)
+// on the display: the value typed after a double-click and Return is the value the host hears,
+// through one gesture, knob after knob and with the editor closed and opened again between.
+
+#include "hosts/TestHostRun.h"
+#include "helpers/DisplayLock.h"
+#include "hosts/WindowManager.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace hosted_value_box_tests
+{
+
+namespace
+{
+using namespace quillmarsh::test;
+
+// Where the knob row's slots 1 and 2 sit in the editor's full layout (1000 x 600), in its own pixels.
+constexpr const char* thresholdKnob = "188,533";
+constexpr const char* rangeKnob = "257,533";
+// Time for a double-click's box to open before the keys come; the keys wait in order anyway.
+constexpr const char* stepSettleMs = "100";
+
+struct Entry
+{
+    const char* knob;
+    const char* id;
+    const char* typed;
+};
+
+// One editor open per row: each knob gets a value the one before did not have.
+const std::vector<std::vector<Entry>> opens {
+    { { thresholdKnob, "threshold", "-25" }, { rangeKnob, "range", "-30" } },
+    { { rangeKnob, "range", "-45" }, { thresholdKnob, "threshold", "-31.5" } },
+    { { thresholdKnob, "threshold", "-40" }, { rangeKnob, "range", "-20" } },
+};
+
+// What the host heard of one parameter, step after step, from its starting value: a value it
+// already had is no change (an LV2 plug-in announces its values again when its editor opens).
+[[nodiscard]] juce::String changesHeard (const TestHostRun& run, const juce::String& id, const juce::String& start)
+{
+    juce::StringArray events;
+    auto current = "value=" + start;
+    for (const auto& line : run.lines)
+    {
+        const auto fields = juce::StringArray::fromTokens (line, " ", "");
+        if (fields.size() <= 3 || fields[0] != "heard" || fields[2] != id)
+            continue;
+        for (int i = 3; i < fields.size(); ++i)
+        {
+            if (fields[i] == current)
+                continue;
+            events.add (fields[i]);
+            if (fields[i].startsWith ("value="))
+                current = fields[i];
+        }
+    }
+    return events.joinIntoString (" ");
+}
+} // namespace
+
+class HostedValueBox : public ::testing::TestWithParam<HostedFormat>
+{
+};
+
+TEST_P (HostedValueBox, TheValueTypedIntoAKnobsBoxIsSetUnderAWindowManagerInEveryOpen)
+{
+    const auto format = formatArgument (GetParam());
+    const auto folder = freshTestFolder ("hosted-value-box-" + format);
+
+    juce::StringArray steps { "--print-only", "--open-editor", "--log-traffic", "--step-settle", stepSettleMs };
+    for (size_t open = 0; open < opens.size(); ++open)
+    {
+        if (open > 0)
+            steps.add ("--reopen-editor");
+        for (const auto& entry : opens[open])
+            steps.addArray ({ "--double-click", entry.knob, "--type", entry.typed, "--key", "Return" });
+    }
+
+    const DisplayLock turn;
+    const WindowManager manager (folder);
+    ASSERT_TRUE (manager.failure.isEmpty()) << manager.failure;
+    const auto run = runTestHost (GetParam(), steps, folder);
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+
+    // Each Return is one change to the typed value, one gesture each (an LV2 host hears values
+    // only); a busy host may hear it during the step after, so the whole run is read in order.
+    for (const auto& [id, start] : std::map<juce::String, juce::String> { { "threshold", "-12" }, { "range", "0" } })
+    {
+        juce::StringArray wanted;
+        for (const auto& open : opens)
+            for (const auto& entry : open)
+                if (id == entry.id)
+                    wanted.add (GetParam() == HostedFormat::vst3 ? "begin value=" + juce::String (entry.typed) + " end"
+                                                                 : "value=" + juce::String (entry.typed));
+        EXPECT_EQ (changesHeard (run, id, start), wanted.joinIntoString (" ")) << run.summary();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedValueBox, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
+                          [] (const auto& info) { return formatArgument (info.param).toStdString(); });
+
+} // namespace hosted_value_box_tests

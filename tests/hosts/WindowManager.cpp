@@ -1,0 +1,59 @@
+#include "hosts/WindowManager.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace quillmarsh::test
+{
+namespace
+{
+constexpr int managerWaitMs = 30000;
+constexpr int managerPollMs = 10;
+} // namespace
+
+WindowManager::WindowManager (const juce::File& folder)
+{
+    const auto program = SpawnedProcess::findProgram ("openbox");
+    if (! program)
+    {
+        failure = "openbox is missing: install the Debian package openbox";
+        return;
+    }
+    process = std::make_unique<SpawnedProcess> (SpawnedProcess::Spec {
+        { *program, "--sm-disable" }, {}, folder.getChildFile ("openbox-out.txt"), folder.getChildFile ("openbox-err.txt") });
+    if (! process->started())
+        failure = process->startError();
+    else if (! awaitManaging())
+        failure = "openbox did not take the display: " + folder.getChildFile ("openbox-err.txt").loadFileAsString();
+}
+
+WindowManager::~WindowManager()
+{
+    if (process != nullptr)
+        process->stop();
+}
+
+bool WindowManager::awaitManaging()
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+    bool managing = false;
+    for (int waited = 0; ! managing && waited < managerWaitMs && process->isRunning(); waited += managerPollMs)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        managing = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                       &items, &after, &data) == Success && items == 1;
+        if (data != nullptr)
+            XFree (data);
+        if (! managing)
+            juce::Thread::sleep (managerPollMs);
+    }
+    XCloseDisplay (display);
+    return managing;
+}
+} // namespace quillmarsh::test

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "hosts/SpawnedProcess.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace quillmarsh::test
+{
+// A window manager (openbox) on the test's display for as long as it lives, as every desktop has one.
+class WindowManager
+{
+public:
+    explicit WindowManager (const juce::File& folder);
+    ~WindowManager();
+
+    juce::String failure; // empty once the manager runs
+
+private:
+    // A running manager names its check window on the root window.
+    [[nodiscard]] bool awaitManaging();
+
+    std::unique_ptr<SpawnedProcess> process;
+
+    JUCE_DECLARE_NON_COPYABLE (WindowManager)
+};
+} // namespace quillmarsh::test
