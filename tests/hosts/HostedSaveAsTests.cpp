@@ -1,4 +1,4 @@
-// The shipped VST3's "Save as..." in the test host with a window manager (openbox)
+// The shipped VST3's and LV2's "Save as..." in the test host with a window manager (openbox)
 // on the display, as every desktop has one: a name typed right after the name window opens is
 // the name saved, twenty times in a row in one host, with real keys and clicks.
 
@@ -133,7 +133,7 @@ TEST_P (HostedSaveAs, TheNameTypedRightAfterSaveAsIsSavedTwentyTimesUnderAWindow
     EXPECT_EQ (saved.joinIntoString (" "), expected.joinIntoString (" "));
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedSaveAs, ::testing::Values (HostedFormat::vst3),
+INSTANTIATE_TEST_SUITE_P (Formats, HostedSaveAs, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
                           [] (const auto& info) { return formatArgument (info.param).toStdString(); });
 
 } // namespace hosted_save_as_tests
