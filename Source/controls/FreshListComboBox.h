@@ -22,6 +22,18 @@ public:
         juce::ComboBox::showPopup();
     }
 
+    // A host that answers the opening click by focusing its own window around the editor would
+    // have the framework close the open list at once: the focus is taken back while over the editor.
+    void focusLost (FocusChangeType cause) override
+    {
+        juce::ComboBox::focusLost (cause);
+        if (! isPopupActive() || ! isShowing())
+            return;
+        auto* editor = getTopLevelComponent();
+        if (editor->getScreenBounds().contains (juce::Desktop::getMousePosition()))
+            grabKeyboardFocus();
+    }
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FreshListComboBox)
 };

@@ -1,4 +1,4 @@
-// The shipped VST3's "Save as..." in the test host with a window manager (openbox)
+// The shipped VST3's and LV2's "Save as..." in the test host with a window manager (openbox)
 // on the display, as every desktop has one: a name typed right after the name window opens is
 // the name saved, twenty times in a row in one host, with real keys and clicks.
 
@@ -20,13 +20,14 @@ using namespace quillmarsh;
 using namespace quillmarsh::test;
 
 constexpr int opens = 20;
-// Long enough for the menu to open after its click; the boxes are waited for.
+// A person's pace between steps; the menu and the boxes are waited for.
 constexpr const char* stepSettleMs = "100";
 
 // Where things sit in the editor's full layout (1000 x 600), in its own pixels: the preset
-// dropdown, a point only the name window covers
+// dropdown, a point its open list covers, a point only the name window covers
 // (400 x 200, centred) and the "Preset Saved" box's OK (that box is lower and a little wider).
 constexpr const char* presetDropdown = "275,17";
+constexpr const char* presetList = "275,60";
 constexpr const char* nameWindowTop = "500,210";
 constexpr const char* savedBoxOk = "500,347";
 
@@ -47,11 +48,11 @@ TEST_P (HostedSaveAs, TheNameTypedRightAfterSaveAsIsSavedTwentyTimesUnderAWindow
     const auto userFolder = UserFolders::userPresetsFolder();
     userFolder.deleteRecursively();
 
-    // The menu opens on its current row: four steps up from there is "Save as...". The name is
-    // typed at once; the boxes the save shows afterwards are waited for.
+    // The menu opens on its current row: four steps up from there is "Save as...", once the menu
+    // shows. The name is typed at once; the boxes the save shows afterwards are waited for.
     juce::StringArray steps { "--print-only", "--open-editor", "--step-settle", stepSettleMs };
     for (int i = 1; i <= opens; ++i)
-        steps.addArray ({ "--click", presetDropdown, "--key", "Up", "--key", "Up", "--key", "Up",
+        steps.addArray ({ "--click", presetDropdown, "--await-covered", presetList, "--key", "Up", "--key", "Up", "--key", "Up",
                           "--key", "Up", "--key", "Return", "--type", takeName (i), "--key", "Return", "--await-uncovered",
                           nameWindowTop, "--await-covered", savedBoxOk, "--click", savedBoxOk, "--await-uncovered", savedBoxOk });
 
@@ -70,7 +71,7 @@ TEST_P (HostedSaveAs, TheNameTypedRightAfterSaveAsIsSavedTwentyTimesUnderAWindow
     EXPECT_EQ (saved.joinIntoString (" "), expected.joinIntoString (" "));
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedSaveAs, ::testing::Values (HostedFormat::vst3),
+INSTANTIATE_TEST_SUITE_P (Formats, HostedSaveAs, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
                           [] (const auto& info) { return formatArgument (info.param).toStdString(); });
 
 } // namespace hosted_save_as_tests

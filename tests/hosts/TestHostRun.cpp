@@ -9,7 +9,9 @@ namespace quillmarsh::test
 {
 namespace
 {
-constexpr int testHostTimeoutMs = 120000;
+// A run is stopped only once it has printed no step for this long: a long run that keeps
+// going is never cut short by a busy machine.
+constexpr int testHostQuietLimitMs = 120000;
 constexpr int floatBits = 32; // JUCE writes 32-bit WAV data as IEEE float
 constexpr int summaryErrorLines = 8;
 } // namespace
@@ -101,12 +103,17 @@ TestHostRun runTestHost (HostedFormat format, const juce::StringArray& options, 
         return run;
     }
 
-    const auto status = process.waitForExit (testHostTimeoutMs);
+    std::optional<ExitStatus> status;
+    for (juce::int64 printed = -1; ! status && spec.standardOutput.getSize() != printed;)
+    {
+        printed = spec.standardOutput.getSize();
+        status = process.waitForExit (testHostQuietLimitMs);
+    }
     run.status = status ? *status : process.stop();
     run.lines = juce::StringArray::fromLines (spec.standardOutput.loadFileAsString());
     run.errors = spec.standardError.loadFileAsString();
     if (! status)
-        run.errors << "\n(timed out and stopped)";
+        run.errors << "\n(stopped after printing nothing for a long while)";
     return run;
 }
 

@@ -637,7 +637,8 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
             }
         }
         pumpMessages (options.stepSettleMs);
-        std::cout << describe (step) << "\n";
+        // Flushed, so a caller sees each step done while the run goes on.
+        std::cout << describe (step) << std::endl;
         if (traffic != nullptr)
             traffic->printAndClear (juce::String (stepNumber));
     }

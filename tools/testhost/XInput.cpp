@@ -29,6 +29,34 @@ constexpr int doubleClickGapMs = 40;
 
 Display* asDisplay (void* d) { return static_cast<Display*> (d); }
 
+// A key held past the repeat delay (a late release on a busy machine) would type itself again:
+// the display repeats no key while the host types, and repeats as before afterwards.
+class NoKeyRepeat
+{
+public:
+    explicit NoKeyRepeat (Display* d) : display (d)
+    {
+        XKeyboardState state {};
+        XGetKeyboardControl (display, &state);
+        wasOn = state.global_auto_repeat == AutoRepeatModeOn;
+        if (wasOn)
+            XAutoRepeatOff (display);
+    }
+
+    ~NoKeyRepeat()
+    {
+        if (wasOn)
+            XAutoRepeatOn (display);
+        XFlush (display);
+    }
+
+private:
+    Display* display;
+    bool wasOn = false;
+
+    JUCE_DECLARE_NON_COPYABLE (NoKeyRepeat)
+};
+
 // Whether a picture holds more than a blank window's one or two colours.
 [[nodiscard]] bool showsADrawing (const juce::Image& image)
 {
@@ -266,12 +294,16 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
             button (false);
             break;
         case Kind::type:
+        {
+            const NoKeyRepeat typing (asDisplay (display));
             focusFollowsPointer();
             for (auto c : step.text)
                 typeCharacter (c);
             break;
+        }
         case Kind::key:
         {
+            const NoKeyRepeat typing (asDisplay (display));
             focusFollowsPointer();
             // "Control+c": modifiers held, in order, around the last key.
             auto names = juce::StringArray::fromTokens (step.text, "+", "");
