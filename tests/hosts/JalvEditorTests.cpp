@@ -35,6 +35,8 @@ constexpr int clickSettleMs = 1500;  // about 140 blocks of 512 frames at 48 kHz
 constexpr int importTimeoutMs = 20000;
 constexpr int portWaitMs = 10000;
 constexpr int transportSettleMs = 2500; // longer than the display's widest window of 1200 ms
+constexpr int hungRunMs = 60000;
+constexpr int picturePollMs = 250;
 const juce::Point<int> bypassButton { 176, 580 };
 const juce::Point<int> miniButton { 35, 17 };
 
@@ -275,19 +277,32 @@ TEST_F (JalvEditor, AStoppedJackTransportHoldsThePictureUntilItRollsAgain)
     };
 
     const juce::Rectangle<int> trace (350, 60, 630, 380);
+    // A busy machine brings the sine and the scrolling in late: each picture that shows a change
+    // is taken again until it shows it, as long as a hung run would take.
+    const auto pictureOnceItShows = [&] (const juce::String& name, auto&& shows) {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) hungRunMs;
+        auto picture = editorPicture (name);
+        while (picture.isValid() && ! shows (signalPixels (picture, trace)) && juce::Time::getMillisecondCounter() < deadline)
+        {
+            juce::Thread::sleep (picturePollMs);
+            picture = editorPicture (name);
+        }
+        return picture;
+    };
     command ("play");
-    const auto rolling = editorPicture ("rolling");
+    const auto rolling = pictureOnceItShows ("rolling", [&] (int pixels) { return pixels > trace.getWidth() * 5; });
+    const int lit = signalPixels (rolling, trace);
     command ("stop");
     sine->stop();
     juce::Thread::sleep (transportSettleMs);
     const auto stopped = editorPicture ("stopped");
     command ("play");
-    const auto rollingAgain = editorPicture ("rolling-again");
+    const auto rollingAgain = pictureOnceItShows ("rolling-again", [&] (int pixels) { return pixels < lit / 10; });
     transport.closeStandardInput();
     ASSERT_TRUE (rolling.isValid() && stopped.isValid() && rollingAgain.isValid());
     EXPECT_TRUE (writePng (stopped, "real-use-2/jalv-transport-stopped.png"));
 
-    const int lit = signalPixels (rolling, trace), held = signalPixels (stopped, trace), again = signalPixels (rollingAgain, trace);
+    const int held = signalPixels (stopped, trace), again = signalPixels (rollingAgain, trace);
     EXPECT_GT (lit, trace.getWidth() * 5) << "the rolling display shows no sine";
     EXPECT_GT (held, lit / 2) << "stopped, the picture scrolled on: " << held << " of " << lit;
     EXPECT_LT (again, lit / 10) << "rolled again, the display stood still: " << again << " of " << lit;

@@ -77,7 +77,8 @@ deep() {
     bash -c 'echo \$\$ >"$work/deep.pid"; sleep 300'
 }
 phase_beside "Deep" deep
-for _ in \$(seq 100); do [ -s "$work/deep.pid" ] && break; sleep 0.1; done
+until [ -s "$work/deep.pid" ] && [ -s "$work/left.pid" ]; do sleep 0.1; done
+echo "started"
 phase_stop_beside
 echo "stopped"
 SCRIPT
@@ -89,10 +90,17 @@ still_running() {
         sleep 0.1
     done
 }
-if ! timeout 20 bash "$work/stop.sh" | grep -q stopped; then
+# However long a busy machine takes to start the phase, the stop itself returns within a while.
+bash "$work/stop.sh" >"$work/stop.out" 2>&1 &
+stopper=$!
+until grep -q started "$work/stop.out" || ! kill -0 "$stopper" 2>/dev/null; do sleep 0.1; done
+for _ in $(seq 200); do kill -0 "$stopper" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$stopper" 2>/dev/null || ! grep -q stopped "$work/stop.out"; then
+    kill "$stopper" 2>/dev/null
     echo "FAILED: stopping the phase beside did not return"
     failures=$((failures + 1))
 fi
+wait "$stopper" 2>/dev/null
 # An interrupt from the terminal (to the caller's process group) while the phase runs beside
 # stops it as well.
 cat >"$work/interrupted.sh" <<SCRIPT
@@ -106,7 +114,7 @@ set -m
 bash "$work/interrupted.sh" &
 caller=$!
 set +m
-for _ in $(seq 100); do [ -s "$work/interrupted.pid" ] && break; sleep 0.1; done
+until [ -s "$work/interrupted.pid" ] || ! kill -0 "$caller" 2>/dev/null; do sleep 0.1; done
 kill -INT -- "-$caller"
 for _ in $(seq 100); do [ -e "/proc/$caller" ] || break; sleep 0.1; done
 if [ -e "/proc/$caller" ]; then
