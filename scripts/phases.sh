@@ -94,7 +94,15 @@ quillmarsh_stop_tree() {
 # group) stops everything it started, however deep, and then the script. Bash runs a trap only
 # once the foreground command has ended, so a script that uses this runs its long steps through
 # `phase` or `run_child`, whose wait a signal interrupts.
+# Everything the script starts from then on carries the script's own mark in its environment.
+# The same signal can reach a process in the middle of the tree as well (`pkill -f SCRIPT` sends
+# it to the script's subshells and to xvfb-run, which runs the script again): that one dies at
+# once, its children are no longer in the script's tree, and only the mark still finds them.
 stop_all_on_signal() {
+    if [ -z "${quillmarsh_own_mark:-}" ]; then
+        quillmarsh_own_mark="$$.$(date +%s%N)"
+        export QUILLMARSH_RUN_MARKS="${QUILLMARSH_RUN_MARKS:-}:$quillmarsh_own_mark:"
+    fi
     trap 'quillmarsh_stop_all 130' INT
     trap 'quillmarsh_stop_all 143' TERM
     trap 'quillmarsh_stop_all 129' HUP
@@ -102,9 +110,28 @@ stop_all_on_signal() {
 quillmarsh_stop_all() {
     trap - INT TERM HUP
     phase_stop_beside
-    local child
+    local child marked
+    # Held still first, and looked for again, so that nothing marked starts more unseen.
+    marked="$(quillmarsh_marked)"
+    quillmarsh_signal STOP "$marked"
+    marked="$(quillmarsh_marked)"
+    quillmarsh_signal STOP "$marked"
     for child in $(cat /proc/$$/task/*/children 2>/dev/null); do quillmarsh_stop_tree "$child"; done
+    quillmarsh_signal TERM "$marked"
+    quillmarsh_signal CONT "$marked"
     exit "$1"
+}
+# The processes carrying this script's mark, but the script itself (children from /proc, as
+# procps may not be installed).
+quillmarsh_marked() {
+    [ -n "${quillmarsh_own_mark:-}" ] || return 0
+    grep -alF -- ":$quillmarsh_own_mark:" /proc/[0-9]*/environ 2>/dev/null |
+        sed -e 's|^/proc/||' -e 's|/environ$||' | grep -vxF -- "$$" || true
+}
+quillmarsh_signal() {
+    [ -n "$2" ] || return 0
+    # shellcheck disable=SC2086
+    kill -"$1" $2 2>/dev/null || true
 }
 
 # run_child COMMAND... runs the command as the foreground would (its status, its standard input)

@@ -64,12 +64,22 @@ fuzz_folder() {
     done
 }
 
-# stop NAME MARKS_WANTED TESTS SCRIPT ARGS... [-- VARIABLE=VALUE...]: starts the script with the
-# case's tests (each mark: build, test, fuzz), waits until each says its slow part runs, terminates the script alone and
-# expects nothing of the run left 2 s after it ended.
+# The processes of a run whose command line names the file, as `pkill -f FILE` picks them: the
+# script, its subshells, and a wrapper such as xvfb-run that runs it again.
+named_after() {
+    local file="$1" run="$2" pid
+    for pid in $(left_of_run "$run"); do
+        tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "$file" && echo "$pid"
+    done
+}
+
+# stop NAME MARKS_WANTED TESTS WHOM SCRIPT ARGS... [-- VARIABLE=VALUE...]: starts the script with
+# the case's tests (each mark: build, test, fuzz), waits until each says its slow part runs,
+# terminates the script alone (WHOM "script") or at once every process named after it (WHOM
+# "named") and expects nothing of the run left 2 s after it ended.
 stop() {
-    local name="$1" marks="$2" tests="$3" case="$work/$1"
-    shift 3
+    local name="$1" marks="$2" tests="$3" whom="$4" case="$work/$1"
+    shift 4
     local script=() settings=()
     while [ "$#" -gt 0 ] && [ "$1" != -- ]; do script+=("$1"); shift; done
     [ "$#" -eq 0 ] || shift
@@ -90,7 +100,12 @@ stop() {
     done
     local missing=""
     for mark in $marks; do [ -e "$case/marks/$mark" ] || missing="$missing $mark"; done
-    kill -TERM "$pid" 2>/dev/null
+    if [ "$whom" = named ]; then
+        # shellcheck disable=SC2046
+        kill -TERM $(named_after "${script[0]}" "$name") 2>/dev/null
+    else
+        kill -TERM "$pid" 2>/dev/null
+    fi
     # A script that holds the signal until its foreground step ends has not stopped.
     for ((waited = 0; waited < 300; waited++)); do
         kill -0 "$pid" 2>/dev/null || break
@@ -120,11 +135,14 @@ stop() {
 
 # The whole command: the Release build beside the sanitizer job, then the fuzz targets.
 fuzz_folder "$work/whole/build-sanitize"
-stop whole "build fuzz" passing "$root/scripts/run-tests.sh" -- SLOW_BUILD="$work/whole/build"
+stop whole "build fuzz" passing script "$root/scripts/run-tests.sh" -- SLOW_BUILD="$work/whole/build"
 # The Release suite on its displays.
-stop release test slow "$root/scripts/run-tests.sh" -- QUILLMARSH_SKIP_SANITIZE=1
-# The sanitizer suite under xvfb-run and its second display.
-mkdir -p "$work/sanitizer/build-sanitize"
-cp "$work/slow" "$work/sanitizer/build-sanitize/CTestTestfile.cmake"
-stop sanitizer test slow "$root/scripts/sanitize-and-fuzz.sh" run
+stop release test slow script "$root/scripts/run-tests.sh" -- QUILLMARSH_SKIP_SANITIZE=1
+# The sanitizer suite under xvfb-run and its second display, stopped alone and with every process
+# that names it at once: a middle one that dies first must not leave what it started.
+for whom in script named; do
+    mkdir -p "$work/sanitizer-$whom/build-sanitize"
+    cp "$work/slow" "$work/sanitizer-$whom/build-sanitize/CTestTestfile.cmake"
+    stop "sanitizer-$whom" test slow "$whom" "$root/scripts/sanitize-and-fuzz.sh" run
+done
 [ "$failures" -eq 0 ]
