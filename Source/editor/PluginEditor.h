@@ -380,7 +380,12 @@ public:
     int previewBlinkCounter = 0;
     std::atomic<bool> isEditorClosing { false };
     bool reverseBlinkActive = false, reverseBlinkOn = false;
+    // Lit at least once since the blink started: it ends only then.
+    bool reverseBlinkShown = false;
     juce::int64 reverseBlinkStartMs = 0;
+    // The clock the preview's blink and value texts time out by; tests hold it still to look at
+    // a preview's start however slowly their machine gets there.
+    std::function<juce::int64()> previewClock { [] { return juce::Time::currentTimeMillis(); } };
     bool previewTextActive = false;
     juce::int64 previewTextStartMs = 0;
 

@@ -52,7 +52,6 @@ constexpr float appliedThreshold = -20.0f, appliedRange = 0.0f, appliedRelease =
     return std::isfinite (number) ? number : 0.0;
 }
 
-[[nodiscard]] juce::int64 wallClockMs() { return juce::Time::currentTimeMillis(); }
 } // namespace
 
 //==============================================================================
@@ -183,9 +182,9 @@ void PluginEditor::enterPreviewMode (const juce::String& presetName)
             // Shown only: the click handler does not run, so engine and parameter keep their values.
             reverseButton.setToggleState (reverse, juce::dontSendNotification);
             reverseBlinkActive = reverse;
-            reverseBlinkOn = false;
+            reverseBlinkOn = reverseBlinkShown = false;
             if (reverse)
-                reverseBlinkStartMs = wallClockMs();
+                reverseBlinkStartMs = previewClock();
             log ("Preview: reverse=" + storedReverse.toString()
                  + (reverse ? juce::String::fromUTF8 (" \xe2\x86\x92 Reverse button blinking for 2 seconds")
                             : juce::String::fromUTF8 (" \xe2\x86\x92 Reverse button OFF")));
@@ -207,7 +206,7 @@ void PluginEditor::enterPreviewMode (const juce::String& presetName)
             updateKnobsPreviewMode (true);
 
             previewTextActive = true;
-            previewTextStartMs = wallClockMs();
+            previewTextStartMs = previewClock();
             for (auto* knob : { &thresholdKnob, &rangeKnob, &attackKnob, &holdKnob, &rel1Knob, &curveKnob, &kneeKnob,
                                 &hysteresisKnob, &inputGainKnob, &outputGainKnob })
             {
@@ -228,8 +227,8 @@ void PluginEditor::enterPreviewMode (const juce::String& presetName)
     if (previewState.isValid() && (bool) previewState.getProperty ("reverse"))
     {
         reverseBlinkActive = true;
-        reverseBlinkOn = false;
-        reverseBlinkStartMs = wallClockMs();
+        reverseBlinkOn = reverseBlinkShown = false;
+        reverseBlinkStartMs = previewClock();
         log ("Preview mode: Reverse button blinking started for preset with reverse mode");
     }
     else

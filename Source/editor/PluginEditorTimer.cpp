@@ -90,13 +90,14 @@ void PluginEditor::runTick()
 
 void PluginEditor::runPreviewTimeouts()
 {
-    const auto now = juce::Time::currentTimeMillis();
+    const auto now = previewClock();
     if (previewBlinkCounter++ >= blinkStepTicks - 1)
     {
         previewBlinkCounter = 0;
         if (reverseBlinkActive)
         {
-            if (now - reverseBlinkStartMs >= blinkLengthMs)
+            // A message thread too busy to step within the two seconds still shows the blink once.
+            if (now - reverseBlinkStartMs >= blinkLengthMs && reverseBlinkShown)
             {
                 reverseBlinkActive = false;
                 reverseBlinkOn = false;
@@ -111,6 +112,7 @@ void PluginEditor::runPreviewTimeouts()
             else
             {
                 reverseBlinkOn = ! reverseBlinkOn;
+                reverseBlinkShown = reverseBlinkShown || reverseBlinkOn;
                 reverseButton.setColour (juce::TextButton::buttonColourId,
                                          reverseBlinkOn ? juce::Colours::orange : juce::Colours::darkgrey);
                 reverseButton.repaint();

@@ -61,7 +61,8 @@ TEST (EditorCallbacks, AGainModeCycleSwapsTheKnobAndWritesNothing)
     for (const auto& step : steps)
     {
         input.click (e, toggleCentre);
-        ASSERT_TRUE (pumpUntil ([&] { return e.aGainModeButton.getButtonText() == step.caption; }, 2000)) << step.caption;
+        // Only a hung run ends the wait: a loaded machine takes its time over the click.
+        ASSERT_TRUE (pumpUntil ([&] { return e.aGainModeButton.getButtonText() == step.caption; }, 60000)) << step.caption;
         ASSERT_TRUE (undoSettles (e)) << step.caption;
         EXPECT_EQ (p.aGainMode.load(), step.mode);
         EXPECT_NEAR (e.actGainKnob.getValue(), step.knob, 1e-4) << step.caption;

@@ -77,7 +77,9 @@ protected:
     {
         ASSERT_TRUE (server.isListening());
         HttpFetch::setEndpointForTesting (server.address ("/notices"));
-        HttpFetch::setTimeoutsForTesting (1000, 2000);
+        // The server holds a reply until what a test waits for has happened: the fetch's own
+        // limits only end a hung run, or a slow machine's reply would be cut off mid-wait.
+        HttpFetch::setTimeoutsForTesting (holdLimitMs, 2 * holdLimitMs);
         if (auto* file = GlobalSettings::getInstance().propertiesFile.get())
         {
             file->removeValue (notices::popupShownKey);
@@ -160,7 +162,7 @@ TEST_F (NoticeEditor, TickerScrollsTheNoticesAndOnePopupShows)
         const auto& close = dialog.getButton (ModernMessageDialog::ButtonKind::close);
         input.click (const_cast<juce::TextButton&> (close), close.getLocalBounds().getCentre());
     }
-    EXPECT_TRUE (pumpUntil ([&] { return editor.activeDialog == nullptr; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return editor.activeDialog == nullptr; }, holdLimitMs));
 }
 
 TEST_F (NoticeEditor, PeriodicStartAsksAgainAndTheSameSetPopsUpNoMore)
@@ -176,7 +178,7 @@ TEST_F (NoticeEditor, PeriodicStartAsksAgainAndTheSameSetPopsUpNoMore)
     // 1800 ticks in a row complete the shared counter exactly once.
     for (int i = 0; i < notices::messageCheckTicks; ++i)
         editor.countTickForNoticeFetch();
-    ASSERT_TRUE (pumpUntil ([&] { return server.requestCount() == 2 && ! editor.isFetchingMessages; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return server.requestCount() == 2 && ! editor.isFetchingMessages; }, holdLimitMs));
     pumpMessages (settleMs);
 
     EXPECT_TRUE (editor.activeDialog == nullptr) << "shown less than 24 hours ago";
@@ -202,7 +204,7 @@ TEST_F (NoticeEditor, ClosingWhileTheServerHoldsTheRequestReturnsAtOnceAndTheLat
     const auto signatureBefore = storedSignature();
 
     EditorHarness open;
-    ASSERT_TRUE (pumpUntil ([&] { return held.load(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return held.load(); }, holdLimitMs));
 
     const auto closeStart = juce::Time::getMillisecondCounter();
     open.close();
@@ -211,15 +213,16 @@ TEST_F (NoticeEditor, ClosingWhileTheServerHoldsTheRequestReturnsAtOnceAndTheLat
     EXPECT_LT (closedAt - closeStart, 5000u);
 
     release.signal();
+    // The cancelled fetch ends on its own thread, however late: nothing it could log comes after.
+    EXPECT_TRUE (pumpUntil ([&] { return log.contains ("Server messages: Fetch cancelled"); }, holdLimitMs));
     pumpMessages (settleMs);
     EXPECT_EQ (storedSignature(), signatureBefore);
     EXPECT_FALSE (log.contains ("Server messages: Successfully loaded 3 messages"));
-    EXPECT_TRUE (log.contains ("Server messages: Fetch cancelled"));
 
     // The worker is free again: the next editor gets its notices.
     HttpFetch::setEndpointForTesting (server.address ("/notices"));
     EditorHarness next;
-    EXPECT_TRUE (pumpUntil ([&] { return next.editor().serverMessages.size() == 3; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return next.editor().serverMessages.size() == 3; }, holdLimitMs));
 }
 
 TEST_F (NoticeEditor, TwentyOpenAndCloseCycles)
@@ -239,7 +242,7 @@ TEST_F (NoticeEditor, TwentyOpenAndCloseCycles)
     EXPECT_FALSE (log.contains ("Server messages: Could not start fetch thread"));
 
     EditorHarness last;
-    EXPECT_TRUE (pumpUntil ([&] { return last.editor().serverMessages.size() == 3; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return last.editor().serverMessages.size() == 3; }, holdLimitMs));
 }
 
 TEST_F (NoticeEditor, UnreachableServerShowsNoDialogAndClosesCleanly)
@@ -253,7 +256,7 @@ TEST_F (NoticeEditor, UnreachableServerShowsNoDialogAndClosesCleanly)
         HttpFetch::setEndpointForTesting (endpoint);
         EditorHarness open;
         auto& editor = open.editor();
-        ASSERT_TRUE (pumpUntil ([&] { return ! editor.isMessageThreadRunning && ! editor.isFetchingMessages; }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return ! editor.isMessageThreadRunning && ! editor.isFetchingMessages; }, holdLimitMs));
         pumpMessages (100);
 
         EXPECT_TRUE (editor.activeDialog == nullptr);

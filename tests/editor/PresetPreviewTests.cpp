@@ -27,6 +27,8 @@ const char* const presetIds[] = { "threshold", "range",   "attack",    "hold",  
                                   "detect",    "reverse", "saturation", "bypass" };
 
 constexpr const char* rootText = "Select Factory or User";
+// Only ends a hung run: the blink's steps and the tree's closing come however slowly.
+constexpr int hungRunMs = 30000;
 
 bool onlyWholeGestures (const juce::StringArray& events)
 {
@@ -82,6 +84,19 @@ protected:
         }
     }
 
+    // The preview's clock held still until released: a loaded machine's slow click cannot end
+    // what a preview shows (the value texts, the blink) before the test has looked at it.
+    void holdPreviewClock (PluginEditor& e)
+    {
+        clockHeldAt = juce::Time::currentTimeMillis();
+        clockHeld = true;
+        e.previewClock = [this] { return clockHeld ? clockHeldAt : juce::Time::currentTimeMillis(); };
+    }
+    void releasePreviewClock() { clockHeld = false; }
+
+    bool clockHeld = false;
+    juce::int64 clockHeldAt = 0;
+
     // A preset held only in the preset list, with values of any kind (text, flags).
     void addPreset (const juce::String& name, std::initializer_list<std::pair<const char*, juce::var>> values)
     {
@@ -129,7 +144,7 @@ protected:
         if (! e.presetTree.isVisible())
             showTree (e);
         input.click (e, rowCentre (e, text));
-        ASSERT_TRUE (pumpUntil ([&] { return ! e.presetTree.isVisible(); }, 3000)) << text;
+        ASSERT_TRUE (pumpUntil ([&] { return ! e.presetTree.isVisible(); }, hungRunMs)) << text;
     }
 
     [[nodiscard]] static std::vector<KnobWithMeter*> tenTextKnobs (PluginEditor& e)
@@ -294,6 +309,7 @@ TEST_F (PresetPreview, ReverseBlinksOrangeOnlyWhileOffAndEndsAfterTwoSecondsTheT
     {
         SCOPED_TRACE (c.name);
         LogCapture log;
+        holdPreviewClock (e);
         clickRow (e, c.name);
         // The editor's own start times: any delay in seeing an end only adds to what is measured.
         const auto textStart = e.previewTextStartMs, blinkStart = e.reverseBlinkStartMs;
@@ -303,13 +319,14 @@ TEST_F (PresetPreview, ReverseBlinksOrangeOnlyWhileOffAndEndsAfterTwoSecondsTheT
         for (auto* k : tenTextKnobs (e))
             EXPECT_TRUE (k->showPreviewValue);
         EXPECT_FALSE (e.accentKnob.showPreviewValue);
+        releasePreviewClock();
 
         int litSteps = 0, orangeSteps = 0;
         bool textEnded = false;
         while (e.reverseBlinkActive)
         {
             const bool lit = e.reverseBlinkOn;
-            ASSERT_TRUE (pumpUntil ([&] { return e.reverseBlinkOn != lit || ! e.reverseBlinkActive; }, 5000));
+            ASSERT_TRUE (pumpUntil ([&] { return e.reverseBlinkOn != lit || ! e.reverseBlinkActive; }, hungRunMs));
             if (! textEnded && log.contains ("Preview value text display ended - back to live values"))
             {
                 textEnded = true;
@@ -429,8 +446,13 @@ TEST_F (PresetPreview, ClosingTheEditorWhileAPreviewBlinksIsClean)
     addPreset ("Blink Close", { { "reverse", true } });
     auto& e = openEditor();
     showRows (e, { "Blink Close" });
-    clickRow (e, "Blink Close");
-    ASSERT_TRUE (pumpUntil ([&] { return e.reverseBlinkOn; }, 5000));
+    // Caught as the click starts the blink, before the editor's next tick: then made to look as a
+    // message thread too busy to step within the blink's two seconds finds it. It still lights
+    // once, and the editor closes while it does.
+    input.click (e, rowCentre (e, "Blink Close"));
+    ASSERT_TRUE (pumpUntil ([&] { return e.reverseBlinkActive; }, hungRunMs));
+    e.reverseBlinkStartMs -= 60000;
+    ASSERT_TRUE (pumpUntil ([&] { return e.reverseBlinkOn; }, hungRunMs));
     ASSERT_TRUE (e.reverseBlinkActive);
     open.reset();
     pumpMessages (300);
@@ -591,12 +613,14 @@ TEST_F (PresetPreviewLooks, TreePreviewTicksAndOrangeReverse)
     EXPECT_TRUE (writePng (renderComponent (e), "preset-bar/tree-root.png"));
 
     showRows (e, { "Looks Yes" });
+    holdPreviewClock (e);
     clickRow (e, "Looks Yes");
     EXPECT_TRUE (e.thresholdKnob.showPreviewValue);
+    releasePreviewClock();
 
     // The reverse button blinks for two seconds from the click: its orange picture first, while
     // it lasts (the ticks stay for the whole preview, however long a loaded machine draws).
-    ASSERT_TRUE (pumpUntil ([&] { return e.reverseBlinkOn; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.reverseBlinkOn; }, hungRunMs));
     const auto around = e.getLocalArea (&e.reverseButton, e.reverseButton.getLocalBounds()).expanded (60, 20)
                             .getIntersection (e.getLocalBounds());
     const auto whole = renderComponent (e, 2.0f);
