@@ -64,7 +64,9 @@ void KnobWithMeter::showValueEditor()
         return;
 
     valueEditor.setFont (quillmarsh::makeFont (quillmarsh::FontOptions (valueEditorFontHeight)));
-    valueEditor.setText (juce::String (getValue(), valueEditorDecimals), true);
+    // Without a notification: the framework's posted echo of this text would come after keys
+    // typed at once on a busy machine and put the old value back over them.
+    valueEditor.setText (juce::String (getValue(), valueEditorDecimals), false);
     valueEditor.setSelectAllWhenFocused (true);
     valueEditor.setJustification (juce::Justification::centred);
 

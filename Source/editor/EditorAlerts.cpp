@@ -349,13 +349,18 @@ EditorAlerts::Handle EditorAlerts::showPresetNameWindow (const juce::String& sug
     auto* window = new Window (Kind::nameInput, juce::MessageBoxIconType::QuestionIcon, nameWindowTitle,
                                nameWindowMessage, &owner, std::move (onResult));
 
-    window->addTextEditor (nameFieldId, suggestedName, nameFieldLabel, false);
+    // The suggestion goes in without a notification: the framework would post an echo of it
+    // that puts it back over keys typed before a busy message loop delivers it.
+    window->addTextEditor (nameFieldId, {}, nameFieldLabel, false);
     if (auto* field = window->getTextEditor (nameFieldId))
+    {
+        field->setText (suggestedName, false);
         field->onTextChange = [w = Handle (window)]
         {
             if (auto* box = w.getComponent())
                 box->updateFieldFont();
         };
+    }
     window->updateFieldFont();
 
     window->addAnswerButton ("OK", acceptResult, juce::KeyPress (juce::KeyPress::returnKey));

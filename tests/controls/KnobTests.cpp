@@ -478,6 +478,28 @@ TEST (KnobValueEditor, EscapeAndFocusLossCloseWithoutChange)
     }
 }
 
+// Keys a busy message loop hands over before the calls it had posted when the box opened:
+// what those calls do afterwards must leave the typed text as it is.
+TEST (KnobValueEditor, KeysTypedBeforeTheOpeningsPostedCallsRunAreKept)
+{
+    auto knob = makeKnob ("THRESH", KnobType::Threshold, -60.0, 0.0, -12.0);
+    knob->setRange (-60.0, 0.0, 0.1);
+    knob->showValueEditor();
+    auto& box = knob->getValueEditor();
+    for (const auto c : juce::String ("-25"))
+        box.keyPressed (juce::KeyPress (c, {}, c));
+
+    // Posted last, so it runs after everything the opening posted.
+    bool postedCallsRan = false;
+    juce::MessageManager::callAsync ([&postedCallsRan] { postedCallsRan = true; });
+    ASSERT_TRUE (pumpUntil ([&] { return postedCallsRan; }));
+
+    EXPECT_EQ (box.getText(), juce::String ("-25"));
+    box.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpUntil ([&] { return ! knob->isEditingValue(); }));
+    EXPECT_EQ (knob->getValue(), -25.0);
+}
+
 TEST (KnobValueEditor, KnobCanGoWhileItsEditorIsOpen)
 {
     auto knob = makeKnob ("KNEE", KnobType::Plain, 0.0, 10.0, 3.0);

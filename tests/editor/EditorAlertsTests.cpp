@@ -231,6 +231,32 @@ TEST (EditorAlerts, RealClicksAndKeysAnswerBoxesOnTheScreen)
     EXPECT_FALSE (owner.isCurrentlyBlockedByAnotherModalComponent());
 }
 
+// Keys a busy message loop hands over before the calls it had posted when the name window
+// opened: what those calls do afterwards must leave the typed name as it is.
+TEST (EditorAlerts, NameTypedBeforeTheOpeningsPostedCallsRunIsKept)
+{
+    const DisplayLock turn;
+    Owner owner;
+    owner.show();
+    auto window = EditorAlerts::showPresetNameWindow ("My Preset", owner, [] (int, const juce::String&) {});
+    ASSERT_NE (window, nullptr);
+    juce::TextEditor* field = nullptr;
+    for (auto* child : window->getChildren())
+        if (auto* box = dynamic_cast<juce::TextEditor*> (child))
+            field = box;
+    ASSERT_NE (field, nullptr);
+    for (const auto c : juce::String ("lead"))
+        field->keyPressed (juce::KeyPress (c, {}, c));
+
+    // Posted last, so it runs after everything the opening posted.
+    bool postedCallsRan = false;
+    juce::MessageManager::callAsync ([&postedCallsRan] { postedCallsRan = true; });
+    ASSERT_TRUE (pumpUntil ([&] { return postedCallsRan; }));
+
+    EXPECT_EQ (window->getFieldText(), juce::String ("lead"));
+    EditorAlerts::dismissAllFor (owner);
+}
+
 TEST (EditorAlerts, PictureOfAnOverwriteQuestionWithAKoreanName)
 {
     AlertResponder responder (std::nullopt);

@@ -252,13 +252,15 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
             break;
         case Kind::doubleClick:
             moveTo (at);
+            // The X server keeps the gap: a host that runs its message loop between the clicks
+            // can be held up on a busy machine past the double-click time.
             for (int i = 0; i < 2; ++i)
             {
-                XTestFakeButtonEvent (asDisplay (display), leftButton, True, CurrentTime);
+                XTestFakeButtonEvent (asDisplay (display), leftButton, True, i == 0 ? CurrentTime : doubleClickGapMs);
                 XTestFakeButtonEvent (asDisplay (display), leftButton, False, CurrentTime);
-                XSync (asDisplay (display), False);
-                pumpMessages (doubleClickGapMs);
             }
+            XSync (asDisplay (display), False);
+            pumpMessages (buttonSettleMs);
             break;
         case Kind::altClick:
             moveTo (at);
