@@ -110,23 +110,40 @@ stop_all_on_signal() {
 quillmarsh_stop_all() {
     trap - INT TERM HUP
     phase_stop_beside
-    local child marked
-    # Held still first, and looked for again, so that nothing marked starts more unseen.
-    marked="$(quillmarsh_marked)"
-    quillmarsh_signal STOP "$marked"
-    marked="$(quillmarsh_marked)"
-    quillmarsh_signal STOP "$marked"
-    for child in $(cat /proc/$$/task/*/children 2>/dev/null); do quillmarsh_stop_tree "$child"; done
-    quillmarsh_signal TERM "$marked"
-    quillmarsh_signal CONT "$marked"
+    local child until=$((SECONDS + 10))
+    # A script this one started stops its own in the same way, and may be ended by this one
+    # halfway: having held a process still, it is gone before it sends that one on its way.
+    # So the rounds go on until nothing marked is left; what is still there after 10 s is
+    # killed, and one that not even that ends within 5 s more is left to the system.
+    while quillmarsh_find_marked && [ -n "$quillmarsh_marked" ] && [ "$SECONDS" -lt $((until + 5)) ]; do
+        if [ "$SECONDS" -ge "$until" ]; then
+            quillmarsh_signal KILL "$quillmarsh_marked"
+        else
+            # Held still first, and looked for again, so that nothing marked starts more unseen.
+            quillmarsh_signal STOP "$quillmarsh_marked"
+            quillmarsh_find_marked
+            quillmarsh_signal STOP "$quillmarsh_marked"
+            for child in $(cat /proc/$$/task/*/children 2>/dev/null); do quillmarsh_stop_tree "$child"; done
+            quillmarsh_signal TERM "$quillmarsh_marked"
+            quillmarsh_signal CONT "$quillmarsh_marked"
+        fi
+        sleep 0.1
+    done
     exit "$1"
 }
-# The processes carrying this script's mark, but the script itself (children from /proc, as
-# procps may not be installed).
-quillmarsh_marked() {
+# quillmarsh_find_marked leaves in quillmarsh_marked the processes carrying this script's mark,
+# but the script itself (from /proc, as procps may not be installed). The search's own
+# processes carry the mark too; they have ended once it returns, and are left out.
+quillmarsh_find_marked() {
+    local listed pid
+    quillmarsh_marked=""
     [ -n "${quillmarsh_own_mark:-}" ] || return 0
-    grep -alF -- ":$quillmarsh_own_mark:" /proc/[0-9]*/environ 2>/dev/null |
-        sed -e 's|^/proc/||' -e 's|/environ$||' | grep -vxF -- "$$" || true
+    listed="$(grep -alF -- ":$quillmarsh_own_mark:" /proc/[0-9]*/environ 2>/dev/null |
+        sed -e 's|^/proc/||' -e 's|/environ$||')" || true
+    for pid in $listed; do
+        [ "$pid" != "$$" ] && [ -e "/proc/$pid" ] && quillmarsh_marked="$quillmarsh_marked $pid"
+    done
+    return 0
 }
 quillmarsh_signal() {
     [ -n "$2" ] || return 0
