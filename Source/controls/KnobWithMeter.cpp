@@ -17,7 +17,11 @@ KnobWithMeter::KnobWithMeter (const juce::String& name)
 {
     setLookAndFeel (customLookAndFeel.get());
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, textBoxHeight);
+    // Read-only: the slider's own text box is never seen (typed values go to the value box), and
+    // an editable one takes the keys on a click on the knob; when the window manager hands the
+    // focus back, the framework would give it to that unseen box rather than to the editor,
+    // which passes it on to an open value box.
+    setTextBoxStyle (juce::Slider::TextBoxBelow, true, textBoxWidth, textBoxHeight);
 }
 
 KnobWithMeter::~KnobWithMeter()

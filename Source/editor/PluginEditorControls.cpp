@@ -58,7 +58,8 @@ void PluginEditor::setupKnob (KnobWithMeter& knob, juce::Label& label, const juc
     }
     else
     {
-        knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, valueBoxWidth, valueBoxHeight);
+        // Read-only, as the knob's own (see KnobWithMeter): its unseen text box never takes the keys.
+        knob.setTextBoxStyle (juce::Slider::TextBoxBelow, true, valueBoxWidth, valueBoxHeight);
         knob.setColour (juce::Slider::textBoxTextColourId, juce::Colours::white);
         knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (valueBoxBackground));
         knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (valueBoxOutline));

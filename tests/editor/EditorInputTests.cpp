@@ -7,6 +7,7 @@
 #include "helpers/LaunchRecorder.h"
 #include "helpers/LogCapture.h"
 #include "helpers/PixelProbe.h"
+#include "helpers/ScreenPlacement.h"
 #include "helpers/XTestInput.h"
 
 #include "displays/WaveformComponent.h"
@@ -237,6 +238,51 @@ TEST (EditorKeys, ANameEditorWithAnAreaGivesTheKeyboardBack)
         EXPECT_EQ (e.presetNameEditor.getHighlightedText(), "Default preset");
         input.key (key);
         EXPECT_TRUE (pumpUntil ([&] { return e.hasKeyboardFocus (false); })) << key;
+    }
+}
+
+// A window manager takes the X focus away on a click and gives it back a moment later; the
+// framework then gives the keys to whatever had them when they went. A knob's value box opened
+// in between must have them again before the next key arrives, for each knob. The editor sits in
+// a host's window, as in every host and the stand-alone app.
+TEST (EditorKeys, AValueBoxOpenedWhileTheWindowManagerHeldTheFocusHasTheKeysWhenItComesBack)
+{
+    juce::Component hostWindow;
+    hostWindow.setSize (PluginEditor::defaultWidth, PluginEditor::defaultHeight);
+    hostWindow.addToDesktop (0);
+    quillmarsh::test::placeOnScreen (hostWindow);
+    hostWindow.setVisible (true);
+    EditorHarness open;
+    auto& e = open.editor();
+    hostWindow.addAndMakeVisible (e);
+    e.setTopLeftPosition (0, 0);
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable());
+    input.focus (hostWindow);
+    auto* peer = hostWindow.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    for (auto* knob : { &e.thresholdKnob, &e.rangeKnob, &e.attackKnob, &e.rel1Knob })
+    {
+        SCOPED_TRACE (knob->getName().toStdString());
+        ASSERT_TRUE (knob->isShowing());
+        const auto centre = knob->getLocalBounds().getCentre();
+        input.click (*knob, centre);
+        peer->handleFocusLoss();
+        input.doubleClick (*knob, centre);
+        ASSERT_TRUE (pumpUntil ([&] { return knob->isEditingValue(); }));
+        peer->handleFocusGain();
+        // At once, not on a later message: a key already on its way would go elsewhere.
+        EXPECT_TRUE (knob->getValueEditor().hasKeyboardFocus (false));
+
+        const auto typed = juce::String (knob->getMinimum() + 1.0);
+        for (const auto c : typed)
+            input.key (c == '-' ? (unsigned long) XK_minus : c == '.' ? (unsigned long) XK_period : (unsigned long) c);
+        input.key (XK_Return);
+        EXPECT_TRUE (pumpUntil ([&] { return ! knob->isEditingValue(); }));
+        EXPECT_NEAR (knob->getValue(), typed.getDoubleValue(), 1.0e-4);
+        // The keys are left with the editor, never with a control nobody can see.
+        EXPECT_TRUE (e.hasKeyboardFocus (false));
     }
 }
 
