@@ -216,7 +216,7 @@ set(QUILLMARSH_NOTICES_SOURCES
     Source/notices/Rfc822Date.h
 )
 
-# platform/: fonts, folders, link opener
+# platform/: fonts, folders, link opener, the X11 event queue
 set(QUILLMARSH_PLATFORM_SOURCES
     Source/platform/CollectionTypeface.cpp
     Source/platform/CollectionTypeface.h
@@ -230,6 +230,8 @@ set(QUILLMARSH_PLATFORM_SOURCES
     Source/platform/UserFolders.cpp
     Source/platform/UserFolders.h
     Source/platform/WebAddresses.h
+    Source/platform/X11QueueWake.cpp
+    Source/platform/X11QueueWake.h
 )
 
 # util/: whole-file writes, safe XML reader, the members of shared timers

@@ -18,6 +18,7 @@
 #include "editor/ScrollingMessageLabel.h"
 #include "editor/SidePanelPopup.h"
 #include "notices/NoticeFetch.h"
+#include "platform/X11QueueWake.h"
 #include "settings/GlobalSettings.h"
 #include "settings/ThemeTypes.h"
 #include "sidepanel/SidePanelComponent.h"
@@ -343,6 +344,9 @@ public:
     juce::TextEditor presetNameEditor;
     // Declared after the box: it stops asking before the box goes.
     TypingFocus presetNameTyping;
+    // Keys and clicks the framework's X connection has read while answering a question reach
+    // their windows without waiting for the next event (one for every open editor).
+    juce::SharedResourcePointer<quillmarsh::X11QueueWake> x11QueueWake;
     juce::TextButton infoButton { "!" }, hintButton { "?" }, previousPresetButton { "<" }, nextPresetButton { ">" };
     // Its rows are brought up to date with the library on disk each time its list opens.
     FreshListComboBox presetDropdown;

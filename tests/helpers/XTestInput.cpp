@@ -197,6 +197,14 @@ void XTestInput::key (unsigned long keysym, std::initializer_list<unsigned long>
     settle();
 }
 
+void XTestInput::keyUnread (unsigned long keysym)
+{
+    if (display == nullptr)
+        return;
+    sendKey (keysym, true);
+    sendKey (keysym, false);
+}
+
 void XTestInput::focus (juce::Component& topLevel)
 {
     if (display == nullptr)

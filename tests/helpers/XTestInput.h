@@ -41,6 +41,9 @@ public:
                 std::initializer_list<unsigned long> heldKeysyms = {});
     // Presses and releases a key (an X keysym such as XK_z) with modifier keysyms held.
     void key (unsigned long keysym, std::initializer_list<unsigned long> heldKeysyms = {});
+    // Presses and releases a key and returns once the X server has sent it on, without running
+    // the message loop: the program under test has not read it yet.
+    void keyUnread (unsigned long keysym);
     // Gives a window the X keyboard focus (Xvfb runs without a window manager to do it).
     void focus (juce::Component& topLevel);
 
