@@ -362,33 +362,51 @@ TEST (EditorTick, TickerScrollsOnlyATextWiderThanItself)
 }
 
 // Changes "saturation" (no knob) three times, 100 ms apart, on every processor; each editor
-// then takes exactly one debounced snapshot, about 500 ms after the last change.
+// then takes exactly one debounced snapshot, about 500 ms after the last change. A machine that
+// stalls between two changes for most of the debounce has the editors rightly take a snapshot in
+// between: such a round shows nothing, and the changes are made again.
 void expectOneDebouncedSnapshot (std::vector<EditorHarness*> open)
 {
-    std::vector<size_t> before;
-    for (auto* o : open)
+    constexpr juce::uint32 stalledGapMs = 350;
+    constexpr int roundsAtMost = 20;
+    for (int round = 0; round < roundsAtMost; ++round)
     {
-        ASSERT_TRUE (undoSettles (o->editor()));
-        before.push_back (o->editor().undoHistory.size());
-    }
-    for (int i = 1; i <= 3; ++i)
-    {
+        std::vector<size_t> before;
         for (auto* o : open)
-            o->harness.set ("saturation", (float) i);
-        if (i < 3)
-            pumpMessages (100);
+        {
+            ASSERT_TRUE (undoSettles (o->editor()));
+            before.push_back (o->editor().undoHistory.size());
+        }
+        // Other values each round, so that every change is one.
+        const float first = (float) (1 + 3 * (round % 2)), last = first + 2.0f;
+        bool stalled = false;
+        auto lastChange = juce::Time::getMillisecondCounter();
+        for (int i = 0; i < 3; ++i)
+        {
+            if (i > 0)
+            {
+                pumpMessages (100);
+                stalled = stalled || juce::Time::getMillisecondCounter() - lastChange >= stalledGapMs;
+            }
+            for (auto* o : open)
+                o->harness.set ("saturation", first + (float) i);
+            lastChange = juce::Time::getMillisecondCounter();
+        }
+        if (stalled)
+            continue;
+        for (size_t i = 0; i < open.size(); ++i)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return open[i]->editor().undoHistory.size() > before[i]; }, 5000)) << "editor " << i;
+            EXPECT_GE (juce::Time::getMillisecondCounter() - lastChange, 450u) << "too early, editor " << i;
+            EXPECT_EQ ((float) open[i]->editor().undoHistory.back().state.getChildWithProperty ("id", "saturation").getProperty ("value"), last);
+        }
+        for (auto* o : open)
+            ASSERT_TRUE (undoSettles (o->editor()));
+        for (size_t i = 0; i < open.size(); ++i)
+            EXPECT_EQ (open[i]->editor().undoHistory.size(), before[i] + 1) << "one snapshot only, editor " << i;
+        return;
     }
-    const auto lastChange = juce::Time::getMillisecondCounter();
-    for (size_t i = 0; i < open.size(); ++i)
-    {
-        ASSERT_TRUE (pumpUntil ([&] { return open[i]->editor().undoHistory.size() > before[i]; }, 5000)) << "editor " << i;
-        EXPECT_GE (juce::Time::getMillisecondCounter() - lastChange, 450u) << "too early, editor " << i;
-        EXPECT_EQ ((float) open[i]->editor().undoHistory.back().state.getChildWithProperty ("id", "saturation").getProperty ("value"), 3.0f);
-    }
-    for (auto* o : open)
-        ASSERT_TRUE (undoSettles (o->editor()));
-    for (size_t i = 0; i < open.size(); ++i)
-        EXPECT_EQ (open[i]->editor().undoHistory.size(), before[i] + 1) << "one snapshot only, editor " << i;
+    FAIL() << "every round stalled between two changes";
 }
 
 TEST (EditorUndo, OneDebouncedSnapshotAfterTheLastChange)

@@ -135,6 +135,8 @@ TEST_F (PresetLoading, RefusedAndUnknownNamesChangeNothing)
     auto& e = openEditor();
     DialogResponder dialogs;
     set ("threshold", -9.0f);
+    // The change's own snapshot first: on a busy machine it came while the box below was awaited.
+    ASSERT_TRUE (undoSettles (e));
     const auto history = e.undoHistory.size();
     for (const auto* name : { "Save as...", "Current: Piano", "Delete preset..." })
         e.loadUserPreset (name);

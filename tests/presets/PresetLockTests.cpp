@@ -326,8 +326,15 @@ TEST (PresetLibraryLock, WhereTheLockFileCannotBeCreatedProcessesStillShareOneLo
     ASSERT_TRUE (TemporaryHome::root().getChildFile (startFileName).create().wasOk());
     const auto outputs = children.finish();
     ASSERT_EQ (outputs.size(), savingProcesses);
+    // Each save is saved or reported busy: a process held up past the lock's wait (a loaded
+    // machine) reports it, and the name is then another process's to save.
     for (const auto& output : outputs)
-        EXPECT_TRUE (output.contains ("saved " + juce::String (sharedNames))) << output;
+    {
+        const auto counts = output.fromFirstOccurrenceOf ("saved ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+        const auto saved = counts.upToFirstOccurrenceOf (" busy ", false, false).getIntValue();
+        const auto busy = counts.fromFirstOccurrenceOf (" busy ", false, false).getIntValue();
+        EXPECT_TRUE (counts.contains (" busy ") && saved + busy == sharedNames) << output;
+    }
 
     juce::StringArray expected;
     for (int n = 0; n < sharedNames; ++n)
@@ -359,13 +366,16 @@ TEST (PresetSaveChild, SavesSharedNamesWithoutItsLockFile)
     TestLibrary library;
     ASSERT_TRUE (waitForFile (inHome (startFileName)));
 
-    int saved = 0;
+    int saved = 0, busy = 0;
     for (int n = 0; n < sharedNames; ++n)
     {
         meetTheOthersAt (n);
-        saved += library.savePresetToFile ("Shared " + juce::String (n), values (-n), {}) ? 1 : 0;
+        if (library.savePresetToFile ("Shared " + juce::String (n), values (-n), {}))
+            ++saved;
+        else if (library.lastSaveProblem() == presets::SaveProblem::busy)
+            ++busy;
     }
-    std::cout << "saved " << saved << std::endl;
+    std::cout << "saved " << saved << " busy " << busy << std::endl;
 }
 
 // A save killed between writing its temporary file and renaming it leaves that file and the
