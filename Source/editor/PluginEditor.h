@@ -345,7 +345,7 @@ public:
     // Declared after the box: it stops asking before the box goes.
     TypingFocus presetNameTyping;
     // Keys and clicks the framework's X connection has read while answering a question reach
-    // their windows without waiting for the next event (one for every open editor).
+    // their windows without waiting for the next event (one shared by all open editors).
     juce::SharedResourcePointer<quillmarsh::X11QueueWake> x11QueueWake;
     juce::TextButton infoButton { "!" }, hintButton { "?" }, previousPresetButton { "<" }, nextPresetButton { ">" };
     // Its rows are brought up to date with the library on disk each time its list opens.
