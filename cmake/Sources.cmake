@@ -216,7 +216,7 @@ set(QUILLMARSH_NOTICES_SOURCES
     Source/notices/Rfc822Date.h
 )
 
-# platform/: fonts, folders, link opener, the X11 event queue
+# platform/: fonts, folders, link opener, the X11 event queue, new windows' first frame
 set(QUILLMARSH_PLATFORM_SOURCES
     Source/platform/CollectionTypeface.cpp
     Source/platform/CollectionTypeface.h
@@ -226,6 +226,7 @@ set(QUILLMARSH_PLATFORM_SOURCES
     Source/platform/HttpFetch.h
     Source/platform/LinkOpener.cpp
     Source/platform/LinkOpener.h
+    Source/platform/NewWindowPlacement.h
     Source/platform/ShortcutKeys.h
     Source/platform/UserFolders.cpp
     Source/platform/UserFolders.h

@@ -1,6 +1,7 @@
 #include "editor/EditorAlerts.h"
 
 #include "platform/FontPicker.h"
+#include "platform/NewWindowPlacement.h"
 
 #include <cmath>
 #include <mutex>
@@ -300,6 +301,7 @@ void EditorAlerts::present (Window& window)
                                                                          w->finish (result);
                                                                  });
     window.enterModalState (true, onModalEnd, true);
+    quillmarsh::drawFirstFrameWhereItWasPlaced (window);
 
     if (auto* field = window.getTextEditor (nameFieldId))
     {

@@ -18,6 +18,7 @@
 #include "editor/ScrollingMessageLabel.h"
 #include "editor/SidePanelPopup.h"
 #include "notices/NoticeFetch.h"
+#include "platform/NewWindowPlacement.h"
 #include "platform/X11QueueWake.h"
 #include "settings/GlobalSettings.h"
 #include "settings/ThemeTypes.h"
@@ -347,6 +348,8 @@ public:
     // Keys and clicks the framework's X connection has read while answering a question reach
     // their windows without waiting for the next event (one shared by all open editors).
     juce::SharedResourcePointer<quillmarsh::X11QueueWake> x11QueueWake;
+    // The window the editor is shown in, when it is one of this program's (the stand-alone app's).
+    quillmarsh::FirstFrameWhenShown firstFrameOfItsWindow;
     juce::TextButton infoButton { "!" }, hintButton { "?" }, previousPresetButton { "<" }, nextPresetButton { ">" };
     // Its rows are brought up to date with the library on disk each time its list opens.
     FreshListComboBox presetDropdown;
@@ -485,6 +488,7 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     // The window hands the keys back here when it is active again, even with a box open.
     void focusGained (FocusChangeType cause) override;
+    void parentHierarchyChanged() override;
 
     // The info button's window, and the handlers of the hint, MINI, oversampling and ambience buttons.
     void showPluginInfo();

@@ -87,6 +87,14 @@ void PluginEditor::showSidePanelInfo()
     }
 }
 
+void PluginEditor::parentHierarchyChanged()
+{
+    // A host's window is the host's own; the stand-alone app's window is ours, made and
+    // shown by the framework's wrapper around this editor.
+    auto* window = getTopLevelComponent();
+    firstFrameOfItsWindow.watch (window != this ? window : nullptr);
+}
+
 void PluginEditor::showAlertBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
 {
     EditorAlerts::showMessageBoxAsync (icon, title, message, "OK", this);

@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 
 #include "displays/FFTVisualizer.h"
+#include "platform/NewWindowPlacement.h"
 #include "displays/NoiseGateGraphComponent.h"
 #include "displays/WaveformComponent.h"
 #include "processor/PluginProcessor.h"
@@ -139,6 +140,7 @@ void PluginEditor::placeClearOfOpenFloatingPanels (SidePanelMode mode)
         display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     if (display != nullptr)
         window.setBounds (quillmarsh::editorlayout::floatingWindowBounds (window.getBounds(), open, display->userArea));
+    quillmarsh::drawFirstFrameWhereItWasPlaced (window);
 }
 
 void PluginEditor::hideFloatingPanel (SidePanelMode mode)

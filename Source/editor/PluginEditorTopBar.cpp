@@ -13,6 +13,7 @@
 #include "settings/GlobalSettings.h"
 #include "editor/EditorLayout.h"
 #include "platform/FontPicker.h"
+#include "platform/NewWindowPlacement.h"
 #include "controls/InstalledFontLook.h"
 #include "util/ProductInfo.h"
 
@@ -169,6 +170,7 @@ void PluginEditor::showPluginInfo()
     const int leftX = getX() - (infoWindowWidth + infoWindowGap);
     const int x = leftX >= userArea.getX() ? leftX : getX() + getWidth() + infoWindowGap;
     window->setBounds (x, getY(), infoWindowWidth, infoWindowHeight);
+    quillmarsh::drawFirstFrameWhereItWasPlaced (*window);
 
     delete infoWindow.window.getComponent();
     infoWindow.window = window;

@@ -3,6 +3,7 @@
 #include "sidepanel/SidePanelComponent.h"
 
 #include "platform/FontPicker.h"
+#include "platform/NewWindowPlacement.h"
 #include "platform/LinkOpener.h"
 #include "platform/WebAddresses.h"
 
@@ -109,6 +110,7 @@ void SidePanelComponent::showWelcomePopup (const juce::String& title, const juce
 
     // Modal without a modal loop: the caller's click handler returns at once.
     welcomePopup->enterModalState (true);
+    quillmarsh::drawFirstFrameWhereItWasPlaced (*welcomePopup);
     isWelcomePopupOpen = true;
 }
 
