@@ -37,6 +37,7 @@ public:
     ~SpawnedProcess();
 
     [[nodiscard]] bool started() const { return pid > 0; }
+    [[nodiscard]] pid_t processId() const { return pid; }
     [[nodiscard]] const juce::String& startError() const { return error; }
     [[nodiscard]] bool isRunning();
 
