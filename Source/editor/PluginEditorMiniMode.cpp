@@ -3,9 +3,9 @@
 #include "editor/PluginEditor.h"
 
 #include "displays/FFTVisualizer.h"
-#include "platform/NewWindowPlacement.h"
 #include "displays/NoiseGateGraphComponent.h"
 #include "displays/WaveformComponent.h"
+#include "platform/NewWindowPlacement.h"
 #include "processor/PluginProcessor.h"
 #include "settings/LanguageManager.h"
 
