@@ -181,6 +181,16 @@ PluginProcessor::PluginProcessor()
 
 PluginProcessor::~PluginProcessor()
 {
+    // JUCE's LV2 wrapper runs a message thread of its own while no editor is open, and hosts
+    // free an instance on theirs. The parameter tree's timer and the message pump run on that
+    // thread; one of their callbacks could still be going while their objects go. Held from here
+    // until the last member has gone, the message thread is between messages, and once released
+    // it finds neither timer any more.
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        wrapperType == wrapperType_LV2 && messages != nullptr && ! messages->isThisTheMessageThread()
+        && ! messages->hasStopMessageBeenSent())
+        messageThreadHeld.emplace();
+
     messageThreadPump.reset();
 
     for (const auto* id : listenedParameterIds)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class WaveformComponent;
@@ -116,6 +117,11 @@ public:
     // sound whatever "bypass" says; any thread may ask.
     [[nodiscard]] bool isSwitchedOffByHost() const noexcept { return switchedOffByHost.load (std::memory_order_relaxed); }
 
+private:
+    // Declared before every other member, so it is the last to go: see ~PluginProcessor.
+    std::optional<juce::MessageManagerLock> messageThreadHeld;
+
+public:
     // The parameter tree: 35 host parameters addressed by ID.
     juce::AudioProcessorValueTreeState apvts;
 
