@@ -34,10 +34,16 @@ ctest_on_displays() {
     return "$status"
 }
 
+# The test displays' server options. -noreset: by default an X server starts itself over each
+# time its last client leaves, compiling its keymap again (a tenth of a second of processor time),
+# and every test that ends leaves it so. What a test leaves on its display (windows, grabs, focus)
+# goes with its connection; each test places its windows and the pointer itself.
+xvfb_options=(-screen 0 1280x1024x24 -noreset)
+
 # start_xvfb FILE starts an X server of its own on a free display number (-displayfd), which it
 # writes into FILE once it accepts clients; its process id is left in started_xvfb.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 "${xvfb_options[@]}" -nolisten tcp 3>"$1" >/dev/null 2>&1 &
     started_xvfb=$!
 }
 

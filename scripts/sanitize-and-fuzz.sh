@@ -36,7 +36,8 @@ state_cap=$((4 * 1024 * 1024))
 if [ "$steps" != build ] && [ "${QUILLMARSH_OWN_DISPLAY:-0}" != "1" ]; then
     export QUILLMARSH_OWN_DISPLAY=1
     status=0
-    run_child xvfb-run -a "$0" "$@" || status=$?
+    # (xvfb-run adds -nolisten tcp itself.)
+    run_child xvfb-run -a -s "${xvfb_options[*]}" "$0" "$@" || status=$?
     exit "$status"
 fi
 

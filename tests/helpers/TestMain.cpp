@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -60,11 +61,19 @@ int main (int argc, char** argv)
     const int result = RUN_ALL_TESTS();
 
     // Delayed calls that closed editors left behind (each checks its editor and does nothing)
-    // run out before the framework goes, as they would in a host that keeps running.
-    constexpr int lastDelayedCallsMs = 250;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    // run out before the framework goes, as they would in a host that keeps running. Timers fire
+    // in the order they fall due, so once a call of our own, posted after all of theirs with a
+    // delay no shorter than the longest of them, has run, theirs have too.
+    auto& messages = *juce::MessageManager::getInstance();
+    messages.runDispatchLoopUntil (5);
     if (! onlyTheMainThreadRuns())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (lastDelayedCallsMs);
+    {
+        constexpr int longestDelayedCallMs = 110; // the editor's delayed reveal, 100 ms, and a margin
+        auto lastCallRan = std::make_shared<bool> (false);
+        juce::Timer::callAfterDelay (longestDelayedCallMs, [lastCallRan] { *lastCallRan = true; });
+        while (! *lastCallRan)
+            messages.runDispatchLoopUntil (5);
+    }
 
     juce::DeletedAtShutdown::deleteAll();
     return result;
