@@ -270,7 +270,7 @@ TEST (EditorAlerts, PictureOfAnOverwriteQuestionWithAKoreanName)
     EXPECT_TRUE (responder.messages[0].contains (name));
 
     const auto image = renderComponent (*box, 2.0f);
-    EXPECT_TRUE (writePng (image, "preset-workflow/preset-exists.png"));
+    EXPECT_TRUE (writePng (image, "preset-workflow/preset-exists-korean.png"));
     box->answer (0);
 }
 

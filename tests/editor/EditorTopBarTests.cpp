@@ -316,7 +316,7 @@ TEST (EditorTopBar, OptionListsOpenUpwardAtTheirButtonAndCloseOnASecondClick)
         const char* picture;
     };
     for (const auto c : { Case { &e.oversamplingButton, e.oversamplingDropdown.get(), nullptr },
-                          Case { &e.ambienceButton, e.ambienceDropdown.get(), "editor/ambience-list.png" } })
+                          Case { &e.ambienceButton, e.ambienceDropdown.get(), "editor/ambience-list-in-editor.png" } })
     {
         for (int round = 0; round < 2; ++round)
         {
