@@ -3,6 +3,7 @@
 #include "hosts/TestHostRun.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
@@ -91,9 +92,24 @@ bool Lv2Host::restart()
 
 std::map<std::string, float> Lv2Host::runBlock()
 {
-    auto* in = reinterpret_cast<LV2_Atom_Sequence*> (atomIn.data());
-    in->atom = { sizeof (LV2_Atom_Sequence_Body), urids.map (LV2_ATOM__Sequence) };
-    in->body = { 0, 0 };
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init (&forge, &mapFeature);
+    lv2_atom_forge_set_buffer (&forge, atomIn.data(), atomCapacity);
+    LV2_Atom_Forge_Frame sequence;
+    lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+    for (const auto& [property, number] : parametersToSet)
+    {
+        lv2_atom_forge_frame_time (&forge, 0);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object (&forge, &object, 0, urids.map (LV2_PATCH__Set));
+        lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
+        lv2_atom_forge_urid (&forge, urids.map (property.toRawUTF8()));
+        lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__value));
+        lv2_atom_forge_float (&forge, number);
+        lv2_atom_forge_pop (&forge, &object);
+    }
+    lv2_atom_forge_pop (&forge, &sequence);
+    parametersToSet.clear();
     auto* out = reinterpret_cast<LV2_Atom_Sequence*> (atomOut.data());
     out->atom = { (uint32_t) (atomCapacity - sizeof (LV2_Atom)), urids.map (LV2_ATOM__Chunk) };
 
@@ -127,10 +143,9 @@ bool Lv2Host::saveAndRestoreState()
     return true;
 }
 
-void Lv2Host::setSwitchedOn (bool on)
+void Lv2Host::setParameter (const juce::String& id, float value)
 {
-    if (switchPort >= 0)
-        controls[(size_t) switchPort] = on ? 1.0f : 0.0f;
+    parametersToSet.emplace_back (juce::String (QUILLMARSH_LV2_URI) + ":" + id, value);
 }
 
 void Lv2Host::connectPorts()
@@ -139,13 +154,10 @@ void Lv2Host::connectPorts()
     auto* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
     auto* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
     auto* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
-    auto* designation = lilv_new_uri (world, LV2_CORE__designation);
-    auto* enabled = lilv_new_uri (world, LV2_CORE_PREFIX "enabled"); // lv2:enabled, the host's on/off switch
 
     const auto count = lilv_plugin_get_num_ports (plugin);
     audio.assign (count, std::vector<float> (blockSize, 0.0f));
     controls.assign (count, 0.0f);
-    switchPort = -1;
     for (uint32_t i = 0; i < count; ++i)
     {
         const auto* port = lilv_plugin_get_port_by_index (plugin, i);
@@ -160,10 +172,6 @@ void Lv2Host::connectPorts()
             lilv_port_get_range (plugin, port, &fallback, nullptr, nullptr);
             controls[i] = fallback != nullptr ? lilv_node_as_float (fallback) : 0.0f; // "enabled" is on
             lilv_node_free (fallback);
-            auto* role = lilv_port_get (plugin, port, designation);
-            if (input && role != nullptr && lilv_node_equals (role, enabled))
-                switchPort = (int) i;
-            lilv_node_free (role);
             lilv_instance_connect_port (instance, i, &controls[i]);
         }
         else if (lilv_port_is_a (plugin, port, atomClass))
@@ -172,7 +180,7 @@ void Lv2Host::connectPorts()
         }
     }
 
-    for (auto* node : { audioClass, controlClass, inputClass, atomClass, designation, enabled })
+    for (auto* node : { audioClass, controlClass, inputClass, atomClass })
         lilv_node_free (node);
 }
 } // namespace quillmarsh::test

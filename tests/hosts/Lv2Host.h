@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillmarsh::test
@@ -47,8 +48,8 @@ public:
     // when the plug-in gave no state.
     [[nodiscard]] bool saveAndRestoreState();
 
-    // The host's on/off switch (lv2:enabled), applied with the next block.
-    void setSwitchedOn (bool on);
+    // Sets one of the plug-in's parameters by patch:Set, as hosts do, with the next block.
+    void setParameter (const juce::String& id, float value);
 
     // Frees the instance, as a host closing a session does, and starts a new one.
     [[nodiscard]] bool restart();
@@ -74,7 +75,7 @@ private:
     LilvInstance* instance = nullptr;
     std::vector<std::vector<float>> audio;
     std::vector<float> controls;
-    int switchPort = -1;
+    std::vector<std::pair<juce::String, float>> parametersToSet;
     std::vector<uint8_t> atomIn = std::vector<uint8_t> (atomCapacity), atomOut = std::vector<uint8_t> (atomCapacity);
 };
 } // namespace quillmarsh::test

@@ -125,9 +125,9 @@ TEST (Lv2Lifetime, AnInstanceFreedWhileItsMessageThreadIsInOneOfItsCallbacksWait
     {
         FullStandardError standardError;
 
-        // Switched off by the host, the instance logs the change from the audio thread; its
-        // message pump writes the line out.
-        freed.setSwitchedOn (false);
+        // The instance logs a change of "bypass" from the audio thread; its message pump writes
+        // the line out (or one the instances logged as they started, if still waiting).
+        freed.setParameter ("bypass", 1.0f);
         freed.runBlock();
         std::optional<pid_t> messageThread;
         ASSERT_TRUE (waitFor ([&] { return (messageThread = threadWritingToAPipe()).has_value(); }))
