@@ -2,6 +2,7 @@
 // (JUCE's LV2 wrapper starts one while no editor is open) may be in the middle of one of the
 // instance's callbacks: the instance must not go from under it.
 
+#include "helpers/MessagePump.h"
 #include "hosts/Lv2Host.h"
 
 #include <gtest/gtest.h>
@@ -52,13 +53,7 @@ std::optional<std::uintptr_t> futexWaitedFor (pid_t thread)
 // Waits for the condition; false only if it did not come in a minute, far beyond any machine.
 bool waitFor (const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 60000; ++i)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return condition();
+    return pumpUntil (condition, 60000, 1);
 }
 
 // Standard error into a pipe that is full, so the next line written to it holds its writer
