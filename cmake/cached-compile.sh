@@ -3,7 +3,7 @@
 # this one compiled. Usage: cached-compile.sh SOURCE_DIR COMPILER ARGS...
 #
 # After making a precompiled header this writes a checksum of what went into it beside it (its
-# command without the clone's folder, and the name and content of every file its depfile lists),
+# command without the clone's folder, and the name and checksum of every file its depfile lists),
 # which ccache hashes in the header's place (pch_external_checksum) for each file compiled with it.
 # Clang writes the full paths of its inputs into the header, so a clone elsewhere would otherwise
 # miss the cache for every such file; GCC's header is some 350 MB, which ccache would otherwise
@@ -64,15 +64,16 @@ depfile_inputs() {
     }' "$1"
 }
 
+# Each input's own checksum and name, from one sha256sum for all of them: a process per input
+# (some thousand headers) took half a minute of a warm build, where starting a process is slow.
 # pipefail: if the depfile or any file it lists cannot be read, the pipeline fails and no
 # checksum stands.
 inputs="$output.sum.inputs"
 if depfile_inputs "$depfile" >"$inputs" && {
     printf '%s\n' "${@//"$root"/}"
-    while IFS= read -r -d '' input; do
-        printf '%s\n' "${input#"$root"}"
-        cat -- "$input" || exit 1
-    done <"$inputs"
+    xargs -0 -r sha256sum -- <"$inputs" | while IFS= read -r line; do
+        printf '%s\n' "${line/"  $root"/  }"
+    done
 } | sha256sum >"$output.sum.part"; then
     mv "$output.sum.part" "$output.sum"
 else
