@@ -108,24 +108,35 @@ stop_all_on_signal() {
     trap 'quillmarsh_stop_all 129' HUP
 }
 quillmarsh_stop_all() {
-    trap - INT TERM HUP
+    # Further signals (a runner's cancel and then its terminate, Ctrl-C pressed twice) do not cut
+    # the stop short, here nor in its own processes: ended halfway, it would leave what it had
+    # held still stopped for good, and the rest running.
+    trap '' INT TERM HUP
     phase_stop_beside
-    local child until=$((SECONDS + 10))
-    # A script this one started stops its own in the same way, and may be ended by this one
-    # halfway: having held a process still, it is gone before it sends that one on its way.
-    # So the rounds go on until nothing marked is left; what is still there after 10 s is
-    # killed, and one that not even that ends within 5 s more is left to the system.
-    while quillmarsh_find_marked && [ -n "$quillmarsh_marked" ] && [ "$SECONDS" -lt $((until + 5)) ]; do
+    local child held until=$((SECONDS + 10)) clear=0
+    # A script this one started stops its own in the same way and is not ended by these rounds'
+    # signals, so it finishes that stop. The rounds go on until nothing marked is left, found so
+    # by two searches in a row: a process that ends as a search reads it may have started one
+    # the search began too early to see. What is still there after 10 s is killed.
+    while [ "$clear" -lt 2 ]; do
+        quillmarsh_find_marked
+        if [ -z "$quillmarsh_marked" ]; then
+            clear=$((clear + 1))
+            continue
+        fi
+        clear=0
         if [ "$SECONDS" -ge "$until" ]; then
             quillmarsh_signal KILL "$quillmarsh_marked"
         else
             # Held still first, and looked for again, so that nothing marked starts more unseen.
+            # All that was held is sent on, even one the second search no longer finds.
             quillmarsh_signal STOP "$quillmarsh_marked"
+            held="$quillmarsh_marked"
             quillmarsh_find_marked
             quillmarsh_signal STOP "$quillmarsh_marked"
             for child in $(cat /proc/$$/task/*/children 2>/dev/null); do quillmarsh_stop_tree "$child"; done
-            quillmarsh_signal TERM "$quillmarsh_marked"
-            quillmarsh_signal CONT "$quillmarsh_marked"
+            quillmarsh_signal TERM "$held $quillmarsh_marked"
+            quillmarsh_signal CONT "$held $quillmarsh_marked"
         fi
         sleep 0.1
     done

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # A termination sent to the test command itself (a CI runner's cancel, `timeout`, a plain
 # `kill PID`, not to its whole group) stops everything the run started: the build beside, ctest,
-# the tests, the X servers (xvfb-run's too) and the fuzz targets. The real scripts run against
-# small build folders; a stand-in for cmake "configures" each with the case's tests and builds
-# the Release folder slowly; ctest, xvfb-run and Xvfb are the real ones.
+# the tests, the X servers (xvfb-run's too) and the fuzz targets. A second signal during the stop
+# (a runner's cancel and then its terminate, Ctrl-C pressed twice) does not cut it short. As soon
+# as the script has ended, nothing of the run is left, running or held still. The real scripts
+# run against small build folders; a stand-in for cmake "configures" each with the case's tests
+# and builds the Release folder slowly; ctest, xvfb-run and Xvfb are the real ones.
 # Usage: stop-check.sh SOURCE_ROOT
 set -uo pipefail
 root="$(cd "${1:-$(dirname "$0")/../..}" && pwd)"
@@ -13,7 +15,15 @@ failures=0
 token="QUILLMARSH_STOP_CHECK=$work"
 
 left_of_run() {
-    grep -alF -- "$token/$1" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 | sort -un
+    local pid
+    for pid in $(grep -alF -- "$token/$1" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 | sort -un); do
+        # A zombie has ended: only its parent has yet to collect its status.
+        [ "$(process_state "$pid")" = Z ] || [ ! -e "/proc/$pid" ] || echo "$pid"
+    done
+}
+# The state /proc gives a process: R, S, D, T (stopped), Z (ended, not yet collected)...
+process_state() {
+    sed -n 's/^.*) \(.\).*$/\1/p' "/proc/$1/stat" 2>/dev/null
 }
 clean_up() {
     local pids
@@ -24,7 +34,7 @@ clean_up() {
 }
 trap clean_up EXIT
 
-mkdir -p "$work/bin"
+mkdir -p "$work/bin" "$work/tmp"
 cat >"$work/bin/cmake" <<'STANDIN'
 #!/usr/bin/env bash
 # Configuring (-B FOLDER) gives the folder the case's tests; building SLOW_BUILD takes until it
@@ -47,22 +57,55 @@ if [ -n "$building" ] && [ "$building" = "$SLOW_BUILD" ]; then
 fi
 exit 0
 STANDIN
-chmod +x "$work/bin/cmake"
+# The compiler cache is left alone: the entry point only zeroes and shows its counts.
+printf '#!/bin/sh\nexit 0\n' >"$work/bin/ccache"
+chmod +x "$work/bin/cmake" "$work/bin/ccache"
+
+# A slow step that a termination ends only once the stop's rounds have sent it two after the
+# case's signals (one sent before may be taken only then), as a real program can be busy
+# finishing: the second signal comes while the stop runs, and a stop cut short leaves it. Nor
+# does it end on the interrupt Ctrl-C sends the whole group, or on the hangup a group gets when
+# it is left with a stopped process.
+cat >"$work/lingering" <<'STANDIN'
+#!/usr/bin/env bash
+# Quiet: what reads its output may have gone.
+exec >/dev/null 2>&1
+touch "$MARKS/$1"
+late=0
+trap '[ ! -e "$MARKS/signalled" ] || late=$((late + 1))' TERM
+trap '' INT HUP
+until [ "$late" -ge 2 ]; do sleep 0.05; done
+exit 143
+STANDIN
+chmod +x "$work/lingering"
 
 printf 'add_test(Suite.Passes "true")\n' >"$work/passing"
 printf 'add_test(Suite.Slow "sh" "-c" "touch \\"$MARKS/test\\"; exec sleep 300")\n' >"$work/slow"
+printf 'add_test(Suite.Lingering "%s" "test")\n' "$work/lingering" >"$work/lingering-tests"
 
-# Fuzz targets that run until they are stopped, in a sanitizer build folder of its own.
+# Fuzz targets that run until they are stopped (SLOW: "slow" or "lingering"), in a sanitizer
+# build folder of its own.
 fuzz_folder() {
-    local folder="$1" target
+    local folder="$1" slow="${2:-slow}" target
     mkdir -p "$folder/fuzz"
     cp "$work/passing" "$folder/CTestTestfile.cmake"
     for target in fuzz_state fuzz_preset_file fuzz_preset_list fuzz_favourites fuzz_second_store \
         fuzz_notice_reply fuzz_news_feed; do
-        printf '#!/bin/sh\ntouch "$MARKS/fuzz"\nexec sleep 300\n' >"$folder/fuzz/$target"
+        if [ "$slow" = lingering ]; then
+            printf '#!/bin/sh\nexec "%s" fuzz\n' "$work/lingering" >"$folder/fuzz/$target"
+        else
+            printf '#!/bin/sh\ntouch "$MARKS/fuzz"\nexec sleep 300\n' >"$folder/fuzz/$target"
+        fi
         chmod +x "$folder/fuzz/$target"
     done
 }
+
+# The entry point runs from a copy of the tree whose package step is a stand-in: the real one
+# would install what this machine lacks.
+mkdir -p "$work/tree/.ci"
+cp -R "$root/scripts" "$work/tree/"
+cp "$root/.ci/run" "$work/tree/.ci/run"
+printf '#!/bin/sh\nexit 0\n' >"$work/tree/scripts/install-packages.sh"
 
 # The processes of a run whose command line names the file, as `pkill -f FILE` picks them: the
 # script, its subshells, and a wrapper such as xvfb-run that runs it again.
@@ -73,20 +116,33 @@ named_after() {
     done
 }
 
-# stop NAME MARKS_WANTED TESTS WHOM SCRIPT ARGS... [-- VARIABLE=VALUE...]: starts the script with
-# the case's tests (each mark: build, test, fuzz), waits until each says its slow part runs,
-# terminates the script alone (WHOM "script") or at once every process named after it (WHOM
-# "named") and expects nothing of the run left 2 s after it ended.
+# signal_as_sent SIGNAL PID: a termination to the script alone, as a runner's cancel or `timeout`
+# sends it; an interrupt to the script's process group, as Ctrl-C in a terminal sends it.
+signal_as_sent() {
+    case "$1" in
+        INT) kill -INT -- "-$2" 2>/dev/null ;;
+        *) kill -"$1" "$2" 2>/dev/null ;;
+    esac
+}
+
+# stop NAME MARKS_WANTED TESTS HOW SCRIPT ARGS... [-- VARIABLE=VALUE...]: starts the script with
+# the case's tests (each mark: build, test, fuzz), waits until each says its slow part runs, then
+# terminates the script alone (HOW "script"), at once every process named after it (HOW "named")
+# or signals the script twice (HOW "FIRST,SECOND,SECONDS": SIGNAL FIRST, SIGNAL SECOND that many
+# seconds later), and expects nothing of the run left, running or stopped, once it has ended.
 stop() {
-    local name="$1" marks="$2" tests="$3" whom="$4" case="$work/$1"
+    local name="$1" marks="$2" tests="$3" how="$4" case="$work/$1"
     shift 4
     local script=() settings=()
     while [ "$#" -gt 0 ] && [ "$1" != -- ]; do script+=("$1"); shift; done
     [ "$#" -eq 0 ] || shift
     settings=("$@")
     mkdir -p "$case/marks"
-    env -u QUILLMARSH_TEST_COSTS -u QUILLMARSH_SKIP_SANITIZE -u QUILLMARSH_PHASE_LOG -u QUILLMARSH_CMAKE_ARGS -u QUILLMARSH_DISPLAY_TESTS \
-        -u QUILLMARSH_ALLOWED_SKIPS -u QUILLMARSH_OWN_DISPLAY PATH="$work/bin:$PATH" "$token/$name" \
+    # Started as from a terminal or a runner: an interrupt is not ignored, as it is for a
+    # background job of this script.
+    setsid env --default-signal=INT -u QUILLMARSH_TEST_COSTS -u QUILLMARSH_SKIP_SANITIZE -u QUILLMARSH_PHASE_LOG \
+        -u QUILLMARSH_CMAKE_ARGS -u QUILLMARSH_DISPLAY_TESTS -u QUILLMARSH_ALLOWED_SKIPS -u QUILLMARSH_OWN_DISPLAY \
+        PATH="$work/bin:$PATH" "$token/$name" TMPDIR="$work/tmp" CCACHE_DIR="$case/cache/ccache" \
         CASE_TESTS="$work/$tests" MARKS="$case/marks" QUILLMARSH_TEST_JOBS=2 QUILLMARSH_JOBS=2 \
         QUILLMARSH_BUILD_DIR="$case/build" QUILLMARSH_SANITIZE_DIR="$case/build-sanitize" SLOW_BUILD="" \
         "${settings[@]}" bash "${script[@]}" >"$case/log" 2>&1 &
@@ -100,12 +156,20 @@ stop() {
     done
     local missing=""
     for mark in $marks; do [ -e "$case/marks/$mark" ] || missing="$missing $mark"; done
-    if [ "$whom" = named ]; then
-        # shellcheck disable=SC2046
-        kill -TERM $(named_after "${script[0]}" "$name") 2>/dev/null
-    else
-        kill -TERM "$pid" 2>/dev/null
-    fi
+    case "$how" in
+        named)
+            # shellcheck disable=SC2046
+            kill -TERM $(named_after "${script[0]}" "$name") 2>/dev/null ;;
+        script)
+            kill -TERM "$pid" 2>/dev/null ;;
+        *)
+            local first second gap
+            IFS=, read -r first second gap <<<"$how"
+            signal_as_sent "$first" "$pid"
+            sleep "$gap"
+            signal_as_sent "$second" "$pid" ;;
+    esac
+    touch "$case/marks/signalled"
     # A script that holds the signal until its foreground step ends has not stopped.
     for ((waited = 0; waited < 300; waited++)); do
         kill -0 "$pid" 2>/dev/null || break
@@ -117,15 +181,15 @@ stop() {
         kill -KILL "$pid"
     fi
     wait "$pid" || status=$?
-    for ((waited = 0; waited < 20; waited++)); do
-        left="$(left_of_run "$name")"
-        [ -n "$left" ] || break
-        sleep 0.1
-    done
+    # At once: a script that has ended has ended its stop too.
+    left="$(left_of_run "$name")"
     if [ -n "$missing" ] || [ -n "$left" ] || [ "$ended" = no ] || [ "$status" -eq 0 ]; then
         echo "FAILED: $name (status $status, ended: $ended${missing:+, never started:$missing})"
-        local pid_left
-        for pid_left in $left; do echo "    left running: $(tr '\0' ' ' <"/proc/$pid_left/cmdline" 2>/dev/null)"; done
+        local pid_left state
+        for pid_left in $left; do
+            state="$(process_state "$pid_left")"
+            echo "    left ${state:+(state $state) }$(tr '\0' ' ' <"/proc/$pid_left/cmdline" 2>/dev/null)"
+        done
         sed 's/^/    /' "$case/log"
         failures=$((failures + 1))
     else
@@ -144,5 +208,33 @@ for whom in script named; do
     mkdir -p "$work/sanitizer-$whom/build-sanitize"
     cp "$work/slow" "$work/sanitizer-$whom/build-sanitize/CTestTestfile.cmake"
     stop "sanitizer-$whom" test slow "$whom" "$root/scripts/sanitize-and-fuzz.sh" run
+done
+
+# Two signals to each script, at the sanitizer suite and at the fuzz targets (the entry point and
+# the test command with the Release build beside): a termination or an interrupt, then a second
+# one 0.05 to 1 s later.
+#    case            script                                 at     first,second,seconds
+twice=(
+    "ci-suite        $work/tree/.ci/run                     suite  TERM,TERM,0.05"
+    "ci-fuzz         $work/tree/.ci/run                     fuzz   INT,TERM,1"
+    "tests-suite     $root/scripts/run-tests.sh             suite  INT,INT,0.3"
+    "tests-fuzz      $root/scripts/run-tests.sh             fuzz   TERM,INT,0.6"
+    "sanitize-suite  $root/scripts/sanitize-and-fuzz.sh     suite  TERM,TERM,0.8"
+    "sanitize-fuzz   $root/scripts/sanitize-and-fuzz.sh     fuzz   INT,INT,0.1"
+)
+for row in "${twice[@]}"; do
+    read -r name script at signals <<<"$row"
+    args=() marks="build"
+    if [[ "$script" = *sanitize-and-fuzz.sh ]]; then
+        args=(run) marks=""
+    fi
+    fuzz_folder "$work/$name/build-sanitize" lingering
+    if [ "$at" = suite ]; then
+        tests=lingering-tests marks="$marks test"
+        cp "$work/lingering-tests" "$work/$name/build-sanitize/CTestTestfile.cmake"
+    else
+        tests=passing marks="$marks fuzz"
+    fi
+    stop "$name" "$marks" "$tests" "$signals" "$script" "${args[@]}" -- SLOW_BUILD="$work/$name/build"
 done
 [ "$failures" -eq 0 ]
