@@ -29,6 +29,9 @@ namespace
 constexpr int testConnectionTimeoutMs = 1000;
 constexpr int testDeadlineMs = 2000;
 constexpr int failureMarginMs = 1500; // a loaded machine is slow to tear a request down
+// Limits no reply of a loaded machine runs out: no shorter than the test's own time limit, so
+// only a server that never answers ends such a fetch.
+constexpr int patientTimeoutMs = 5 * 60 * 1000;
 constexpr size_t bigReplyBytes = 10 * 1024 * 1024;
 
 const std::string goodReply = R"json({"success":true,"messages":[
@@ -97,6 +100,12 @@ Reply route (const std::string& path)
 
 enum class Endpoint { server, closedPort };
 
+// The limits a case's fetch runs under. Only the cases about replies that never complete get the
+// short ones, which they run out of whatever the machine's pace; every other case waits for its
+// reply however late a busy machine's server gives it (a redirect's hop answered later than the
+// connection timeout was taken for no answer).
+enum class Limits { patient, shortTimeouts };
+
 struct FetchCase
 {
     const char* name;
@@ -106,6 +115,7 @@ struct FetchCase
     std::optional<std::vector<juce::String>> deliveredIds; // list order, when a list is delivered
     int dialogs = 0;
     Endpoint endpoint = Endpoint::server;
+    Limits limits = Limits::patient;
 
     // Names the case in test listings.
     friend void PrintTo (const FetchCase& c, std::ostream* os) { *os << c.name; }
@@ -138,8 +148,10 @@ std::vector<FetchCase> fetchCases()
           { "Server messages: Received response length: " }, std::nullopt },
         { "TenMegabytesWithoutLength", "/big-unannounced",
           { "Server messages: Response too large (more than 65536 bytes), nothing parsed" }, {}, std::nullopt },
-        { "SlowReply", "/slow", { failedPrefix }, { "Server messages: Received response length: " }, std::nullopt },
-        { "NeverAnswers", "/silent", { failedPrefix + "0)" }, { "Server messages: HTTP error code: " }, std::nullopt },
+        { "SlowReply", "/slow", { failedPrefix }, { "Server messages: Received response length: " }, std::nullopt, 0,
+          Endpoint::server, Limits::shortTimeouts },
+        { "NeverAnswers", "/silent", { failedPrefix + "0)" }, { "Server messages: HTTP error code: " }, std::nullopt, 0,
+          Endpoint::server, Limits::shortTimeouts },
         { "NotFound", "/nowhere",
           { "Server messages: Connection successful, status code: 404", "Server messages: HTTP error code: 404" },
           { "Server messages: Invalid JSON response" }, std::nullopt },
@@ -222,7 +234,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (server.isListening());
-        HttpFetch::setTimeoutsForTesting (testConnectionTimeoutMs, testDeadlineMs);
+        if (GetParam().limits == Limits::shortTimeouts)
+            HttpFetch::setTimeoutsForTesting (testConnectionTimeoutMs, testDeadlineMs);
+        else
+            HttpFetch::setTimeoutsForTesting (patientTimeoutMs, patientTimeoutMs);
         clearPopupKeys();
     }
 
@@ -253,7 +268,10 @@ TEST_P (NoticeFetchTable, LogsDeliversAndRecordsAsTheReplyDeserves)
     EXPECT_TRUE (containsInOrder (lines, c.logLines)) << lines.joinIntoString ("\n");
     for (const auto& absent : c.absentLines)
         EXPECT_FALSE (containsPrefix (lines, absent)) << absent << "\n" << lines.joinIntoString ("\n");
-    EXPECT_LT (elapsed, testDeadlineMs + failureMarginMs);
+    if (c.limits == Limits::shortTimeouts)
+    {
+        EXPECT_LT (elapsed, testDeadlineMs + failureMarginMs);
+    }
     EXPECT_FALSE (channel.isFetchingMessages);
 
     if (! c.deliveredIds.has_value())
@@ -288,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P (Notice, NoticeFetchTable, ::testing::ValuesIn (fetchCa
 TEST (NoticeFetch, GoodReplyConvertsEveryFieldAndAsksForThreeDialogs)
 {
     LocalHttpServer server { route };
-    HttpFetch::setTimeoutsForTesting (testConnectionTimeoutMs, testDeadlineMs);
+    HttpFetch::setTimeoutsForTesting (patientTimeoutMs, patientTimeoutMs);
     HttpFetch::setEndpointForTesting (server.address ("/good"));
     clearPopupKeys();
     LogCapture log;
