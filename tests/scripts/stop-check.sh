@@ -212,7 +212,7 @@ done
 
 # Two signals to each script, at the sanitizer suite and at the fuzz targets (the entry point and
 # the test command with the Release build beside): a termination or an interrupt, then a second
-# one 0.05 to 1 s later.
+# one 0.05 to 1 s later. The cases run side by side, each a run of its own.
 #    case            script                                 at     first,second,seconds
 twice=(
     "ci-suite        $work/tree/.ci/run                     suite  TERM,TERM,0.05"
@@ -222,8 +222,10 @@ twice=(
     "sanitize-suite  $root/scripts/sanitize-and-fuzz.sh     suite  TERM,TERM,0.8"
     "sanitize-fuzz   $root/scripts/sanitize-and-fuzz.sh     fuzz   INT,INT,0.1"
 )
+names=()
 for row in "${twice[@]}"; do
     read -r name script at signals <<<"$row"
+    names+=("$name")
     args=() marks="build"
     if [[ "$script" = *sanitize-and-fuzz.sh ]]; then
         args=(run) marks=""
@@ -235,6 +237,12 @@ for row in "${twice[@]}"; do
     else
         tests=passing marks="$marks fuzz"
     fi
-    stop "$name" "$marks" "$tests" "$signals" "$script" "${args[@]}" -- SLOW_BUILD="$work/$name/build"
+    stop "$name" "$marks" "$tests" "$signals" "$script" "${args[@]}" -- SLOW_BUILD="$work/$name/build" \
+        >"$work/$name/result" &
+done
+wait
+for name in "${names[@]}"; do
+    cat "$work/$name/result"
+    grep -q '^FAILED' "$work/$name/result" && failures=$((failures + 1))
 done
 [ "$failures" -eq 0 ]
