@@ -117,7 +117,8 @@ quillmarsh_stop_all() {
     # A script this one started stops its own in the same way and is not ended by these rounds'
     # signals, so it finishes that stop. The rounds go on until nothing marked is left, found so
     # by two searches in a row: a process that ends as a search reads it may have started one
-    # the search began too early to see. What is still there after 10 s is killed.
+    # the search began too early to see. What is still there after 10 s is killed, and the
+    # script ends only once all it started has ended.
     while [ "$clear" -lt 2 ]; do
         quillmarsh_find_marked
         if [ -z "$quillmarsh_marked" ]; then
