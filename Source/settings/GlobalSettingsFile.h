@@ -25,7 +25,7 @@ public:
         KeySet writtenAtOnce;
     };
 
-    // Reads the file at the options' place (after prepareForReading).
+    // Reads the file at the options' place (after prepareForReading), without the framework.
     GlobalSettingsFile (const Options& options, Rules rules);
 
     // Writes what is still pending.
@@ -38,6 +38,13 @@ public:
 
     // True while changes of this process wait to be written.
     [[nodiscard]] bool hasChanges() const;
+
+    // The settings file. The framework's own file object is given no path, so that it never
+    // opens the file itself: its open waits for good where a pipe has taken the file's place.
+    [[nodiscard]] const juce::File& getFile() const noexcept { return target; }
+
+    // Whether the file could be read (or was not there) when this object was made.
+    [[nodiscard]] bool isValidFile() const noexcept { return readWhenMade; }
 
     // A file read whole that cannot be parsed safely is moved aside (deleted only when it cannot
     // be moved), and one the framework would not have written as it is is written back in its
@@ -53,12 +60,17 @@ public:
 private:
     class DelayedWrite;
 
+    // Fills the values from the file as the framework's reader would take them; false when
+    // the file is there but could not be read or parsed.
+    [[nodiscard]] bool readValues();
     void propertyChanged() override;
     // Records which keys differ from their last known values; true when one of them is to be
     // written at once.
     [[nodiscard]] bool noteChangedKeys();
     [[nodiscard]] bool writeChangesLocked();
 
+    const juce::File target;
+    bool readWhenMade = false;
     const int saveDelayMs;
     Rules rules;
     // The values as last read, written or set here: a value that differs was changed since.
