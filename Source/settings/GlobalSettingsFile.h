@@ -7,10 +7,10 @@
 #include <unordered_set>
 
 // The settings file that every process of the user shares, in the framework's XML properties
-// form, held in memory as the framework's properties file. The framework never writes it: a
-// write takes the lock every process takes, reads the file as it is on disk, applies only the
-// keys this process changed since its last read or write, and replaces the file whole through
-// the checked writer. Values then follow the file, so a key another process changed is never
+// form, held in memory as the framework's properties file. The framework never reads or writes
+// it: it is read without waiting, as every shared file is, and a write takes the lock every
+// process takes, reads the file as it is on disk, applies only the keys this process changed
+// since its last read or write, and replaces the file whole through the checked writer. Values then follow the file, so a key another process changed is never
 // written back stale. Safe to use from several threads, as the framework's file is.
 class GlobalSettingsFile : public juce::PropertiesFile
 {
@@ -48,7 +48,7 @@ public:
 
     // A file read whole that cannot be parsed safely is moved aside (deleted only when it cannot
     // be moved), and one the framework would not have written as it is is written back in its
-    // form, so the framework's own reader only ever meets its own output. True when the file was
+    // form, so the file stays one the framework itself would read as it is. True when the file was
     // refused; keptAs then names where it went. A file that could not be read at all (no
     // descriptor, no permission) is left as it is and logged.
     [[nodiscard]] static bool prepareForReading (const juce::File& file, const Rules& rules, juce::File& keptAs);

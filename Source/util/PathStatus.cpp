@@ -30,6 +30,19 @@ constexpr juce::int64 millisecondsPerSecond = 1000;
                         + (juce::int64) info.st_mtim.tv_nsec / nanosecondsPerMillisecond;
     return status;
 }
+
+[[nodiscard]] PathStatus look (const juce::File& path, int (*call) (const char*, struct stat*))
+{
+    // An empty path names nothing.
+    const auto name = path.getFullPathName();
+    if (name.isEmpty())
+        return statusFrom (-1, ENOENT, {});
+
+    struct stat info {};
+    const auto result = call (name.toRawUTF8(), &info);
+    const auto code = errno;
+    return statusFrom (result, code, info);
+}
 } // namespace
 
 bool meansMissing (int code) noexcept
@@ -39,25 +52,12 @@ bool meansMissing (int code) noexcept
 
 PathStatus PathStatus::of (const juce::File& path)
 {
-    struct stat info {};
-    // An empty path names nothing.
-    if (path.getFullPathName().isEmpty())
-        return { Kind::missing, ENOENT };
-    const auto name = path.getFullPathName();
-    const auto result = ::stat (name.toRawUTF8(), &info);
-    const auto code = errno;
-    return statusFrom (result, code, info);
+    return look (path, ::stat);
 }
 
 PathStatus PathStatus::ofLinkItself (const juce::File& path)
 {
-    struct stat info {};
-    if (path.getFullPathName().isEmpty())
-        return { Kind::missing, ENOENT };
-    const auto name = path.getFullPathName();
-    const auto result = ::lstat (name.toRawUTF8(), &info);
-    const auto code = errno;
-    return statusFrom (result, code, info);
+    return look (path, ::lstat);
 }
 
 juce::String PathStatus::problem (const juce::File& path) const

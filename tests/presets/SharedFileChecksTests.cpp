@@ -364,7 +364,8 @@ bool returns (const juce::File& path, const std::function<void()>& calls)
 }
 
 // A host's calls that read or write one library or settings path: made before the path is
-// taken, they return the calls made after, which return whether every save was reported failed.
+// taken, they return the calls made after, which return whether every save was reported failed
+// (or nothing was taken from the path).
 struct TakenPathCase
 {
     const char* what;
@@ -399,6 +400,14 @@ const TakenPathCase takenPathCases[] {
           return std::function<bool()> ([running] { return ! running->savePresetToFile ("Pad", valuesWith (-2.0), {}); });
       },
       true },
+    { "the favourites file",
+      [] { return UserFolders::userPresetsFolder().getChildFile ("favorites.txt"); },
+      [] {
+          return std::function<bool()> ([] {
+              const TestLibrary starting;
+              return starting.favorites.isEmpty();
+          });
+      } },
     { "the second store",
       secondStoreFile,
       [] {
@@ -460,9 +469,10 @@ TEST (SharedFileChecksChild, ChangesWithEachCheckFailingInTurn)
     runChangesOf (roleOfChild());
 }
 
-// A pipe or a socket where the preset list, the settings file, a user preset file or the second
-// store belongs: opening the library or the settings and saving there return at once, the save
-// fails naming the file and leaves it as it is, and the library's lock is free for other hosts.
+// A pipe or a socket where the preset list, the settings file, a user preset file, the
+// favourites or the second store belongs: opening the library or the settings and saving there
+// return at once, the save fails naming the file and leaves it as it is, and the library's lock
+// is free for other hosts.
 TEST (SharedFileChecks, APipeOrSocketInAFilesPlaceNeverStopsTheHost)
 {
     for (const auto& c : takenPathCases)
