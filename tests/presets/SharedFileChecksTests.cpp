@@ -253,13 +253,33 @@ void runChangesOf (const juce::String& role)
 
 constexpr const char* sharedFileRoles[] { "settings", "second store", "list", "user file" };
 
+// The shim where the loader can find it: LD_PRELOAD splits its list at spaces and colons, so a
+// build folder with either in its path lends a copy beside the temporary home, removed with it.
+juce::String preloadableShim()
+{
+    const juce::File shim (build_paths::failedCheckShim());
+    if (! shim.getFullPathName().containsAnyOf (" :"))
+        return shim.getFullPathName();
+    const auto home = TemporaryHome::root();
+    const auto copy = home.getSiblingFile (home.getFileName() + "-failed-check.so");
+    if (! copy.existsAsFile())
+    {
+        [[maybe_unused]] const bool copied = shim.copyFileTo (copy);
+        std::atexit ([] {
+            const auto root = TemporaryHome::root();
+            [[maybe_unused]] const bool removed = root.getSiblingFile (root.getFileName() + "-failed-check.so").deleteFile();
+        });
+    }
+    return copy.getFullPathName();
+}
+
 // Starts the child test once per role with the shim loaded.
 std::unique_ptr<Children> childrenWithFailingChecks (const juce::StringArray& roles)
 {
     const juce::String asanBefore = std::getenv ("ASAN_OPTIONS") != nullptr ? std::getenv ("ASAN_OPTIONS") : "";
     // The shim comes before the sanitizer's runtime in the list of libraries.
     ::setenv ("ASAN_OPTIONS", (asanBefore + (asanBefore.isEmpty() ? "" : ":") + "verify_asan_link_order=0").toRawUTF8(), 1);
-    ::setenv ("LD_PRELOAD", build_paths::failedCheckShim(), 1);
+    ::setenv ("LD_PRELOAD", preloadableShim().toRawUTF8(), 1);
     auto children = std::make_unique<Children> ("SharedFileChecksChild.ChangesWithEachCheckFailingInTurn", roles);
     ::unsetenv ("LD_PRELOAD");
     if (asanBefore.isEmpty())
