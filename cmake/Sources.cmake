@@ -239,6 +239,8 @@ set(QUILLMARSH_PLATFORM_SOURCES
 set(QUILLMARSH_UTIL_SOURCES
     Source/util/AtomicFile.cpp
     Source/util/AtomicFile.h
+    Source/util/PathStatus.cpp
+    Source/util/PathStatus.h
     Source/util/ProcessLock.cpp
     Source/util/ProcessLock.h
     Source/util/ProductInfo.cpp

@@ -4,6 +4,7 @@
 
 #include "presets/NewPresetManagerFormat.h"
 #include "util/AtomicFile.h"
+#include "util/PathStatus.h"
 #include "util/ProcessLock.h"
 #include "util/SafeXml.h"
 
@@ -106,8 +107,9 @@ void NewPresetManager::loadUserPresets()
 {
     try
     {
+        // Only a file that is not there leaves the set alone in silence; any other failure is told.
         const auto file = getUserPresetsFile();
-        if (file.exists())
+        if (! quillmarsh::PathStatus::of (file).isMissing())
             loadPresetsFromFile (userPresets, file);
 
         juce::Logger::writeToLog ("User presets loaded: " + juce::String (userPresets.getNumChildren()));
@@ -123,14 +125,17 @@ juce::File NewPresetManager::getUserPresetsFile() const
     return locations.userFile;
 }
 
-juce::ValueTree NewPresetManager::readPresetsFile (const juce::File& file, juce::String& error) const
+juce::ValueTree NewPresetManager::readPresetsFile (const juce::File& file, juce::String& error, bool* missing) const
 {
-    const auto root = quillmarsh::SafeXml::parseFile (file, error);
-    if (root == nullptr)
+    const auto document = quillmarsh::SafeXml::readFile (file);
+    error = document.error;
+    if (missing != nullptr)
+        *missing = document.state == quillmarsh::SafeXml::FileDocument::State::missing;
+    if (document.root == nullptr)
         return {};
 
     juce::ValueTree presets ("PRESETS");
-    readPresets (*root, presets);
+    readPresets (*document.root, presets);
     return presets;
 }
 
@@ -201,17 +206,17 @@ bool NewPresetManager::saveUserPreset (const juce::ValueTree& preset)
             return false;
         }
 
-        juce::ValueTree merged ("PRESETS");
-        if (file.exists())
+        // Only a file that is not there starts the set empty: whether it is there is the
+        // read's answer, as a check that failed for another reason would pass for "not there".
+        juce::String error;
+        bool missing = false;
+        auto merged = readPresetsFile (file, error, &missing);
+        if (missing)
+            merged = juce::ValueTree ("PRESETS");
+        else if (! merged.isValid())
         {
-            juce::String error;
-            merged = readPresetsFile (file, error);
-            if (! merged.isValid())
-            {
-                juce::Logger::writeToLog ("Failed to save preset: " + file.getFullPathName() + " cannot be read (" + error
-                                          + ")");
-                return false;
-            }
+            juce::Logger::writeToLog ("Failed to save preset: " + file.getFullPathName() + " cannot be read (" + error + ")");
+            return false;
         }
 
         replacePreset (merged, preset);

@@ -46,8 +46,9 @@ public:
     juce::ValueTree userPresets { "USER_PRESETS" };
 
 private:
-    // The file's presets in a fresh tree, or an invalid tree (reason in error).
-    [[nodiscard]] juce::ValueTree readPresetsFile (const juce::File& file, juce::String& error) const;
+    // The file's presets in a fresh tree, or an invalid tree (reason in error, and whether the
+    // file was not there).
+    [[nodiscard]] juce::ValueTree readPresetsFile (const juce::File& file, juce::String& error, bool* missing = nullptr) const;
 
     // One log line per unreadable file until it changes, however often it is reloaded.
     void reportUnreadable (const juce::File& file, const juce::String& error);

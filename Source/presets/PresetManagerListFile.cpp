@@ -5,6 +5,7 @@
 
 #include "platform/UserFolders.h"
 #include "util/AtomicFile.h"
+#include "util/PathStatus.h"
 #include "util/ProcessLock.h"
 #include "util/SafeXml.h"
 #include "util/UnreadableFile.h"
@@ -182,7 +183,7 @@ juce::File PresetManager::getPresetFile() const
     const auto folder = quillmarsh::UserFolders::presetListFolder();
     log ("Preset directory: " + folder.getFullPathName());
 
-    if (! folder.isDirectory())
+    if (! quillmarsh::PathStatus::of (folder).isFolder())
     {
         const auto created = quillmarsh::AtomicFile::createFolder (folder);
         if (created.failed())
@@ -321,13 +322,10 @@ bool PresetManager::writeListFile (const juce::String& changedName, std::unique_
     bool dropsEntryRead = false;
     const auto xml = listRead != nullptr ? withChangeMadeHere (*listRead, changedName, dropsEntryRead) : wholeListXml();
 
-    if (const auto folder = file.getParentDirectory(); ! folder.isDirectory())
+    if (const auto created = quillmarsh::AtomicFile::createFolder (file.getParentDirectory()); created.failed())
     {
-        if (const auto created = quillmarsh::AtomicFile::createFolder (folder); created.failed())
-        {
-            log ("Failed to create preset directory: " + created.getErrorMessage());
-            return false;
-        }
+        log ("Failed to create preset directory: " + created.getErrorMessage());
+        return false;
     }
 
     if (xml == nullptr)
@@ -531,14 +529,15 @@ void PresetManager::readFavorites()
     favorites.clear();
 
     const auto file = getUserPresetsDirectory().getChildFile (favoritesFileName);
-    if (! file.existsAsFile())
-        return;
 
+    // Whether the file is there is its open's answer; a folder in its place gives none, as before.
     juce::MemoryBlock data;
     juce::String error;
-    if (quillmarsh::AtomicFile::read (file, (size_t) maximumFavoritesFileBytes, data, error) != quillmarsh::AtomicFile::Reading::whole)
+    if (const auto reading = quillmarsh::AtomicFile::read (file, (size_t) maximumFavoritesFileBytes, data, error);
+        reading != quillmarsh::AtomicFile::Reading::whole)
     {
-        log ("Favourites file skipped: " + file.getFullPathName() + " - " + error);
+        if (reading != quillmarsh::AtomicFile::Reading::missing && reading != quillmarsh::AtomicFile::Reading::folder)
+            log ("Favourites file skipped: " + file.getFullPathName() + " - " + error);
         return;
     }
 

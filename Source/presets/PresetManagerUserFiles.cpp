@@ -8,6 +8,7 @@
 #include "platform/LinkOpener.h"
 #include "platform/UserFolders.h"
 #include "util/AtomicFile.h"
+#include "util/PathStatus.h"
 #include "util/ProcessLock.h"
 #include "util/SafeXml.h"
 
@@ -146,10 +147,19 @@ juce::File fileForPresetIn (const juce::File& folder, const juce::String& name)
     if (auto stored = storedFileIn (folder, name); stored != juce::File())
         return stored;
 
+    // A name that could not be looked at may hold another preset: no file rather than that one.
     const auto base = fileNameFor (name);
     for (int n = 1; n <= maximumNumberedFiles; ++n)
-        if (const auto candidate = folder.getChildFile (numberedFileName (base, n) + presetExtension); ! candidate.exists())
+    {
+        const auto candidate = folder.getChildFile (numberedFileName (base, n) + presetExtension);
+        if (const auto status = PathStatus::ofLinkItself (candidate); status.isMissing())
             return candidate;
+        else if (status.kind == PathStatus::Kind::unknown)
+        {
+            log ("No preset file chosen: " + status.problem (candidate));
+            return {};
+        }
+    }
 
     return {};
 }
@@ -244,7 +254,14 @@ SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& n
     for (int n = 1; n <= maximumNumberedFiles; ++n)
     {
         const auto candidate = folder.getChildFile (numberedFileName (base, n) + presetExtension);
-        if (candidate.exists())
+        // Only "no such file" lets the name be claimed; a look that failed stops the save.
+        const auto status = PathStatus::ofLinkItself (candidate);
+        if (status.kind == PathStatus::Kind::unknown)
+        {
+            log ("Preset not saved: " + status.problem (candidate));
+            return {};
+        }
+        if (! status.isMissing())
         {
             // Another process may have saved this name since the folder was read. A file known
             // unchanged since it was read to hold another name is not read again, so that a
@@ -253,7 +270,7 @@ SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& n
             const auto check = remembered.has_value() && *remembered != name ? NameCheck::other : checkNameIn (candidate, name);
             if (check != NameCheck::other)
                 return { check == NameCheck::stores ? candidate : juce::File(), false };
-            if (underLock && candidate.existsAsFile() && ! candidate.isSymbolicLink() && candidate.getSize() == 0)
+            if (const auto now = underLock ? PathStatus::ofLinkItself (candidate) : PathStatus(); now.isFile() && now.size == 0)
                 return { candidate, true };
             continue;
         }
@@ -309,7 +326,12 @@ StoredValues readPresetValues (const juce::File& file, const juce::String* store
 {
     try
     {
-        if (! file.existsAsFile())
+        if (const auto status = PathStatus::of (file); status.kind == PathStatus::Kind::unknown)
+        {
+            log ("Preset file could not be read: " + status.problem (file));
+            return StoredValues::failed;
+        }
+        else if (status.isMissing() || status.isFolder())
         {
             log ("Preset file does not exist: " + file.getFullPathName());
             return StoredValues::failed;
@@ -367,7 +389,7 @@ juce::File PresetManager::getUserPresetsDirectory() const
 
 bool PresetManager::ensureDirectoryExists (const juce::File& folder) const
 {
-    if (folder.getFullPathName().isNotEmpty() && folder.isDirectory())
+    if (PathStatus::of (folder).isFolder())
         return true;
 
     if (const auto created = AtomicFile::createFolder (folder); created.failed())
@@ -393,9 +415,10 @@ juce::File PresetManager::presetFolderFor (const juce::String& category) const
     if (category.isEmpty())
         return root;
 
-    // A category folder that is a link could lead anywhere.
+    // A category folder that is a link could lead anywhere, and one that could not be looked at may be one.
     const auto folder = root.getChildFile (category);
-    if (! isUsableCategory (category) || folder.isSymbolicLink() || folder.getParentDirectory() != root)
+    const auto status = PathStatus::ofLinkItself (folder);
+    if (! isUsableCategory (category) || ! (status.isFolder() || status.isMissing()) || folder.getParentDirectory() != root)
         return {};
 
     return folder;
@@ -485,7 +508,7 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
         {
             setLastProblem (saveProblemFor (problem));
             // The empty file that held the name for this save is no preset.
-            if (target.claimed && target.file.getSize() == 0)
+            if (const auto left = target.claimed ? PathStatus::ofLinkItself (target.file) : PathStatus(); left.isFile() && left.size == 0)
                 target.file.deleteFile();
             return false;
         }

@@ -1,6 +1,7 @@
 #include "settings/GlobalSettingsFile.h"
 
 #include "util/AtomicFile.h"
+#include "util/PathStatus.h"
 #include "util/ProcessLock.h"
 #include "util/SafeXml.h"
 #include "util/UnreadableFile.h"
@@ -115,15 +116,33 @@ private:
 };
 
 GlobalSettingsFile::GlobalSettingsFile (const Options& o, Rules r)
-    : juce::PropertiesFile (withoutFrameworkWrites (o)),
+    : juce::PropertiesFile (juce::File(), withoutFrameworkWrites (o)),
+      target (o.getDefaultFile()),
       saveDelayMs (o.millisecondsBeforeSaving),
       rules (std::move (r)),
       delayedWrite (std::make_unique<DelayedWrite> (*this))
 {
     const juce::ScopedLock sl (getLock());
+    readWhenMade = readValues();
     const auto& values = getAllProperties();
     for (int i = 0; i < values.size(); ++i)
         lastKnown[values.getAllKeys()[i]] = values.getAllValues()[i];
+}
+
+bool GlobalSettingsFile::readValues()
+{
+    // Read as every other shared file is: the open never waits, and only a regular file is read.
+    using Read = quillmarsh::SafeXml::FileDocument::State;
+    const auto document = quillmarsh::SafeXml::readFile (target);
+    if (document.state == Read::missing)
+        return true;
+
+    const auto values = document.root != nullptr ? valuesOf (*document.root, rules) : std::nullopt;
+    if (! values.has_value())
+        return false;
+
+    getAllProperties() = *values;
+    return true;
 }
 
 GlobalSettingsFile::~GlobalSettingsFile()
@@ -201,17 +220,18 @@ bool GlobalSettingsFile::writeChangesLocked()
     if (changedKeys.empty())
         return true;
 
-    const auto target = getFile();
     bool keptAside = false;
-    const auto failed = [&target, &keptAside] (const juce::String& why) {
+    const auto failed = [this, &keptAside] (const juce::String& why) {
         log ("GlobalSettings: Settings could not be saved, "
              + juce::String (keptAside ? "and no file was written in place of the one kept aside: " : "the file was left as it was: ")
              + target.getFullPathName() + " (" + why + ")");
         return false;
     };
 
-    if (target == juce::File() || quillmarsh::AtomicFile::createFolder (target.getParentDirectory()).failed())
-        return failed ("its folder could not be made");
+    if (target == juce::File())
+        return failed ("it has no place");
+    if (const auto made = quillmarsh::AtomicFile::createFolder (target.getParentDirectory()); made.failed())
+        return failed ("its folder could not be made: " + made.getErrorMessage());
     quillmarsh::AtomicFile::removeEndedTemporariesOf (target);
 
     // Where no lock can be had anywhere the write goes on unlocked, as it did before there was one.
@@ -272,13 +292,16 @@ bool GlobalSettingsFile::writeChangesLocked()
 
 bool GlobalSettingsFile::prepareForReading (const juce::File& file, const Rules& rules, juce::File& keptAs)
 {
-    if (! file.existsAsFile())
+    // Anything but a missing file is read under the lock, where a check that could not look
+    // is told apart from a file that is not there.
+    if (quillmarsh::PathStatus::of (file).isMissing())
         return false;
 
     const quillmarsh::ProcessLock acrossProcesses (quillmarsh::ProcessLock::lockFileFor (file));
 
     using Read = quillmarsh::SafeXml::FileDocument::State;
-    const auto document = quillmarsh::SafeXml::readFile (file);
+    juce::MemoryBlock bytes;
+    const auto document = quillmarsh::SafeXml::readFile (file, quillmarsh::SafeXml::defaultMaxBytes, &bytes);
     if (document.state == Read::missing)
         return false;
     if (document.state == Read::notRead)
@@ -304,7 +327,9 @@ bool GlobalSettingsFile::prepareForReading (const juce::File& file, const Rules&
     if (! acrossProcesses.isHeld())
         return false;
 
-    if (const auto text = entriesToRead (*xml, rules)->toString(); text != file.loadFileAsString())
+    // Compared with the bytes read: a second open of the path could meet what is there by then.
+    if (const auto text = entriesToRead (*xml, rules)->toString();
+        bytes != juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()))
         [[maybe_unused]] const bool written = quillmarsh::AtomicFile::writeText (file, text, error);
     return false;
 }

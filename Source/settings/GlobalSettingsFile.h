@@ -7,10 +7,10 @@
 #include <unordered_set>
 
 // The settings file that every process of the user shares, in the framework's XML properties
-// form, held in memory as the framework's properties file. The framework never writes it: a
-// write takes the lock every process takes, reads the file as it is on disk, applies only the
-// keys this process changed since its last read or write, and replaces the file whole through
-// the checked writer. Values then follow the file, so a key another process changed is never
+// form, held in memory as the framework's properties file. The framework never reads or writes
+// it: it is read without waiting, as every shared file is, and a write takes the lock every
+// process takes, reads the file as it is on disk, applies only the keys this process changed
+// since its last read or write, and replaces the file whole through the checked writer. Values then follow the file, so a key another process changed is never
 // written back stale. Safe to use from several threads, as the framework's file is.
 class GlobalSettingsFile : public juce::PropertiesFile
 {
@@ -25,7 +25,7 @@ public:
         KeySet writtenAtOnce;
     };
 
-    // Reads the file at the options' place (after prepareForReading).
+    // Reads the file at the options' place (after prepareForReading), without the framework.
     GlobalSettingsFile (const Options& options, Rules rules);
 
     // Writes what is still pending.
@@ -39,9 +39,16 @@ public:
     // True while changes of this process wait to be written.
     [[nodiscard]] bool hasChanges() const;
 
+    // The settings file. The framework's own file object is given no path, so that it never
+    // opens the file itself: its open waits for good where a pipe has taken the file's place.
+    [[nodiscard]] const juce::File& getFile() const noexcept { return target; }
+
+    // Whether the file could be read (or was not there) when this object was made.
+    [[nodiscard]] bool isValidFile() const noexcept { return readWhenMade; }
+
     // A file read whole that cannot be parsed safely is moved aside (deleted only when it cannot
     // be moved), and one the framework would not have written as it is is written back in its
-    // form, so the framework's own reader only ever meets its own output. True when the file was
+    // form, so the file stays one the framework itself would read as it is. True when the file was
     // refused; keptAs then names where it went. A file that could not be read at all (no
     // descriptor, no permission) is left as it is and logged.
     [[nodiscard]] static bool prepareForReading (const juce::File& file, const Rules& rules, juce::File& keptAs);
@@ -53,12 +60,17 @@ public:
 private:
     class DelayedWrite;
 
+    // Fills the values from the file as the framework's reader would take them; false when
+    // the file is there but could not be read or parsed.
+    [[nodiscard]] bool readValues();
     void propertyChanged() override;
     // Records which keys differ from their last known values; true when one of them is to be
     // written at once.
     [[nodiscard]] bool noteChangedKeys();
     [[nodiscard]] bool writeChangesLocked();
 
+    const juce::File target;
+    bool readWhenMade = false;
     const int saveDelayMs;
     Rules rules;
     // The values as last read, written or set here: a value that differs was changed since.

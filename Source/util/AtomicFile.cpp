@@ -1,5 +1,7 @@
 #include "util/AtomicFile.h"
 
+#include "util/PathStatus.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -256,8 +258,11 @@ int AtomicFile::removeEndedTemporariesOf (const juce::File& target)
 
 juce::Result AtomicFile::createFolder (const juce::File& folder)
 {
-    if (folder.isDirectory())
+    // A folder that could not be looked at may well be there: making it would only fail later.
+    if (const auto status = PathStatus::of (folder); status.isFolder())
         return juce::Result::ok();
+    else if (status.kind == PathStatus::Kind::unknown)
+        return juce::Result::fail (status.problem (folder));
 
     if (const auto parent = folder.getParentDirectory(); parent != folder)
         if (const auto made = createFolder (parent); made.failed())
@@ -267,7 +272,7 @@ juce::Result AtomicFile::createFolder (const juce::File& folder)
         return juce::Result::ok();
     const auto code = errno;
     // Another process made it between the check and the mkdir.
-    if (code == EEXIST && folder.isDirectory())
+    if (code == EEXIST && PathStatus::of (folder).isFolder())
         return juce::Result::ok();
     return juce::Result::fail (juce::String (std::strerror (code)));
 }
@@ -546,12 +551,28 @@ bool AtomicFile::writeText (const juce::File& target, const juce::String& text, 
 AtomicFile::Reading AtomicFile::read (const juce::File& file, size_t maximumBytes, juce::MemoryBlock& data, juce::String& error)
 {
     data.reset();
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK the open of a pipe waits for a writer, and of some devices for the device.
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
     {
         const auto code = errno;
-        error = code == ENOENT ? juce::String ("file not found") : "file could not be read: " + juce::String (std::strerror (code));
-        return code == ENOENT ? Reading::missing : Reading::failed;
+        const bool missing = meansMissing (code);
+        error = missing ? juce::String ("file not found") : "file could not be read: " + juce::String (std::strerror (code));
+        return missing ? Reading::missing : Reading::failed;
+    }
+
+    struct stat status {};
+    if (::fstat (fd, &status) != 0)
+    {
+        error = "file could not be read: " + juce::String (std::strerror (errno));
+        ::close (fd);
+        return Reading::failed;
+    }
+    if (! S_ISREG (status.st_mode))
+    {
+        error = S_ISDIR (status.st_mode) ? "a folder, not a file" : "not a regular file (a pipe, socket or device)";
+        ::close (fd);
+        return S_ISDIR (status.st_mode) ? Reading::folder : Reading::notAFile;
     }
 
     // One byte more than the file may hold shows a file that is too large. The block is sized
@@ -560,8 +581,7 @@ AtomicFile::Reading AtomicFile::read (const juce::File& file, size_t maximumByte
     // is read. It reads until the handle says the end, not up to a size asked of the path: the
     // path may name a newer file by then.
     const auto cap = maximumBytes < std::numeric_limits<size_t>::max() ? maximumBytes + 1 : maximumBytes;
-    struct stat status {};
-    const auto sizeNow = ::fstat (fd, &status) == 0 && status.st_size > 0 ? (size_t) status.st_size : size_t (0);
+    const auto sizeNow = status.st_size > 0 ? (size_t) status.st_size : size_t (0);
     data.setSize (std::min (cap, std::max (sizeNow + 1, minimumReadBlockBytes)), false);
 
     size_t used = 0;

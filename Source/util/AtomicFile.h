@@ -103,18 +103,22 @@ struct AtomicFile
 
     // What a read found. Only a file read whole (or found too large) says anything about what
     // the file holds: a read that failed (out of descriptors or memory, no permission, an I/O
-    // error) says nothing about it.
+    // error) says nothing about it. A folder, or a pipe, socket or device, is no file to read.
     enum class Reading
     {
         whole,
         missing,
         failed,
-        tooLarge
+        tooLarge,
+        folder,
+        notAFile
     };
 
     // Reads a whole file through one open handle until its end, so a file replaced by a rename
-    // while it is read is read whole, old or new, never a mix or a short copy. A reason with
-    // anything but a whole read; a file that holds more than maximumBytes is too large.
+    // while it is read is read whole, old or new, never a mix or a short copy. The open never
+    // waits (a pipe would wait for a writer for good) and only a regular file is read, links
+    // followed. A reason with anything but a whole read; a file that holds more than
+    // maximumBytes is too large.
     [[nodiscard]] static Reading read (const juce::File& file, size_t maximumBytes, juce::MemoryBlock& data, juce::String& error);
 
     // The reason a write gives for a full disk (or an exhausted quota), as the user is told.

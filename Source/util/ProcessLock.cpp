@@ -86,13 +86,15 @@ int openCall (const juce::File& file, int flags)
 
 // A lock file this user may not write, or one in a read-only folder, can still be locked
 // through a handle that only reads it.
+// The opens never wait: where a pipe has taken the lock file's place, a read-only open would
+// wait for a writer for good.
 int openLockFile (const juce::File& file)
 {
-    const auto fd = openCall (file, O_RDWR | O_CREAT | O_CLOEXEC);
+    const auto fd = openCall (file, O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd >= 0 || (errno != EACCES && errno != EROFS && errno != EPERM))
         return fd;
     const auto refusal = errno;
-    const auto readOnly = openCall (file, O_RDONLY | O_CLOEXEC);
+    const auto readOnly = openCall (file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (readOnly < 0)
         errno = refusal;
     return readOnly;

@@ -293,29 +293,22 @@ juce::ValueTree SafeXml::toValueTree (const juce::XmlElement& element)
     return tree;
 }
 
-SafeXml::FileDocument SafeXml::readFile (const juce::File& file, size_t maxBytes)
+SafeXml::FileDocument SafeXml::readFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock* bytesRead)
 {
     using State = FileDocument::State;
     FileDocument document;
-    if (! file.exists())
-    {
-        document.error = "file not found";
-        return document;
-    }
-    if (file.isDirectory())
-    {
-        document.state = FileDocument::State::damaged;
-        document.error = "a folder, not a file";
-        return document;
-    }
 
-    // Read through one handle, so a file replaced while it is read is read whole.
+    // Whether the file is there is decided by its open alone: a separate check that fails for
+    // another reason than a missing file would pass for one.
     juce::MemoryBlock data;
     switch (AtomicFile::read (file, maxBytes, data, document.error))
     {
         case AtomicFile::Reading::whole: break;
         case AtomicFile::Reading::missing: return document;
-        case AtomicFile::Reading::tooLarge: document.state = State::damaged; return document;
+        case AtomicFile::Reading::tooLarge:
+        case AtomicFile::Reading::folder: document.state = State::damaged; return document;
+        // A pipe or device is another program's: nothing is known of what it stands for.
+        case AtomicFile::Reading::notAFile:
         case AtomicFile::Reading::failed: document.state = State::notRead; return document;
     }
 
@@ -331,6 +324,8 @@ SafeXml::FileDocument SafeXml::readFile (const juce::File& file, size_t maxBytes
 
     document.root = parse (data.isEmpty() ? juce::String() : juce::String::fromUTF8 (bytes, (int) data.getSize()), document.error, maxBytes);
     document.state = document.root != nullptr ? State::parsed : State::damaged;
+    if (bytesRead != nullptr)
+        *bytesRead = std::move (data);
     return document;
 }
 

@@ -43,8 +43,11 @@ struct SafeXml
         juce::String error;                     // why not, otherwise
     };
 
-    // Reads and parses a file, refusing files above the limit.
-    [[nodiscard]] static FileDocument readFile (const juce::File& file, size_t maxBytes = defaultMaxBytes);
+    // Reads and parses a file, refusing files above the limit; the bytes read, when asked for,
+    // with a document that parsed. A folder counts as damaged; a pipe, socket or device is not
+    // read (its open does not wait) and counts as not read.
+    [[nodiscard]] static FileDocument readFile (const juce::File& file, size_t maxBytes = defaultMaxBytes,
+                                                juce::MemoryBlock* bytesRead = nullptr);
 
     // The same, for callers that only need the document or a reason.
     [[nodiscard]] static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, juce::String& error,

@@ -1,6 +1,7 @@
 #include "util/UnreadableFile.h"
 
 #include "util/AtomicFile.h"
+#include "util/PathStatus.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace quillmarsh
 {
@@ -23,25 +28,43 @@ std::atomic<juce::int64> timeForTestingMs { 0 };
 
 namespace
 {
-// A free name beside the file, made of its name, the marker and the time; an existing file
-// when every numbered name is taken.
+// A free name beside the file, made of its name, the marker and the time; an invalid file when
+// every numbered name is taken, or when a name could not be looked at, which may be taken.
 juce::File freeNameBeside (const juce::File& file, const juce::String& marker)
 {
     const auto fixedMs = timeForTestingMs.load();
     const auto now = fixedMs != 0 ? juce::Time (fixedMs) : juce::Time::getCurrentTime();
     const auto stamp = now.formatted ("%Y%m%d-%H%M%S");
     const auto base = file.getFileName() + marker + stamp;
-    auto keptAs = file.getSiblingFile (base);
-    for (int n = 2; keptAs.exists() && n <= maximumKeptNames; ++n)
-        keptAs = file.getSiblingFile (base + "-" + juce::String (n));
-    return keptAs;
+    for (int n = 1; n <= maximumKeptNames; ++n)
+    {
+        const auto name = file.getSiblingFile (n == 1 ? base : base + "-" + juce::String (n));
+        if (const auto status = PathStatus::ofLinkItself (name); status.isMissing())
+            return name;
+        else if (status.kind == PathStatus::Kind::unknown)
+            return {};
+    }
+    return {};
+}
+
+// Moves the file to a name that must stay free: a file already there is never replaced, so
+// nothing kept aside earlier can be lost to a check that failed.
+[[nodiscard]] bool moveToFreeName (const juce::File& file, const juce::File& freeName)
+{
+    const auto from = file.getFullPathName(), to = freeName.getFullPathName();
+    if (::renameat2 (AT_FDCWD, from.toRawUTF8(), AT_FDCWD, to.toRawUTF8(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system that cannot promise it: the name was found free a moment ago.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    return PathStatus::ofLinkItself (freeName).isMissing() && ::rename (from.toRawUTF8(), to.toRawUTF8()) == 0;
 }
 } // namespace
 
 juce::File UnreadableFile::keepAside (const juce::File& file)
 {
     const auto keptAs = freeNameBeside (file, unreadableSuffix);
-    if (keptAs.exists() || ! file.moveFileTo (keptAs))
+    if (keptAs == juce::File() || ! moveToFreeName (file, keptAs))
         return {};
     return keptAs;
 }
@@ -52,7 +75,7 @@ juce::File UnreadableFile::keepCopy (const juce::File& file, const juce::String&
     juce::String error;
     const auto keptAs = freeNameBeside (file, marker);
     struct stat original {};
-    if (keptAs.exists() || ::stat (file.getFullPathName().toRawUTF8(), &original) != 0
+    if (keptAs == juce::File() || ::stat (file.getFullPathName().toRawUTF8(), &original) != 0
         || AtomicFile::read (file, std::numeric_limits<size_t>::max(), data, error) != AtomicFile::Reading::whole)
         return {};
 
@@ -85,12 +108,20 @@ void UnreadableFile::removeOldCopies (const juce::File& file, const juce::String
     if (copies.size() <= keep)
         return;
 
-    // Newest first: by the time each was written, then by name for copies of one moment.
-    std::sort (copies.begin(), copies.end(), [] (const juce::File& a, const juce::File& b) {
-        const auto ta = a.getLastModificationTime(), tb = b.getLastModificationTime();
-        return ta != tb ? ta > tb : a.getFileName() > b.getFileName();
+    // Newest first: by the time each was written, then by name for copies of one moment. A copy
+    // whose time could not be read could be the newest: then none is removed this time.
+    std::vector<std::pair<juce::int64, juce::File>> dated;
+    for (const auto& copy : copies)
+    {
+        const auto status = PathStatus::of (copy);
+        if (! status.isFile())
+            return;
+        dated.emplace_back (status.modifiedMs, copy);
+    }
+    std::sort (dated.begin(), dated.end(), [] (const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second.getFileName() > b.second.getFileName();
     });
-    for (int i = keep; i < copies.size(); ++i)
-        copies.getReference (i).deleteFile();
+    for (size_t i = (size_t) keep; i < dated.size(); ++i)
+        dated[i].second.deleteFile();
 }
 } // namespace quillmarsh

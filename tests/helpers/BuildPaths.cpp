@@ -14,6 +14,7 @@ namespace quillmarsh::test::build_paths
 const char* sourceDir() { return QUILLMARSH_SOURCE_DIR; }
 const char* binaryDir() { return QUILLMARSH_BINARY_DIR; }
 const char* artefactsDir() { return QUILLMARSH_ARTEFACTS_DIR; }
+const char* failedCheckShim() { return QUILLMARSH_FAILED_CHECK_SHIM; }
 const char* testHost() { return QUILLMARSH_TEST_HOST; }
 const char* vst3Bundle() { return QUILLMARSH_VST3_PATH; }
 const char* lv2Bundle() { return QUILLMARSH_LV2_PATH; }

@@ -8,6 +8,7 @@ namespace quillmarsh::test::build_paths
 const char* sourceDir();    // the repository
 const char* binaryDir();    // this build's folder
 const char* artefactsDir(); // the plug-in's built formats, per build type
+const char* failedCheckShim(); // the library children preload to fail one check of a path
 // Built with the plug-ins only; empty otherwise.
 const char* testHost();
 const char* vst3Bundle();
