@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -37,16 +40,26 @@ std::atomic<std::uint64_t> parsedFiles { 0 };
     return nanoseconds (t);
 }
 
-// `lookedAt` is taken before the stamps are read, and before what the file holds is.
+// `lookedAt` is taken before the stamps are read, and before what the file holds is. Only the
+// change time decides: any program may date a file ahead (an archive from a machine whose clock
+// is ahead), and such a file would otherwise be parsed again at every listing.
 [[nodiscard]] FileStamp stampOf (const struct stat& s, std::int64_t lookedAt) noexcept
 {
     FileStamp stamp { true, (std::uint64_t) s.st_dev, (std::uint64_t) s.st_ino, (std::int64_t) s.st_size,
                       nanoseconds (s.st_mtim), nanoseconds (s.st_ctim), false };
     constexpr std::int64_t second = 1'000'000'000;
-    const bool wholeSeconds = stamp.modified % second == 0 || stamp.changed % second == 0;
-    const auto step = wholeSeconds ? coarsestTimeStampStepNanoseconds : fineTimeStampSettleNanoseconds;
-    stamp.settled = std::max (stamp.modified, stamp.changed) < lookedAt - step;
+    const auto step = stamp.changed % second == 0 ? coarsestTimeStampStepNanoseconds : fineTimeStampSettleNanoseconds;
+    stamp.settled = stamp.changed < lookedAt - step;
     return stamp;
+}
+
+std::mutex readEntryCallMutex;
+ReadEntryCall readEntryCall;
+
+[[nodiscard]] ReadEntryCall currentReadEntryCall()
+{
+    const std::scoped_lock lock (readEntryCallMutex);
+    return readEntryCall;
 }
 
 [[nodiscard]] bool sameStamps (const FileStamp& a, const FileStamp& b) noexcept
@@ -78,7 +91,25 @@ struct KnownFolder
     std::unordered_map<std::string, KnownFile, NameHash, std::equal_to<>> files;
     std::uint64_t listings = 0;
     std::shared_ptr<const FolderReading> reading;
+    // A listing cut short changed `files` without a reading of them: the next whole one makes one.
+    bool readingBehind = false;
+    // The log has said that the folder could not be listed to its end, since it last was.
+    bool toldCutShort = false;
 };
+
+// How a listing of a folder ended.
+enum class Listing
+{
+    whole,
+    missing, // no such folder
+    cutShort // it could not be read to its end
+};
+
+// Only "no such file" means the folder is not there; any other failure is a listing cut short.
+[[nodiscard]] Listing failedListing (int code) noexcept
+{
+    return code == ENOENT || code == ENOTDIR ? Listing::missing : Listing::cutShort;
+}
 
 thread_local PresetFolderSnapshot* innermostSnapshot = nullptr;
 
@@ -154,21 +185,42 @@ std::shared_ptr<const FolderReading> readingOf (const KnownFolder& known, juce::
 // `known` was read: a file is taken as it was only when none of its stamps has moved and they
 // were older than their file system's step when it was parsed, so that a change in place,
 // or a file removed and made anew under its inode, shows whatever the file system's stamp step.
-// Returns false when the folder cannot be listed.
-bool reread (const juce::File& folder, const std::string& path, std::int64_t readStart, KnownFolder& known)
+// A listing cut short leaves the reading as it was; `error` then says why.
+Listing reread (const juce::File& folder, const std::string& path, std::int64_t readStart, KnownFolder& known, juce::String& error)
 {
     DIR* const dir = ::opendir (path.c_str());
     if (dir == nullptr)
-        return false;
+    {
+        const auto code = errno;
+        error = std::strerror (code);
+        return failedListing (code);
+    }
 
     const auto listing = ++known.listings;
     std::vector<std::string> subFolderNames;
     // Whether the folder holds the same preset files under the same names as before.
-    bool same = known.reading != nullptr;
+    bool same = known.reading != nullptr && ! known.readingBehind;
     size_t seen = 0;
     const int dirFd = ::dirfd (dir);
-    while (const auto* d = ::readdir (dir))
+    const auto readEntry = currentReadEntryCall();
+    // readdir(3) tells its end from its failure only by errno.
+    const auto next = [&readEntry, dir]() -> const dirent* {
+        errno = 0;
+        return readEntry ? readEntry (dir) : ::readdir (dir);
+    };
+    int failure = 0;
+    const auto cutShort = [&failure] (int code) {
+        if (failure == 0)
+            failure = code;
+    };
+    for (;;)
     {
+        const auto* d = next();
+        if (d == nullptr)
+        {
+            cutShort (errno);
+            break;
+        }
         const std::string_view name = d->d_name;
         if (name == "." || name == "..")
             continue;
@@ -177,7 +229,9 @@ bool reread (const juce::File& folder, const std::string& path, std::int64_t rea
         if (d->d_type == DT_UNKNOWN)
         {
             struct stat own {};
-            realFolder = ::fstatat (dirFd, d->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR (own.st_mode);
+            if (::fstatat (dirFd, d->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0 && errno != ENOENT)
+                cutShort (errno);
+            realFolder = S_ISDIR (own.st_mode);
         }
         // Sub-folders are real folders only: a link could lead anywhere.
         if (realFolder)
@@ -190,7 +244,14 @@ bool reread (const juce::File& folder, const std::string& path, std::int64_t rea
 
         // A link to a preset file counts as the file, as the framework's listing has it.
         struct stat target {};
-        if (::fstatat (dirFd, d->d_name, &target, 0) != 0 || ! S_ISREG (target.st_mode))
+        if (::fstatat (dirFd, d->d_name, &target, 0) != 0)
+        {
+            // Gone meanwhile, or a link leading nowhere, is no preset; anything else is unknown.
+            if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+                cutShort (errno);
+            continue;
+        }
+        if (! S_ISREG (target.st_mode))
             continue;
 
         const auto stamp = stampOf (target, readStart);
@@ -216,6 +277,14 @@ bool reread (const juce::File& folder, const std::string& path, std::int64_t rea
     }
     ::closedir (dir);
 
+    if (failure != 0)
+    {
+        // The files not reached are still known: the next whole listing tells what went.
+        error = std::strerror (failure);
+        known.readingBehind = true;
+        return Listing::cutShort;
+    }
+
     if (seen != known.files.size())
     {
         same = false;
@@ -228,13 +297,14 @@ bool reread (const juce::File& folder, const std::string& path, std::int64_t rea
         same = known.reading->subFolders.getReference ((int) i).getFileName() == juce::String::fromUTF8 (subFolderNames[i].c_str());
 
     if (same)
-        return true;
+        return Listing::whole;
 
     juce::Array<juce::File> subFolders;
     for (const auto& name : subFolderNames)
         subFolders.add (folder.getChildFile (juce::String::fromUTF8 (name.c_str())));
     known.reading = readingOf (known, std::move (subFolders));
-    return true;
+    known.readingBehind = false;
+    return Listing::whole;
 }
 
 std::shared_ptr<const FolderReading> readFolderNow (const juce::File& folder, const std::string& path)
@@ -243,16 +313,45 @@ std::shared_ptr<const FolderReading> readFolderNow (const juce::File& folder, co
 
     // Taken before listing, so that a change made while listing shows at the next reading.
     const auto readStart = now();
+    auto listed = Listing::missing;
+    juce::String error;
     struct stat own {};
-    const bool isFolder = ! path.empty() && ::stat (path.c_str(), &own) == 0 && S_ISDIR (own.st_mode);
+    if (path.empty())
+        listed = Listing::missing;
+    else if (::stat (path.c_str(), &own) != 0)
+    {
+        const auto code = errno;
+        error = std::strerror (code);
+        listed = failedListing (code);
+    }
+    else if (! S_ISDIR (own.st_mode))
+        listed = Listing::missing;
 
     const std::scoped_lock lock (knownMutex);
-    if (! isFolder || ! reread (folder, path, readStart, knownFolders[path]))
+    auto& known = knownFolders[path];
+    if (! path.empty() && S_ISDIR (own.st_mode))
+        listed = reread (folder, path, readStart, known, error);
+
+    switch (listed)
     {
-        knownFolders.erase (path);
-        return nothing;
+        case Listing::whole:
+            known.toldCutShort = false;
+            return known.reading;
+        case Listing::missing:
+            knownFolders.erase (path);
+            return nothing;
+        case Listing::cutShort:
+            break;
     }
-    return knownFolders[path].reading;
+
+    // A part of the folder is not what it holds: the last whole reading stands until a listing
+    // reaches the end again.
+    if (! std::exchange (known.toldCutShort, true))
+        juce::Logger::writeToLog ("Preset folder could not be read to its end, "
+                                  + juce::String (known.reading != nullptr ? "the presets last read there are shown: "
+                                                                           : "no presets are shown from it: ")
+                                  + folder.getFullPathName() + " - " + error);
+    return known.reading != nullptr ? known.reading : nothing;
 }
 } // namespace
 
@@ -376,5 +475,11 @@ std::shared_ptr<const FolderReading> readPresetFolder (const juce::File& folder)
 std::uint64_t presetFilesParsed() noexcept
 {
     return parsedFiles.load (std::memory_order_relaxed);
+}
+
+void setReadEntryCallForTesting (ReadEntryCall call)
+{
+    const std::scoped_lock lock (readEntryCallMutex);
+    readEntryCall = std::move (call);
 }
 } // namespace quillmarsh::presets

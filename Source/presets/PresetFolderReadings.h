@@ -3,10 +3,13 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <dirent.h>
 
 namespace quillmarsh::presets
 {
@@ -41,8 +44,9 @@ struct FileStamp
     bool exists = false;
     std::uint64_t device = 0, inode = 0;
     std::int64_t size = 0, modified = 0, changed = 0;
-    // Its stamps were older than their file system's step when it was looked at, so that any
-    // later change moves one of them.
+    // Its change time, which the kernel sets from its own clock whatever dates the file is
+    // given, was older than its file system's step when it was looked at, so that any later
+    // change moves it.
     bool settled = false;
 
     // Whether the file cannot have changed since `earlier` was taken.
@@ -56,9 +60,12 @@ struct FileStamp
 // that a library of a hundred thousand preset files is not parsed again at every action: each
 // reading lists the folder and looks at each file's stamps, and parses again only the files
 // that are new, have changed, or had changed within their file system's time-stamp step when
-// they were parsed. A file that could not be read is looked at again at the next reading. Any
-// thread; the reading handed out is never changed afterwards, and a folder read again whose
-// files and names are as they were hands out the same reading as before.
+// they were parsed. A file that could not be read is looked at again at the next reading. A
+// folder that could not be listed to its end (a read error, out of file handles) is never
+// shown as what it holds: the last whole reading stands (nothing when there was none), the log
+// says so once, and the next reading lists it again. Any thread; the reading handed out is
+// never changed afterwards, and a folder read again whose files and names are as they were
+// hands out the same reading as before.
 [[nodiscard]] std::shared_ptr<const FolderReading> readPresetFolder (const juce::File& folder);
 
 // Tells the memory what a save of this process has just written, so that the file need not be
@@ -102,4 +109,10 @@ private:
 
 // How many preset files have been parsed to learn their names since the process started.
 [[nodiscard]] std::uint64_t presetFilesParsed() noexcept;
+
+// The call that reads a folder's next entry (as readdir(3): nothing with errno 0 at the end,
+// nothing with errno set when the read failed). Tests install one that fails part-way, as a
+// failing disk or a network folder does; an empty one restores readdir(3).
+using ReadEntryCall = std::function<dirent* (DIR*)>;
+void setReadEntryCallForTesting (ReadEntryCall call);
 } // namespace quillmarsh::presets

@@ -172,13 +172,19 @@ bool PresetManager::deletePreset (const juce::String& name)
         }
         presets.resize (kept);
 
-        // Rewritten even when nothing matched; the write logs its own failures.
-        const bool written = savePresetsToFile (name, [this, &removed] {
-            for (auto& [place, entry] : removed)
-                presets.insert (presets.begin() + (std::ptrdiff_t) std::min (place, presets.size()), std::move (entry));
-        });
+        // Rewritten even when nothing matched here: another process may have saved the entry
+        // since this list was read, and the write removes it from the file. The write logs its
+        // own failures.
+        bool fileHeldName = false;
+        const bool written = savePresetsToFile (
+            name,
+            [this, &removed] {
+                for (auto& [place, entry] : removed)
+                    presets.insert (presets.begin() + (std::ptrdiff_t) std::min (place, presets.size()), std::move (entry));
+            },
+            &fileHeldName);
 
-        return ! removed.empty() && written;
+        return written && (! removed.empty() || fileHeldName);
     }
     catch (...)
     {

@@ -123,7 +123,8 @@ public:
     bool loadFactoryPreset (const juce::String& name, juce::ValueTree& state);
 
     // Removes every entry of that name and rewrites the preset list file; true only when an
-    // entry was removed and the file was written.
+    // entry was removed, from the list held here or from the file as it stood, and the file
+    // was written.
     bool deletePreset (const juce::String& name);
 
     // "Default" first, then every other name sorted without regard to case.
@@ -263,8 +264,9 @@ protected:
     // as it stands on disk, and makes the list held here follow the file written; true when
     // the file was written. When it was not, undoChange takes the change back and the list
     // held here follows the file as it was read: a change reported as failed is never written
-    // by a later save.
-    bool savePresetsToFile (const juce::String& changedName, const std::function<void()>& undoChange);
+    // by a later save. fileHeldName, when given, tells whether the file as read held an entry
+    // of that name (another process may have saved one that this list never held).
+    bool savePresetsToFile (const juce::String& changedName, const std::function<void()>& undoChange, bool* fileHeldName = nullptr);
 
     // The read, change and write of savePresetsToFile under the lock; listRead is the list
     // file as read, when it could be read. A list file that could not be read at all fails the

@@ -248,8 +248,10 @@ bool PresetManager::savePreset (const juce::String& name, const juce::ValueTree&
     return false;
 }
 
-bool PresetManager::savePresetsToFile (const juce::String& changedName, const std::function<void()>& undoChange)
+bool PresetManager::savePresetsToFile (const juce::String& changedName, const std::function<void()>& undoChange, bool* fileHeldName)
 {
+    if (fileHeldName != nullptr)
+        *fileHeldName = false;
     using quillmarsh::presets::SaveProblem;
     setLastProblem (SaveProblem::other);
     std::unique_ptr<juce::XmlElement> listRead;
@@ -275,6 +277,12 @@ bool PresetManager::savePresetsToFile (const juce::String& changedName, const st
         undoChange();
         if (listRead != nullptr)
             followList (*listRead, {});
+    }
+    else if (fileHeldName != nullptr && listRead != nullptr)
+    {
+        for (const auto* element : listRead->getChildIterator())
+            if (isListEntry (*element) && element->getStringAttribute ("name") == changedName)
+                *fileHeldName = true;
     }
     return written;
 }

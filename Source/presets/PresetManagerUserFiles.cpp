@@ -633,6 +633,13 @@ bool PresetManager::deletePresetFile (const juce::String& name, const juce::Stri
         // The file is confirmed to store the name and deleted as one step across processes: no
         // save of another may put a preset under that file name in between.
         auto lock = std::make_unique<ProcessLock> (ProcessLock::lockFileFor (getUserPresetsDirectory()));
+        // Trying again cannot help here: the folder's owner has to let this user read it.
+        if (lock->refusal().isNotEmpty())
+        {
+            log ("Preset file not deleted: " + lock->refusal());
+            setLastProblem (SaveProblem::other);
+            return false;
+        }
         if (! lock->isHeld() && ! lock->isUnavailable())
         {
             log ("Preset file not deleted: another program kept the preset library busy: " + name);

@@ -167,9 +167,10 @@ void createPrivateFolder (const juce::File& folder)
     return code == EWOULDBLOCK || code == EAGAIN || code == EINTR;
 }
 
-// Failures of this one process that pass (out of file handles or memory, a signal): the lock
-// file is still the one the others use, so they are waited out, never taken for a missing lock.
-[[nodiscard]] bool passes (int code) noexcept
+// Whether a failure keeps the lock at this place rather than passing over it: failures of this one
+// process that pass (out of file handles or memory, a signal) leave the lock file the one the
+// others use, so they are waited out; any other failure lets the lock pass over the place.
+[[nodiscard]] bool lockWaitsOutFailure (int code) noexcept
 {
     return code == EMFILE || code == ENFILE || code == ENOMEM || code == ENOBUFS || code == EINTR || code == EAGAIN;
 }
@@ -269,7 +270,7 @@ ProcessLock::Outcome ProcessLock::lockAt (const juce::File& file, const std::fun
 
         const auto code = errno;
         reason = "cannot open " + file.getFullPathName() + ": " + juce::String (std::strerror (code));
-        if (! passes (code))
+        if (! lockWaitsOutFailure (code))
             return code == EACCES || code == EPERM ? Outcome::refused : Outcome::unopened;
         if (std::chrono::steady_clock::now() >= deadline)
         {
@@ -289,7 +290,7 @@ ProcessLock::Outcome ProcessLock::lockAt (const juce::File& file, const std::fun
 
         const auto code = errno;
         const auto heldElsewhere = isHeldElsewhere (code);
-        if (! heldElsewhere && ! passes (code))
+        if (! heldElsewhere && ! lockWaitsOutFailure (code))
         {
             reason = "cannot lock " + file.getFullPathName() + ": " + juce::String (std::strerror (code));
             ::close (fd);

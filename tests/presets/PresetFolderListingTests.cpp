@@ -2,6 +2,8 @@
 // each listing shows the folder as it is on disk, whichever way its files were changed.
 
 #include "helpers/MessagePump.h"
+#include "helpers/RecordingLogger.h"
+#include "helpers/SharedHomeChildren.h"
 #include "helpers/SmallDisk.h"
 #include "helpers/TemporaryHome.h"
 
@@ -15,7 +17,15 @@
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+#include <set>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace preset_folder_listing_tests
@@ -246,6 +256,233 @@ TEST (PresetFolderListing, ChangeWithinTheSecondOfAListingShowsOnSecondStamps)
     EXPECT_EQ (listed.joinIntoString ("|"), "Old_1");
     EXPECT_FALSE (library.deletePresetFile ("Old 1", {}));
     EXPECT_EQ (storedName (file), juce::String ("Old_1"));
+}
+
+// Preset files dated a day ahead, as an archive unpacked from a machine whose clock or time zone
+// is ahead leaves them: each is parsed once, not at every listing, and a later change in place
+// that keeps the size and puts the date back as it was still shows.
+TEST (PresetFolderListing, FilesDatedAheadAreParsedOnceAndTheirChangesStillShow)
+{
+    TemporaryHome::wipe();
+    const auto folder = UserFolders::userPresetsFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    constexpr int files = 20;
+    const auto ahead = juce::Time::getCurrentTime() + juce::RelativeTime::days (1);
+    const auto nameOf = [] (int i) { return "Ahead " + juce::String (i).paddedLeft ('0', 2); };
+    for (int i = 0; i < files; ++i)
+    {
+        const auto file = folder.getChildFile (nameOf (i) + ".qmp");
+        ASSERT_TRUE (file.replaceWithText (presetText (nameOf (i))));
+        ASSERT_TRUE (file.setLastModificationTime (ahead));
+    }
+    const auto changed = folder.getChildFile (nameOf (files - 1) + ".qmp");
+    // The last file's dating is the latest change: once it is still, all are.
+    const auto stillAfter = [&changed] {
+        const auto s = statOf (changed);
+        return std::chrono::system_clock::time_point (std::chrono::seconds (s.st_ctim.tv_sec) + std::chrono::nanoseconds (s.st_ctim.tv_nsec))
+               + std::chrono::milliseconds (settleMs);
+    };
+    const auto waitUntilStill = [&] {
+        const auto still = stillAfter();
+        while (std::chrono::system_clock::now() < still)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    };
+    waitUntilStill();
+    TestLibrary library;
+    ASSERT_EQ (library.scanPresetFiles (folder, false).size(), files);
+
+    const auto parsedBefore = presets::presetFilesParsed();
+    for (int listing = 0; listing < 3; ++listing)
+        ASSERT_EQ (library.scanPresetFiles (folder, false).size(), files);
+    EXPECT_EQ (presets::presetFilesParsed() - parsedBefore, 0u) << "files parsed again in 3 listings";
+
+    // Same size, same date ahead: only the change time the kernel set tells.
+    rewriteInPlace (changed, "Ahead xx");
+    ASSERT_TRUE (changed.setLastModificationTime (ahead));
+    const auto listed = library.scanPresetFiles (folder, false);
+    EXPECT_TRUE (listed.contains ("Ahead xx")) << listed.joinIntoString ("|");
+    EXPECT_FALSE (listed.contains (nameOf (files - 1))) << listed.joinIntoString ("|");
+}
+
+// ---------------------------------------------------------------------------------------
+// Listings that cannot be read to their end
+
+constexpr int cutShortFolderPresets = 30;
+constexpr const char* cutShortLine = "Preset folder could not be read to its end";
+
+juce::String numberedPreset (int i) { return "Preset " + juce::String (i); }
+
+void writeNumberedPresets (const juce::File& folder, int from, int to)
+{
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    for (int i = from; i < to; ++i)
+        ASSERT_TRUE (folder.getChildFile ("P" + juce::String (i) + ".qmp").replaceWithText (presetText (numberedPreset (i))));
+}
+
+[[nodiscard]] juce::StringArray sorted (juce::StringArray names)
+{
+    names.sortNatural();
+    return names;
+}
+
+[[nodiscard]] juce::StringArray numberedPresets (int count)
+{
+    juce::StringArray names;
+    for (int i = 0; i < count; ++i)
+        names.add (numberedPreset (i));
+    return sorted (names);
+}
+
+struct RestoreReadEntry
+{
+    ~RestoreReadEntry() { presets::setReadEntryCallForTesting ({}); }
+};
+
+// A directory read that fails with EIO once a few entries have come, as a failing disk or a
+// network folder does: what came before is never shown as the folder, whether this process has
+// read the folder whole before or not; the log says so once, and the next listing that reaches
+// the end shows the folder again.
+TEST (PresetFolderListing, AListingCutShortIsNeverShownAsTheFolder)
+{
+    TemporaryHome::wipe();
+    const RestoreReadEntry restore;
+    const auto folder = UserFolders::userPresetsFolder();
+    TestLibrary library;
+    // A folder this process has never read whole.
+    const auto fresh = folder.getChildFile ("Fresh");
+    ASSERT_TRUE (library.getPresetsInCategoryFileBased ("Fresh").isEmpty());
+    writeNumberedPresets (folder, 0, cutShortFolderPresets);
+    writeNumberedPresets (fresh, 0, cutShortFolderPresets);
+
+    // "." and "..", then two presets.
+    const auto failAfterFourEntries = [] {
+        presets::setReadEntryCallForTesting ([left = std::make_shared<int> (4)] (DIR* dir) -> dirent* {
+            if ((*left)-- > 0)
+                return ::readdir (dir);
+            errno = EIO;
+            return nullptr;
+        });
+    };
+    const auto shown = [] (const juce::StringArray& names) { return sorted (names).joinIntoString ("|"); };
+    const auto all = numberedPresets (cutShortFolderPresets).joinIntoString ("|");
+
+    {
+        SCOPED_TRACE ("never read whole: nothing is shown");
+        RecordingLogger log;
+        failAfterFourEntries();
+        EXPECT_EQ (shown (library.getPresetsInCategoryFileBased ("Fresh")), "");
+        failAfterFourEntries();
+        EXPECT_EQ (shown (library.getPresetsInCategoryFileBased ("Fresh")), "");
+        EXPECT_EQ (log.countStartingWith (cutShortLine), 1) << log.lines.joinIntoString ("\n");
+        presets::setReadEntryCallForTesting ({});
+        EXPECT_EQ (shown (library.getPresetsInCategoryFileBased ("Fresh")), all);
+    }
+    {
+        SCOPED_TRACE ("read whole before: that reading is shown");
+        ASSERT_TRUE (fresh.deleteRecursively());
+        EXPECT_EQ (shown (library.scanPresetFiles (folder, false)), all);
+        RecordingLogger log;
+        ASSERT_TRUE (folder.getChildFile ("Late.qmp").replaceWithText (presetText ("Late")));
+        for (int listing = 0; listing < 2; ++listing)
+        {
+            failAfterFourEntries();
+            EXPECT_EQ (shown (library.scanPresetFiles (folder, false)), all);
+            failAfterFourEntries();
+            EXPECT_EQ (library.findUserPresetFile (numberedPreset (17)), folder.getChildFile ("P17.qmp"));
+        }
+        EXPECT_EQ (log.countStartingWith (cutShortLine), 1) << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (log.lines.joinIntoString ("\n").contains (folder.getFullPathName())) << log.lines.joinIntoString ("\n");
+
+        presets::setReadEntryCallForTesting ({});
+        EXPECT_EQ (shown (library.scanPresetFiles (folder, false)), "Late|" + all);
+    }
+}
+
+// Where the listing could not open the folder: the test writes its process id here once it
+// has read the folder, and waits for the other file before it lists again.
+constexpr const char* listedFileName = "listed-pid";
+constexpr const char* limitedFileName = "limited";
+
+// The lowest descriptor number the process has free: with its limit there, no open succeeds.
+[[nodiscard]] int lowestFreeDescriptorOf (int pid)
+{
+    std::set<int> open;
+    for (const auto& entry : juce::File ("/proc/" + juce::String (pid) + "/fd").findChildFiles (juce::File::findFiles, false, "*"))
+        open.insert (entry.getFileName().getIntValue());
+    int lowest = 0;
+    while (open.count (lowest) != 0)
+        ++lowest;
+    return lowest;
+}
+
+// A host that has read the library runs out of file descriptors (its limit lowered from outside
+// by prlimit): the listing, a load's lookup and the index by name still show every preset, and
+// the log says once that the folder could not be read.
+TEST (PresetFolderListing, OutOfFileDescriptorsTheListingIsTheLastWholeOne)
+{
+    TemporaryHome::wipe();
+    const auto home = TemporaryHome::root();
+    writeNumberedPresets (UserFolders::userPresetsFolder(), 0, cutShortFolderPresets);
+
+    shared_home::Children child ("PresetFolderListingChild.ListsAgainOutOfFileDescriptors", { "host" });
+    ASSERT_TRUE (child.started);
+    const auto listed = home.getChildFile (listedFileName);
+    ASSERT_TRUE (shared_home::waitForFile (listed));
+    // Written whole before the file that shows it is renamed into place.
+    const auto pid = listed.loadFileAsString().getIntValue();
+    ASSERT_GT (pid, 0);
+
+    juce::ChildProcess prlimit;
+    ASSERT_TRUE (prlimit.start (juce::StringArray { "prlimit", "--pid", juce::String (pid),
+                                                    "--nofile=" + juce::String (lowestFreeDescriptorOf (pid)) + ":" }));
+    const auto said = prlimit.readAllProcessOutput();
+    ASSERT_TRUE (prlimit.waitForProcessToFinish (shared_home::patienceMs));
+    ASSERT_EQ (prlimit.getExitCode(), 0u) << said;
+    ASSERT_TRUE (home.getChildFile (limitedFileName).create().wasOk());
+
+    const auto output = child.finish().joinIntoString ("\n");
+    EXPECT_TRUE (output.contains ("out of descriptors: yes")) << output;
+    EXPECT_TRUE (output.contains ("listed " + juce::String (cutShortFolderPresets) + ", found 1, by name "
+                                  + juce::String (cutShortFolderPresets) + ", said 1"))
+        << output;
+}
+
+// Runs only as a child of the test above.
+TEST (PresetFolderListingChild, ListsAgainOutOfFileDescriptors)
+{
+    const auto homePath = shared_home::homeOfChild();
+    if (homePath.isEmpty())
+        GTEST_SKIP() << "started by PresetFolderListing.OutOfFileDescriptorsTheListingIsTheLastWholeOne";
+    const juce::File home (homePath);
+    shared_home::useHome (home);
+    TestLibrary library;
+    ASSERT_EQ (library.getUserPresetNames().size(), cutShortFolderPresets);
+
+    RecordingLogger log;
+    const auto listed = home.getChildFile (listedFileName);
+    ASSERT_TRUE (listed.getSiblingFile ("listed-pid.tmp").replaceWithText (juce::String (::getpid())));
+    ASSERT_TRUE (listed.getSiblingFile ("listed-pid.tmp").moveFileTo (listed));
+    rlimit before {};
+    ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &before), 0);
+    ASSERT_TRUE (shared_home::waitForFile (home.getChildFile (limitedFileName)));
+
+    const auto probe = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
+    const bool outOfDescriptors = probe < 0 && errno == EMFILE;
+    if (probe >= 0)
+        ::close (probe);
+    const auto names = library.getUserPresetNames();
+    const auto found = library.findUserPresetFile (numberedPreset (7));
+    const auto byName = library.userPresetFilesByName();
+    const auto said = log.countStartingWith (cutShortLine);
+
+    // Its temporary home is removed at exit.
+    rlimit after {};
+    ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &after), 0);
+    after.rlim_cur = std::min (before.rlim_cur, after.rlim_max);
+    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &after), 0);
+
+    std::cout << "out of descriptors: " << (outOfDescriptors ? "yes" : "no") << "\nlisted " << names.size() << ", found "
+              << (found != juce::File() ? 1 : 0) << ", by name " << byName.size() << ", said " << said << std::endl;
 }
 } // namespace
 } // namespace preset_folder_listing_tests

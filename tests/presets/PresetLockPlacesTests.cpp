@@ -7,6 +7,7 @@
 // behind is cleaned up by the next write.
 
 #include "helpers/PatientLock.h"
+#include "helpers/RecordingLogger.h"
 #include "helpers/SharedHomeChildren.h"
 #include "helpers/TemporaryHome.h"
 
@@ -581,6 +582,73 @@ TEST (PresetSaveChild, IsKilledWritingASharedFile)
     });
     [[maybe_unused]] const bool written = shared.write (-1.0);
     std::_Exit (1); // the write was to end the process
+}
+
+// ---------------------------------------------------------------------------------------
+// A preset folder the user may not read
+
+// Where root made the folder that holds the user presets folder and the user may pass through it
+// but not read it, a host of the user may not take the lock others take there: its delete of a
+// preset fails, keeps the file and names that folder, as its save does, rather than calling the
+// library busy, which trying again cannot mend.
+TEST (PresetLibraryLockPlaces, ADeleteWhereTheUserMayNotReadThePresetFolderNamesIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a folder the user may not read and to start a host of another user";
+    const auto user = unusedUid();
+    if (! mayBecome (user))
+        GTEST_SKIP() << "this system refuses to let a root process become another user";
+
+    TemporaryHome::wipe();
+    const auto home = TemporaryHome::root();
+    const auto file = UserFolders::userPresetsFolder().getChildFile ("Doomed.qmp");
+    {
+        const SilentLog silent;
+        TestLibrary library;
+        ASSERT_TRUE (library.savePresetToFile ("Doomed", valuesWith (0), {}));
+        ASSERT_TRUE (file.existsAsFile());
+    }
+    giveTo (home, user);
+    const auto unreadable = ProcessLock::lockFileFor (UserFolders::userPresetsFolder()).getParentDirectory();
+    ASSERT_EQ (::lchown (unreadable.getFullPathName().toRawUTF8(), 0, 0), 0);
+    ASSERT_EQ (::chmod (unreadable.getFullPathName().toRawUTF8(), 0711), 0);
+
+    Children child ("PresetDeleteChild.DeletesWhereItMayNotReadTheFolder", { juce::String ((juce::uint64) user) });
+    ASSERT_TRUE (child.started);
+    const auto output = child.finish().joinIntoString ("\n");
+    EXPECT_TRUE (output.contains ("delete reported: failed")) << output;
+    EXPECT_TRUE (output.contains ("said busy: no")) << output;
+    EXPECT_TRUE (output.contains ("named " + unreadable.getFullPathName() + ": yes")) << output;
+    EXPECT_TRUE (file.existsAsFile());
+    giveTo (home, 0);
+}
+
+// Runs only as a child of the test above, as the user its role names.
+TEST (PresetDeleteChild, DeletesWhereItMayNotReadTheFolder)
+{
+    const auto homePath = homeOfChild();
+    if (homePath.isEmpty())
+        GTEST_SKIP() << "started by PresetLibraryLockPlaces.ADeleteWhereTheUserMayNotReadThePresetFolderNamesIt";
+
+    // Its own folders are removed now: as that user it could not remove them at exit.
+    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"))
+        juce::File (juce::String (runtime)).deleteRecursively();
+    TemporaryHome::root().deleteRecursively();
+    ::unsetenv ("XDG_RUNTIME_DIR");
+    ASSERT_TRUE (becomeUser ((uid_t) roleOfChild().getIntValue())) << std::strerror (errno);
+    const juce::File home (homePath);
+    useHome (home);
+    ::setenv ("XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
+
+    RecordingLogger log;
+    TestLibrary library;
+    const bool deleted = library.deletePresetFile ("Doomed", {});
+    const auto lines = log.lines.joinIntoString ("\n");
+    const auto folder = ProcessLock::lockFileFor (UserFolders::userPresetsFolder()).getParentDirectory();
+    const bool saidBusy = lines.contains ("busy") || library.lastSaveProblem() == presets::SaveProblem::busy;
+    std::cout << "delete reported: " << (deleted ? "done" : "failed") << "\nsaid busy: " << (saidBusy ? "yes" : "no") << "\nnamed "
+              << folder.getFullPathName() << ": " << (lines.contains (folder.getFullPathName() + ": Permission denied") ? "yes" : "no")
+              << "\n" << lines << std::endl;
 }
 
 } // namespace preset_lock_places_tests

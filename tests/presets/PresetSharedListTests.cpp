@@ -150,6 +150,45 @@ TEST (PresetSharedList, NoHostsSaveOrDeleteUndoesAnothers)
     }
 }
 
+// A delete says what happened to the list file: an entry another host saved after this host
+// read the list is removed and reported removed; a name no host ever saved is reported failed.
+TEST (PresetSharedList, ADeleteReportsWhatItDidToTheListFile)
+{
+    struct Step
+    {
+        char host;
+        const char* command;
+        const char* answer;
+    };
+    struct Case
+    {
+        const char* what;
+        std::map<juce::String, double> before;
+        std::vector<Step> steps;
+        std::map<juce::String, std::optional<double>> after;
+    };
+    const Case cases[] = {
+        { "an entry saved by the other host after this one read the list",
+          {}, { { 'B', "list X", "none" }, { 'A', "save X -30", "ok" }, { 'B', "delete X", "ok" } },
+          { { "X", std::nullopt } } },
+        { "an entry both hosts read at start", { { "X", -1.0 } }, { { 'B', "delete X", "ok" } }, { { "X", std::nullopt } } },
+        { "a name no host saved", { { "Y", -2.0 } }, { { 'B', "delete X", "failed" } }, { { "X", std::nullopt }, { "Y", -2.0 } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryHome::wipe();
+        listHolds (c.before);
+        {
+            Host a ("A"), b ("B");
+            for (const auto& s : c.steps)
+                EXPECT_EQ ((s.host == 'A' ? a : b).step (s.command), s.answer) << s.host << ": " << s.command;
+        }
+        for (const auto& [name, threshold] : c.after)
+            EXPECT_EQ (listed (name), threshold) << name;
+    }
+}
+
 // Runs only as a child of the tests above: one host, taking its steps from files in the home.
 TEST (PresetSaveChild, RunsHostSteps)
 {
