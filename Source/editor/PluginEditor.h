@@ -570,13 +570,15 @@ public:
     void installSidePanelPresetHandlers();
     // An undo snapshot of the settings as they stand, and keeping one (at most ten are kept).
     [[nodiscard]] UndoState captureUndoState (const juce::ValueTree& parameters = {});
-    void recordUndoState (UndoState snapshot);
+    // False when the newest snapshot already holds the same.
+    bool recordUndoState (UndoState snapshot);
     // Every state the user saw stays one undo step, whatever changes it (the host included):
-    // the state shown before a change is kept when the change starts.
-    void noteChangeStarting();
+    // the state shown before a change is kept when the change starts. True when the state
+    // shown was known and is now the newest snapshot.
+    bool noteChangeStarting();
     void noteStateSeen (UndoState shown);
     UndoState seenUndoState;
-    bool seenUndoStateIsShown = false;
+    bool seenUndoStateIsShown = false, seenUndoStateKeptForChange = false;
 
     // The name of the preset last loaded or saved. The instance keeps it for the next editor:
     // each rebuild of the dropdown hands it over, and a name the instance took from a restored

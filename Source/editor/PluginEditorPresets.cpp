@@ -422,8 +422,10 @@ void PluginEditor::saveUndoState()
 
     try
     {
-        noteChangeStarting();
-        recordUndoState (captureUndoState());
+        // With nothing else under way, the state shown is the one to keep: some handlers run
+        // after their button has flipped, and a capture then holds a state nobody saw.
+        if (! noteChangeStarting())
+            recordUndoState (captureUndoState());
     }
     catch (const std::exception& e)
     {
@@ -454,12 +456,12 @@ PluginEditor::UndoState PluginEditor::captureUndoState (const juce::ValueTree& p
     return snapshot;
 }
 
-void PluginEditor::recordUndoState (UndoState snapshot)
+bool PluginEditor::recordUndoState (UndoState snapshot)
 {
     // The settled state after one change is the state before the next: kept once, it is one
     // step, and the history holds as many changes as it can.
     if (! undoHistory.empty() && restoresTheSame (undoHistory.back(), snapshot))
-        return;
+        return false;
 
     undoHistory.push_back (std::move (snapshot));
     // Ten changes back from what runs now, which the newest snapshot usually holds.
@@ -467,23 +469,25 @@ void PluginEditor::recordUndoState (UndoState snapshot)
     while (undoHistory.size() > maximumUndoSteps + (newestRunsNow ? 1 : 0))
         undoHistory.erase (undoHistory.begin());
     log ("Undo state saved: " + undoHistory.back().presetName);
+    return true;
 }
 
-void PluginEditor::noteChangeStarting()
+bool PluginEditor::noteChangeStarting()
 {
-    if (! seenUndoStateIsShown || editorWritingValues > 0)
-        return;
+    if (! seenUndoStateIsShown || editorWritingValues > 0 || ! seenUndoState.state.isValid())
+        return false;
     seenUndoStateIsShown = false;
     // The name shown is still the one seen: a change starting has not touched it yet.
     seenUndoState.presetName = presetDropdown.getText().trim();
-    if (seenUndoState.state.isValid())
-        recordUndoState (seenUndoState);
+    seenUndoStateKeptForChange = recordUndoState (seenUndoState);
+    return true;
 }
 
 void PluginEditor::noteStateSeen (UndoState shown)
 {
     seenUndoState = std::move (shown);
     seenUndoStateIsShown = true;
+    seenUndoStateKeptForChange = false;
 }
 
 void PluginEditor::undoLastAction()
