@@ -72,7 +72,11 @@ PluginEditor::ScopedEditorWrite::~ScopedEditorWrite()
 {
     // The state watch takes what was written as seen, so it earns no debounced snapshot.
     if (--editor.editorWritingValues == 0)
+    {
         editor.tickCaches.parametersState = editor.audioProcessor.apvts.copyState();
+        // What the editor wrote (a load, A/B, a paste, an undo) is shown from now on.
+        editor.noteStateSeen (editor.captureUndoState (editor.tickCaches.parametersState));
+    }
 }
 
 void PluginEditor::UndoDebounceTimer::timerCallback()
@@ -106,6 +110,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     juce::Logger::writeToLog ("Window Mode: Integrated/Floating (DAW menu bar should be visible)");
 
     undoDebounceTimer = std::make_unique<UndoDebounceTimer> (*this);
+    currentLoadedPresetName = presetNameSharedWithInstance = audioProcessor.getCurrentPresetName();
 
     for (const auto& id : listenedParameterIds())
         guarded ([&] { audioProcessor.apvts.addParameterListener (id, this); });

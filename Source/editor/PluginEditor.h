@@ -528,7 +528,8 @@ public:
     // A user preset listed in the dropdown that another program deleted or renamed since the
     // list was built: no file and no list entry store it now. The list is built again and the
     // user told, in a message of that title.
-    [[nodiscard]] bool dropVanishedPreset (const juce::String& name, const juce::String& title = "Load Failed");
+    [[nodiscard]] bool dropVanishedPreset (const juce::String& name, const juce::String& title = "Load Failed",
+                                           const juce::String& message = {});
     [[nodiscard]] float presetValueToFloat (const juce::var& value, float defaultValue) const;
     void applyPresetValue (const juce::String& parameterID, const juce::var& value, float defaultValue);
     [[nodiscard]] bool presetValueToBool (const juce::var& value, bool defaultValue) const;
@@ -568,11 +569,23 @@ public:
     void refreshKnobsFromParameters();
     void installSidePanelPresetHandlers();
     // An undo snapshot of the settings as they stand, and keeping one (at most ten are kept).
-    [[nodiscard]] UndoState captureUndoState();
-    void recordUndoState (UndoState snapshot);
+    [[nodiscard]] UndoState captureUndoState (const juce::ValueTree& parameters = {});
+    // False when the newest snapshot already holds the same.
+    bool recordUndoState (UndoState snapshot);
+    // Every state the user saw stays one undo step, whatever changes it (the host included):
+    // the state shown before a change is kept when the change starts. True when the state
+    // shown was known and is now the newest snapshot.
+    bool noteChangeStarting();
+    void noteStateSeen (UndoState shown);
+    UndoState seenUndoState;
+    bool seenUndoStateIsShown = false, seenUndoStateKeptForChange = false;
 
-    // The name of the preset last loaded or saved in this editor.
+    // The name of the preset last loaded or saved. The instance keeps it for the next editor:
+    // each rebuild of the dropdown hands it over, and a name the instance took from a restored
+    // session is taken up at the next tick.
     juce::String currentLoadedPresetName;
+    juce::String presetNameSharedWithInstance;
+    void shareCurrentPresetName();
     // Where in the step list the last step landed: a name listed twice, or once as a factory
     // and once as a user preset, is stepped on from the row the step reached, not from its
     // first row. Only used while that row still holds the current name.

@@ -278,6 +278,11 @@ void PluginEditor::handleNewPresetLoaded (const juce::String& presetName)
         if (undoDebounceTimer != nullptr)
             undoDebounceTimer->stopTimer();
         tickCaches.parametersState = audioProcessor.apvts.copyState();
+        // Nor the state before it, which its first value change kept.
+        if (! seenUndoStateIsShown && seenUndoStateKeptForChange && ! undoHistory.empty()
+            && undoHistory.back().timestamp == seenUndoState.timestamp)
+            undoHistory.pop_back();
+        noteStateSeen (captureUndoState (tickCaches.parametersState));
     }
 
     juce::Timer::callAfterDelay (knobRefreshDelayMs, [safe = juce::Component::SafePointer<PluginEditor> (this)] {

@@ -328,14 +328,20 @@ void PluginEditor::deletePreset()
             matched = entry;
             break;
         }
+    // Not a user preset now: a factory one, or one that another program renamed or removed
+    // since it was listed, whose row then goes as a load's does.
+    const auto goneText = LanguageManager::getFileMessageTexts (languageIndex).presetGoneElsewhere.replace ("%name%", name);
     if (matched.isEmpty())
     {
+        if (! matchesIgnoringCase (PresetManager::getInstance().getFactoryPresetNames(), name)
+            && dropVanishedPreset (name, "Cannot Delete", goneText))
+            return;
         showModernMessageDialog ("Cannot Delete", "Factory presets cannot be deleted.", {});
         return;
     }
 
     showModernConfirmDialog ("Delete Preset", "Are you sure you want to delete preset '" + name + "'?\n\nThis action cannot be undone.",
-                             "Delete", "Cancel", [safe = SafePointer<PluginEditor> (this), name, matched] (bool confirmed) {
+                             "Delete", "Cancel", [safe = SafePointer<PluginEditor> (this), name, matched, goneText] (bool confirmed) {
                                  if (! confirmed || safe == nullptr || safe->isEditorClosing.load())
                                      return;
 
@@ -361,7 +367,7 @@ void PluginEditor::deletePreset()
                                      deleted = true;
                                  }
                                  // Changed or deleted by another program since it was listed.
-                                 if (! deleted && safe->dropVanishedPreset (matched, "Delete Failed"))
+                                 if (! deleted && safe->dropVanishedPreset (matched, "Delete Failed", goneText))
                                      return;
                                  if (! deleted)
                                  {

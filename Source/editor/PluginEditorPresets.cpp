@@ -110,8 +110,25 @@ int switchPositionForCode (int code)
 } // namespace
 
 //==============================================================================
+void PluginEditor::shareCurrentPresetName()
+{
+    if (currentLoadedPresetName == presetNameSharedWithInstance)
+    {
+        // Named anew by the instance (a restored session): this editor shows that name.
+        const auto instanceName = audioProcessor.getCurrentPresetName();
+        if (instanceName == presetNameSharedWithInstance)
+            return;
+        currentLoadedPresetName = presetNameSharedWithInstance = instanceName;
+        setupPresetDropdown();
+        return;
+    }
+    presetNameSharedWithInstance = currentLoadedPresetName;
+    audioProcessor.setCurrentPresetName (currentLoadedPresetName);
+}
+
 void PluginEditor::setupPresetDropdown()
 {
+    shareCurrentPresetName();
     auto& index = presetLibraryIndex;
     index.refreshIfChanged (PresetManager::getInstance());
 
@@ -206,7 +223,7 @@ void PluginEditor::comboBoxChanged (juce::ComboBox* box)
         handlePresetDropdownSelection();
 }
 
-bool PluginEditor::dropVanishedPreset (const juce::String& name, const juce::String& title)
+bool PluginEditor::dropVanishedPreset (const juce::String& name, const juce::String& title, const juce::String& message)
 {
     auto& index = presetLibraryIndex;
     index.refreshIfChanged (PresetManager::getInstance());
@@ -224,7 +241,10 @@ bool PluginEditor::dropVanishedPreset (const juce::String& name, const juce::Str
 
     log ("Preset no longer in the library: " + name);
     setupPresetDropdown();
-    showModernMessageDialog (title, "Preset not found: " + name + "\n\nIt was deleted elsewhere and has been removed from the list.", {});
+    showModernMessageDialog (title,
+                             message.isNotEmpty() ? message
+                                                  : "Preset not found: " + name + "\n\nIt was deleted elsewhere and has been removed from the list.",
+                             {});
     return true;
 }
 
@@ -402,7 +422,10 @@ void PluginEditor::saveUndoState()
 
     try
     {
-        recordUndoState (captureUndoState());
+        // With nothing else under way, the state shown is the one to keep: some handlers run
+        // after their button has flipped, and a capture then holds a state nobody saw.
+        if (! noteChangeStarting())
+            recordUndoState (captureUndoState());
     }
     catch (const std::exception& e)
     {
@@ -414,10 +437,10 @@ void PluginEditor::saveUndoState()
     }
 }
 
-PluginEditor::UndoState PluginEditor::captureUndoState()
+PluginEditor::UndoState PluginEditor::captureUndoState (const juce::ValueTree& parameters)
 {
     UndoState snapshot;
-    snapshot.state = audioProcessor.apvts.copyState();
+    snapshot.state = parameters.isValid() ? parameters.createCopy() : audioProcessor.apvts.copyState();
     snapshot.presetName = presetDropdown.getText().trim();
     snapshot.timestamp = juce::Time::currentTimeMillis();
     snapshot.bypassOn = bypassButton.getToggleState();
@@ -433,12 +456,12 @@ PluginEditor::UndoState PluginEditor::captureUndoState()
     return snapshot;
 }
 
-void PluginEditor::recordUndoState (UndoState snapshot)
+bool PluginEditor::recordUndoState (UndoState snapshot)
 {
     // The settled state after one change is the state before the next: kept once, it is one
     // step, and the history holds as many changes as it can.
     if (! undoHistory.empty() && restoresTheSame (undoHistory.back(), snapshot))
-        return;
+        return false;
 
     undoHistory.push_back (std::move (snapshot));
     // Ten changes back from what runs now, which the newest snapshot usually holds.
@@ -446,6 +469,25 @@ void PluginEditor::recordUndoState (UndoState snapshot)
     while (undoHistory.size() > maximumUndoSteps + (newestRunsNow ? 1 : 0))
         undoHistory.erase (undoHistory.begin());
     log ("Undo state saved: " + undoHistory.back().presetName);
+    return true;
+}
+
+bool PluginEditor::noteChangeStarting()
+{
+    if (! seenUndoStateIsShown || editorWritingValues > 0 || ! seenUndoState.state.isValid())
+        return false;
+    seenUndoStateIsShown = false;
+    // The name shown is still the one seen: a change starting has not touched it yet.
+    seenUndoState.presetName = presetDropdown.getText().trim();
+    seenUndoStateKeptForChange = recordUndoState (seenUndoState);
+    return true;
+}
+
+void PluginEditor::noteStateSeen (UndoState shown)
+{
+    seenUndoState = std::move (shown);
+    seenUndoStateIsShown = true;
+    seenUndoStateKeptForChange = false;
 }
 
 void PluginEditor::undoLastAction()

@@ -84,6 +84,7 @@ void PluginEditor::runTick()
     followFocusModeWithGateGraph();
     showHostSwitchOnBypass();
     watchParameterState();
+    shareCurrentPresetName();
 
     countTickForNoticeFetch();
 }
@@ -278,7 +279,13 @@ void PluginEditor::watchParameterState()
 {
     auto state = audioProcessor.apvts.copyState();
     if (state.isEquivalentTo (tickCaches.parametersState))
+    {
+        // Nothing changing: this is what the user sees. A change already under way, or one
+        // the parameter listener has only flagged, keeps the state shown before it.
+        if (! undoPending.load() && ! pendingUndoArm.load() && ! knobDragging.load() && editorWritingValues == 0)
+            noteStateSeen (captureUndoState (state));
         return;
+    }
     tickCaches.parametersState = state;
     if (editorWritingValues == 0)
         armUndoDebounce();
@@ -295,6 +302,7 @@ void PluginEditor::armUndoDebounce()
 {
     if (editorWritingValues > 0)
         return;
+    noteChangeStarting();
     undoPending = true;
     undoDebounceTimer->stopTimer();
     undoDebounceTimer->startTimer (undoDebounceMs);

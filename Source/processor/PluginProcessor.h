@@ -208,6 +208,11 @@ public:
     // parameter objects, so host, engine and saved state agree) and the editor's settings.
     void loadPreset (const juce::String& presetName);
 
+    // The preset last loaded or saved in an editor of this instance: it outlives the editor,
+    // so a reopened one names it and steps and saves from it. Any thread but the audio thread.
+    void setCurrentPresetName (const juce::String& name);
+    [[nodiscard]] juce::String getCurrentPresetName() const;
+
     // Capture the current core values and settings into slot A or B of this instance.
     void saveCurrentStateToSlotA();
     void saveCurrentStateToSlotB();
@@ -233,6 +238,9 @@ public:
     static constexpr int maxSubBlockSize = 8192;
 
 private:
+    // Read by the editor and the state calls, which a host may make from any thread.
+    mutable juce::CriticalSection currentPresetNameLock;
+    juce::String currentPresetName;
     template <typename T> struct EngineState;
     template <typename T> struct BlockValues;
     struct ParameterHandles;

@@ -348,3 +348,15 @@ void PluginProcessor::saveCurrentStateToSlotA() { captureSlot (*this, Slot::A); 
 void PluginProcessor::saveCurrentStateToSlotB() { captureSlot (*this, Slot::B); }
 void PluginProcessor::loadStateFromSlotA() { recallSlot (*this, Slot::A); }
 void PluginProcessor::loadStateFromSlotB() { recallSlot (*this, Slot::B); }
+
+void PluginProcessor::setCurrentPresetName (const juce::String& name)
+{
+    const juce::ScopedLock lock (currentPresetNameLock);
+    currentPresetName = name;
+}
+
+juce::String PluginProcessor::getCurrentPresetName() const
+{
+    const juce::ScopedLock lock (currentPresetNameLock);
+    return currentPresetName;
+}

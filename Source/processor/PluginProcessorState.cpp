@@ -22,6 +22,9 @@ constexpr const char* ownBypassAttribute = "bypassIsUsers";
 constexpr const char* ambienceModeAttribute = "ambienceMode";
 constexpr const char* ambienceWetAttribute = "ambienceWetLevel";
 constexpr const char* aGainModeAttribute = "aGainMode";
+constexpr const char* presetNameAttribute = "presetName";
+// A preset's name is never longer than this (the preset library refuses longer ones).
+constexpr int maximumRestoredNameLength = 1000;
 
 bool readBool (const juce::XmlElement& root, const char* name, bool absent)
 {
@@ -43,6 +46,17 @@ int nearestLegalBufferSize (int size)
         if (std::abs ((juce::int64) legal - size) < std::abs ((juce::int64) best - size))
             best = legal;
     return best;
+}
+
+// A name as a preset could carry it: one line of text of a preset name's length.
+bool isPresetNameText (const juce::String& name)
+{
+    if (name.length() > maximumRestoredNameLength)
+        return false;
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < ' ')
+            return false;
+    return true;
 }
 
 void logRefused (const juce::String& why)
@@ -100,6 +114,10 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     // "bypass" is the user's alone; earlier versions saved an LV2 host's switch in it.
     state.setProperty (ownBypassAttribute, true, nullptr);
+
+    // The preset the session runs, for the editor to name; earlier versions ignore it.
+    if (const auto name = getCurrentPresetName(); name.isNotEmpty())
+        state.setProperty (presetNameAttribute, name, nullptr);
 
     destData.reset();
     if (auto xml = state.createXml())
@@ -169,6 +187,10 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (auto* reverse = apvts.getRawParameterValue ("reverse"))
         reverseMode = reverse->load() > 0.5f;
+
+    // A state without a name (an earlier version's) runs no named preset: the editor says "Default".
+    const auto restoredName = xml->getStringAttribute (presetNameAttribute).trim();
+    setCurrentPresetName (isPresetNameText (restoredName) ? restoredName : juce::String());
 
     noteRestoredBypass (readBool (*xml, ownBypassAttribute, false));
     reportEveryValueToHost();

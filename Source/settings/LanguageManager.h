@@ -158,6 +158,7 @@ struct FileMessageTexts
     juce::String presetReadOnly;        // a save refused because the preset file is read-only
     juce::String factoryPresetsWritten; // how many factory presets an export wrote: %written% of %total%
     juce::String factoryDiskFull;       // a factory export stopped by a full disk
+    juce::String presetGoneElsewhere;   // a preset to delete that another program renamed or removed: %name%
 };
 
 // The captions for a language; an index outside 0..5 gives the whole English record.

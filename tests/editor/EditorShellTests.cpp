@@ -13,6 +13,7 @@
 #include "settings/GlobalSettings.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <X11/keysym.h>
 
@@ -362,7 +363,8 @@ TEST (EditorTick, TickerScrollsOnlyATextWiderThanItself)
 }
 
 // Changes "saturation" (no knob) three times, 100 ms apart, on every processor; each editor
-// then takes exactly one debounced snapshot, about 500 ms after the last change. A machine that
+// then takes exactly one debounced snapshot, about 500 ms after the last change, with the state
+// shown before the burst one step behind it (kept as the burst starts). A machine that
 // stalls between two changes for most of the debounce has the editors rightly take a snapshot in
 // between: such a round shows nothing, and the changes are made again.
 void expectOneDebouncedSnapshot (std::vector<EditorHarness*> open)
@@ -372,10 +374,12 @@ void expectOneDebouncedSnapshot (std::vector<EditorHarness*> open)
     for (int round = 0; round < roundsAtMost; ++round)
     {
         std::vector<size_t> before;
+        std::vector<float> shown;
         for (auto* o : open)
         {
             ASSERT_TRUE (undoSettles (o->editor()));
             before.push_back (o->editor().undoHistory.size());
+            shown.push_back (o->harness.get ("saturation"));
         }
         // Other values each round, so that every change is one.
         const float first = (float) (1 + 3 * (round % 2)), last = first + 2.0f;
@@ -394,16 +398,26 @@ void expectOneDebouncedSnapshot (std::vector<EditorHarness*> open)
         }
         if (stalled)
             continue;
+        const auto saturationAt = [&open] (size_t editor, size_t fromBack) {
+            const auto& history = open[editor]->editor().undoHistory;
+            return history.size() > fromBack
+                       ? (float) history[history.size() - 1 - fromBack].state.getChildWithProperty ("id", "saturation").getProperty ("value")
+                       : std::numeric_limits<float>::quiet_NaN();
+        };
         for (size_t i = 0; i < open.size(); ++i)
         {
-            ASSERT_TRUE (pumpUntil ([&] { return open[i]->editor().undoHistory.size() > before[i]; }, 5000)) << "editor " << i;
+            ASSERT_TRUE (pumpUntil ([&] { return saturationAt (i, 0) == last; }, 5000)) << "editor " << i;
             EXPECT_GE (juce::Time::getMillisecondCounter() - lastChange, 450u) << "too early, editor " << i;
-            EXPECT_EQ ((float) open[i]->editor().undoHistory.back().state.getChildWithProperty ("id", "saturation").getProperty ("value"), last);
         }
         for (auto* o : open)
             ASSERT_TRUE (undoSettles (o->editor()));
         for (size_t i = 0; i < open.size(); ++i)
-            EXPECT_EQ (open[i]->editor().undoHistory.size(), before[i] + 1) << "one snapshot only, editor " << i;
+        {
+            // One more when the history did not end with the state shown before.
+            EXPECT_LE (open[i]->editor().undoHistory.size(), before[i] + 2) << "one snapshot only, editor " << i;
+            EXPECT_EQ (saturationAt (i, 0), last) << "editor " << i;
+            EXPECT_EQ (saturationAt (i, 1), shown[i]) << "the state before the burst, editor " << i;
+        }
         return;
     }
     FAIL() << "every round stalled between two changes";

@@ -300,6 +300,7 @@ TEST_F (UndoHistory, ABurstFromAnotherThreadIsOneSnapshot)
     auto& e = openEditor();
     ASSERT_TRUE (undoSettles (e));
     const auto before = e.undoHistory.size();
+    const float rangeShown = processor().apvts.getRawParameterValue ("range")->load();
     auto& parameter = *processor().apvts.getParameter ("range");
     std::atomic<bool> done { false };
     std::thread host ([&] {
@@ -313,7 +314,15 @@ TEST_F (UndoHistory, ABurstFromAnotherThreadIsOneSnapshot)
     pumpUntil ([&] { return done.load(); }, 5000);
     host.join();
     ASSERT_TRUE (undoSettles (e));
-    EXPECT_EQ (e.undoHistory.size(), before + 1);
+    // The settled state, and the state shown before the burst one step behind it (kept as the
+    // burst started, unless the history already ended with it).
+    ASSERT_GE (e.undoHistory.size(), 2u);
+    EXPECT_LE (e.undoHistory.size(), before + 2);
+    const auto rangeAt = [&e] (size_t fromBack) {
+        return (float) e.undoHistory[e.undoHistory.size() - 1 - fromBack].state.getChildWithProperty ("id", "range").getProperty ("value");
+    };
+    EXPECT_FLOAT_EQ (rangeAt (0), processor().apvts.getRawParameterValue ("range")->load());
+    EXPECT_FLOAT_EQ (rangeAt (1), rangeShown);
 }
 
 // The history keeps ten changes back from the state that runs: twelve settled states leave

@@ -203,6 +203,45 @@ TEST (SavedState, AmbienceAndAGainModeTravelWithTheState)
     }
 }
 
+// The preset an instance runs travels with its session; a state saved before it did, or one
+// whose name no preset could carry, names none (the editor then says "Default").
+TEST (SavedState, ThePresetNameTravelsWithTheSessionAndOlderStatesNameNone)
+{
+    PluginProcessor saved;
+    saved.setCurrentPresetName ("Mine");
+    const auto block = saveState (saved);
+    ASSERT_EQ (xmlOf (block)->getStringAttribute ("presetName"), "Mine");
+
+    const auto withName = [&block] (const juce::String& name) {
+        auto xml = xmlOf (block);
+        if (name.isEmpty())
+            xml->removeAttribute ("presetName");
+        else
+            xml->setAttribute ("presetName", name);
+        return blockFor (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+        juce::String named;
+    };
+    const Case cases[] = {
+        { "saved with a name", block, "Mine" },
+        { "saved before names travelled", withName ({}), {} },
+        { "a name of two lines", withName ("Mine\nTheirs"), {} },
+        { "a name longer than any preset's", withName (juce::String::repeatedString ("n", 1001)), {} },
+    };
+    for (const auto& c : cases)
+    {
+        PluginProcessor p;
+        p.setCurrentPresetName ("Before");
+        restore (p, c.block);
+        EXPECT_EQ (p.getCurrentPresetName(), c.named) << c.what;
+        EXPECT_EQ (xmlOf (saveState (p))->hasAttribute ("presetName"), c.named.isNotEmpty()) << c.what;
+    }
+}
+
 TEST (SavedState, RefusedBlocksChangeNothing)
 {
     PluginProcessor p;

@@ -268,6 +268,14 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             o.steps.push_back (step);
             o.openEditor = true;
         }
+        else if (option == "--await-file")
+        {
+            InputStep step;
+            step.kind = InputStep::Kind::awaitFile;
+            step.text = fileFromArgument (value).getFullPathName();
+            o.steps.push_back (step);
+            o.openEditor = true;
+        }
         else if (option == "--host-write")
         {
             const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
@@ -354,6 +362,7 @@ juce::String usageText()
            "  --grab <file.png>       the screen under the open editor at this step (repeatable)\n"
            "  --restore-open <file>   the host opens a session that --save-state wrote, with the editor open\n"
            "  --host-write <id>=<value>  the host writes a parameter with the editor open, as automation does\n"
+           "  --await-file <file>     wait with the editor open until the file exists (a test's other program is done)\n"
            "  --pulses                the audio under the open editor sounds in bursts instead of steadily\n"
            "  --log-traffic           print what the host hears of the parameters after each input step\n"
            "                          and after --program (\"heard program ...\")\n"

@@ -46,7 +46,8 @@ struct InputStep
         restoreState, // the host opens the session saved in the file named by text, editor open
         hostWrite,    // the host writes value to the parameter text, as its automation does
         awaitCovered, // waits until another window (a menu, a box) stands over (x, y)
-        awaitUncovered // waits until none does
+        awaitUncovered, // waits until none does
+        awaitFile     // waits until the file named by text exists (another program's turn is over)
     };
 
     Kind kind = Kind::click;

@@ -34,6 +34,8 @@ constexpr int programSettleMs = 300;
 constexpr int printedDigits = 7;
 constexpr int maximumNameLength = 1024; // whole names; hosts may ask for fewer characters
 constexpr int editorOpenSettleMs = 1500;  // the plug-in's editor builds itself in two stages
+constexpr int filePollMs = 10;      // --await-file: how often the file is looked for
+constexpr int fileGiveUpMs = 60000; // and when it is given up
 constexpr int gestureSettleMs = 400;
 constexpr int editorScreenMargin = 20; // from the top left of the screen's user area
 constexpr int stoppedSettleMs = 2000; // longer than the display's widest window of 1200 ms
@@ -611,6 +613,20 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
                 editor.reset();
                 stopAudio();
                 throw;
+            }
+        }
+        else if (step.kind == InputStep::Kind::awaitFile)
+        {
+            // The editor keeps running while another program changes what it shows.
+            for (int waited = 0; ! juce::File (step.text).exists(); waited += filePollMs)
+            {
+                if (waited >= fileGiveUpMs)
+                {
+                    editor.reset();
+                    stopAudio();
+                    throw Failure { "no file " + step.text + " came" };
+                }
+                pumpMessages (filePollMs);
             }
         }
         else if (step.kind == InputStep::Kind::reopenEditor)

@@ -341,6 +341,7 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
         case Kind::grab:
         case Kind::restoreState:
         case Kind::hostWrite:
+        case Kind::awaitFile:
             break;
     }
 }
@@ -375,6 +376,7 @@ juce::String describe (const InputStep& step)
         case Kind::hostWrite: return "host wrote " + step.text + " " + juce::String (step.value);
         case Kind::awaitCovered: return "covered " + at;
         case Kind::awaitUncovered: return "uncovered " + at;
+        case Kind::awaitFile: return "file " + juce::File (step.text).getFileName();
     }
     return {};
 }
