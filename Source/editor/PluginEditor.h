@@ -481,6 +481,9 @@ public:
     void showAlertBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
     // The dialogs' close callback: deletes the dialog shown now.
     void closeActiveDialog();
+    // Before a window that holds the editor's input (a box, the name window, the info window)
+    // opens: the dialog shown now stands above every window, and would cover it.
+    void makeWayForModalWindow();
 
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
