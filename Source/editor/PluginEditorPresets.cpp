@@ -265,14 +265,16 @@ void PluginEditor::handlePresetDropdownSelection()
         }
         else if (text == "Open Presets Folder")
         {
-            // Without a file browser the click still tells the user where the presets are.
-            if (! PresetManager::getInstance().openPresetsFolder())
-            {
+            // Without a file browser (none starts, or the opener finds none and fails) the user
+            // is still told where the presets are.
+            presetsFolderOpening = PresetManager::getInstance().openPresetsFolder ([this] (bool opened) {
+                if (opened || isEditorClosing.load())
+                    return;
                 const auto folder = quillmarsh::UserFolders::userPresetsFolder().getFullPathName();
                 log ("Open Presets Folder: could not open " + folder);
                 showAlertBox (juce::MessageBoxIconType::WarningIcon, "Open Presets Folder",
                               "Could not open presets folder.\n\nPlease open:\n" + folder);
-            }
+            });
         }
         else
         {

@@ -26,6 +26,56 @@ const juce::String folder = juce::String::fromUTF8 ("\xf0\x9f\x93\x81 ");
 
 using PresetDropdown = PresetWorkflowTest;
 
+#if JUCE_LINUX
+// The real opener with a stand-in xdg-open that waits until the test lets it end: the message
+// loop runs meanwhile, and once it has ended an exit status of 3 (no file browser set up) gets
+// the box that says where the presets are, and 0 gets none.
+TEST_F (PresetDropdown, OpenPresetsFolderTellsTheUserWhenTheOpenerEndsInFailure)
+{
+    auto& e = openEditor();
+    const auto bin = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile ("opener-exit-", "", false);
+    ASSERT_TRUE (bin.createDirectory());
+    const auto started = bin.getChildFile ("started"), release = bin.getChildFile ("release");
+    const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+
+    for (const int exitStatus : { 3, 0 })
+    {
+        SCOPED_TRACE (exitStatus);
+        started.deleteFile();
+        release.deleteFile();
+        const auto script = bin.getChildFile ("xdg-open");
+        ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\n: > '" + started.getFullPathName() + "'\n"
+                                             "while [ ! -e '" + release.getFullPathName() + "' ]; do sleep 0.01; done\n"
+                                             "exit " + juce::String (exitStatus) + "\n", false, false, "\n"));
+        ASSERT_TRUE (script.setExecutePermission (true));
+
+        AlertResponder alerts (1);
+        choose (e, "Open Presets Folder");
+        ASSERT_TRUE (pumpUntil ([&] { return started.existsAsFile(); }, 10000));
+        EXPECT_EQ (alerts.titles.size(), 0u) << "told before the opener ended";
+        ASSERT_NE (e.presetsFolderOpening, nullptr);
+        EXPECT_FALSE (e.presetsFolderOpening->hasEnded());
+
+        ASSERT_TRUE (release.create());
+        ASSERT_TRUE (pumpUntil ([&] { return e.presetsFolderOpening->hasEnded(); }, 10000));
+        pumpMessages (20);
+        if (exitStatus == 0)
+        {
+            EXPECT_EQ (alerts.titles.size(), 0u);
+            continue;
+        }
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        EXPECT_EQ (alerts.titles[0], "Open Presets Folder");
+        EXPECT_TRUE (alerts.messages[0].contains (userFolder().getFullPathName())) << alerts.messages[0];
+        EXPECT_EQ (alerts.icons[0], juce::MessageBoxIconType::WarningIcon);
+    }
+    setenv ("PATH", oldPath.toRawUTF8(), 1);
+    bin.deleteRecursively();
+}
+#endif
+
 TEST_F (PresetDropdown, RowsAndIdsForEachLibrary)
 {
     struct Case
