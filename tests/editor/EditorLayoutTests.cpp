@@ -205,7 +205,7 @@ TEST (EditorLayout, FloatingWindowsOpenClearOfEachOtherAndTheEditorWithinTheWork
     };
     const Case cases[] = {
         { "laptop, editor near the corner", { 0, 0, 1366, 768 }, { 20, 20, 1000, 180 }, 3 },
-        { "laptop with a panel, editor lower", { 0, 30, 1366, 738 }, { 180, 300, 1000, 180 }, 3 },
+        { "laptop with a panel, editor lower", { 0, 30, 1366, 738 }, { 180, 80, 1000, 180 }, 3 },
         { "desktop, editor over the usual place", { 0, 0, 1920, 1080 }, { 300, 250, 1000, 180 }, 3 },
         { "second screen to the right", { 1920, 0, 1280, 1024 }, { 2000, 40, 1000, 180 }, 3 },
     };

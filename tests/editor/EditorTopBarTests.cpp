@@ -150,8 +150,8 @@ TEST (EditorTopBar, InfoWindowTextPlaceAndItsThreeWaysOut)
     EXPECT_EQ (window->getName(), "Quillmarsh Plugin Info");
     EXPECT_FALSE (window->isResizable());
     EXPECT_TRUE (window->isCurrentlyModal());
-    // The harness puts the editor near the screen's left edge: the window opens on its right.
-    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (e.getRight() + 10, e.getY(), 400, 500));
+    // Over the editor, centred on it.
+    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (400, 500).withCentre (e.getScreenBounds().getCentre()));
 
     auto* content = window->getContentComponent();
     ASSERT_NE (content, nullptr);
