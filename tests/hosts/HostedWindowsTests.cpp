@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace hosted_windows_tests
 {
@@ -31,13 +33,18 @@ constexpr const char* stepSettleMs = "100";
 constexpr const char* presetDropdown = "275,17";
 constexpr const char* presetList = "275,60";
 constexpr const char* middle = "500,300";
+// A point the "Cannot Delete" box (480 x 240, centred) covers and the name window does not.
+constexpr const char* boxOnly = "270,190";
 constexpr const char* nameField = "475,320";
 constexpr const char* nameOk = "422,370";
+constexpr const char* nameWindowTop = "500,210"; // a point only the name window covers
 constexpr const char* savedBoxOk = "500,347";
 constexpr const char* infoButton = "989,17";
-// The mini layout (1000 x 180): MINI, and the UTILITY, SIDECHAIN and ANALYZER buttons.
+// The mini layout (1000 x 180): MINI, and the ANALYZER, SIDECHAIN and UTILITY buttons, each with
+// the middle of the spot its window takes on a 1366 x 768 screen (the host's window at 20,20),
+// which the run waits for before the next click.
 constexpr const char* miniButton = "35,17";
-constexpr const char* panelButtons[] { "895,160", "840,160", "615,160" };
+constexpr std::pair<const char*, const char*> panelButtons[] { { "895,160", "580,430" }, { "840,160", "988,430" }, { "615,160", "180,430" } };
 
 // The menu opens on its current row: from there "Delete preset..." is three rows up, "Save as..." four.
 juce::StringArray chooseAction (int rowsUp)
@@ -90,8 +97,10 @@ TEST_P (HostedWindows, ANameWindowOpenedWhileABoxIsUpTakesTheClicksAndKeys)
     steps.addArray (chooseAction (3));
     steps.addArray ({ "--await-covered", middle });
     steps.addArray (chooseAction (4));
-    steps.addArray ({ "--await-covered", nameField, "--type", "boxed", "--click", nameOk, "--await-covered",
-                      savedBoxOk, "--click", savedBoxOk, "--await-uncovered", savedBoxOk });
+    // The box goes as the name window comes: the keys and the click wait for the name window.
+    steps.addArray ({ "--await-uncovered", boxOnly, "--await-covered", nameField, "--type", "boxed", "--click", nameOk,
+                      "--await-uncovered", nameWindowTop, "--await-covered", savedBoxOk, "--click", savedBoxOk, "--await-uncovered",
+                      savedBoxOk });
 
     const DisplayLock turn;
     const WindowManager manager (folder);
@@ -138,8 +147,8 @@ TEST_P (HostedWindows, TheThreeFloatingWindowsOnA1366x768ScreenCoverNeitherEachO
     const juce::Rectangle<int> screen (1366, 768);
 
     juce::StringArray steps { "--print-only", "--open-editor", "--step-settle", stepSettleMs, "--click", miniButton };
-    for (auto* button : panelButtons)
-        steps.addArray ({ "--click", button });
+    for (const auto& [button, window] : panelButtons)
+        steps.addArray ({ "--click", button, "--await-covered", window });
     steps.addArray ({ "--list-windows", "--grab-screen", picture ("mini-floating-1366x768-" + format + ".png").getFullPathName() });
 
     const DisplayLock turn;

@@ -1,6 +1,10 @@
 #include "hosts/OwnDisplay.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace quillmarsh::test
@@ -17,6 +21,21 @@ constexpr int startPollMs = 10;
 {
     const auto lock = juce::File ("/tmp/.X" + juce::String (number) + "-lock");
     return lock.loadFileAsString().trim().getIntValue() == (int) pid;
+}
+
+// A server takes clients once its socket accepts a connection: it holds its number before that.
+[[nodiscard]] bool acceptsClients (int number)
+{
+    const auto path = "/tmp/.X11-unix/X" + std::to_string (number);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf (address.sun_path, sizeof (address.sun_path), "%s", path.c_str());
+    const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool connected = connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
+    close (fd);
+    return connected;
 }
 } // namespace
 
@@ -47,7 +66,7 @@ OwnDisplay::OwnDisplay (int width, int height, const juce::File& folder)
         }
         for (int waited = 0; waited < startWaitMs && candidate->isRunning(); waited += startPollMs)
         {
-            if (holdsNumber (number, candidate->processId()))
+            if (holdsNumber (number, candidate->processId()) && acceptsClients (number))
             {
                 server = std::move (candidate);
                 break;

@@ -191,8 +191,9 @@ TEST (StandaloneApp, TheNameTypedRightAfterSaveAsIsSavedTwentyTimesUnderAWindowM
 // the name typed into it and a click on its OK save the preset.
 TEST (StandaloneApp, ANameWindowOpenedWhileABoxIsUpTakesTheClicksAndKeys)
 {
-    // The middle of the editor, which its boxes cover; the name window's field and its OK.
-    const juce::Point<int> middle { 500, 300 }, nameField { 475, 320 }, nameOk { 422, 370 };
+    // The middle of the editor, which its boxes cover; a point the "Cannot Delete" box (480 x 240,
+    // centred) covers and the name window does not; the name window's field and its OK.
+    const juce::Point<int> middle { 500, 300 }, boxOnly { 270, 190 }, nameField { 475, 320 }, nameOk { 422, 370 };
 
     RunningApp app ("boxes");
     ASSERT_TRUE (app.failure.isEmpty()) << app.failure << "\n" << app.log();
@@ -211,10 +212,14 @@ TEST (StandaloneApp, ANameWindowOpenedWhileABoxIsUpTakesTheClicksAndKeys)
     chooseAction (3);
     ASSERT_TRUE (window.awaitCovered (app.at (middle), true)) << "no box\n" << window.describeWindows() << app.log();
     chooseAction (4);
+    // The box goes as the name window comes: the keys and the click wait for the name window.
+    ASSERT_TRUE (window.awaitCovered (app.at (boxOnly), false)) << "the box stayed\n" << window.describeWindows();
+    ASSERT_TRUE (window.awaitCovered (app.at (nameField), true)) << "no name window\n" << window.describeWindows();
     ASSERT_TRUE (window.awaitActiveAt (app.at (nameField))) << "the window over the editor is not the active one\n"
                                                            << window.describeWindows();
     window.type ("boxed");
     window.click (app.at (nameOk));
+    ASSERT_TRUE (window.awaitCovered (app.at (nameWindowTop), false)) << "the name window stayed\n" << window.describeWindows() << app.log();
     ASSERT_TRUE (window.awaitCovered (app.at (savedBoxOk), true)) << "no box after the save\n" << window.describeWindows() << app.log();
     ASSERT_TRUE (window.awaitActiveAt (app.at (savedBoxOk))) << window.describeWindows();
     window.click (app.at (savedBoxOk));
