@@ -77,7 +77,7 @@ juce::Font EditorAlerts::Window::Look::getAlertWindowTitleFont()
 
 juce::Font EditorAlerts::Window::Look::getAlertWindowMessageFont()
 {
-    return quillmarsh::makeFontForText (quillmarsh::FontOptions (messageFontHeight), messageText);
+    return quillmarsh::makeFontForText (quillmarsh::FontOptions (messageFontHeight), titleAndMessage);
 }
 
 juce::Font EditorAlerts::Window::Look::getAlertWindowFont()
@@ -139,8 +139,15 @@ void EditorAlerts::Window::Look::drawAlertBox (juce::Graphics& g, juce::AlertWin
 // longer than that leaves its last word alone on a line. The same text is wrapped again at the
 // narrowest width that needs no more lines than the framework's: the box's height still holds
 // it, and the lines of a wrapped paragraph share its words evenly.
-juce::TextLayout EditorAlerts::Window::Look::evenlyWrapped (juce::AlertWindow& alert, const juce::TextLayout& framework)
+const juce::TextLayout& EditorAlerts::Window::Look::evenlyWrapped (juce::AlertWindow& alert, const juce::TextLayout& framework)
 {
+    const int lines = framework.getNumLines();
+    if (lines == wrappedForLines && juce::approximatelyEqual (framework.getWidth(), wrappedForWidth))
+        return wrapped;
+    wrappedForLines = lines;
+    wrappedForWidth = framework.getWidth();
+    ++wrappingsMade;
+
     juce::AttributedString text;
     text.append (alert.getName(), getAlertWindowTitleFont());
     if (message.isNotEmpty())
@@ -149,12 +156,14 @@ juce::TextLayout EditorAlerts::Window::Look::evenlyWrapped (juce::AlertWindow& a
     text.setJustification (alert.getAlertType() == juce::MessageBoxIconType::NoIcon ? juce::Justification::centredTop
                                                                                      : juce::Justification::topLeft);
 
-    const int lines = framework.getNumLines();
     float fits = std::ceil (framework.getWidth()) + 1.0f;
     juce::TextLayout best;
     best.createLayout (text, fits);
     if (lines == 0 || best.getNumLines() > lines)
-        return framework;
+    {
+        wrapped = framework;
+        return wrapped;
+    }
 
     // Fewer lines at a smaller width never happen, so the line count tells which half to keep.
     float tooNarrow = fits / 2.0f;
@@ -173,7 +182,8 @@ juce::TextLayout EditorAlerts::Window::Look::evenlyWrapped (juce::AlertWindow& a
             tooNarrow = width;
         }
     }
-    return best;
+    wrapped = std::move (best);
+    return wrapped;
 }
 
 EditorAlerts::Window::Window (Kind kindToUse, juce::MessageBoxIconType icon, const juce::String& titleText,
@@ -182,7 +192,7 @@ EditorAlerts::Window::Window (Kind kindToUse, juce::MessageBoxIconType icon, con
       kind (kindToUse), title (titleText), message (messageText), owner (ownerComponent), onDismissed (std::move (callback))
 {
     look.titleText = titleText;
-    look.messageText = titleText + messageText;
+    look.titleAndMessage = titleText + messageText;
     look.message = messageText.substring (0, 2048); // as much as the framework keeps
     setLookAndFeel (&look);
     registry().add (Handle (this));

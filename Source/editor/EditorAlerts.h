@@ -26,6 +26,8 @@ public:
         [[nodiscard]] const juce::String& getMessage() const noexcept { return message; }
         [[nodiscard]] juce::StringArray getButtonTexts() const;
         [[nodiscard]] juce::Component* getOwner() const noexcept { return owner.getComponent(); }
+        // How many times the box's text has been wrapped anew for drawing (once per size).
+        [[nodiscard]] int getTextWrappings() const noexcept { return look.wrappingsMade; }
 
         // The name field's text (empty for boxes without one), and typing into it.
         [[nodiscard]] juce::String getFieldText() const;
@@ -56,7 +58,7 @@ public:
         // Each box has its own look, so its title and message get faces that draw them.
         struct Look : quillmarsh::looks::InstalledFontLook
         {
-            juce::String titleText, messageText, message;
+            juce::String titleText, titleAndMessage, message;
             juce::Font getAlertWindowTitleFont() override;
             juce::Font getAlertWindowMessageFont() override;
             juce::Font getAlertWindowFont() override;
@@ -64,7 +66,14 @@ public:
             void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
                                juce::TextLayout& textLayout) override;
             // The box's text wrapped evenly within the framework's lines (see the definition).
-            [[nodiscard]] juce::TextLayout evenlyWrapped (juce::AlertWindow& alert, const juce::TextLayout& framework);
+            [[nodiscard]] const juce::TextLayout& evenlyWrapped (juce::AlertWindow& alert, const juce::TextLayout& framework);
+
+            // The last even wrapping and the framework's width and line count it was made for: a
+            // box's text never changes, so it is wrapped again only when its size does.
+            juce::TextLayout wrapped;
+            float wrappedForWidth = -1.0f;
+            int wrappedForLines = -1;
+            int wrappingsMade = 0; // how many times the text was wrapped anew
         };
 
         Look look;

@@ -2,7 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <array>
+#include <tuple>
 
 // The editor's layout arithmetic: every rectangle comes from the editor's width and height
 // alone, in integer pixels with divisions truncating toward zero.
@@ -172,37 +174,77 @@ inline constexpr int readOutPlateMargin = 6;
     return plate.expanded (readOutPlateMargin);
 }
 
-// A floating window of the mini mode opens at its usual place, or else at the first spot beside
-// an open one that covers none of them and lies on the screen: a window opened over another
-// hides it. With no such spot it keeps its usual place, moved onto the screen.
+// A floating window of the mini mode keeps its place when that lies in the screen's work area
+// clear of the editor and of the other open windows; otherwise it goes to the clear spot nearest
+// to that place, flush with the work area's edges or a gap beside the editor or an open window.
+// Where no spot is clear it takes the one that covers the least of the other windows, then of
+// the editor: a window opened over another hides it.
 inline constexpr int floatingWindowGap = 8;
 [[nodiscard]] inline juce::Rectangle<int> floatingWindowBounds (juce::Rectangle<int> usual,
                                                                 const juce::Array<juce::Rectangle<int>>& open,
-                                                                juce::Rectangle<int> screen) noexcept
+                                                                juce::Rectangle<int> editor,
+                                                                juce::Rectangle<int> screen)
 {
     const auto onScreen = usual.constrainedWithin (screen);
-    const auto clear = [&open] (juce::Rectangle<int> r) {
-        for (const auto& o : open)
-            if (r.intersects (o))
-                return false;
-        return true;
+    const auto covered = [] (juce::Rectangle<int> r, juce::Rectangle<int> o) -> juce::int64 {
+        const auto common = r.getIntersection (o);
+        return (juce::int64) common.getWidth() * common.getHeight();
     };
+    const auto coversWindows = [&] (juce::Rectangle<int> r) {
+        juce::int64 area = 0;
+        for (const auto& o : open)
+            area += covered (r, o);
+        return area;
+    };
+    const auto clear = [&] (juce::Rectangle<int> r) { return coversWindows (r) == 0 && covered (r, editor) == 0; };
     if (clear (onScreen))
         return onScreen;
 
-    for (const auto& o : open)
+    const int w = onScreen.getWidth(), h = onScreen.getHeight();
+    juce::Array<int> xs { onScreen.getX(), screen.getX(), screen.getRight() - w };
+    juce::Array<int> ys { onScreen.getY(), screen.getY(), screen.getBottom() - h };
+    auto obstacles = open;
+    obstacles.add (editor);
+    for (const auto& o : obstacles)
     {
-        const juce::Rectangle<int> beside[] = {
-            onScreen.withPosition (o.getRight() + floatingWindowGap, o.getY()),
-            onScreen.withPosition (o.getX(), o.getBottom() + floatingWindowGap),
-            onScreen.withPosition (o.getX() - floatingWindowGap - onScreen.getWidth(), o.getY()),
-            onScreen.withPosition (o.getX(), o.getY() - floatingWindowGap - onScreen.getHeight()),
-        };
-        for (const auto& r : beside)
-            if (screen.contains (r) && clear (r))
-                return r;
+        xs.addArray ({ o.getRight() + floatingWindowGap, o.getX() - floatingWindowGap - w, o.getX(), o.getRight() - w });
+        ys.addArray ({ o.getBottom() + floatingWindowGap, o.getY() - floatingWindowGap - h, o.getY(), o.getBottom() - h });
     }
-    return onScreen;
+
+    const auto distance = [&onScreen] (juce::Rectangle<int> r) {
+        const auto d = r.getPosition() - onScreen.getPosition();
+        return (juce::int64) d.x * d.x + (juce::int64) d.y * d.y;
+    };
+    // A spot that leaves a gap to every other window beats one that touches one.
+    const auto touches = [&] (juce::Rectangle<int> r) {
+        const auto around = r.expanded (floatingWindowGap);
+        return around.intersects (editor) || std::any_of (open.begin(), open.end(), [&] (const auto& o) { return around.intersects (o); });
+    };
+    // Least covered first (the other windows before the editor), then spaced, then nearest.
+    const auto better = [&] (juce::Rectangle<int> a, juce::Rectangle<int> b) {
+        const auto key = [&] (juce::Rectangle<int> r) {
+            return std::make_tuple (coversWindows (r), covered (r, editor), touches (r), distance (r));
+        };
+        return key (a) < key (b);
+    };
+
+    auto best = onScreen;
+    for (const auto x : xs)
+        for (const auto y : ys)
+            if (const juce::Rectangle<int> r (x, y, w, h); screen.contains (r) && better (r, best))
+                best = r;
+    return best;
+}
+
+// The info window opens over the editor, centred on it where the editor is on the screen, kept
+// in the work area with room above it for the title bar the window manager adds.
+inline constexpr int titleBarRoom = 32;
+[[nodiscard]] inline juce::Rectangle<int> infoWindowBounds (juce::Rectangle<int> editorOnScreen, int width, int height,
+                                                            juce::Rectangle<int> screen) noexcept
+{
+    return juce::Rectangle<int> (width, height)
+        .withCentre (editorOnScreen.getCentre())
+        .constrainedWithin (screen.withTrimmedTop (titleBarRoom));
 }
 
 // How far the window may be resized, per layout. Below the design row width the knobs overlap;

@@ -18,6 +18,7 @@
 #include "editor/ScrollingMessageLabel.h"
 #include "editor/SidePanelPopup.h"
 #include "notices/NoticeFetch.h"
+#include "platform/LinkOpener.h"
 #include "platform/NewWindowPlacement.h"
 #include "platform/X11QueueWake.h"
 #include "settings/GlobalSettings.h"
@@ -425,6 +426,8 @@ public:
     juce::String messageServerUrl;
 
     std::unique_ptr<ModernMessageDialog> activeDialog;
+    // The file browser's opener started by "Open Presets Folder", watched until it ends.
+    std::unique_ptr<quillmarsh::LinkOpener::Watch> presetsFolderOpening;
     std::unique_ptr<SidePanelPopup> analyzerPopup, sidechainPopup, utilityPopup;
     bool analyzerPopupOpen = false, sidechainPopupOpen = false, utilityPopupOpen = false;
 
@@ -481,6 +484,9 @@ public:
     void showAlertBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
     // The dialogs' close callback: deletes the dialog shown now.
     void closeActiveDialog();
+    // Before a window that holds the editor's input (a box, the name window, the info window)
+    // opens: the dialog shown now stands above every window, and would cover it.
+    void makeWayForModalWindow();
 
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;

@@ -44,6 +44,18 @@ void PluginEditor::presentDialog (std::unique_ptr<ModernMessageDialog> dialog)
     activeDialog = std::move (dialog);
     activeDialog->onClose = [this] { closeActiveDialog(); };
     activeDialog->showCentredOn (getScreenBounds());
+
+    // Over a window that holds the input (a name being typed, the info window) it stands on top:
+    // it takes the input until it is closed, and that window has it again, as it was.
+    if (activeDialog != nullptr && activeDialog->isOnDesktop() && juce::Component::getCurrentlyModalComponent() != nullptr)
+        activeDialog->enterModalState (true);
+}
+
+void PluginEditor::makeWayForModalWindow()
+{
+    // The dialog only reports; the new window comes from something the user did since, and it
+    // replaces the dialog as each newer dialog does (a replaced question goes unanswered).
+    closeActiveDialog();
 }
 
 void PluginEditor::closeActiveDialog()
@@ -97,6 +109,7 @@ void PluginEditor::parentHierarchyChanged()
 
 void PluginEditor::showAlertBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
 {
+    makeWayForModalWindow();
     EditorAlerts::showMessageBoxAsync (icon, title, message, "OK", this);
 }
 

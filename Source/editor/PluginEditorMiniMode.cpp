@@ -135,11 +135,13 @@ void PluginEditor::placeClearOfOpenFloatingPanels (SidePanelMode mode)
         if (auto row = floatingPanelFor (other); other != mode && row.open && row.window != nullptr && row.window->isVisible())
             open.add (row.window->getBounds());
 
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getBounds());
+    // The editor's screen, where the windows it opens are looked for.
+    const auto editorOnScreen = getScreenBounds();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (editorOnScreen);
     if (display == nullptr)
         display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     if (display != nullptr)
-        window.setBounds (quillmarsh::editorlayout::floatingWindowBounds (window.getBounds(), open, display->userArea));
+        window.setBounds (quillmarsh::editorlayout::floatingWindowBounds (window.getBounds(), open, editorOnScreen, display->userArea));
     quillmarsh::drawFirstFrameWhereItWasPlaced (window);
 }
 

@@ -243,6 +243,7 @@ void PluginEditor::savePresetAs()
     if (suggested.isEmpty() || suggested == "Default preset" || suggested == "Default" || suggested.startsWith ("Current:"))
         suggested = "My Preset";
 
+    makeWayForModalWindow();
     EditorAlerts::showPresetNameWindow (suggested, *this, [safe = SafePointer<PluginEditor> (this)] (int result, const juce::String& typed) {
         if (result != 1 || safe == nullptr || safe->isEditorClosing.load())
             return;
@@ -283,6 +284,7 @@ void PluginEditor::savePresetAsWithName (const juce::String& name, bool exists)
         return;
     }
 
+    makeWayForModalWindow();
     EditorAlerts::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Preset Exists",
                                    "A preset with the name '" + name + "' already exists.\n\nDo you want to overwrite it?",
                                    "Overwrite", "Cancel", this, [safe = SafePointer<PluginEditor> (this), name] (int result) {

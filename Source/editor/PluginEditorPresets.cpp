@@ -15,6 +15,8 @@
 #include "settings/LanguageManager.h"
 
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace
@@ -159,6 +161,24 @@ void PluginEditor::setupPresetDropdown()
         presetDropdown.addItem (text, rowId);
         presetDropdownRowNames[rowId] = name;
     };
+    // A name that several files of one folder store (another program copied one preset's file
+    // over another's) is one preset to load: one row, which says so.
+    const auto severalFiles = LanguageManager::getFileMessageTexts (languageIndex).nameInSeveralFiles;
+    const auto addFolderRows = [&] (const juce::StringArray& names, const juce::String& indent,
+                                    const std::function<juce::String (const juce::String&)>& markFor, int& rowId) {
+        std::unordered_map<juce::String, int> files;
+        for (const auto& name : names)
+            ++files[name];
+        for (const auto& name : names)
+        {
+            auto& count = files[name];
+            if (count == 0)
+                continue;
+            addPresetRow (indent + markFor (name) + name + (count > 1 ? " " + severalFiles.replace ("%count%", juce::String (count)) : juce::String()),
+                          rowId++, name);
+            count = 0;
+        }
+    };
 
     int id = currentRowId;
     presetDropdown.addItem (currentRowLeadIn + current, id++);
@@ -202,11 +222,9 @@ void PluginEditor::setupPresetDropdown()
         {
             presetDropdown.addItem (folderMark() + categories[c], id++);
             presetDropdown.setItemEnabled (id - 1, false);
-            for (const auto& name : index.namesInCategory (c))
-                addPresetRow ("  " + markFor (name) + name, id++, name);
+            addFolderRows (index.namesInCategory (c), "  ", markFor, id);
         }
-        for (const auto& name : index.topLevelNames())
-            addPresetRow (markFor (name) + name, id++, name);
+        addFolderRows (index.topLevelNames(), {}, markFor, id);
     }
 
     presetDropdown.addSeparator();
@@ -241,9 +259,10 @@ bool PluginEditor::dropVanishedPreset (const juce::String& name, const juce::Str
 
     log ("Preset no longer in the library: " + name);
     setupPresetDropdown();
+    // Renamed, overwritten by another preset's copy or deleted: all the editor can see is that no file holds it.
     showModernMessageDialog (title,
                              message.isNotEmpty() ? message
-                                                  : "Preset not found: " + name + "\n\nIt was deleted elsewhere and has been removed from the list.",
+                                                  : LanguageManager::getFileMessageTexts (languageIndex).presetGoneElsewhere.replace ("%name%", name),
                              {});
     return true;
 }
@@ -285,14 +304,16 @@ void PluginEditor::handlePresetDropdownSelection()
         }
         else if (text == "Open Presets Folder")
         {
-            // Without a file browser the click still tells the user where the presets are.
-            if (! PresetManager::getInstance().openPresetsFolder())
-            {
+            // Without a file browser (none starts, or the opener finds none and fails) the user
+            // is still told where the presets are.
+            presetsFolderOpening = PresetManager::getInstance().openPresetsFolder ([this] (bool opened) {
+                if (opened || isEditorClosing.load())
+                    return;
                 const auto folder = quillmarsh::UserFolders::userPresetsFolder().getFullPathName();
                 log ("Open Presets Folder: could not open " + folder);
                 showAlertBox (juce::MessageBoxIconType::WarningIcon, "Open Presets Folder",
                               "Could not open presets folder.\n\nPlease open:\n" + folder);
-            }
+            });
         }
         else
         {

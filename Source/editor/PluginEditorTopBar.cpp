@@ -33,7 +33,6 @@ namespace
 {
 constexpr int infoWindowWidth = 400;
 constexpr int infoWindowHeight = 500;
-constexpr int infoWindowGap = 10;
 constexpr juce::uint32 infoWindowBackground = 0xFF0A0A2A;
 constexpr juce::uint32 infoTextBackground = 0xFF1A1A2A;
 constexpr juce::uint32 infoTextOutline = 0xFF3A3A4A;
@@ -160,16 +159,19 @@ void PluginEditor::showPluginInfo()
     options.content.setOwned (new PluginInfoContent (pluginInfoText()));
 
     // Modal, deleted on dismissal; the editor deletes it too when it goes first.
+    makeWayForModalWindow();
     auto* window = options.launchAsync();
     if (window == nullptr)
         return;
 
-    const auto userArea = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr
-                              ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea
-                              : juce::Rectangle<int>();
-    const int leftX = getX() - (infoWindowWidth + infoWindowGap);
-    const int x = leftX >= userArea.getX() ? leftX : getX() + getWidth() + infoWindowGap;
-    window->setBounds (x, getY(), infoWindowWidth, infoWindowHeight);
+    // Where the editor is on the screen: in a host its position is the one inside the host's window.
+    const auto editorOnScreen = getScreenBounds();
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect (editorOnScreen);
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    const auto screen = display != nullptr ? display->userArea : editorOnScreen;
+    window->setBounds (quillmarsh::editorlayout::infoWindowBounds (editorOnScreen, infoWindowWidth, infoWindowHeight, screen));
     quillmarsh::drawFirstFrameWhereItWasPlaced (*window);
 
     delete infoWindow.window.getComponent();

@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <mutex>
+#include <utility>
 
 #if JUCE_LINUX || JUCE_BSD
  #include <cstring>
+ #include <csignal>
  #include <fcntl.h>
+ #include <poll.h>
  #include <sys/wait.h>
  #include <unistd.h>
 #endif
@@ -98,8 +101,10 @@ juce::String findOnPath (const juce::String& program)
 
 // Starts the program detached: an intermediate child starts it and exits at once, so the
 // program is never left as a zombie of the host and the caller never waits for it. A pipe
-// that closes on exec tells whether the program really started.
-bool launchDetached (const juce::StringArray& command)
+// that closes on exec tells whether the program really started. With a status pipe asked for,
+// a waiter between the two waits for the program and writes its exit status into that pipe;
+// the waiter belongs to init once the intermediate child is gone, so nothing of the host waits.
+bool launchDetached (const juce::StringArray& command, int* statusPipe = nullptr)
 {
     if (command.isEmpty())
         return false;
@@ -111,7 +116,8 @@ bool launchDetached (const juce::StringArray& command)
         return false;
     }
 
-    // Everything the children use is prepared before fork: after it only exec, write and _exit run.
+    // Everything the children use is prepared before fork: after it only exec, fork, waitpid,
+    // signal, write and _exit run.
     std::vector<std::string> storage;
     storage.reserve ((size_t) command.size());
     for (const auto& argument : command)
@@ -128,32 +134,64 @@ bool launchDetached (const juce::StringArray& command)
     if (pipe2 (startReport, O_CLOEXEC) != 0)
         return false;
 
-    const auto child = fork();
-    if (child < 0)
+    int status[2] = { -1, -1 };
+    if (statusPipe != nullptr && pipe2 (status, O_CLOEXEC) != 0)
     {
         close (startReport[0]);
         close (startReport[1]);
         return false;
     }
 
+    const auto startProgram = [&] {
+        execv (path.c_str(), argv.data());
+        const int error = errno;
+        [[maybe_unused]] const auto written = write (startReport[1], &error, sizeof (error));
+        _exit (127);
+    };
+
+    const auto child = fork();
+    if (child < 0)
+    {
+        for (const int fd : { startReport[0], startReport[1], status[0], status[1] })
+            if (fd >= 0)
+                close (fd);
+        return false;
+    }
+
     if (child == 0)
     {
         close (startReport[0]);
-        const auto grandchild = fork();
-        if (grandchild == 0)
+        if (status[0] >= 0)
+            close (status[0]);
+        const auto next = fork();
+        if (next == 0 && status[1] < 0)
+            startProgram();
+        if (next == 0)
         {
-            execv (path.c_str(), argv.data());
-            const int error = errno;
-            [[maybe_unused]] const auto written = write (startReport[1], &error, sizeof (error));
-            _exit (127);
+            // The waiter: the host may ignore its children's ends, which would leave none to wait for.
+            signal (SIGCHLD, SIG_DFL);
+            const auto program = fork();
+            if (program == 0)
+                startProgram();
+            close (startReport[1]);
+            int ended = 0;
+            pid_t waited = -1;
+            while ((waited = waitpid (program, &ended, 0)) < 0 && errno == EINTR) {}
+            const int code = program < 0 || waited < 0 ? -1
+                           : WIFEXITED (ended)          ? WEXITSTATUS (ended)
+                                                        : 128 + WTERMSIG (ended);
+            [[maybe_unused]] const auto written = write (status[1], &code, sizeof (code));
+            _exit (0);
         }
-        _exit (grandchild < 0 ? 1 : 0);
+        _exit (next < 0 ? 1 : 0);
     }
 
     close (startReport[1]);
+    if (status[1] >= 0)
+        close (status[1]);
 
-    int status = 0;
-    while (waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+    int childStatus = 0;
+    while (waitpid (child, &childStatus, 0) < 0 && errno == EINTR) {}
 
     // Empty when exec succeeded; an error number when it failed.
     int execError = 0;
@@ -163,17 +201,41 @@ bool launchDetached (const juce::StringArray& command)
     while (got < 0 && errno == EINTR);
     close (startReport[0]);
 
+    const bool started = got <= 0 && WIFEXITED (childStatus) && WEXITSTATUS (childStatus) == 0;
     if (got > 0)
-    {
         juce::Logger::writeToLog ("LinkOpener - could not start " + command[0] + ": " + juce::String (strerror (execError)));
-        return false;
-    }
 
-    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    if (status[0] >= 0)
+    {
+        if (started)
+            *statusPipe = status[0];
+        else
+            close (status[0]);
+    }
+    return started;
+}
+
+// Whether the waiter has reported: the opener's exit status once it has, nothing before.
+std::optional<int> readExitStatus (int statusPipe)
+{
+    pollfd ready { statusPipe, POLLIN, 0 };
+    if (poll (&ready, 1, 0) <= 0)
+        return std::nullopt;
+    int code = -1;
+    ssize_t got = 0;
+    do
+        got = read (statusPipe, &code, sizeof (code));
+    while (got < 0 && errno == EINTR);
+    // A waiter gone without a word counts as a failed opener.
+    return got == (ssize_t) sizeof (code) ? code : -1;
 }
 #else
-bool launchDetached (const juce::StringArray& command)
+std::optional<int> readExitStatus (int) { return -1; }
+
+bool launchDetached (const juce::StringArray& command, int* statusPipe = nullptr)
 {
+    if (statusPipe != nullptr)
+        *statusPipe = -1;
     if (command.size() < 2)
         return false;
 
@@ -185,17 +247,20 @@ bool launchDetached (const juce::StringArray& command)
 }
 #endif
 
+LinkOpener::Launcher launcherOverride()
+{
+    auto& slot = launcherSlot();
+    const std::lock_guard<std::mutex> guard (slot.lock);
+    return slot.override;
+}
+
 bool launch (const juce::StringArray& command)
 {
-    LinkOpener::Launcher launcher;
-    {
-        auto& slot = launcherSlot();
-        const std::lock_guard<std::mutex> guard (slot.lock);
-        launcher = slot.override;
-    }
-
+    const auto launcher = launcherOverride();
     return launcher ? launcher (command) : launchDetached (command);
 }
+
+constexpr int exitStatusPollMs = 100;
 } // namespace
 
 bool LinkOpener::isAcceptableWebLink (const juce::String& address)
@@ -247,6 +312,69 @@ bool LinkOpener::revealFolder (const juce::File& folder)
 
     // An absolute path never reads as an option of the opener.
     return launch ({ openerProgram, folder.getFullPathName() });
+}
+
+std::unique_ptr<LinkOpener::Watch> LinkOpener::revealFolderAndWatch (const juce::File& folder, std::function<void (bool)> whenEnded)
+{
+    const auto refused = [&whenEnded] { return std::unique_ptr<Watch> (new Watch (-1, false, std::move (whenEnded))); };
+    if (! folder.isDirectory())
+    {
+        juce::Logger::writeToLog ("LinkOpener::revealFolder - not a folder: " + folder.getFullPathName());
+        return refused();
+    }
+
+    const juce::StringArray command { openerProgram, folder.getFullPathName() };
+    if (const auto launcher = launcherOverride())
+        return std::unique_ptr<Watch> (new Watch (-1, launcher (command), std::move (whenEnded)));
+
+    int statusPipe = -1;
+    if (! launchDetached (command, &statusPipe))
+        return refused();
+    // Where no exit status can be watched, the start is all there is to tell.
+    if (statusPipe < 0)
+        return std::unique_ptr<Watch> (new Watch (-1, true, std::move (whenEnded)));
+    return std::unique_ptr<Watch> (new Watch (statusPipe, std::nullopt, std::move (whenEnded)));
+}
+
+LinkOpener::Watch::Watch (int pipe, std::optional<bool> knownOutcome, std::function<void (bool)> callback)
+    : statusPipe (pipe), outcome (knownOutcome), whenEnded (std::move (callback))
+{
+    // A known outcome is told from the message loop too, never inside the caller's call.
+    startTimer (outcome.has_value() ? 1 : exitStatusPollMs);
+}
+
+static void closeStatusPipe (int& statusPipe)
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (statusPipe >= 0)
+        close (statusPipe);
+#endif
+    statusPipe = -1;
+}
+
+LinkOpener::Watch::~Watch()
+{
+    stopTimer();
+    closeStatusPipe (statusPipe);
+}
+
+void LinkOpener::Watch::timerCallback()
+{
+    if (! outcome.has_value())
+    {
+        const auto code = readExitStatus (statusPipe);
+        if (! code.has_value())
+            return;
+        closeStatusPipe (statusPipe);
+        outcome = *code == 0;
+        if (*code != 0)
+            juce::Logger::writeToLog ("LinkOpener - " + juce::String (openerProgram) + " ended with status " + juce::String (*code));
+    }
+
+    stopTimer();
+    // The callback may delete this watch.
+    if (const auto callback = std::exchange (whenEnded, nullptr))
+        callback (*outcome);
 }
 
 void LinkOpener::setLauncherForTesting (Launcher launcher)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/LinkOpener.h"
 #include "util/AtomicFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -227,6 +228,10 @@ public:
     // Shows the user presets folder in the system's file browser; false when no file browser
     // could be started for it.
     [[nodiscard]] bool openPresetsFolder();
+
+    // The same, then tells whenEnded on the message thread whether the file browser's opener
+    // ended well (false too when it could not start). The answer comes only while the watch lives.
+    [[nodiscard]] std::unique_ptr<quillmarsh::LinkOpener::Watch> openPresetsFolder (std::function<void (bool opened)> whenEnded);
 
     // Why the last savePreset, deletePreset or savePresetToFile of this process did not write
     // its file; none after one that did.

@@ -749,3 +749,12 @@ bool PresetManager::openPresetsFolder()
 
     return LinkOpener::revealFolder (folder);
 }
+
+std::unique_ptr<LinkOpener::Watch> PresetManager::openPresetsFolder (std::function<void (bool)> whenEnded)
+{
+    // A folder that cannot be made is refused by the opener, which tells whenEnded so.
+    const auto folder = UserFolders::userPresetsFolder();
+    if (! folder.isDirectory())
+        ensureDirectoryExists (folder);
+    return LinkOpener::revealFolderAndWatch (folder, std::move (whenEnded));
+}

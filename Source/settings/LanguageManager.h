@@ -158,7 +158,8 @@ struct FileMessageTexts
     juce::String presetReadOnly;        // a save refused because the preset file is read-only
     juce::String factoryPresetsWritten; // how many factory presets an export wrote: %written% of %total%
     juce::String factoryDiskFull;       // a factory export stopped by a full disk
-    juce::String presetGoneElsewhere;   // a preset to delete that another program renamed or removed: %name%
+    juce::String presetGoneElsewhere;   // a listed preset no file stores any more: %name%
+    juce::String nameInSeveralFiles;    // after a preset name stored in more than one file: %count%
 };
 
 // The captions for a language; an index outside 0..5 gives the whole English record.

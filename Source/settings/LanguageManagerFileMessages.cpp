@@ -42,12 +42,15 @@ constexpr MessageRow messageRows[] = {
         "El disco está lleno. Libere espacio en el disco y vuelva a restaurar los presets de fábrica.",
         "Le disque est plein. Libérez de l'espace sur le disque, puis restaurez à nouveau les presets d'usine." } },
     { &FileMessageTexts::presetGoneElsewhere,
-      { "Preset not found: %name%\n\nIt was renamed or removed by another program.\nIts row has been removed from the list.",
-        "프리셋을 찾을 수 없습니다: %name%\n\n다른 프로그램이 이름을 바꾸었거나 삭제했습니다.\n목록에서 해당 항목을 제거했습니다.",
-        "プリセットが見つかりません：%name%\n\n別のプログラムが名前を変更したか削除しました。\n一覧からその行を削除しました。",
-        "未找到预设：%name%\n\n它已被其他程序重命名或删除。\n已从列表中移除该项。",
-        "No se encontró el preset: %name%\n\nOtro programa le cambió el nombre o lo eliminó.\nSu fila se ha quitado de la lista.",
-        "Preset introuvable : %name%\n\nUn autre programme l'a renommé ou supprimé.\nSa ligne a été retirée de la liste." } },
+      { "Preset not found: %name%\n\nAnother program renamed, overwrote or deleted its file.\nIt has been removed from the list.",
+        "프리셋을 찾을 수 없습니다: %name%\n\n다른 프로그램이 파일의 이름을 바꾸거나, 덮어쓰거나,\n삭제했습니다. 목록에서 제거했습니다.",
+        "プリセットが見つかりません：%name%\n\n別のプログラムがファイルの名前を変更、上書き、\nまたは削除しました。一覧から削除しました。",
+        "找不到预设：%name%\n\n另一个程序已将其文件重命名、覆盖或删除。\n已从列表中移除。",
+        "No se encontró el preset: %name%\n\nOtro programa cambió el nombre de su archivo, lo\nsobrescribió o lo eliminó. Se ha quitado de la lista.",
+        "Preset introuvable : %name%\n\nUn autre programme a renommé, écrasé ou supprimé\nson fichier. Il a été retiré de la liste." } },
+    { &FileMessageTexts::nameInSeveralFiles,
+      { "(stored in %count% files)", "(%count%개 파일에 저장됨)", "（%count%個のファイルに保存）", "（保存在 %count% 个文件中）",
+        "(guardado en %count% archivos)", "(enregistré dans %count% fichiers)" } },
 };
 } // namespace
 

@@ -274,4 +274,22 @@ TEST (EditorAlerts, PictureOfAnOverwriteQuestionWithAKoreanName)
     box->answer (0);
 }
 
+// Drawing a box again draws its text as it was wrapped the first time, without wrapping it anew.
+TEST (EditorAlerts, ABoxWrapsItsTextOncePerSize)
+{
+    AlertResponder responder (std::nullopt);
+    Owner owner;
+    auto box = EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Cannot Save",
+                                                  "Factory presets cannot be modified. Please use 'Save as...' to create a new user preset.",
+                                                  "OK", &owner);
+    ASSERT_TRUE (pumpUntil ([&] { return responder.titles.size() == 1; }));
+    ASSERT_NE (box, nullptr);
+
+    const auto first = renderComponent (*box);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (sameImages (renderComponent (*box), first));
+    EXPECT_EQ (box->getTextWrappings(), 1);
+    box->answer (0);
+}
+
 } // namespace editor_alerts_tests

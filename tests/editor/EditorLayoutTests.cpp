@@ -192,4 +192,71 @@ TEST (EditorLayout, SmallestSizesAreWhole)
 }
 } // namespace
 
+// Mini mode's floating windows (400 x 300) opened one after another beside a mini editor: each
+// lies in the work area and covers neither another open one nor the editor where room allows.
+TEST (EditorLayout, FloatingWindowsOpenClearOfEachOtherAndTheEditorWithinTheWorkArea)
+{
+    const R usual (400, 300, 400, 300);
+    struct Case
+    {
+        const char* name;
+        R screen, editor;
+        int windows;
+    };
+    const Case cases[] = {
+        { "laptop, editor near the corner", { 0, 0, 1366, 768 }, { 20, 20, 1000, 180 }, 3 },
+        { "laptop with a panel, editor lower", { 0, 30, 1366, 738 }, { 180, 80, 1000, 180 }, 3 },
+        { "desktop, editor over the usual place", { 0, 0, 1920, 1080 }, { 300, 250, 1000, 180 }, 3 },
+        { "second screen to the right", { 1920, 0, 1280, 1024 }, { 2000, 40, 1000, 180 }, 3 },
+    };
+    for (const auto& c : cases)
+    {
+        juce::Array<R> open;
+        for (int i = 0; i < c.windows; ++i)
+        {
+            const auto placed = layout::floatingWindowBounds (usual.withPosition (c.screen.getPosition() + usual.getPosition()),
+                                                              open, c.editor, c.screen);
+            EXPECT_TRUE (c.screen.contains (placed)) << c.name << " window " << i << " " << placed.toString();
+            EXPECT_FALSE (placed.intersects (c.editor)) << c.name << " window " << i << " " << placed.toString();
+            for (const auto& o : open)
+                EXPECT_FALSE (placed.intersects (o)) << c.name << " window " << i << " " << placed.toString() << " over " << o.toString();
+            EXPECT_EQ (placed.getWidth(), usual.getWidth());
+            EXPECT_EQ (placed.getHeight(), usual.getHeight());
+            open.add (placed);
+        }
+    }
+
+    // A window the user moved to a clear spot stays there; with no room left it covers the
+    // editor rather than another window.
+    const R screen (0, 0, 1366, 768), editor (20, 20, 1000, 180);
+    EXPECT_EQ (layout::floatingWindowBounds ({ 900, 420, 400, 300 }, {}, editor, screen), R (900, 420, 400, 300));
+    const juce::Array<R> crowded { R (0, 468, 400, 300), R (450, 468, 400, 300), R (900, 468, 400, 300) };
+    const auto last = layout::floatingWindowBounds (usual, crowded, editor, screen);
+    for (const auto& o : crowded)
+        EXPECT_FALSE (last.intersects (o)) << last.toString();
+    EXPECT_TRUE (last.intersects (editor)) << last.toString();
+    EXPECT_TRUE (screen.contains (last)) << last.toString();
+}
+
+// The info window (400 x 500) opens centred over the editor where the editor is on the screen,
+// with room above it in the work area for its title bar.
+TEST (EditorLayout, InfoWindowOpensOverTheEditorOnTheScreen)
+{
+    struct Case
+    {
+        const char* name;
+        R editor, screen, window;
+    };
+    const Case cases[] = {
+        { "away from the corner", { 160, 90, 1000, 600 }, { 0, 0, 1920, 1080 }, { 460, 140, 400, 500 } },
+        { "at the top left", { 0, 0, 1000, 600 }, { 0, 0, 1280, 1024 }, { 300, 50, 400, 500 } },
+        { "hanging past the right edge", { 1100, 100, 1000, 600 }, { 0, 0, 1366, 768 }, { 966, 150, 400, 500 } },
+        { "partly above the screen", { 200, -400, 1000, 600 }, { 0, 0, 1366, 768 }, { 500, layout::titleBarRoom, 400, 500 } },
+        { "mini, near the bottom", { 100, 700, 1000, 180 }, { 0, 0, 1366, 768 }, { 400, 268, 400, 500 } },
+        { "second screen", { 2200, 200, 1000, 600 }, { 1920, 0, 1920, 1080 }, { 2500, 250, 400, 500 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (layout::infoWindowBounds (c.editor, 400, 500, c.screen), c.window) << c.name;
+}
+
 } // namespace editor_layout_tests

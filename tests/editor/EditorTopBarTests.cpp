@@ -10,6 +10,7 @@
 #include "helpers/XTestInput.h"
 
 #include "displays/WaveformComponent.h"
+#include "editor/EditorLayout.h"
 #include "platform/FontPicker.h"
 #include "processor/PluginProcessor.h"
 #include "settings/GlobalSettings.h"
@@ -149,8 +150,8 @@ TEST (EditorTopBar, InfoWindowTextPlaceAndItsThreeWaysOut)
     EXPECT_EQ (window->getName(), "Quillmarsh Plugin Info");
     EXPECT_FALSE (window->isResizable());
     EXPECT_TRUE (window->isCurrentlyModal());
-    // The harness puts the editor near the screen's left edge: the window opens on its right.
-    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (e.getRight() + 10, e.getY(), 400, 500));
+    // Over the editor, centred on it.
+    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (400, 500).withCentre (e.getScreenBounds().getCentre()));
 
     auto* content = window->getContentComponent();
     ASSERT_NE (content, nullptr);
@@ -215,22 +216,40 @@ TEST (EditorTopBar, InfoWindowTextPlaceAndItsThreeWaysOut)
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
-TEST (EditorTopBar, InfoWindowGoesLeftOfTheEditorWhereThereIsRoomElseRight)
+// The editor inside a window of the host's, as every host holds it, at its top left or further
+// in: the info window opens over the editor where the editor is on the screen, not where the
+// editor is inside the host's window.
+TEST (EditorTopBar, InfoWindowOpensOverTheEditorWhereverTheHostsWindowIs)
 {
     EditorHarness open;
     auto& e = open.editor();
-    const auto corner = quillmarsh::test::testScreenArea().getTopLeft();
-    struct Case { int editorX; int windowX; };
-    for (const auto c : { Case { 410, 0 }, Case { 409, 409 + 1000 + 10 }, Case { 100, 100 + 1000 + 10 } })
+    juce::Component hostWindow;
+    hostWindow.setSize (e.getWidth() + 40, e.getHeight() + 30);
+    e.removeFromDesktop();
+    hostWindow.addAndMakeVisible (e);
+    hostWindow.addToDesktop (0);
+    hostWindow.setVisible (true);
+
+    const auto area = quillmarsh::test::testScreenArea();
+    struct Case { juce::Point<int> window, editorInside; };
+    for (const auto c : { Case { { 0, 0 }, { 0, 0 } }, Case { { 150, 80 }, { 0, 0 } }, Case { { 90, 60 }, { 40, 30 } } })
     {
-        e.setTopLeftPosition (corner + juce::Point<int> (c.editorX, 30));
+        hostWindow.setTopLeftPosition (area.getTopLeft() + c.window);
+        e.setTopLeftPosition (c.editorInside);
         pumpMessages (20);
         e.showPluginInfo();
         ASSERT_TRUE (pumpUntil ([&] { return e.infoWindow.window != nullptr; }));
-        EXPECT_EQ (e.infoWindow.window->getPosition(), corner + juce::Point<int> (c.windowX, 30)) << c.editorX;
+        const auto editorOnScreen = e.getScreenBounds();
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (editorOnScreen);
+        ASSERT_NE (display, nullptr);
+        const auto bounds = e.infoWindow.window->getBounds();
+        EXPECT_EQ (bounds, quillmarsh::editorlayout::infoWindowBounds (editorOnScreen, 400, 500, display->userArea))
+            << c.window.toString();
+        EXPECT_TRUE (editorOnScreen.contains (bounds)) << bounds.toString() << " over " << editorOnScreen.toString();
         e.infoWindow.window->exitModalState (0);
         EXPECT_TRUE (pumpUntil ([&] { return e.infoWindow.window == nullptr; }));
     }
+    hostWindow.removeChildComponent (&e);
 }
 
 TEST (EditorTopBar, HintsOnThenOffRemoveTheShownHint)

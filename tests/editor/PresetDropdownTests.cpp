@@ -26,6 +26,91 @@ const juce::String folder = juce::String::fromUTF8 ("\xf0\x9f\x93\x81 ");
 
 using PresetDropdown = PresetWorkflowTest;
 
+// Another program copies one preset's file over another's: both files store the first name.
+// The list offers that name once and says that several files store it, in the editor's language.
+TEST_F (PresetDropdown, ANameTwoFilesStoreIsOneRowThatSaysSo)
+{
+    const auto copied = writePreset ({}, "Lead", { { "threshold", "-30" } });
+    const auto overwritten = writePreset ({}, "Pad", { { "threshold", "-20" } });
+    writePreset ("Drums", "Kick", { { "threshold", "-10" } });
+    auto& e = openEditor();
+
+    ASSERT_TRUE (copied.copyFileTo (overwritten));
+    ASSERT_TRUE (copied.copyFileTo (copied.getSiblingFile ("Drums").getChildFile ("Snare.qmp")));
+    struct Case { int language; const char* lead; };
+    const Case cases[] = { { 1, "Lead (2\xea\xb0\x9c \xed\x8c\x8c\xec\x9d\xbc\xec\x97\x90 \xec\xa0\x80\xec\x9e\xa5\xeb\x90\xa8)" },
+                           { 0, "Lead (stored in 2 files)" } };
+    for (const auto& c : cases)
+    {
+        e.languageIndex = c.language;
+        e.presetLibraryIndex.forget();
+        e.setupPresetDropdown();
+        juce::StringArray texts;
+        for (int i = 0; i < e.presetDropdown.getNumItems(); ++i)
+            texts.add (e.presetDropdown.getItemText (i));
+        const auto shown = texts.joinIntoString ("|");
+        EXPECT_TRUE (texts.contains (juce::String::fromUTF8 (c.lead))) << shown;
+        EXPECT_FALSE (texts.contains ("Lead")) << shown;
+        EXPECT_FALSE (texts.contains ("Pad")) << shown;
+        // Once in its category too, where one file stores it.
+        EXPECT_TRUE (texts.contains ("  Kick")) << shown;
+        EXPECT_TRUE (texts.contains ("  Lead")) << shown;
+    }
+
+    choose (e, juce::String::fromUTF8 (cases[1].lead));
+    EXPECT_TRUE (pumpUntil ([&] { return e.currentLoadedPresetName == "Lead"; }, 3000));
+}
+
+#if JUCE_LINUX
+// The real opener with a stand-in xdg-open that waits until the test lets it end: the message
+// loop runs meanwhile, and once it has ended an exit status of 3 (no file browser set up) gets
+// the box that says where the presets are, and 0 gets none.
+TEST_F (PresetDropdown, OpenPresetsFolderTellsTheUserWhenTheOpenerEndsInFailure)
+{
+    auto& e = openEditor();
+    const auto bin = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile ("opener-exit-", "", false);
+    ASSERT_TRUE (bin.createDirectory());
+    const auto started = bin.getChildFile ("started"), release = bin.getChildFile ("release");
+    const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+
+    for (const int exitStatus : { 3, 0 })
+    {
+        SCOPED_TRACE (exitStatus);
+        started.deleteFile();
+        release.deleteFile();
+        const auto script = bin.getChildFile ("xdg-open");
+        ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\n: > '" + started.getFullPathName() + "'\n"
+                                             "while [ ! -e '" + release.getFullPathName() + "' ]; do sleep 0.01; done\n"
+                                             "exit " + juce::String (exitStatus) + "\n", false, false, "\n"));
+        ASSERT_TRUE (script.setExecutePermission (true));
+
+        AlertResponder alerts (1);
+        choose (e, "Open Presets Folder");
+        ASSERT_TRUE (pumpUntil ([&] { return started.existsAsFile(); }, 10000));
+        EXPECT_EQ (alerts.titles.size(), 0u) << "told before the opener ended";
+        ASSERT_NE (e.presetsFolderOpening, nullptr);
+        EXPECT_FALSE (e.presetsFolderOpening->hasEnded());
+
+        ASSERT_TRUE (release.create());
+        ASSERT_TRUE (pumpUntil ([&] { return e.presetsFolderOpening->hasEnded(); }, 10000));
+        pumpMessages (20);
+        if (exitStatus == 0)
+        {
+            EXPECT_EQ (alerts.titles.size(), 0u);
+            continue;
+        }
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        EXPECT_EQ (alerts.titles[0], "Open Presets Folder");
+        EXPECT_TRUE (alerts.messages[0].contains (userFolder().getFullPathName())) << alerts.messages[0];
+        EXPECT_EQ (alerts.icons[0], juce::MessageBoxIconType::WarningIcon);
+    }
+    setenv ("PATH", oldPath.toRawUTF8(), 1);
+    bin.deleteRecursively();
+}
+#endif
+
 TEST_F (PresetDropdown, RowsAndIdsForEachLibrary)
 {
     struct Case

@@ -86,7 +86,7 @@ protected:
         clickRow (*row);
         ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr; }, 3000));
         EXPECT_EQ (e.activeDialog->getTitle(), "Load Failed");
-        EXPECT_EQ (e.activeDialog->getMessage(), "Preset not found: " + name + "\n\nIt was deleted elsewhere and has been removed from the list.");
+        EXPECT_EQ (e.activeDialog->getMessage(), "Preset not found: " + name + "\n\nAnother program renamed, overwrote or deleted its file.\nIt has been removed from the list.");
     }
 
     void closeList (PluginEditor& e)
@@ -202,8 +202,7 @@ TEST_F (PresetsOfOtherHost, PresetRewrittenInPlaceIsNeitherLoadedNorDeletedUnder
     e.activeDialog->press (ModernMessageDialog::ButtonKind::confirm);
     ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() != "Delete Preset"; }, 3000));
     EXPECT_EQ (e.activeDialog->getTitle(), "Delete Failed");
-    EXPECT_EQ (e.activeDialog->getMessage(),
-               "Preset not found: Keep\n\nIt was renamed or removed by another program.\nIts row has been removed from the list.");
+    EXPECT_EQ (e.activeDialog->getMessage(), "Preset not found: Keep\n\nAnother program renamed, overwrote or deleted its file.\nIt has been removed from the list.");
     EXPECT_TRUE (writePng (renderComponent (*e.activeDialog, 2.0f), "preset-workflow/delete-of-preset-renamed-elsewhere.png"));
     e.activeDialog->press (ModernMessageDialog::ButtonKind::close);
     ASSERT_TRUE (keep.existsAsFile()) << "Kepp was deleted under the name Keep";

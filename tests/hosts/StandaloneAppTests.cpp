@@ -187,6 +187,47 @@ TEST (StandaloneApp, TheNameTypedRightAfterSaveAsIsSavedTwentyTimesUnderAWindowM
     EXPECT_TRUE (app.closeAndAwaitExit()) << app.log();
 }
 
+// A box left open ("Cannot Delete"), then "Save as...": the name window is the window on top, and
+// the name typed into it and a click on its OK save the preset.
+TEST (StandaloneApp, ANameWindowOpenedWhileABoxIsUpTakesTheClicksAndKeys)
+{
+    // The middle of the editor, which its boxes cover; a point the "Cannot Delete" box (480 x 240,
+    // centred) covers and the name window does not; the name window's field and its OK.
+    const juce::Point<int> middle { 500, 300 }, boxOnly { 270, 190 }, nameField { 475, 320 }, nameOk { 422, 370 };
+
+    RunningApp app ("boxes");
+    ASSERT_TRUE (app.failure.isEmpty()) << app.failure << "\n" << app.log();
+    auto& window = *app.window;
+    // From the menu's current row "Delete preset..." is three rows up, "Save as..." four.
+    const auto chooseAction = [&] (int rowsUp) {
+        window.click (app.at (presetDropdown));
+        window.moveTo (app.at (besideList));
+        ASSERT_TRUE (window.awaitCovered (app.at (presetList), true)) << "the preset list did not open\n" << window.describeWindows();
+        ASSERT_TRUE (window.awaitActiveAt (app.at (besideList))) << "the app's window is not the active one";
+        for (int up = 0; up < rowsUp; ++up)
+            window.key ("Up");
+        window.key ("Return");
+    };
+
+    chooseAction (3);
+    ASSERT_TRUE (window.awaitCovered (app.at (middle), true)) << "no box\n" << window.describeWindows() << app.log();
+    chooseAction (4);
+    // The box goes as the name window comes: the keys and the click wait for the name window.
+    ASSERT_TRUE (window.awaitCovered (app.at (boxOnly), false)) << "the box stayed\n" << window.describeWindows();
+    ASSERT_TRUE (window.awaitCovered (app.at (nameField), true)) << "no name window\n" << window.describeWindows();
+    ASSERT_TRUE (window.awaitActiveAt (app.at (nameField))) << "the window over the editor is not the active one\n"
+                                                           << window.describeWindows();
+    window.type ("boxed");
+    window.click (app.at (nameOk));
+    ASSERT_TRUE (window.awaitCovered (app.at (nameWindowTop), false)) << "the name window stayed\n" << window.describeWindows() << app.log();
+    ASSERT_TRUE (window.awaitCovered (app.at (savedBoxOk), true)) << "no box after the save\n" << window.describeWindows() << app.log();
+    ASSERT_TRUE (window.awaitActiveAt (app.at (savedBoxOk))) << window.describeWindows();
+    window.click (app.at (savedBoxOk));
+    EXPECT_TRUE (window.awaitCovered (app.at (savedBoxOk), false)) << "a box stayed\n" << window.describeWindows() << app.log();
+    EXPECT_TRUE (UserFolders::userPresetsFolder().getChildFile ("boxed.qmp").existsAsFile()) << app.log();
+    EXPECT_TRUE (app.closeAndAwaitExit()) << app.log();
+}
+
 TEST (StandaloneApp, TheValuesTypedIntoKnobsBoxesAreKeptUnderAWindowManager)
 {
     struct Entry

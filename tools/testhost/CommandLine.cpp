@@ -46,6 +46,7 @@ const std::map<juce::String, InputStep::Kind> bareSteps {
     { "--host-off", InputStep::Kind::hostOff },
     { "--host-on", InputStep::Kind::hostOn },
     { "--stop-transport", InputStep::Kind::stopTransport },
+    { "--list-windows", InputStep::Kind::listWindows },
 };
 
 // Whole-text number parsing: "12abc" or "" is an error, not 12 or 0.
@@ -297,6 +298,24 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             o.steps.push_back (step);
             o.openEditor = true;
         }
+        else if (option == "--grab-screen")
+        {
+            InputStep step;
+            step.kind = InputStep::Kind::grabScreen;
+            step.text = fileFromArgument (value).getFullPathName();
+            o.steps.push_back (step);
+            o.openEditor = true;
+        }
+        else if (option == "--editor-at")
+        {
+            const auto x = parseNumber (value.upToFirstOccurrenceOf (",", false, false));
+            const auto y = parseNumber (value.fromFirstOccurrenceOf (",", false, false));
+            if (! value.contains (",") || ! x || ! y || *x < 0 || *y < 0 || *x > maximumPixel || *y > maximumPixel
+                || *x != std::floor (*x) || *y != std::floor (*y))
+                return fail ("expected --editor-at x,y, got " + value);
+            o.editorAt = juce::Point<int> ((int) *x, (int) *y);
+            o.openEditor = true;
+        }
         else if (option == "--screenshot")
         {
             o.screenshot = fileFromArgument (value);
@@ -360,6 +379,9 @@ juce::String usageText()
            "  --host-off              --host-on  the host switches the plug-in off, and on, with the editor open\n"
            "  --stop-transport        the transport stops and the audio goes silent, with the editor open\n"
            "  --grab <file.png>       the screen under the open editor at this step (repeatable)\n"
+           "  --grab-screen <file.png>  the whole screen at this step (repeatable)\n"
+           "  --list-windows          print \"window <x>,<y> <w>x<h>\" for each shown top-level window\n"
+           "  --editor-at <x>,<y>     open the editor there in the screen's user area (default near its corner)\n"
            "  --restore-open <file>   the host opens a session that --save-state wrote, with the editor open\n"
            "  --host-write <id>=<value>  the host writes a parameter with the editor open, as automation does\n"
            "  --await-file <file>     wait with the editor open until the file exists (a test's other program is done)\n"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <optional>
 #include <vector>
@@ -47,7 +48,9 @@ struct InputStep
         hostWrite,    // the host writes value to the parameter text, as its automation does
         awaitCovered, // waits until another window (a menu, a box) stands over (x, y)
         awaitUncovered, // waits until none does
-        awaitFile     // waits until the file named by text exists (another program's turn is over)
+        awaitFile,    // waits until the file named by text exists (another program's turn is over)
+        grabScreen,   // the whole screen is written to the file named by text
+        listWindows   // prints where each shown top-level window is on the screen
     };
 
     Kind kind = Kind::click;
@@ -101,6 +104,7 @@ struct Options
     juce::File saveState;    // where the host's state block goes at the end of the run, as a host saves a session
     TransportKind transport = TransportKind::playing;
     juce::File screenshot;   // PNG of the screen under the open editor, taken after the gestures
+    std::optional<juce::Point<int>> editorAt; // the editor's top left in the screen's user area; near its corner if none
 };
 
 struct ParsedCommandLine

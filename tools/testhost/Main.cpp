@@ -465,14 +465,15 @@ int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 
 // Opens the plug-in's editor as a host does, inside the screen whatever its size, so that
 // pointer events in the editor land on it.
-[[nodiscard]] std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& instance)
+[[nodiscard]] std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& instance,
+                                                                      std::optional<juce::Point<int>> at)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
     if (editor == nullptr)
         return nullptr;
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     const auto area = display != nullptr ? display->userArea : juce::Rectangle<int>();
-    editor->setTopLeftPosition (area.getTopLeft() + juce::Point<int> (editorScreenMargin, editorScreenMargin));
+    editor->setTopLeftPosition (area.getTopLeft() + at.value_or (juce::Point<int> (editorScreenMargin, editorScreenMargin)));
     editor->addToDesktop (0);
     editor->setVisible (true);
     editor->toFront (false);
@@ -542,7 +543,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         audio.join();
     };
 
-    auto editor = openEditor (instance);
+    auto editor = openEditor (instance, options.editorAt);
     if (editor == nullptr)
     {
         stopAudio();
@@ -632,7 +633,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         else if (step.kind == InputStep::Kind::reopenEditor)
         {
             if (editor == nullptr)
-                editor = openEditor (instance);
+                editor = openEditor (instance, options.editorAt);
             if (editor == nullptr)
             {
                 stopAudio();

@@ -1,5 +1,6 @@
 #include "XInput.h"
 
+#include <iostream>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -232,10 +233,41 @@ void XInput::awaitCover (juce::Point<int> screen, juce::Component& editor, bool 
     }
 }
 
+juce::Rectangle<int> XInput::screenArea()
+{
+    auto* d = asDisplay (display);
+    return { DisplayWidth (d, DefaultScreen (d)), DisplayHeight (d, DefaultScreen (d)) };
+}
+
+juce::StringArray XInput::describeWindows()
+{
+    auto* d = asDisplay (display);
+    XSync (d, False);
+    // The name of the window or of the first named one inside it (a frame holds its client).
+    juce::StringArray lines;
+    Window rootReturn = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (! XQueryTree (d, DefaultRootWindow (d), &rootReturn, &parent, &children, &count))
+        return lines;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (! XGetWindowAttributes (d, children[i], &attributes) || attributes.map_state != IsViewable
+            || attributes.c_class == InputOnly)
+            continue;
+        lines.add ("window " + juce::String (attributes.x) + "," + juce::String (attributes.y) + " "
+                   + juce::String (attributes.width) + "x" + juce::String (attributes.height));
+    }
+    if (children != nullptr)
+        XFree (children);
+    return lines;
+}
+
 void XInput::perform (const InputStep& step, juce::Component* editor)
 {
     using Kind = InputStep::Kind;
-    const bool placed = step.kind != Kind::release && step.kind != Kind::type && step.kind != Kind::key;
+    const bool placed = step.kind != Kind::release && step.kind != Kind::type && step.kind != Kind::key
+                        && step.kind != Kind::grabScreen && step.kind != Kind::listWindows;
     if (placed && editor == nullptr)
         throw std::runtime_error (describe (step).toStdString() + " needs an open editor");
     const auto at = editor != nullptr ? editor->localPointToGlobal (juce::Point<int> (step.x, step.y)) : juce::Point<int>();
@@ -332,6 +364,21 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
         case Kind::awaitUncovered:
             awaitCover (at, *editor, step.kind == Kind::awaitCovered);
             break;
+        case Kind::grabScreen:
+        {
+            const juce::File file (step.text);
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            juce::PNGImageFormat png;
+            const auto image = grab (screenArea());
+            if (! image.isValid() || ! stream.openedOk() || ! png.writeImageToStream (image, stream))
+                throw std::runtime_error ("cannot write the screen to " + file.getFullPathName().toStdString());
+            break;
+        }
+        case Kind::listWindows:
+            for (const auto& line : describeWindows())
+                std::cout << line << "\n";
+            break;
         case Kind::closeEditor:
         case Kind::reopenEditor:
         // The host's own steps: the test host performs them.
@@ -377,6 +424,8 @@ juce::String describe (const InputStep& step)
         case Kind::awaitCovered: return "covered " + at;
         case Kind::awaitUncovered: return "uncovered " + at;
         case Kind::awaitFile: return "file " + juce::File (step.text).getFileName();
+        case Kind::grabScreen: return "grab screen " + juce::File (step.text).getFileName();
+        case Kind::listWindows: return "windows listed";
     }
     return {};
 }

@@ -47,6 +47,10 @@ private:
     [[nodiscard]] bool coveredAt (juce::Point<int> screen, juce::Component& editor);
     // Runs the message loop until the point is covered, or uncovered; throws after a long while.
     void awaitCover (juce::Point<int> screen, juce::Component& editor, bool covered);
+    // "window <x>,<y> <w>x<h>" for each shown top-level window, bottom first: a window
+    // manager's frame is given where it is, title bar and all.
+    [[nodiscard]] juce::StringArray describeWindows();
+    [[nodiscard]] juce::Rectangle<int> screenArea();
 
     void* display = nullptr;
     JUCE_DECLARE_NON_COPYABLE (XInput)

@@ -1,0 +1,187 @@
+// The editor's windows in the test host with a window manager (openbox), on the shipped VST3 and
+// LV2, driven by real clicks and keys: a window opened while a box is up stands above it and takes
+// the clicks and keys; the info window opens over the editor, wherever the host's window is; the
+// mini mode's floating windows on a 1366 x 768 screen cover neither each other nor the editor.
+
+#include "hosts/OwnDisplay.h"
+#include "hosts/TestHostRun.h"
+#include "hosts/WindowManager.h"
+#include "helpers/BuildPaths.h"
+#include "helpers/DisplayLock.h"
+
+#include "platform/UserFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace hosted_windows_tests
+{
+
+namespace
+{
+using namespace quillmarsh;
+using namespace quillmarsh::test;
+
+// A person's pace between steps; menus and windows are waited for.
+constexpr const char* stepSettleMs = "100";
+
+// Where things sit in the editor's full layout (1000 x 600), in its own pixels: the preset
+// dropdown and a point its open list covers; the middle, which the editor's boxes cover; the
+// name window's field and OK (400 x 200, centred); the "Preset Saved" box's OK; the "!" button.
+constexpr const char* presetDropdown = "275,17";
+constexpr const char* presetList = "275,60";
+constexpr const char* middle = "500,300";
+// A point the "Cannot Delete" box (480 x 240, centred) covers and the name window does not.
+constexpr const char* boxOnly = "270,190";
+constexpr const char* nameField = "475,320";
+constexpr const char* nameOk = "422,370";
+constexpr const char* nameWindowTop = "500,210"; // a point only the name window covers
+constexpr const char* savedBoxOk = "500,347";
+constexpr const char* infoButton = "989,17";
+// The mini layout (1000 x 180): MINI, and the ANALYZER, SIDECHAIN and UTILITY buttons, each with
+// the middle of the spot its window takes on a 1366 x 768 screen (the host's window at 20,20),
+// which the run waits for before the next click.
+constexpr const char* miniButton = "35,17";
+constexpr std::pair<const char*, const char*> panelButtons[] { { "895,160", "580,430" }, { "840,160", "988,430" }, { "615,160", "180,430" } };
+
+// The menu opens on its current row: from there "Delete preset..." is three rows up, "Save as..." four.
+juce::StringArray chooseAction (int rowsUp)
+{
+    juce::StringArray steps { "--click", presetDropdown, "--await-covered", presetList };
+    for (int i = 0; i < rowsUp; ++i)
+        steps.addArray ({ "--key", "Up" });
+    steps.addArray ({ "--key", "Return" });
+    return steps;
+}
+
+// The "window <x>,<y> <w>x<h>" lines of --list-windows.
+std::vector<juce::Rectangle<int>> listedWindows (const TestHostRun& run)
+{
+    std::vector<juce::Rectangle<int>> windows;
+    for (const auto& line : run.lines)
+    {
+        if (! line.startsWith ("window "))
+            continue;
+        const auto fields = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf ("window ", false, false), " ", "");
+        const auto at = juce::StringArray::fromTokens (fields[0], ",", "");
+        const auto size = juce::StringArray::fromTokens (fields[1], "x", "");
+        windows.push_back ({ at[0].getIntValue(), at[1].getIntValue(), size[0].getIntValue(), size[1].getIntValue() });
+    }
+    return windows;
+}
+
+juce::File picture (const juce::String& name)
+{
+    const auto folder = juce::File (build_paths::binaryDir()).getChildFile ("looks/windows");
+    folder.createDirectory();
+    return folder.getChildFile (name);
+}
+} // namespace
+
+class HostedWindows : public ::testing::TestWithParam<HostedFormat>
+{
+};
+
+// A box left open ("Cannot Delete"), then "Save as...": the name window is the window on top,
+// and the name typed into it and a click on its OK save the preset.
+TEST_P (HostedWindows, ANameWindowOpenedWhileABoxIsUpTakesTheClicksAndKeys)
+{
+    const auto format = formatArgument (GetParam());
+    const auto folder = freshTestFolder ("hosted-boxes-" + format);
+    const auto userFolder = UserFolders::userPresetsFolder();
+    userFolder.deleteRecursively();
+
+    juce::StringArray steps { "--print-only", "--open-editor", "--step-settle", stepSettleMs };
+    steps.addArray (chooseAction (3));
+    steps.addArray ({ "--await-covered", middle });
+    steps.addArray (chooseAction (4));
+    // The box goes as the name window comes: the keys and the click wait for the name window.
+    steps.addArray ({ "--await-uncovered", boxOnly, "--await-covered", nameField, "--type", "boxed", "--click", nameOk,
+                      "--await-uncovered", nameWindowTop, "--await-covered", savedBoxOk, "--click", savedBoxOk, "--await-uncovered",
+                      savedBoxOk });
+
+    const DisplayLock turn;
+    const WindowManager manager (folder);
+    ASSERT_TRUE (manager.failure.isEmpty()) << manager.failure;
+    const auto run = runTestHost (GetParam(), steps, folder);
+    EXPECT_TRUE (run.status.succeeded()) << run.summary();
+    EXPECT_TRUE (userFolder.getChildFile ("boxed.qmp").existsAsFile()) << run.summary();
+}
+
+// The editor well away from the screen's corner: the info window opens over it, its title bar
+// on the screen, and Escape closes it.
+TEST_P (HostedWindows, TheInfoWindowOpensOverTheEditorWhereverTheHostsWindowIs)
+{
+    const auto format = formatArgument (GetParam());
+    const auto folder = freshTestFolder ("hosted-info-" + format);
+    const juce::Rectangle<int> editor (160, 90, 1000, 600);
+
+    const juce::StringArray steps { "--print-only", "--open-editor", "--step-settle", stepSettleMs, "--editor-at",
+                                    juce::String (editor.getX()) + "," + juce::String (editor.getY()), "--click", infoButton,
+                                    "--await-covered", middle, "--list-windows", "--grab-screen",
+                                    picture ("info-window-over-editor-" + format + ".png").getFullPathName(), "--key", "Escape",
+                                    "--await-uncovered", middle };
+
+    const DisplayLock turn;
+    const WindowManager manager (folder);
+    ASSERT_TRUE (manager.failure.isEmpty()) << manager.failure;
+    const auto run = runTestHost (GetParam(), steps, folder);
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+
+    // The info window's frame (400 x 500 inside, a title bar above) lies over the editor.
+    const auto windows = listedWindows (run);
+    const auto info = std::find_if (windows.begin(), windows.end(), [] (const auto& w) {
+        return w.getWidth() >= 400 && w.getWidth() < 420 && w.getHeight() >= 500 && w.getHeight() < 560;
+    });
+    ASSERT_NE (info, windows.end()) << run.summary();
+    EXPECT_TRUE (editor.contains (*info)) << info->toString() << " over " << editor.toString();
+}
+
+// On a 1366 x 768 screen, mini mode's three floating windows opened one after another.
+TEST_P (HostedWindows, TheThreeFloatingWindowsOnA1366x768ScreenCoverNeitherEachOtherNorTheEditor)
+{
+    const auto format = formatArgument (GetParam());
+    const auto folder = freshTestFolder ("hosted-floating-" + format);
+    const juce::Rectangle<int> screen (1366, 768);
+
+    juce::StringArray steps { "--print-only", "--open-editor", "--step-settle", stepSettleMs, "--click", miniButton };
+    for (const auto& [button, window] : panelButtons)
+        steps.addArray ({ "--click", button, "--await-covered", window });
+    steps.addArray ({ "--list-windows", "--grab-screen", picture ("mini-floating-1366x768-" + format + ".png").getFullPathName() });
+
+    const DisplayLock turn;
+    const OwnDisplay display (screen.getWidth(), screen.getHeight(), folder);
+    ASSERT_TRUE (display.failure.isEmpty()) << display.failure;
+    const WindowManager manager (folder);
+    ASSERT_TRUE (manager.failure.isEmpty()) << manager.failure;
+    const auto run = runTestHost (GetParam(), steps, folder);
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+    ASSERT_TRUE (run.lines.contains ("editor after gestures 1000x180")) << run.summary();
+
+    // The floating windows are 400 x 300, with no frame; the host's window holds the editor at
+    // its mini size.
+    const auto windows = listedWindows (run);
+    std::vector<juce::Rectangle<int>> floating;
+    for (const auto& w : windows)
+        if (w.getWidth() == 400 && w.getHeight() == 300)
+            floating.push_back (w);
+    ASSERT_EQ (floating.size(), 3u) << run.summary();
+    const auto host = std::find_if (windows.begin(), windows.end(), [] (const auto& w) { return w.getWidth() == 1000 && w.getHeight() == 180; });
+    ASSERT_NE (host, windows.end()) << run.summary();
+
+    for (size_t i = 0; i < floating.size(); ++i)
+    {
+        const auto& w = floating[i];
+        EXPECT_TRUE (screen.contains (w)) << w.toString();
+        EXPECT_FALSE (w.intersects (*host)) << w.toString() << " over the editor " << host->toString();
+        for (size_t j = i + 1; j < floating.size(); ++j)
+            EXPECT_FALSE (w.intersects (floating[j])) << w.toString() << " and " << floating[j].toString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedWindows, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
+                          [] (const auto& info) { return formatArgument (info.param).toStdString(); });
+
+} // namespace hosted_windows_tests
