@@ -52,11 +52,12 @@ build() {
 }
 
 # main_was_a_hit LOG: whether the compiler cache's log has main's object served from the cache.
+# Its lines begin "[TIME PID]", the process id padded with spaces to a width.
 main_was_a_hit() {
     local pid
     pid="$(grep -F 'Command line:' "$1" | grep -F -- '-o CMakeFiles/check.dir/main.cpp.o' |
-        sed -n 's/^\[[^ ]* \([0-9]*\)\].*/\1/p' | head -n 1)"
-    [ -n "$pid" ] && grep -Eq "^\[[^ ]* $pid\] Result: (direct|preprocessed)_cache_hit" "$1"
+        sed -n 's/^\[[^ ]* *\([0-9]*\) *\].*/\1/p' | head -n 1)"
+    [ -n "$pid" ] && grep -Eq "^\[[^ ]* +$pid *\] Result: (direct|preprocessed)_cache_hit" "$1"
 }
 
 check() {
