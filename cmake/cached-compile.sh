@@ -16,6 +16,11 @@ shift
 export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_PCH_EXTSUM=true
+# Direct mode keys a compile on the headers it read, not on where it looked: a header added to a
+# folder searched before the one that held the header of that name would be served the old object.
+# Without it ccache hashes what the preprocessor produces, which follows the search path.
+unset CCACHE_DIRECT
+export CCACHE_NODIRECT=true
 # A file compiled with a precompiled header still lists the header among its inputs, and ccache
 # checks each input's hash on a hit: with the inode cache the 350 MB header is read once per
 # build rather than once per file.

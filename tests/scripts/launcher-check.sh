@@ -3,8 +3,11 @@
 # with GCC and with Clang, edits the precompiled header's inputs and builds again at the same path:
 # the program must print the new values. Its paths have spaces where users have them: the clone's
 # folder ("my clone", with the build folder outside it) and a header folder outside the clone
-# ("sdk dir"). Each compiler's builds use a compiler cache of their own, so what the first build
-# stored is what the second could wrongly serve. Usage: launcher-check.sh SOURCE_ROOT
+# ("sdk dir"). Then fresh clones elsewhere on the same cache each add a header to the folder
+# searched first, one that shadows a precompiled header's input and one that shadows a header
+# main includes itself: each must print its header's value; a clone that adds none takes main
+# from the cache. Each compiler's builds use a compiler cache of their own, so what the first
+# build stored is what a later one could wrongly serve. Usage: launcher-check.sh SOURCE_ROOT
 set -euo pipefail
 root="$(cd "${1:-$(dirname "$0")/../..}" && pwd)"
 work="$(mktemp -d)"
@@ -13,8 +16,9 @@ failures=0
 
 command -v ccache >/dev/null || { echo "ccache missing"; exit 1; }
 
-# The project: both headers are precompiled, with a standard one after them so that neither is
-# the last file the header read; main prints what they define.
+# The project: two headers are precompiled, with a standard one after them so that neither is
+# the last file the header read, and main includes a third itself; main prints what they define.
+# The folder "first", searched before the others, is empty until a clone adds a header to it.
 write_project() {
     local source="$1" sdk="$2"
     mkdir -p "$source/include" "$sdk"
@@ -24,15 +28,16 @@ project(LauncherCheck CXX)
 set(CMAKE_CXX_COMPILER_LAUNCHER "$root/cmake/cached-compile.sh" "\${CMAKE_SOURCE_DIR}")
 include("$root/cmake/PrecompiledHeaders.cmake")
 add_executable(check main.cpp)
-target_include_directories(check PRIVATE "\${SDK_DIR}" "\${CMAKE_SOURCE_DIR}/include")
+target_include_directories(check PRIVATE "\${CMAKE_SOURCE_DIR}/first" "\${SDK_DIR}" "\${CMAKE_SOURCE_DIR}/include")
 target_precompile_headers(check PRIVATE <lib.h> <inside.h> <cstdio>)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(check PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
 endif()
 CMAKE
-    printf '#include <cstdio>\nint main() { std::printf ("%%d%%d\\n", libValue, insideValue); }\n' >"$source/main.cpp"
+    printf '#include <cstdio>\n#include <plain.h>\nint main() { std::printf ("%%d%%d%%d\\n", libValue, insideValue, plainValue); }\n' >"$source/main.cpp"
     printf 'constexpr int libValue = 1;\n' >"$sdk/lib.h"
     printf 'constexpr int insideValue = 1;\n' >"$source/include/inside.h"
+    printf 'constexpr int plainValue = 1;\n' >"$source/include/plain.h"
 }
 
 # build SOURCE BUILD SDK COMPILER: configures once, builds, prints the program's output.
@@ -44,6 +49,15 @@ build() {
     fi
     cmake --build "$out" >>"$out.log" 2>&1 || { cat "$out.log"; return 1; }
     "$out/check"
+}
+
+# main_was_a_hit LOG: whether the compiler cache's log has main's object served from the cache.
+# Its lines begin "[TIME PID]", the process id padded with spaces to a width.
+main_was_a_hit() {
+    local pid
+    pid="$(grep -F 'Command line:' "$1" | grep -F -- '-o CMakeFiles/check.dir/main.cpp.o' |
+        sed -n 's/^\[[^ ]* *\([0-9]*\) *\].*/\1/p' | head -n 1)"
+    [ -n "$pid" ] && grep -Eq "^\[[^ ]* +$pid *\] Result: (direct|preprocessed)_cache_hit" "$1"
 }
 
 check() {
@@ -59,12 +73,37 @@ check() {
     third="$(build "$source" "$out" "$sdk" "$compiler")" || third="build failed"
     # A checksum beside the header is what lets a clone elsewhere reuse the cache.
     sums="$(find "$out" -name '*.sum' | wc -l)"
-    if [ "$first $second $third" = "11 21 22" ] && [ "$sums" -ge 1 ]; then
-        echo "ok: $compiler"
-    else
-        echo "FAILED: $compiler printed '$first', '$second', '$third' (want 11, 21, 22); $sums checksum(s)"
+    if [ "$first $second $third" != "111 211 221" ] || [ "$sums" -lt 1 ]; then
+        echo "FAILED: $compiler printed '$first', '$second', '$third' (want 111, 211, 221); $sums checksum(s)"
         return 1
     fi
+
+    # Fresh clones elsewhere of the first build's sources, each with its build folder inside it as
+    # CI has it: the header it adds to "first" with the value 3 (- for none), what the program must
+    # print, and whether its file compiled with the precompiled header must come from the cache.
+    # The first clone stores the cache entries the others could wrongly be served.
+    local n=0 clone added want must_hit got log="$work/$compiler/ccache.log"
+    for clone in "- 111 no" "- 111 yes" "plain.h 113 no" "lib.h 311 no"; do
+        read -r added want must_hit <<<"$clone"
+        n=$((n + 1))
+        source="$work/$compiler/clone $n"
+        write_project "$source" "$sdk"
+        if [ "$added" != - ]; then
+            mkdir -p "$source/first"
+            printf 'constexpr int %s = 3;\n' "$(basename "$added" .h)Value" >"$source/first/$added"
+        fi
+        rm -f "$log"
+        got="$(CCACHE_LOGFILE="$log" build "$source" "$source/build" "$sdk" "$compiler")" || got="build failed"
+        if [ "$got" != "$want" ]; then
+            echo "FAILED: $compiler, clone $n, which added $added to the folder searched first, printed '$got' (want $want)"
+            return 1
+        fi
+        if [ "$must_hit" = yes ] && ! main_was_a_hit "$log"; then
+            echo "FAILED: $compiler, clone $n, the same sources elsewhere, compiled main again"
+            return 1
+        fi
+    done
+    echo "ok: $compiler"
 }
 
 # The compilers' builds are independent (each has its folders and cache): they run side by side.
