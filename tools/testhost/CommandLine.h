@@ -46,13 +46,16 @@ struct InputStep
         restoreState, // the host opens the session saved in the file named by text, editor open
         hostWrite,    // the host writes value to the parameter text, as its automation does
         awaitCovered, // waits until another window (a menu, a box) stands over (x, y)
-        awaitUncovered // waits until none does
+        awaitUncovered, // waits until none does
+        focusElsewhere, // a window of the host's own, outside the editor, takes the keyboard focus
+        awaitValue,     // waits until the parameter text has value, as the host hears it
+        awaitLog        // waits until the plug-in's log holds one more line with text than at the last such wait
     };
 
     Kind kind = Kind::click;
     int x = 0, y = 0, toX = 0, toY = 0;
     int notches = 0;
-    float value = 0.0f; // hostWrite: in the parameter's own units
+    float value = 0.0f; // hostWrite, awaitValue: in the parameter's own units
     juce::String text;
 };
 
