@@ -92,7 +92,9 @@ bool TypingFocus::keyPressed (const juce::KeyPress& key, juce::Component*)
     if (! holding || target == nullptr || ! target->isShowing() || target->hasKeyboardFocus (false))
         return false;
 
-    // The key reached the window before the box had the keys: it is the box's.
+    // The key reached the window before the box had the keys: it is the box's, and what is
+    // typed ahead stays when the box takes the keys later, rather than being selected.
+    target->setSelectAllWhenFocused (false);
     target->grabKeyboardFocus();
     return target->keyPressed (key);
 }
