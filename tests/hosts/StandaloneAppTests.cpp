@@ -70,6 +70,8 @@ public:
         window = std::make_unique<AppWindow> (app->processId());
         if (window->awaitShown (failure) && ! awaitStartedUp())
             failure = "the app did not finish starting";
+        if (failure.isNotEmpty())
+            failure << "\n" << window->describeWindows();
     }
 
     // A point of the editor's own layout on the screen.
@@ -234,19 +236,24 @@ TEST (StandaloneApp, TheValuesTypedIntoKnobsBoxesAreKeptUnderAWindowManager)
     RunningApp app ("value-box");
     ASSERT_TRUE (app.failure.isEmpty()) << app.failure << "\n" << app.log();
     // Each value is typed as a person coming back from another program does: a double-click
-    // on the inactive app, then the keys as soon as the app's window is the active one.
+    // on the inactive app, then the keys as soon as the app's window is the active one and the
+    // box shows (the manager holds the click back while it activates the window; keys typed
+    // before the app has the click have no box to go to).
+    int opened = 0;
     for (const auto& entry : entries)
     {
         ASSERT_TRUE (app.window->activateAnotherWindow()) << entry.id;
         app.window->doubleClick (app.at (entry.knob));
         ASSERT_TRUE (app.window->awaitActiveAt (app.at (besideList))) << entry.id << ": the app's window did not become active";
+        ASSERT_TRUE (app.awaitBoxesOpened (opened++)) << entry.id << ": no box opened\n" << app.log();
         app.window->type (entry.typed);
         app.window->key ("Return");
     }
     ASSERT_TRUE (app.closeAndAwaitExit()) << app.log();
 
     for (const auto& entry : entries)
-        EXPECT_NEAR (app.savedValue (entry.id).getFloatValue(), juce::String (entry.typed).getFloatValue(), 0.001f) << entry.id;
+        EXPECT_NEAR (app.savedValue (entry.id).getFloatValue(), juce::String (entry.typed).getFloatValue(), 0.001f)
+            << entry.id << "\n" << app.log();
 }
 
 TEST (StandaloneApp, TheValuesTypedAtOnceAfterADoubleClickFromAnotherWindowAreKeptOnTheirKnobs)
