@@ -21,7 +21,8 @@ using namespace quillmarsh::test;
 // Where the knob row's slots 1 and 2 sit in the editor's full layout (1000 x 600), in its own pixels.
 constexpr const char* thresholdKnob = "188,533";
 constexpr const char* rangeKnob = "257,533";
-// Time for a double-click's box to open before the keys come; the keys wait in order anyway.
+// A person's pace between steps; the keys wait for the box to open, as the window manager
+// holds a click back while it handles it and keys typed meanwhile would overtake it.
 constexpr const char* stepSettleMs = "100";
 // What the plug-in logs as a knob's box opens.
 constexpr const char* boxOpened = "Knob double-clicked: entering value input mode";
@@ -79,7 +80,7 @@ TEST_P (HostedValueBox, TheValueTypedIntoAKnobsBoxIsSetUnderAWindowManagerInEver
         if (open > 0)
             steps.add ("--reopen-editor");
         for (const auto& entry : opens[open])
-            steps.addArray ({ "--double-click", entry.knob, "--type", entry.typed, "--key", "Return" });
+            steps.addArray ({ "--double-click", entry.knob, "--await-log", boxOpened, "--type", entry.typed, "--key", "Return" });
     }
 
     const DisplayLock turn;
