@@ -52,8 +52,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // Opens the typed-in value editor over the knob's centre.
-    void showValueEditor();
+    // Opens the typed-in value editor over the knob's centre; opened by the person's own
+    // double-click, it takes the keys at once from whatever window had them.
+    void showValueEditor (TypingFocus::OpenedBy openedBy = TypingFocus::OpenedBy::program);
 
     [[nodiscard]] bool isEditingValue() const noexcept { return editing; }
     [[nodiscard]] juce::TextEditor& getValueEditor() noexcept { return valueEditor; }
@@ -77,8 +78,28 @@ private:
     void commitValueEditor();
     void closeValueEditor();
 
+    // Return and Escape act on the box as it is when pressed: the framework's own calls for them
+    // are posted and would come after keys typed next, into a box meant to be closed.
+    class ValueBox : public juce::TextEditor
+    {
+    public:
+        std::function<void()> onReturnPressed, onEscapePressed;
+
+    private:
+        void returnPressed() override
+        {
+            if (onReturnPressed)
+                onReturnPressed();
+        }
+        void escapePressed() override
+        {
+            if (onEscapePressed)
+                onEscapePressed();
+        }
+    };
+
     std::unique_ptr<CustomKnobLookAndFeel> customLookAndFeel;
-    juce::TextEditor valueEditor;
+    ValueBox valueEditor;
     // Declared after the box: it stops asking before the box goes.
     TypingFocus valueTyping;
     bool editing = false;

@@ -58,11 +58,11 @@ void KnobWithMeter::resized()
 
 void KnobWithMeter::mouseDoubleClick (const juce::MouseEvent&)
 {
-    showValueEditor();
+    showValueEditor (TypingFocus::OpenedBy::person);
     juce::Logger::writeToLog ("Knob double-clicked: entering value input mode");
 }
 
-void KnobWithMeter::showValueEditor()
+void KnobWithMeter::showValueEditor (TypingFocus::OpenedBy openedBy)
 {
     if (editing)
         return;
@@ -71,29 +71,43 @@ void KnobWithMeter::showValueEditor()
     // Without a notification: the framework's posted echo of this text would come after keys
     // typed at once on a busy machine and put the old value back over them.
     valueEditor.setText (juce::String (getValue(), valueEditorDecimals), false);
-    valueEditor.setSelectAllWhenFocused (true);
+    // Selected once, as it opens: selected again when the window's focus comes back mid-typing,
+    // the keys typed so far would be replaced by the next one.
+    valueEditor.setSelectAllWhenFocused (false);
     valueEditor.setJustification (juce::Justification::centred);
 
     valueEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFF2A2A2A));
     valueEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     valueEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xFF4A90E2));
 
+    valueEditor.onReturnPressed = [this] { commitValueEditor(); };
+    valueEditor.onEscapePressed = [this] { closeValueEditor(); };
     valueEditor.onReturnKey = [this] { commitValueEditor(); };
     valueEditor.onEscapeKey = [this] { closeValueEditor(); };
-    valueEditor.onFocusLost = [this] { closeValueEditor(); };
+    // Told after the fact: a window that only lent the keys to another window for a while, or
+    // has them back already, keeps its box open.
+    valueEditor.onFocusLost = [this] {
+        if (TypingFocus::keysWentElsewhereInThisProgram (valueEditor))
+            closeValueEditor();
+    };
+    valueTyping.onTakenOver = [this] { closeValueEditor(); };
 
     valueEditor.setBounds (valueEditorBounds (getWidth(), getHeight()));
     valueEditor.setVisible (true);
     addAndMakeVisible (valueEditor);
 
-    valueTyping.request (valueEditor);
-    valueEditor.selectAll();
     editing = true;
+    valueEditor.selectAll();
+    valueTyping.request (valueEditor, openedBy);
     repaint();
 }
 
 void KnobWithMeter::commitValueEditor()
 {
+    // A closed box commits nothing: its text is the last opening's.
+    if (! editing)
+        return;
+
     const auto value = valueEditor.getText().getDoubleValue();
     const auto minimum = getMinimum();
     const auto maximum = getMaximum();
@@ -117,8 +131,9 @@ void KnobWithMeter::closeValueEditor()
     if (! editing)
         return;
 
+    valueTyping.release();
+    editing = false;
     valueEditor.setVisible (false);
     removeChildComponent (&valueEditor);
-    editing = false;
     repaint();
 }

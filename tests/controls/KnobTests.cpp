@@ -500,6 +500,49 @@ TEST (KnobValueEditor, KeysTypedBeforeTheOpeningsPostedCallsRunAreKept)
     EXPECT_EQ (knob->getValue(), -25.0);
 }
 
+// Return and Escape act on the box as it shows when they are pressed, and a box that closed
+// takes nothing typed after: a busy loop hands over the keys after them in the same go.
+TEST (KnobValueEditor, ReturnAndEscapeActOnWhatTheBoxShowsWhenPressed)
+{
+    struct Case { int key; double kept; };
+    for (const auto& c : { Case { juce::KeyPress::returnKey, -25.0 }, Case { juce::KeyPress::escapeKey, -12.0 } })
+    {
+        auto knob = makeKnob ("THRESH", KnobType::Threshold, -60.0, 0.0, -12.0);
+        knob->setRange (-60.0, 0.0, 0.1);
+        knob->showValueEditor();
+        auto& box = knob->getValueEditor();
+        for (const auto ch : juce::String ("-25"))
+            box.keyPressed (juce::KeyPress (ch, {}, ch));
+        box.keyPressed (juce::KeyPress (c.key));
+        EXPECT_FALSE (knob->isEditingValue()) << c.key;
+        box.keyPressed (juce::KeyPress ('7', {}, '7'));
+
+        bool postedCallsRan = false;
+        juce::MessageManager::callAsync ([&postedCallsRan] { postedCallsRan = true; });
+        ASSERT_TRUE (pumpUntil ([&] { return postedCallsRan; }));
+        EXPECT_EQ (knob->getValue(), c.kept) << c.key;
+        EXPECT_FALSE (knob->isEditingValue()) << c.key;
+    }
+}
+
+// The keys belong to one box at a time: a box opened on another knob closes the one still open,
+// which keeps its value and asks for the keys no more.
+TEST (KnobValueEditor, ABoxOpenedOnAnotherKnobClosesTheOneStillOpen)
+{
+    auto threshold = makeKnob ("THRESH", KnobType::Threshold, -60.0, 0.0, -12.0);
+    auto range = makeKnob ("RANGE", KnobType::Plain, -75.0, 0.0, 0.0);
+    threshold->showValueEditor();
+    threshold->getValueEditor().setText ("-45", false);
+    range->showValueEditor();
+
+    EXPECT_FALSE (threshold->isEditingValue());
+    EXPECT_EQ (threshold->getValueEditor().getParentComponent(), nullptr);
+    EXPECT_TRUE (range->isEditingValue());
+    // A commit that comes late for the closed box sets nothing.
+    threshold->getValueEditor().onReturnKey();
+    EXPECT_EQ (threshold->getValue(), -12.0);
+}
+
 TEST (KnobValueEditor, KnobCanGoWhileItsEditorIsOpen)
 {
     auto knob = makeKnob ("KNEE", KnobType::Plain, 0.0, 10.0, 3.0);

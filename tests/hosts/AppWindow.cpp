@@ -236,18 +236,19 @@ void AppWindow::moveTo (juce::Point<int> screen)
     XSync (d, False);
 }
 
-void AppWindow::doubleClick (juce::Point<int> screen)
+void AppWindow::doubleClick (juce::Point<int> screen, bool thenPause)
 {
     auto* d = asDisplay (display);
     XTestFakeMotionEvent (d, -1, screen.x, screen.y, CurrentTime);
+    // The X server keeps the gap: this process can be held up past the double-click time on a busy machine.
     for (int i = 0; i < 2; ++i)
     {
-        button (true);
-        button (false);
-        XSync (d, False);
-        juce::Thread::sleep (doubleClickGapMs);
+        XTestFakeButtonEvent (d, leftButton, True, i == 0 ? CurrentTime : doubleClickGapMs);
+        XTestFakeButtonEvent (d, leftButton, False, CurrentTime);
     }
-    juce::Thread::sleep (stepPaceMs);
+    XSync (d, False);
+    if (thenPause)
+        juce::Thread::sleep (stepPaceMs);
 }
 
 void AppWindow::sendKey (unsigned long keysym, bool down)

@@ -22,7 +22,8 @@ public:
 
     void click (juce::Point<int> screen);
     void moveTo (juce::Point<int> screen);
-    void doubleClick (juce::Point<int> screen);
+    // Both clicks at once, then a person's pause unless the keys are to follow at once.
+    void doubleClick (juce::Point<int> screen, bool thenPause = true);
     // Presses and releases one key by its X name ("Return", "Up").
     void key (const char* name);
     void type (const juce::String& text);

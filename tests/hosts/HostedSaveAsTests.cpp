@@ -49,11 +49,12 @@ TEST_P (HostedSaveAs, TheNameTypedRightAfterSaveAsIsSavedTwentyTimesUnderAWindow
     userFolder.deleteRecursively();
 
     // The menu opens on its current row: four steps up from there is "Save as...", once the menu
-    // shows. The name is typed at once; the boxes the save shows afterwards are waited for.
+    // shows. The name is typed as soon as its window shows (keys typed before it opens have no
+    // window to go to); the boxes the save shows afterwards are waited for.
     juce::StringArray steps { "--print-only", "--open-editor", "--step-settle", stepSettleMs };
     for (int i = 1; i <= opens; ++i)
         steps.addArray ({ "--click", presetDropdown, "--await-covered", presetList, "--key", "Up", "--key", "Up", "--key", "Up",
-                          "--key", "Up", "--key", "Return", "--type", takeName (i), "--key", "Return", "--await-uncovered",
+                          "--key", "Up", "--key", "Return", "--await-covered", nameWindowTop, "--type", takeName (i), "--key", "Return", "--await-uncovered",
                           nameWindowTop, "--await-covered", savedBoxOk, "--click", savedBoxOk, "--await-uncovered", savedBoxOk });
 
     const DisplayLock turn;

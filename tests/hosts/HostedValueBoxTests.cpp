@@ -21,8 +21,11 @@ using namespace quillmarsh::test;
 // Where the knob row's slots 1 and 2 sit in the editor's full layout (1000 x 600), in its own pixels.
 constexpr const char* thresholdKnob = "188,533";
 constexpr const char* rangeKnob = "257,533";
-// Time for a double-click's box to open before the keys come; the keys wait in order anyway.
+// A person's pace between steps; the keys wait for the box to open, as the window manager
+// holds a click back while it handles it and keys typed meanwhile would overtake it.
 constexpr const char* stepSettleMs = "100";
+// What the plug-in logs as a knob's box opens.
+constexpr const char* boxOpened = "Knob double-clicked: entering value input mode";
 
 struct Entry
 {
@@ -77,7 +80,7 @@ TEST_P (HostedValueBox, TheValueTypedIntoAKnobsBoxIsSetUnderAWindowManagerInEver
         if (open > 0)
             steps.add ("--reopen-editor");
         for (const auto& entry : opens[open])
-            steps.addArray ({ "--double-click", entry.knob, "--type", entry.typed, "--key", "Return" });
+            steps.addArray ({ "--double-click", entry.knob, "--await-log", boxOpened, "--type", entry.typed, "--key", "Return" });
     }
 
     const DisplayLock turn;
@@ -96,6 +99,42 @@ TEST_P (HostedValueBox, TheValueTypedIntoAKnobsBoxIsSetUnderAWindowManagerInEver
                 if (id == entry.id)
                     wanted.add (GetParam() == HostedFormat::vst3 ? "begin value=" + juce::String (entry.typed) + " end"
                                                                  : "value=" + juce::String (entry.typed));
+        EXPECT_EQ (changesHeard (run, id, start), wanted.joinIntoString (" ")) << run.summary();
+    }
+}
+
+TEST_P (HostedValueBox, TheValueTypedAtOnceAfterADoubleClickFromAnotherWindowIsSetOnThatKnob)
+{
+    const auto format = formatArgument (GetParam());
+    const auto folder = freshTestFolder ("hosted-value-box-elsewhere-" + format);
+
+    // Each value as a person coming back from another window types it: the focus in a window of
+    // the host's own, a double-click on the knob and the keys as soon as the box opens (keys
+    // typed before the window manager has passed the click on have no box to go to). Each value
+    // is heard before the next begins, so a late commit cannot pass for a lost one.
+    const std::vector<Entry> entries { { thresholdKnob, "threshold", "-25" }, { rangeKnob, "range", "-30" },
+                                       { thresholdKnob, "threshold", "-40" }, { rangeKnob, "range", "-45" },
+                                       { thresholdKnob, "threshold", "-31.5" }, { rangeKnob, "range", "-20" },
+                                       { thresholdKnob, "threshold", "-50" }, { rangeKnob, "range", "-35" } };
+    juce::StringArray steps { "--print-only", "--open-editor", "--log-traffic", "--step-settle", "0" };
+    for (const auto& entry : entries)
+        steps.addArray ({ "--focus-elsewhere", "--double-click", entry.knob, "--await-log", boxOpened, "--type", entry.typed,
+                          "--key", "Return", "--await-value", juce::String (entry.id) + "=" + entry.typed });
+
+    const DisplayLock turn;
+    const WindowManager manager (folder);
+    ASSERT_TRUE (manager.failure.isEmpty()) << manager.failure;
+    const auto run = runTestHost (GetParam(), steps, folder);
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+
+    // Nothing else reached either knob: no old value committed, no value set on the other knob.
+    for (const auto& [id, start] : std::map<juce::String, juce::String> { { "threshold", "-12" }, { "range", "0" } })
+    {
+        juce::StringArray wanted;
+        for (const auto& entry : entries)
+            if (id == entry.id)
+                wanted.add (GetParam() == HostedFormat::vst3 ? "begin value=" + juce::String (entry.typed) + " end"
+                                                             : "value=" + juce::String (entry.typed));
         EXPECT_EQ (changesHeard (run, id, start), wanted.joinIntoString (" ")) << run.summary();
     }
 }

@@ -27,6 +27,8 @@ using namespace quillmarsh::test;
 
 constexpr int appExitTimeoutMs = 30000;
 constexpr int appLogPollMs = 50;
+// The keys follow an opened box at once, as a quick person's do.
+constexpr int boxPollMs = 2;
 constexpr int appStartTimeoutMs = 60000;
 constexpr int opens = 20;
 
@@ -68,6 +70,8 @@ public:
         window = std::make_unique<AppWindow> (app->processId());
         if (window->awaitShown (failure) && ! awaitStartedUp())
             failure = "the app did not finish starting";
+        if (failure.isNotEmpty())
+            failure << "\n" << window->describeWindows();
     }
 
     // A point of the editor's own layout on the screen.
@@ -103,6 +107,35 @@ public:
             if (parameter->getStringAttribute ("id") == id)
                 return parameter->getStringAttribute ("value");
         return "not saved";
+    }
+
+    // Waits until the app's log tells of a knob's box opened more times than the count given:
+    // keys typed before it opens have no box to go to.
+    [[nodiscard]] bool awaitBoxesOpened (int count) const
+    {
+        const auto opened = [this] {
+            int lines = 0;
+            for (const auto& line : juce::StringArray::fromLines (folder.getChildFile ("err.txt").loadFileAsString()))
+                lines += line.contains ("Knob double-clicked: entering value input mode") ? 1 : 0;
+            return lines;
+        };
+        for (int waited = 0; waited < appStartTimeoutMs && app->isRunning(); waited += boxPollMs)
+        {
+            if (opened() > count)
+                return true;
+            juce::Thread::sleep (boxPollMs);
+        }
+        return false;
+    }
+
+    // The values the knobs' boxes committed, in order, from the app's log.
+    [[nodiscard]] juce::String committedValues() const
+    {
+        juce::StringArray values;
+        for (const auto& line : juce::StringArray::fromLines (folder.getChildFile ("err.txt").loadFileAsString()))
+            if (line.contains ("Knob value set to: "))
+                values.add (line.fromFirstOccurrenceOf ("Knob value set to: ", false, false).trim());
+        return values.joinIntoString (" ");
     }
 
     [[nodiscard]] juce::String log() const
@@ -244,19 +277,61 @@ TEST (StandaloneApp, TheValuesTypedIntoKnobsBoxesAreKeptUnderAWindowManager)
     RunningApp app ("value-box");
     ASSERT_TRUE (app.failure.isEmpty()) << app.failure << "\n" << app.log();
     // Each value is typed as a person coming back from another program does: a double-click
-    // on the inactive app, then the keys as soon as the app's window is the active one.
+    // on the inactive app, then the keys as soon as the app's window is the active one and the
+    // box shows (the manager holds the click back while it activates the window; keys typed
+    // before the app has the click have no box to go to).
+    int opened = 0;
     for (const auto& entry : entries)
     {
         ASSERT_TRUE (app.window->activateAnotherWindow()) << entry.id;
         app.window->doubleClick (app.at (entry.knob));
         ASSERT_TRUE (app.window->awaitActiveAt (app.at (besideList))) << entry.id << ": the app's window did not become active";
+        ASSERT_TRUE (app.awaitBoxesOpened (opened++)) << entry.id << ": no box opened\n" << app.log();
         app.window->type (entry.typed);
         app.window->key ("Return");
     }
     ASSERT_TRUE (app.closeAndAwaitExit()) << app.log();
 
     for (const auto& entry : entries)
-        EXPECT_NEAR (app.savedValue (entry.id).getFloatValue(), juce::String (entry.typed).getFloatValue(), 0.001f) << entry.id;
+        EXPECT_NEAR (app.savedValue (entry.id).getFloatValue(), juce::String (entry.typed).getFloatValue(), 0.001f)
+            << entry.id << "\n" << app.log();
+}
+
+TEST (StandaloneApp, TheValuesTypedAtOnceAfterADoubleClickFromAnotherWindowAreKeptOnTheirKnobs)
+{
+    struct Entry
+    {
+        juce::Point<int> knob; // in the editor's full layout: the knob row's slots 2 and 3
+        const char* id;
+        const char* typed;
+    };
+    const juce::Point<int> threshold { 188, 533 }, range { 257, 533 };
+    // Two knobs by turns, so a value that lands on the other knob, or an old value kept, shows.
+    const Entry entries[] { { threshold, "threshold", "-25" }, { range, "range", "-30" },  { threshold, "threshold", "-40" },
+                            { range, "range", "-45" },         { threshold, "threshold", "-50" }, { range, "range", "-35" } };
+
+    RunningApp app ("value-box-at-once");
+    ASSERT_TRUE (app.failure.isEmpty()) << app.failure << "\n" << app.log();
+    // Each value as a person coming back from another program types it: a double-click on the
+    // inactive app and the keys at once, as soon as the box shows.
+    int opened = 0;
+    for (const auto& entry : entries)
+    {
+        ASSERT_TRUE (app.window->activateAnotherWindow()) << entry.id;
+        app.window->doubleClick (app.at (entry.knob), false);
+        ASSERT_TRUE (app.awaitBoxesOpened (opened++)) << entry.id << ": no box opened\n" << app.log();
+        app.window->type (entry.typed);
+        app.window->key ("Return");
+    }
+    ASSERT_TRUE (app.closeAndAwaitExit()) << app.log();
+
+    // Every value typed was committed as typed, and the last one into each knob's box is the one kept.
+    juce::StringArray typed;
+    for (const auto& entry : entries)
+        typed.add (entry.typed);
+    EXPECT_EQ (app.committedValues(), typed.joinIntoString (" ")) << app.log();
+    EXPECT_NEAR (app.savedValue ("threshold").getFloatValue(), -50.0f, 0.001f) << app.log();
+    EXPECT_NEAR (app.savedValue ("range").getFloatValue(), -35.0f, 0.001f) << app.log();
 }
 
 } // namespace standalone_app_tests

@@ -50,6 +50,11 @@ bool WindowManager::awaitManaging()
                                        &items, &after, &data) == Success && items == 1;
         if (data != nullptr)
             XFree (data);
+        // The display outlives a test: the check window's name may be the last manager's. Only
+        // a running manager holds the root's redirect, which goes with its connection.
+        XWindowAttributes root {};
+        managing = managing && XGetWindowAttributes (display, DefaultRootWindow (display), &root)
+                   && (root.all_event_masks & SubstructureRedirectMask) != 0;
         if (! managing)
             juce::Thread::sleep (managerPollMs);
     }

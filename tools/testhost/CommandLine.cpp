@@ -47,6 +47,7 @@ const std::map<juce::String, InputStep::Kind> bareSteps {
     { "--host-on", InputStep::Kind::hostOn },
     { "--stop-transport", InputStep::Kind::stopTransport },
     { "--list-windows", InputStep::Kind::listWindows },
+    { "--focus-elsewhere", InputStep::Kind::focusElsewhere },
 };
 
 // Whole-text number parsing: "12abc" or "" is an error, not 12 or 0.
@@ -219,12 +220,12 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             o.steps.push_back (step);
             o.openEditor = true;
         }
-        else if (option == "--type" || option == "--key")
+        else if (option == "--type" || option == "--key" || option == "--await-log")
         {
             if (value.isEmpty())
                 return fail ("expected text after " + option);
             InputStep step;
-            step.kind = option == "--type" ? InputStep::Kind::type : InputStep::Kind::key;
+            step.kind = option == "--type" ? InputStep::Kind::type : option == "--key" ? InputStep::Kind::key : InputStep::Kind::awaitLog;
             step.text = value;
             o.steps.push_back (step);
             o.openEditor = true;
@@ -277,14 +278,14 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             o.steps.push_back (step);
             o.openEditor = true;
         }
-        else if (option == "--host-write")
+        else if (option == "--host-write" || option == "--await-value")
         {
             const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
             const auto number = parseNumber (value.fromFirstOccurrenceOf ("=", false, false));
             if (id.isEmpty() || ! value.contains ("=") || ! number)
-                return fail ("expected --host-write id=value, got " + value);
+                return fail ("expected " + option + " id=value, got " + value);
             InputStep step;
-            step.kind = InputStep::Kind::hostWrite;
+            step.kind = option == "--host-write" ? InputStep::Kind::hostWrite : InputStep::Kind::awaitValue;
             step.text = id;
             step.value = (float) *number;
             o.steps.push_back (step);
@@ -385,6 +386,11 @@ juce::String usageText()
            "  --restore-open <file>   the host opens a session that --save-state wrote, with the editor open\n"
            "  --host-write <id>=<value>  the host writes a parameter with the editor open, as automation does\n"
            "  --await-file <file>     wait with the editor open until the file exists (a test's other program is done)\n"
+           "  --await-value <id>=<value>  wait until the host hears the parameter at that value\n"
+           "  --await-log <text>      wait until the plug-in's log (standard error) holds one more line with\n"
+           "                          the text than at the last wait for it\n"
+           "  --focus-elsewhere       a small window of the host's own takes the keyboard focus (through the\n"
+           "                          window manager when there is one), as a person working elsewhere\n"
            "  --pulses                the audio under the open editor sounds in bursts instead of steadily\n"
            "  --log-traffic           print what the host hears of the parameters after each input step\n"
            "                          and after --program (\"heard program ...\")\n"

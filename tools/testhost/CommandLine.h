@@ -50,13 +50,16 @@ struct InputStep
         awaitUncovered, // waits until none does
         awaitFile,    // waits until the file named by text exists (another program's turn is over)
         grabScreen,   // the whole screen is written to the file named by text
-        listWindows   // prints where each shown top-level window is on the screen
+        listWindows,  // prints where each shown top-level window is on the screen
+        focusElsewhere, // a window of the host's own, outside the editor, takes the keyboard focus
+        awaitValue,     // waits until the parameter text has value, as the host hears it
+        awaitLog        // waits until the plug-in's log holds one more line with text than at the last such wait
     };
 
     Kind kind = Kind::click;
     int x = 0, y = 0, toX = 0, toY = 0;
     int notches = 0;
-    float value = 0.0f; // hostWrite: in the parameter's own units
+    float value = 0.0f; // hostWrite, awaitValue: in the parameter's own units
     juce::String text;
 };
 

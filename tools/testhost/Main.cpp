@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -41,6 +42,11 @@ constexpr int editorScreenMargin = 20; // from the top left of the screen's user
 constexpr int stoppedSettleMs = 2000; // longer than the display's widest window of 1200 ms
 constexpr double pulsePeriodSeconds = 0.3; // --pulses: one burst of sine in every period
 constexpr double pulseLengthSeconds = 0.1;
+// --await-value: how near counts as the value (a parameter's steps), how often and how long it looks.
+constexpr float valueTolerance = 1.0e-4f;
+constexpr int valuePollMs = 10;
+constexpr int valueGiveUpMs = 60000;
+constexpr int logPollMs = 2;
 
 // Reports a running (or stopped) transport whose position follows the rendered samples: in
 // every block, or only in a block where it changed (as LV2 hosts send time:Position). Read on
@@ -460,6 +466,42 @@ void switchHostBypass (juce::AudioPluginInstance& instance, bool off)
     bypass->setValue (off ? 1.0f : 0.0f);
 }
 
+// Runs the host's loop until it hears the parameter at the step's value; a failure after a long while.
+void awaitValue (const ParameterMap& map, int index, const InputStep& step)
+{
+    const auto heardIt = [&] {
+        return std::abs (map.valueOf (index) - step.value) <= valueTolerance * juce::jmax (1.0f, std::abs (step.value));
+    };
+    for (int waited = 0; ! heardIt(); waited += valuePollMs)
+    {
+        if (waited >= valueGiveUpMs)
+            throw Failure { step.text + " stayed at " + formatValue (map.valueOf (index)) + ", never " + formatValue (step.value) };
+        pumpMessages (valuePollMs);
+    }
+}
+
+// Runs the host's loop until the plug-in's log, this process's standard error, holds more lines
+// with the step's text than the count given, and gives the new count; a failure after a long while.
+[[nodiscard]] int awaitLogLine (const InputStep& step, int seen)
+{
+    std::cerr.flush();
+    const juce::File log ("/proc/self/fd/2");
+    const auto count = [&] {
+        int lines = 0;
+        for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+            lines += line.contains (step.text) ? 1 : 0;
+        return lines;
+    };
+    for (int waited = 0;; waited += logPollMs)
+    {
+        if (const int now = count(); now > seen)
+            return now;
+        if (waited >= valueGiveUpMs)
+            throw Failure { "the plug-in never logged \"" + step.text + "\" again" };
+        pumpMessages (logPollMs);
+    }
+}
+
 // Without a window manager the X server refuses some window properties; that is no failure.
 int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 
@@ -563,12 +605,26 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
     };
 
     int stepNumber = 0;
+    std::map<juce::String, int> logLinesSeen;
     for (const auto& step : options.steps)
     {
         ++stepNumber;
         if (step.kind == InputStep::Kind::closeEditor)
         {
             editor.reset();
+        }
+        else if (step.kind == InputStep::Kind::awaitLog)
+        {
+            try
+            {
+                logLinesSeen[step.text] = awaitLogLine (step, logLinesSeen[step.text]);
+            }
+            catch (const Failure&)
+            {
+                editor.reset();
+                stopAudio();
+                throw;
+            }
         }
         else if (step.kind == InputStep::Kind::stopTransport)
         {
@@ -593,7 +649,8 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
                 throw;
             }
         }
-        else if (step.kind == InputStep::Kind::restoreState || step.kind == InputStep::Kind::hostWrite)
+        else if (step.kind == InputStep::Kind::restoreState || step.kind == InputStep::Kind::hostWrite
+                 || step.kind == InputStep::Kind::awaitValue)
         {
             try
             {
@@ -606,7 +663,10 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
                     const int index = layout.indexOf (step.text);
                     if (index < 0)
                         throw Failure { "unknown parameter ID \"" + step.text + "\"" };
-                    map.setValue (index, step.value);
+                    if (step.kind == InputStep::Kind::hostWrite)
+                        map.setValue (index, step.value);
+                    else
+                        awaitValue (map, index, step);
                 }
             }
             catch (const Failure&)

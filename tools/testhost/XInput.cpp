@@ -85,6 +85,8 @@ XInput::XInput() : display (XOpenDisplay (nullptr))
 
 XInput::~XInput()
 {
+    if (elsewhere != 0)
+        XDestroyWindow (asDisplay (display), (Window) elsewhere);
     XCloseDisplay (asDisplay (display));
 }
 
@@ -263,11 +265,94 @@ juce::StringArray XInput::describeWindows()
     return lines;
 }
 
+void XInput::focusElsewhere()
+{
+    auto* d = asDisplay (display);
+    const auto root = DefaultRootWindow (d);
+    if (elsewhere == None)
+    {
+        // In the corner away from the editor, which the host opens near the top left.
+        constexpr int side = 20, margin = 10;
+        const int x = DisplayWidth (d, DefaultScreen (d)) - side - margin, y = DisplayHeight (d, DefaultScreen (d)) - side - margin;
+        const auto window = XCreateSimpleWindow (d, root, x, y, side, side, 0, 0, 0);
+        XSizeHints placed {};
+        placed.flags = USPosition | PPosition;
+        XSetWMNormalHints (d, window, &placed);
+        XWMHints takesKeys {};
+        takesKeys.flags = InputHint;
+        takesKeys.input = True;
+        XSetWMHints (d, window, &takesKeys);
+        XMapWindow (d, window);
+        elsewhere = window;
+    }
+
+    const auto managerCheck = XInternAtom (d, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool managed = XGetWindowProperty (d, root, managerCheck, 0, 1, False, AnyPropertyType, &type, &format, &items,
+                                             &after, &data) == Success && items == 1;
+    if (data != nullptr)
+        XFree (data);
+
+    const auto ask = [&] {
+        if (managed)
+        {
+            XEvent event {};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = (Window) elsewhere;
+            event.xclient.message_type = XInternAtom (d, "_NET_ACTIVE_WINDOW", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = 2; // from a pager or a taskbar: the user's own request
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent (d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        }
+        else
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (d, (Window) elsewhere, &attributes) && attributes.map_state == IsViewable)
+                XSetInputFocus (d, (Window) elsewhere, RevertToPointerRoot, CurrentTime);
+        }
+        XSync (d, False);
+    };
+    // A request made before the manager took the new window in is not kept: asked again until it holds.
+    for (int waited = 0;; waited += coverPollMs)
+    {
+        ask();
+        Window focused = None;
+        int revert = 0;
+        XGetInputFocus (d, &focused, &revert);
+        if (focused == (Window) elsewhere)
+            return;
+        if (waited >= coverGiveUpMs)
+            throw std::runtime_error ("the host's own window never took the keyboard focus");
+        pumpMessages (coverPollMs);
+    }
+}
+
+void XInput::awaitFocusLeftElsewhere()
+{
+    auto* d = asDisplay (display);
+    for (int waited = 0; elsewhere != 0; waited += coverPollMs)
+    {
+        Window focused = None;
+        int revert = 0;
+        XGetInputFocus (d, &focused, &revert);
+        if (focused != (Window) elsewhere)
+            return;
+        if (waited >= coverGiveUpMs)
+            throw std::runtime_error ("the focus stayed in the host's own window after the click");
+        pumpMessages (coverPollMs);
+    }
+}
+
 void XInput::perform (const InputStep& step, juce::Component* editor)
 {
     using Kind = InputStep::Kind;
     const bool placed = step.kind != Kind::release && step.kind != Kind::type && step.kind != Kind::key
-                        && step.kind != Kind::grabScreen && step.kind != Kind::listWindows;
+                        && step.kind != Kind::grabScreen && step.kind != Kind::listWindows
+                        && step.kind != Kind::focusElsewhere && step.kind != Kind::awaitLog;
     if (placed && editor == nullptr)
         throw std::runtime_error (describe (step).toStdString() + " needs an open editor");
     const auto at = editor != nullptr ? editor->localPointToGlobal (juce::Point<int> (step.x, step.y)) : juce::Point<int>();
@@ -330,6 +415,7 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
         case Kind::type:
         {
             const NoKeyRepeat typing (asDisplay (display));
+            awaitFocusLeftElsewhere();
             focusFollowsPointer();
             for (auto c : step.text)
                 typeCharacter (c);
@@ -338,6 +424,7 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
         case Kind::key:
         {
             const NoKeyRepeat typing (asDisplay (display));
+            awaitFocusLeftElsewhere();
             focusFollowsPointer();
             // "Control+c": modifiers held, in order, around the last key.
             auto names = juce::StringArray::fromTokens (step.text, "+", "");
@@ -379,6 +466,9 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
             for (const auto& line : describeWindows())
                 std::cout << line << "\n";
             break;
+        case Kind::focusElsewhere:
+            focusElsewhere();
+            break;
         case Kind::closeEditor:
         case Kind::reopenEditor:
         // The host's own steps: the test host performs them.
@@ -389,6 +479,8 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
         case Kind::restoreState:
         case Kind::hostWrite:
         case Kind::awaitFile:
+        case Kind::awaitValue:
+        case Kind::awaitLog:
             break;
     }
 }
@@ -426,6 +518,9 @@ juce::String describe (const InputStep& step)
         case Kind::awaitFile: return "file " + juce::File (step.text).getFileName();
         case Kind::grabScreen: return "grab screen " + juce::File (step.text).getFileName();
         case Kind::listWindows: return "windows listed";
+        case Kind::focusElsewhere: return "focus elsewhere";
+        case Kind::awaitValue: return "awaited " + step.text + "=" + juce::String (step.value);
+        case Kind::awaitLog: return "logged " + step.text;
     }
     return {};
 }

@@ -51,8 +51,15 @@ private:
     // manager's frame is given where it is, title bar and all.
     [[nodiscard]] juce::StringArray describeWindows();
     [[nodiscard]] juce::Rectangle<int> screenArea();
+    // Gives the keyboard focus to a small window of the host's own in the screen's far corner,
+    // through the window manager as a person's click elsewhere does, and waits until it has it.
+    void focusElsewhere();
+    // Keys typed after a click that followed focusElsewhere wait until the window manager has
+    // moved the focus away from that window on the click: until then they are that window's.
+    void awaitFocusLeftElsewhere();
 
     void* display = nullptr;
+    unsigned long elsewhere = 0; // that window, once made
     JUCE_DECLARE_NON_COPYABLE (XInput)
 };
 
