@@ -351,17 +351,28 @@ void PluginEditor::deletePreset()
                                  auto& library = PresetManager::getInstance();
                                  // A name is one preset: every file that stores it goes, or
                                  // the next file of that name would be on show in its place.
-                                 bool deleted = false;
-                                 for (const auto& category : library.getPresetCategories())
+                                 bool deleted = false, refused = false;
+                                 const auto deleteEveryFileIn = [&] (const juce::String& category) {
                                      while (library.deletePresetFile (matched, category))
                                      {
-                                         log ("Preset deleted from category: " + category);
+                                         log ("Preset deleted from " + (category.isEmpty() ? juce::String ("root directory") : "category: " + category));
                                          deleted = true;
                                      }
-                                 while (library.deletePresetFile (matched, {}))
+                                     // A file left in place (a busy library, a folder or file that could not be
+                                     // looked at), not a file that is not there.
+                                     refused = refused || library.lastSaveProblem() != quillmarsh::presets::SaveProblem::none;
+                                 };
+                                 for (const auto& category : library.getPresetCategories())
+                                     deleteEveryFileIn (category);
+                                 deleteEveryFileIn ({});
+                                 // The list entry alone going would be reported as the preset deleted
+                                 // while its file still stores it.
+                                 if (refused)
                                  {
-                                     log ("Preset deleted from root directory");
-                                     deleted = true;
+                                     log ("Failed to delete preset: " + name + ": a file that stores it could not be deleted");
+                                     safe->setupPresetDropdown();
+                                     safe->showModernMessageDialog ("Delete Failed", "Failed to delete preset '" + name + "'.", {});
+                                     return;
                                  }
                                  if (! deleted && library.deletePreset (matched))
                                  {

@@ -187,8 +187,9 @@ NameCheck checkNameIn (const juce::File& file, const juce::String& name)
 
 // The file in the folder that stores exactly this name, read now to confirm it: the folder's
 // memory may be older than a change another program made to the file in place.
-juce::File confirmedFileIn (const juce::File& folder, const juce::String& name)
+juce::File confirmedFileIn (const juce::File& folder, const juce::String& name, bool& unread)
 {
+    unread = false;
     // A second look, once the memory of a file that no longer matched has been dropped.
     constexpr int looks = 2;
     for (int look = 0; look < looks; ++look)
@@ -203,6 +204,7 @@ juce::File confirmedFileIn (const juce::File& folder, const juce::String& name)
         {
             // Unconfirmed is not confirmed: nothing is deleted, and the file stays listed.
             log ("Preset file not read, so not deleted: " + file.getFullPathName() + " - " + document.error);
+            unread = true;
             return {};
         }
         log ("Preset file no longer stores '" + name + "': " + file.getFullPathName());
@@ -624,6 +626,8 @@ juce::StringArray PresetManager::getPresetsInCategoryFileBased (const juce::Stri
 
 bool PresetManager::deletePresetFile (const juce::String& name, const juce::String& category)
 {
+    // No file of the name is no problem; a file that stays in place is.
+    setLastProblem (SaveProblem::none);
     try
     {
         const auto folder = presetFolderFor (category);
@@ -648,13 +652,28 @@ bool PresetManager::deletePresetFile (const juce::String& name, const juce::Stri
         }
 
         // Only a file that stores exactly this name is the preset's own file.
-        const auto file = confirmedFileIn (folder, name);
-        if (file == juce::File() || ! file.existsAsFile())
+        bool unread = false;
+        const auto file = confirmedFileIn (folder, name, unread);
+        if (file == juce::File())
+        {
+            if (unread)
+                setLastProblem (SaveProblem::other);
             return false;
+        }
+        if (const auto status = PathStatus::of (file); ! status.isFile())
+        {
+            if (status.kind == PathStatus::Kind::unknown)
+            {
+                log ("Preset file not deleted: " + status.problem (file));
+                setLastProblem (SaveProblem::other);
+            }
+            return false;
+        }
 
         if (! file.deleteFile())
         {
             log ("Failed to delete preset file: " + file.getFullPathName());
+            setLastProblem (SaveProblem::other);
             return false;
         }
 
@@ -668,6 +687,7 @@ bool PresetManager::deletePresetFile (const juce::String& name, const juce::Stri
     catch (const std::exception& e)
     {
         log ("Exception in deletePresetFile: " + juce::String (e.what()));
+        setLastProblem (SaveProblem::other);
     }
 
     return false;

@@ -12,6 +12,7 @@
 #include "util/ProcessLock.h"
 
 #include <memory>
+#include <optional>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace preset_busy_save_tests
@@ -160,7 +161,30 @@ TEST_F (PresetBusySave, ANameWindowLeftOpenDoesNotOutliveTheSave)
     closeTheBusyBoxAndClickTheEditor (input, e);
 }
 
-// Runs only as a child of the test above: keeps both of the library's locks until told to let go.
+// A delete the library's lock keeps from the preset's file takes nothing and says so: the list
+// entry of the same name going alone was reported as the preset deleted while its file stayed.
+TEST_F (PresetBusySave, ADeleteKeptFromThePresetsFileTakesNotItsListEntryEither)
+{
+    const auto file = writePreset ({}, "Both", { { "threshold", "-30" } });
+    addListPreset ("Both", { { "threshold", "-30" } });
+    auto& e = openEditor();
+    holder = std::make_unique<Children> ("PresetSaveChild.HoldsTheSaveLocks", juce::StringArray { "files" });
+    ASSERT_TRUE (holder->started);
+    ASSERT_TRUE (waitForFile (TemporaryHome::root().getChildFile (heldFileName)));
+
+    e.currentLoadedPresetName = "Both";
+    e.deletePreset();
+    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() == "Delete Preset"; }, 3000));
+    e.activeDialog->press (ModernMessageDialog::ButtonKind::confirm);
+    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() != "Delete Preset"; }, 60000));
+    EXPECT_EQ (e.activeDialog->getTitle(), "Delete Failed");
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (UserFolders::presetListFolder().getChildFile ("presets.xml").loadFileAsString().contains ("\"Both\""))
+        << "the list entry went while the file stayed";
+}
+
+// Runs only as a child of the tests above: keeps the library's locks (only the user files' one
+// as "files") until told to let go.
 TEST (PresetSaveChild, HoldsTheSaveLocks)
 {
     const auto homePath = homeOfChild();
@@ -171,8 +195,10 @@ TEST (PresetSaveChild, HoldsTheSaveLocks)
     const juce::File home (homePath);
     useHome (home);
     const ProcessLock files (ProcessLock::lockFileFor (UserFolders::userPresetsFolder()), 0);
-    const ProcessLock list (ProcessLock::lockFileFor (UserFolders::presetListFolder().getChildFile ("presets.xml")), 0);
-    ASSERT_TRUE (files.isHeld() && list.isHeld());
+    std::optional<ProcessLock> list;
+    if (roleOfChild() != "files")
+        list.emplace (ProcessLock::lockFileFor (UserFolders::presetListFolder().getChildFile ("presets.xml")), 0);
+    ASSERT_TRUE (files.isHeld() && (! list || list->isHeld()));
     ASSERT_TRUE (home.getChildFile (heldFileName).create().wasOk());
     ASSERT_TRUE (waitForFile (home.getChildFile (releaseFileName)));
 }
