@@ -21,9 +21,8 @@ export CCACHE_PCH_EXTSUM=true
 # Without it ccache hashes what the preprocessor produces, which follows the search path.
 unset CCACHE_DIRECT
 export CCACHE_NODIRECT=true
-# A file compiled with a precompiled header still lists the header among its inputs, and ccache
-# checks each input's hash on a hit: with the inode cache the 350 MB header is read once per
-# build rather than once per file.
+# Every file compiled with a precompiled header has the header (or its checksum file) hashed
+# again: with the inode cache a file hashed once in a build is not read again for the next.
 export CCACHE_INODECACHE=true
 
 output="" depfile="" previous=""
