@@ -80,7 +80,7 @@ juce::File settingsFile()
 {
     const SilentLog silent;
     const GlobalSettings settings;
-    return settings.propertiesFile->getFile();
+    return settings.propertiesFile->settingsPath();
 }
 
 // The shared files as a user left them: twenty list entries, a language and a theme.
@@ -242,7 +242,7 @@ void runHostSteps (const std::function<std::unique_ptr<DescriptorsTaken>()>& lim
     }
     if (! settingWritten)
     {
-        EXPECT_TRUE (anyLineHasAll (log, { settings->propertiesFile->getFile().getFullPathName(), "the file was left as it was" }))
+        EXPECT_TRUE (anyLineHasAll (log, { settings->propertiesFile->settingsPath().getFullPathName(), "the file was left as it was" }))
             << all;
     }
     EXPECT_FALSE (all.contains (".unreadable-")) << all;
