@@ -113,11 +113,11 @@ struct Outcome
     int checks = 0;       // checks of the watched path the delete made
 };
 
-Outcome deleteThroughTheEditor (PluginEditor& e, const std::function<void()>& arm, const FailedCheck& shim)
+Outcome deleteThroughTheEditor (PluginEditor& e, const juce::String& name, const std::function<void()>& arm, const FailedCheck& shim)
 {
     Outcome outcome;
     e.setupPresetDropdown();
-    e.currentLoadedPresetName = presetName;
+    e.currentLoadedPresetName = name;
     e.deletePreset();
     if (! pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() == "Delete Preset"; }, watchdogMs))
         return outcome;
@@ -128,7 +128,7 @@ Outcome deleteThroughTheEditor (PluginEditor& e, const std::function<void()>& ar
     outcome.checks = shim.seen();
     shim.armKinds (nullptr, 0, 0, 0, 0);
     const auto decided = [&] {
-        outcome.saidDeleted = log.lines().contains ("Preset deletion completed: " + juce::String (presetName));
+        outcome.saidDeleted = log.lines().contains ("Preset deletion completed: " + name);
         outcome.saidFailed = e.activeDialog != nullptr && e.activeDialog->getTitle() == "Delete Failed";
         return outcome.saidDeleted || outcome.saidFailed;
     };
@@ -163,7 +163,7 @@ void runCase (const DeleteCase& c)
         {
             auto& e = open->editor();
             pumpUntil ([&e] { return e.presetDropdown.getNumItems() > 0; }, watchdogMs);
-            outcome = deleteThroughTheEditor (e, arm, shim);
+            outcome = deleteThroughTheEditor (e, presetName, arm, shim);
         }
         else
         {
@@ -331,5 +331,142 @@ TEST (PresetDeleteFaultsChild, DeletesAsAnotherUser)
     std::cout << "said: " << title << "\nnamed " << folder << ": "
               << (message.contains (folder) && message.contains (std::strerror (EACCES)) ? "yes" : "no") << "\n" << message << "\n"
               << log.lines().joinIntoString ("\n") << std::endl;
+}
+namespace
+{
+// Two hosts sharing one home: one deletes its presets through the editor while one check of a
+// path the delete looks at fails (a random one each round), the other saves presets of its own
+// names into the same folders and the list.
+constexpr int deleteRounds = 8;
+constexpr int otherSaves = 24;
+constexpr const char* otherName = "Other ";
+
+void writePresetFile (const juce::File& file, const juce::String& name)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    juce::XmlElement xml ("PRESET");
+    xml.setAttribute ("name", name);
+    xml.setAttribute ("category", "User");
+    ASSERT_TRUE (file.replaceWithText (xml.toString()));
+}
+
+// The deleting host: each round's preset is stored in a category folder, in the top folder and in
+// the list; a line holding "fault" is a delete that told the user something the disk does not hold.
+void deleteWithRandomFaults (juce::Random& random)
+{
+    const FailedCheck shim;
+    ASSERT_TRUE (shim.isLoaded()) << "the shim is not loaded";
+    EditorHarness open;
+    auto& e = open.editor();
+    ASSERT_TRUE (pumpUntil ([&e] { return e.presetDropdown.getNumItems() > 0; }, watchdogMs));
+    ASSERT_TRUE (waitForFile (juce::File (homeOfChild()).getChildFile (startFileName)));
+
+    constexpr int errors[] { EIO, EACCES, ENOMEM };
+    int faults = 0;
+    for (int round = 0; round < deleteRounds; ++round)
+    {
+        const auto name = "Mine " + juce::String (round);
+        const auto fileName = presets::fileNameFor (name) + ".qmp";
+        const auto category = folderOf ("Kit");
+        writePresetFile (category.getChildFile (fileName), name);
+        writePresetFile (UserFolders::userPresetsFolder().getChildFile (fileName), name);
+        juce::ValueTree state ("PRESET");
+        state.setProperty ("category", "User", nullptr);
+        ASSERT_TRUE (PresetManager::getInstance().savePreset (name, state) || PresetManager::getInstance().savePreset (name, state));
+
+        const juce::File watched[] { category, category.getChildFile (fileName), UserFolders::userPresetsFolder(),
+                                     UserFolders::userPresetsFolder().getChildFile (fileName) };
+        const auto path = watched[random.nextInt ((int) std::size (watched))].getFullPathName();
+        const auto nth = 1 + random.nextInt (4);
+        const auto error = errors[random.nextInt ((int) std::size (errors))];
+        const auto outcome = deleteThroughTheEditor (e, name, [&] { shim.armKinds (path.toRawUTF8(), bothKinds, nth, 1, error); }, shim);
+
+        const auto stored = filesStoring (name);
+        const auto listed = listHolds (name);
+        std::cout << name << ": check " << nth << " of " << path << " failed (" << std::strerror (error) << "), said "
+                  << (outcome.saidDeleted ? "deleted" : outcome.saidFailed ? "failed" : "nothing") << ", " << stored.size()
+                  << " files store it" << std::endl;
+        if ((outcome.saidDeleted && ! stored.isEmpty()) || (outcome.saidFailed && (! listed || stored.isEmpty()))
+            || ! (outcome.saidDeleted || outcome.saidFailed))
+        {
+            ++faults;
+            std::cout << "fault: " << stored.joinIntoString (", ") << (listed ? ", listed" : "") << " - " << outcome.failure << std::endl;
+        }
+    }
+    std::cout << "faults: " << faults << std::endl;
+}
+
+// The other host: saves files and list entries of its own names, and says which it saved.
+void saveOtherPresets()
+{
+    const SilentLog silent;
+    ASSERT_TRUE (waitForFile (juce::File (homeOfChild()).getChildFile (startFileName)));
+    auto& library = PresetManager::getInstance();
+    for (int i = 0; i < otherSaves; ++i)
+    {
+        const auto name = otherName + juce::String (i);
+        juce::ValueTree state ("PRESET");
+        state.setProperty ("category", "User", nullptr);
+        if (library.savePresetToFile (name, state, i % 2 == 0 ? juce::String ("Kit") : juce::String()))
+            std::cout << "saved file: " << name << std::endl;
+        if (library.savePreset (name, state))
+            std::cout << "saved entry: " << name << std::endl;
+    }
+}
+} // namespace
+
+// Two hosts on one home, one after the other and at once: the deleting host never says a preset
+// is deleted while a file stores it, nor fails while taking its list entry or all its files, and
+// never removes a file of the other host's presets.
+TEST (PresetDeleteFaults, TwoHostsOnOneHomeNeverSayDeletedWhileAFileStoresThePreset)
+{
+    for (const bool atOnce : { false, true })
+    {
+        SCOPED_TRACE (atOnce ? "at once" : "one after the other");
+        TemporaryHome::wipe();
+        if (! atOnce)
+            Children::start();
+
+        const auto seed = juce::String (juce::Random::getSystemRandom().nextInt (1 << 30));
+        juce::StringArray outputs;
+        if (atOnce)
+        {
+            auto children = childrenWithFailingChecks ("PresetDeleteFaultsChild.SharesTheHome", { "deleter " + seed, "other" });
+            ASSERT_TRUE (children->started);
+            Children::start();
+            outputs = children->finish();
+        }
+        else
+            for (const auto& role : { juce::String ("other"), "deleter " + seed })
+                outputs.addArray (childrenWithFailingChecks ("PresetDeleteFaultsChild.SharesTheHome", { role })->finish());
+
+        const auto all = outputs.joinIntoString ("\n");
+        EXPECT_TRUE (all.contains ("faults: 0")) << "seed " << seed << "\n" << all;
+        int kept = 0;
+        for (int i = 0; i < otherSaves; ++i)
+        {
+            const auto name = otherName + juce::String (i);
+            if (all.contains ("saved file: " + name + "\n"))
+                EXPECT_EQ (filesStoring (name).size(), 1) << name << " lost its file";
+            if (all.contains ("saved entry: " + name + "\n"))
+                EXPECT_TRUE (listHolds (name)) << name << " lost its list entry";
+            kept += filesStoring (name).size();
+        }
+        EXPECT_GT (kept, 0) << all;
+    }
+}
+
+// Runs only as a child of the test above, as the host its role names.
+TEST (PresetDeleteFaultsChild, SharesTheHome)
+{
+    const auto homePath = homeOfChild();
+    if (homePath.isEmpty())
+        GTEST_SKIP() << "started by PresetDeleteFaults.TwoHostsOnOneHomeNeverSayDeletedWhileAFileStoresThePreset";
+    useHome (juce::File (homePath));
+    const auto role = juce::StringArray::fromTokens (roleOfChild(), " ", {});
+    if (role[0] == "other")
+        return saveOtherPresets();
+    juce::Random random (role[1].getLargeIntValue());
+    deleteWithRandomFaults (random);
 }
 } // namespace preset_delete_faults_tests
