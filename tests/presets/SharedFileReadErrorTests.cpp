@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -237,7 +238,7 @@ void runHostSteps (const std::function<std::unique_ptr<DescriptorsTaken>()>& lim
     {
         EXPECT_TRUE (anyLineHasAll (log, { "Failed to write preset file: " + listFile().getFullPathName() })
                      && (anyLineHasAll (log, { listFile().getFullPathName(), "could not be read", "nothing was moved or written" })
-                         || all.contains ("busy")))
+                         || anyLineHasAll (log, { "Preset list file kept as it was", std::strerror (EMFILE) })))
             << all;
     }
     if (! settingWritten)
