@@ -188,6 +188,35 @@ std::shared_ptr<const FolderReading> readingOf (const KnownFolder& known, juce::
     return reading;
 }
 
+// The reading with one file's entry as it now stands, its place found in the order readingOf
+// keeps rather than the whole folder sorted again: a save into a folder of a hundred thousand
+// presets sorted them all.
+std::shared_ptr<const FolderReading> withFileAs (const FolderReading& before, const juce::File& file, const std::string& fileName,
+                                                 const juce::String& name)
+{
+    auto reading = std::make_shared<FolderReading>();
+    reading->subFolders = before.subFolders;
+    reading->unread = before.unread;
+    reading->unread.removeAllInstancesOf (file);
+
+    const auto& presets = before.presets;
+    const auto place = std::lower_bound (presets.begin(), presets.end(), fileName, [] (const PresetFileEntry& entry, const std::string& key) {
+        return entry.file.getFileName().toStdString() < key;
+    });
+    reading->presets.reserve (presets.size() + 1);
+    for (auto entry = presets.begin();; ++entry)
+    {
+        if (entry == place && name.isNotEmpty())
+            reading->presets.push_back ({ file, name });
+        if (entry == presets.end())
+            break;
+        // Its earlier entry, wherever a name the order cannot place put it.
+        if (entry->file != file)
+            reading->presets.push_back (*entry);
+    }
+    return reading;
+}
+
 // Lists the folder again, parsing only the files that are new or may have changed since
 // `known` was read: a file is taken as it was only when none of its stamps has moved and they
 // were older than their file system's step when it was parsed, so that a change in place,
@@ -413,7 +442,7 @@ void notePresetFileWritten (const juce::File& file, const juce::String& presetNa
         entry = { file, presetName, stampOf (written, writtenBy), known->second.listings, false };
         // The folder's last listing with this file as written: a save does not list the folder again.
         if (! sameName)
-            known->second.reading = readingOf (known->second, known->second.reading->subFolders);
+            known->second.reading = withFileAs (*known->second.reading, file, fileName, presetName);
         reading = known->second.reading;
     }
     PresetFolderSnapshot::takeInScope (path, reading);
