@@ -255,7 +255,7 @@ void PluginEditor::stepPreset (bool forward)
             else if (index.isStoredAt (at) && canLoadUserPreset (target))
             {
                 const auto file = index.userFileOf (target);
-                if (file != juce::File() && ! file.existsAsFile())
+                if (file != juce::File() && quillmarsh::presets::isGone (file))
                 {
                     quillmarsh::presets::forgetPresetFile (file);
                     index.forget();

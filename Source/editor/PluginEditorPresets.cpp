@@ -245,8 +245,9 @@ bool PluginEditor::dropVanishedPreset (const juce::String& name, const juce::Str
 {
     auto& index = presetLibraryIndex;
     index.refreshIfChanged (PresetManager::getInstance());
-    // A file deleted so lately that its folder's stamps have not moved yet.
-    if (const auto file = index.userFileOf (name); file != juce::File() && ! file.existsAsFile())
+    // A file deleted so lately that its folder's stamps have not moved yet; one that could not
+    // be looked at may still be there.
+    if (const auto file = index.userFileOf (name); file != juce::File() && quillmarsh::presets::isGone (file))
     {
         quillmarsh::presets::forgetPresetFile (file);
         index.forget();
