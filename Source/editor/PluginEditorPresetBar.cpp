@@ -267,7 +267,9 @@ void PluginEditor::initializeNewPresetSystem()
 
 void PluginEditor::handleNewPresetLoaded (const juce::String& presetName)
 {
-    presetDropdown.setText (presetName, juce::dontSendNotification);
+    // What runs is that preset now: a load the editor asked for names it inside its own write.
+    currentLoadedPresetName = presetName;
+    setupPresetDropdown();
 
     // The store wrote the values itself. A load the editor asked for has recorded its one undo
     // step already; one the store made on its own earns none, not even the settled-run step.

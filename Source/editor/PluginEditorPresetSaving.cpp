@@ -191,7 +191,7 @@ void PluginEditor::savePresetWithName (const juce::String& name)
         if (writeUserPresetFile (name, tree))
         {
             log ("Preset saved as: " + name);
-            currentLoadedPresetName = name;
+            nameWhatRuns (name);
             setupPresetDropdown();
             saveUndoState();
             showAlertBox (juce::MessageBoxIconType::InfoIcon, "Preset Saved",
@@ -389,7 +389,7 @@ void PluginEditor::deletePreset()
                                      return;
                                  }
 
-                                 safe->currentLoadedPresetName = "Default";
+                                 safe->nameWhatRuns ("Default");
                                  safe->setupPresetDropdown();
                                  safe->loadDefaultPreset();
                                  log ("Preset deletion completed: " + name);
