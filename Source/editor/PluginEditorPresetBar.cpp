@@ -139,7 +139,7 @@ void PluginEditor::setupPresetComponents()
     addAndMakeVisible (copySlotButton);
 
     presetDropdown.setLookAndFeel (&comboBoxLookAndFeel);
-    // The box is narrow: it may show the current preset's whole name without the lead-in.
+    // The box is narrow: only a name too long for it with the lead-in is shown without it.
     comboBoxLookAndFeel.setDroppableLeadIn (currentRowLeadIn);
     presetDropdown.setEditableText (false);
     presetDropdown.setColour (juce::ComboBox::backgroundColourId, juce::Colour (barBackground));

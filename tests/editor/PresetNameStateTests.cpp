@@ -272,6 +272,8 @@ TEST_F (PresetNameState, APresetGoneElsewhereIsNoLongerNamed)
     EXPECT_EQ (e.presetDropdown.getText(), "Current: Default");
     EXPECT_EQ (processor().getCurrentPresetName(), "");
     EXPECT_EQ (raw ("threshold"), u2.threshold);
+    EXPECT_TRUE (writePng (e.createComponentSnapshot (e.presetDropdown.getBounds().expanded (120, 6).getIntersection (e.getLocalBounds()), true, 2.0f),
+                           "preset-name/after-preset-gone-elsewhere.png"));
 
     choose (e, "Save preset");
     ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 2; }, 5000));
