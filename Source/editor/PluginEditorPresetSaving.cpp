@@ -220,7 +220,7 @@ void PluginEditor::savePresetWithName (const juce::String& name)
         if (writeUserPresetFile (name, tree))
         {
             log ("Preset saved as: " + name);
-            currentLoadedPresetName = name;
+            nameWhatRuns (name);
             setupPresetDropdown();
             saveUndoState();
             showAlertBox (juce::MessageBoxIconType::InfoIcon, "Preset Saved",
@@ -414,7 +414,7 @@ void PluginEditor::deletePreset()
                                      return;
                                  }
 
-                                 safe->currentLoadedPresetName = "Default";
+                                 safe->nameWhatRuns ("Default");
                                  safe->setupPresetDropdown();
                                  safe->loadDefaultPreset();
                                  log ("Preset deletion completed: " + name);
