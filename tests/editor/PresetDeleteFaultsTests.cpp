@@ -302,15 +302,7 @@ TEST (PresetDeleteFaultsChild, DeletesAsAnotherUser)
     if (homePath.isEmpty())
         GTEST_SKIP() << "started by PresetDeleteFaults.AFolderOfAnotherUserFailsTheDeleteAndKeepsTheListEntry";
 
-    // Its own folders are removed now: as that user it could not remove them at exit.
-    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"))
-        juce::File (juce::String (runtime)).deleteRecursively();
-    TemporaryHome::root().deleteRecursively();
-    ::unsetenv ("XDG_RUNTIME_DIR");
-    ASSERT_TRUE (becomeUser ((uid_t) roleOfChild().getIntValue())) << std::strerror (errno);
-    const juce::File home (homePath);
-    useHome (home);
-    ::setenv ("XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE (becomeUserIn (juce::File (homePath), (uid_t) roleOfChild().getIntValue())) << std::strerror (errno);
 
     const LogCapture log;
     EditorHarness open;
@@ -447,9 +439,13 @@ TEST (PresetDeleteFaults, TwoHostsOnOneHomeNeverSayDeletedWhileAFileStoresThePre
         {
             const auto name = otherName + juce::String (i);
             if (all.contains ("saved file: " + name + "\n"))
+            {
                 EXPECT_EQ (filesStoring (name).size(), 1) << name << " lost its file";
+            }
             if (all.contains ("saved entry: " + name + "\n"))
+            {
                 EXPECT_TRUE (listHolds (name)) << name << " lost its list entry";
+            }
             kept += filesStoring (name).size();
         }
         EXPECT_GT (kept, 0) << all;

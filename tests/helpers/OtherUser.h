@@ -1,5 +1,8 @@
 #pragma once
 
+#include "helpers/SharedHomeChildren.h"
+#include "helpers/TemporaryHome.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace quillmarsh::test
@@ -21,6 +25,21 @@ namespace quillmarsh::test
 [[nodiscard]] inline bool becomeUser (uid_t uid)
 {
     return ::setgroups (0, nullptr) == 0 && ::setgid ((gid_t) uid) == 0 && ::setuid (uid) == 0;
+}
+
+// A child started as that user's host: its own temporary folders go first (as that user it could
+// not remove them at exit), then it becomes the user and works in the shared home.
+[[nodiscard]] inline bool becomeUserIn (const juce::File& home, uid_t uid)
+{
+    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"))
+        juce::File (juce::String (runtime)).deleteRecursively();
+    TemporaryHome::root().deleteRecursively();
+    ::unsetenv ("XDG_RUNTIME_DIR");
+    if (! becomeUser (uid))
+        return false;
+    shared_home::useHome (home);
+    ::setenv ("XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
+    return true;
 }
 
 // A uid and gid no account uses, for a user that owns the shared home and nothing else.

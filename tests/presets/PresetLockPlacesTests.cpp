@@ -597,15 +597,7 @@ TEST (PresetDeleteChild, DeletesWhereItMayNotReadTheFolder)
     if (homePath.isEmpty())
         GTEST_SKIP() << "started by PresetLibraryLockPlaces.ADeleteWhereTheUserMayNotReadThePresetFolderNamesIt";
 
-    // Its own folders are removed now: as that user it could not remove them at exit.
-    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"))
-        juce::File (juce::String (runtime)).deleteRecursively();
-    TemporaryHome::root().deleteRecursively();
-    ::unsetenv ("XDG_RUNTIME_DIR");
-    ASSERT_TRUE (becomeUser ((uid_t) roleOfChild().getIntValue())) << std::strerror (errno);
-    const juce::File home (homePath);
-    useHome (home);
-    ::setenv ("XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE (becomeUserIn (juce::File (homePath), (uid_t) roleOfChild().getIntValue())) << std::strerror (errno);
 
     RecordingLogger log;
     TestLibrary library;
