@@ -365,6 +365,9 @@ public:
     // The index's reading the dropdown's rows were last built from (0: none yet): while it
     // holds, a rebuild only renames the first row.
     std::uint64_t presetDropdownBuiltFrom = 0;
+    // The id of the dropdown's first top-folder row and how many such rows follow it, so that
+    // a preset added to that folder takes its row without the whole list built again.
+    int presetDropdownFirstTopRowId = 0, presetDropdownTopRows = 0;
     bool currentSlotIsA = true, slotAInitialised = false, slotBInitialised = false, isPreviewMode = false;
     juce::String previewPresetName;
     juce::ValueTree previewState;
@@ -530,6 +533,9 @@ public:
     // Preset workflow: dropdown, loads, save, save as, delete, A/B slots, stepping, dialogs
     // (PluginEditorPresets*.cpp).
     void setupPresetDropdown();
+    // Gives the one top-folder preset the index took in since the rows were built its row, in
+    // its place; false, with nothing changed, when anything else changed as well.
+    [[nodiscard]] bool addNewTopFolderRow();
     void handlePresetDropdownSelection();
     // A user preset listed in the dropdown that another program deleted or renamed since the
     // list was built: no file and no list entry store it now. The list is built again and the

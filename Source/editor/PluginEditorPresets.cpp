@@ -14,10 +14,12 @@
 #include "settings/HintSystem.h"
 #include "settings/LanguageManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -172,8 +174,9 @@ void PluginEditor::setupPresetDropdown()
         presetDropdown.addListener (this);
     };
 
-    // Nothing the rows were built from has changed: only the first row's name can differ.
-    if (presetDropdownBuiltFrom == index.generation())
+    // Nothing the rows were built from has changed, or one preset was added to the top folder:
+    // only the first row's name can differ besides that preset's own row.
+    if (presetDropdownBuiltFrom == index.generation() || addNewTopFolderRow())
     {
         presetDropdown.changeItemText (currentRowId, currentRowLeadIn + current);
         presetDropdown.setSelectedId (currentRowId, juce::dontSendNotification);
@@ -183,6 +186,7 @@ void PluginEditor::setupPresetDropdown()
 
     presetDropdown.clear (juce::dontSendNotification);
     presetDropdownRowNames.clear();
+    presetDropdownFirstTopRowId = presetDropdownTopRows = 0;
     const auto addPresetRow = [this] (const juce::String& text, int rowId, const juce::String& name) {
         presetDropdown.addItem (text, rowId);
         presetDropdownRowNames[rowId] = name;
@@ -250,7 +254,9 @@ void PluginEditor::setupPresetDropdown()
             presetDropdown.setItemEnabled (id - 1, false);
             addFolderRows (index.namesInCategory (c), "  ", markFor, id);
         }
+        presetDropdownFirstTopRowId = id;
         addFolderRows (index.topLevelNames(), {}, markFor, id);
+        presetDropdownTopRows = id - presetDropdownFirstTopRowId;
     }
 
     presetDropdown.addSeparator();
@@ -259,6 +265,59 @@ void PluginEditor::setupPresetDropdown()
 
     presetDropdownBuiltFrom = index.generation();
     installCallbacks();
+}
+
+bool PluginEditor::addNewTopFolderRow()
+{
+    const auto& index = presetLibraryIndex;
+    const int at = index.topLevelNameAddedSince (presetDropdownBuiltFrom);
+    // Each top-folder file had a row of its own (no name stored twice) and there was one to
+    // place the new row beside; otherwise the rows are built again.
+    auto* menu = presetDropdown.getRootMenu();
+    if (at < 0 || presetDropdownTopRows == 0 || at > presetDropdownTopRows || presetDropdownTopRows != index.topLevelNames().size() - 1
+        || menu == nullptr)
+        return false;
+
+    // The new row takes the id of the row whose place it takes, and every row after it moves
+    // one id on, as a rebuild would number them.
+    const int newId = presetDropdownFirstTopRowId + at;
+    const auto& name = index.topLevelNames()[at];
+    std::vector<juce::PopupMenu::Item*> items;
+    for (juce::PopupMenu::MenuItemIterator it (*menu); it.next();)
+        items.push_back (&it.getItem());
+    // Before the row now at its place, or after the folder's last row.
+    const int neighbourId = at < presetDropdownTopRows ? newId : newId - 1;
+    const auto neighbour = std::find_if (items.begin(), items.end(), [neighbourId] (const auto* item) { return item->itemID == neighbourId; });
+    if (neighbour == items.end())
+        return false;
+    const auto place = (size_t) std::distance (items.begin(), neighbour) + (at < presetDropdownTopRows ? 0 : 1);
+
+    menu->addItem (juce::PopupMenu::Item (name).setID (newId));
+    items.clear();
+    for (juce::PopupMenu::MenuItemIterator it (*menu); it.next();)
+        items.push_back (&it.getItem());
+    auto added = std::move (*items.back());
+    for (auto i = items.size() - 1; i > place; --i)
+    {
+        *items[i] = std::move (*items[i - 1]);
+        if (items[i]->itemID != 0)
+            ++items[i]->itemID;
+    }
+    *items[place] = std::move (added);
+
+    // The names by row id move on with their rows.
+    std::vector<decltype (presetDropdownRowNames)::node_type> movedNames;
+    for (auto row = presetDropdownRowNames.lower_bound (newId); row != presetDropdownRowNames.end();)
+        movedNames.push_back (presetDropdownRowNames.extract (row++));
+    for (auto& moved : movedNames)
+    {
+        ++moved.key();
+        presetDropdownRowNames.insert (presetDropdownRowNames.end(), std::move (moved));
+    }
+    presetDropdownRowNames.emplace (newId, name);
+    ++presetDropdownTopRows;
+    presetDropdownBuiltFrom = index.generation();
+    return true;
 }
 
 void PluginEditor::comboBoxChanged (juce::ComboBox* box)

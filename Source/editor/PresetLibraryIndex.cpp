@@ -145,6 +145,8 @@ bool PresetLibraryIndex::addOnlyNewFile (const PresetManager& library)
     anyUserPreset = true;
     top.reading = now;
     ++readCount;
+    addedAtGeneration = readCount;
+    addedTopLevelAt = (int) at;
     return true;
 }
 

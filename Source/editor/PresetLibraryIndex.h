@@ -29,6 +29,13 @@ public:
     // Moves on each time the library is read again, so that what was built from it can tell.
     [[nodiscard]] std::uint64_t generation() const noexcept { return readCount; }
 
+    // Where in topLevelNames() the one name added since that generation stands, when the last
+    // refresh took in that one new top-folder file and nothing else changed; -1 otherwise.
+    [[nodiscard]] int topLevelNameAddedSince (std::uint64_t earlierGeneration) const noexcept
+    {
+        return earlierGeneration + 1 == readCount && addedAtGeneration == readCount ? addedTopLevelAt : -1;
+    }
+
     //==============================================================================
     // What the dropdown lists.
     [[nodiscard]] const juce::StringArray& factoryNames() const noexcept { return factory; }
@@ -79,6 +86,9 @@ private:
 
     bool readOnce = false;
     std::uint64_t readCount = 0;
+    // The generation made by the last single top-folder file taken in, and its place there.
+    std::uint64_t addedAtGeneration = 0;
+    int addedTopLevelAt = -1;
 
     // What was read from: the list file, with how it stood, or a folder a user preset can be
     // listed from, with the reading the index was built from.

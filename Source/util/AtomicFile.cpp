@@ -224,7 +224,12 @@ juce::Array<juce::File> AtomicFile::temporariesIn (const juce::File& folder, con
     for (std::filesystem::directory_iterator entry (pathOf (folder), failure), end; ! failure && entry != end;
          entry.increment (failure))
     {
-        const auto name = textOf (entry->path().filename());
+        // Every temporary's name starts with a dot: the other names of a folder of a hundred
+        // thousand presets are passed over unconverted.
+        const auto fileName = entry->path().filename();
+        if (fileName.empty() || fileName.native().front() != '.')
+            continue;
+        const auto name = textOf (fileName);
         if (name.startsWithChar ('.') && name.contains (temporaryMarker) && check (name) && ! entry->is_symlink (failure))
             found.add (juce::File (textOf (entry->path())));
         failure.clear();

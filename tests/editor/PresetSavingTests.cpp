@@ -387,6 +387,12 @@ TEST_F (PresetSaving, SaveAsUnderANewNameListsAsAFullReadingDoes)
         { "a name the preset list holds", [] { addListPreset ("Beta", { { "threshold", "-12" } }); }, "Beta" },
         { "another spelling of a list entry", [] { addListPreset ("beta", { { "threshold", "-12" } }); }, "Beta" },
         { "a name a category file stores", [] { writePreset ("Drums", "Beta"); }, "Beta" },
+        { "the top folder's first preset",
+          [] {
+              ASSERT_TRUE (userFolder().getChildFile ("Alpha.qmp").deleteFile());
+              ASSERT_TRUE (userFolder().getChildFile ("Gamma.qmp").deleteFile());
+          },
+          "Beta" },
         { "no factory presets",
           [] {
               for (const auto& name : library().getFactoryPresetNames())
@@ -395,9 +401,18 @@ TEST_F (PresetSaving, SaveAsUnderANewNameListsAsAFullReadingDoes)
           "Beta" },
     };
     const juce::ScopeGuard restoreFactory { [] { library().reloadFactoryPresets(); } };
-    // What the dropdown and the editor's index of the library show, row by row.
+    // What the dropdown (separators and the preset each row stands for too) and the editor's
+    // index of the library show, row by row.
     const auto shownLibrary = [] (PluginEditor& e) {
-        auto shown = rowsOf (e.presetDropdown);
+        juce::StringArray shown;
+        for (juce::PopupMenu::MenuItemIterator it (*e.presetDropdown.getRootMenu()); it.next();)
+        {
+            const auto& item = it.getItem();
+            shown.add (item.isSeparator ? juce::String ("separator")
+                                        : juce::String (item.itemID) + ":" + item.text + (item.isEnabled ? "" : ":off"));
+        }
+        for (const auto& [id, name] : e.presetDropdownRowNames)
+            shown.add ("row " + juce::String (id) + " stands for " + name);
         const auto& index = e.presetLibraryIndex;
         const auto& steps = index.stepList();
         for (int row = 0; row < steps.size(); ++row)

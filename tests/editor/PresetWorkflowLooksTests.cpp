@@ -89,6 +89,21 @@ TEST_F (PresetWorkflowLooks, DropdownDialogsAndSlots)
         draw();
     }
     EXPECT_TRUE (writePng (sheet, "preset-workflow/ab-slots.png"));
+
+    // A new name saved among the top folder's presets once its files have settled: the open
+    // list shows its row in its place, without the list built again.
+    ASSERT_TRUE (pumpUntil ([&] { return ! e.presetLibraryIndex.refreshIfChanged (library()); }));
+    e.setupPresetDropdown();
+    {
+        AlertResponder saved (1);
+        e.savePresetAsWithName ("Piano Two", false);
+        ASSERT_TRUE (pumpUntil ([&] { return saved.titles.size() == 1; }, 3000));
+    }
+    menu = openPopup (e, input);
+    ASSERT_NE (menu.getComponent(), nullptr);
+    EXPECT_TRUE (writePng (renderComponent (*menu), "preset-workflow/dropdown-after-save-as.png"));
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (50);
 }
 
 TEST_F (PresetWorkflowLooks, OddAndLongNamesAndTheirRefusals)
