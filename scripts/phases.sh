@@ -130,6 +130,8 @@ quillmarsh_start_keeper() {
 }
 quillmarsh_end_keeper() {
     [ -n "${quillmarsh_keeper:-}" ] || return 0
+    # A keeper still starting would die of the request rather than take it.
+    until quillmarsh_keeper_takes_requests; do sleep "$quillmarsh_round"; done
     kill -USR1 "$quillmarsh_keeper" 2>/dev/null || true
     # A trap run meanwhile (a signal in the exit's stop) ends the wait early: wait again.
     local status
@@ -141,6 +143,20 @@ quillmarsh_end_keeper() {
     quillmarsh_keeper=""
 }
 
+# True once the keeper has its handler of requests (USR1), and once it has ended.
+quillmarsh_request_signal="$(kill -l USR1)"
+quillmarsh_keeper_takes_requests() {
+    local line caught=""
+    { while read -r line; do
+        case "$line" in
+            State:*Z*) return 0 ;;
+            SigCgt:*) caught="${line#SigCgt:}" ;;
+        esac
+    done <"/proc/$quillmarsh_keeper/status"; } 2>/dev/null || return 0
+    caught="${caught//[[:space:]]/}"
+    [ -n "$caught" ] && (( (16#$caught >> (quillmarsh_request_signal - 1)) & 1 ))
+}
+
 # quillmarsh_keep SCRIPT MARK: waits until the script asks (USR1) or has died, then ends every
 # process carrying the mark. Asked, it terminates them round after round; once the script has
 # died it kills whatever is still there a round later. The signals meant for the run (a terminal's,
@@ -148,19 +164,24 @@ quillmarsh_end_keeper() {
 quillmarsh_keep() {
     local script="$1" mark="$2"
     trap '' INT TERM HUP
-    quillmarsh_woken=""
-    sleep infinity &
-    quillmarsh_sleeper=$!
+    quillmarsh_woken="" quillmarsh_sleeper=""
     trap 'quillmarsh_wake asked' USR1
     trap 'quillmarsh_parent_is "$script" || quillmarsh_wake died' URG
     # The script may have died before the kernel was told to tell.
     quillmarsh_parent_is "$script" || quillmarsh_wake died
-    while [ -z "$quillmarsh_woken" ]; do wait "$quillmarsh_sleeper" 2>/dev/null; done
+    # A wake ends the sleep it finds; one that comes before the sleep is known is seen by the
+    # check after it.
+    while [ -z "$quillmarsh_woken" ]; do
+        sleep 60 &
+        quillmarsh_sleeper=$!
+        [ -n "$quillmarsh_woken" ] || wait "$quillmarsh_sleeper" 2>/dev/null
+        kill -KILL "$quillmarsh_sleeper" 2>/dev/null
+    done
     quillmarsh_end_marked "$mark" "$script"
 }
 quillmarsh_wake() {
     quillmarsh_woken="$1"
-    kill -KILL "$quillmarsh_sleeper" 2>/dev/null
+    [ -z "$quillmarsh_sleeper" ] || kill -KILL "$quillmarsh_sleeper" 2>/dev/null
     if [ "$1" = died ]; then
         local soon=$((${EPOCHREALTIME//[!0-9]/} + quillmarsh_round_us))
         [ "${quillmarsh_kill_from:-$soon}" -lt "$soon" ] || quillmarsh_kill_from="$soon"

@@ -27,8 +27,8 @@ public:
         const std::scoped_lock lock (state().mutex);
         if (state().holders++ == 0)
         {
-            if (const auto& display = XDisplayConnection::forThisProcess(); ! display.isOpen())
-                ADD_FAILURE() << display.failure();
+            if (const auto& connection = XDisplayConnection::forThisProcess(); ! connection.isOpen())
+                ADD_FAILURE() << connection.failure();
             const auto* display = std::getenv ("DISPLAY");
             const auto name = "/tmp/quillmarsh-display-" + juce::String (display != nullptr ? display : "none")
                                                                  .retainCharacters ("0123456789") + ".lock";

@@ -32,8 +32,8 @@ XTestInput::~XTestInput() = default;
         return ::testing::AssertionSuccess();
     if (! connection.isOpen())
         return ::testing::AssertionFailure() << connection.failure();
-    return ::testing::AssertionFailure() << "needs an X display with the XTest extension: " << XDisplayString (asDisplay (connection.get()))
-                                         << " has none";
+    return ::testing::AssertionFailure() << "needs an X display with the XTest extension: "
+                                         << XDisplayString (asDisplay (connection.get())) << " has none";
 }
 
 void XTestInput::flush()

@@ -53,7 +53,8 @@ public:
             return ::testing::AssertionFailure() << connection.failure();
         int event = 0, error = 0, major = 0, minor = 0;
         if (! XTestQueryExtension (display, &event, &error, &major, &minor))
-            return ::testing::AssertionFailure() << "needs an X display with the XTest extension: " << XDisplayString (display) << " has none";
+            return ::testing::AssertionFailure() << "needs an X display with the XTest extension: " << XDisplayString (display)
+                                                 << " has none";
         return ::testing::AssertionSuccess();
     }
 
