@@ -2,8 +2,9 @@
 quillmarsh_phases="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/phases.sh"
 
 # phase NAME COMMAND... runs the command, prints how long it took and adds the line to
-# $QUILLMARSH_PHASE_LOG when that is set, so CI ends its log with every phase's wall time. The phase fails as soon as any step of it fails: a function run as a phase stops at
-# its first failing command, as a script under `set -e` does.
+# $QUILLMARSH_PHASE_LOG when that is set, so CI ends its log with every phase's wall time. The
+# phase fails as soon as any step of it fails: a function run as a phase stops at its first
+# failing command, as a script under `set -e` does.
 phase() {
     local name="$1" start status=0
     shift
