@@ -178,13 +178,18 @@ quillmarsh_keep() {
         [ -n "$quillmarsh_woken" ] || wait "$quillmarsh_sleeper" 2>/dev/null
         kill -KILL "$quillmarsh_sleeper" 2>/dev/null
     done
+    # Its number may go to another process: a later wake must not kill that.
+    quillmarsh_sleeper=""
     quillmarsh_end_marked "$mark" "$script"
 }
 quillmarsh_wake() {
+    # Killed after it asked, the script's run has had its terminations: the kill comes at once.
+    # Dead without asking, the run gets a round to end by itself (an X server frees its display).
+    local soon=$((${EPOCHREALTIME//[!0-9]/} + quillmarsh_round_us))
+    [ "${quillmarsh_woken:-}" != asked ] || soon=0
     quillmarsh_woken="$1"
     [ -z "$quillmarsh_sleeper" ] || kill -KILL "$quillmarsh_sleeper" 2>/dev/null
     if [ "$1" = died ]; then
-        local soon=$((${EPOCHREALTIME//[!0-9]/} + quillmarsh_round_us))
         [ "${quillmarsh_kill_from:-$soon}" -lt "$soon" ] || quillmarsh_kill_from="$soon"
     fi
 }
@@ -220,6 +225,8 @@ quillmarsh_end_marked() {
         [ "${EPOCHREALTIME//[!0-9]/}" -lt "$quillmarsh_kill_from" ] || signal=KILL
         # shellcheck disable=SC2086
         kill -"$signal" $quillmarsh_marked 2>/dev/null || true
+        # (Not a timed read: a trap run during it, as at the script's death, can lose its timeout
+        # in bash 5.2 and leave the keeper waiting for good.)
         sleep "$quillmarsh_round"
     done
     quillmarsh_kill_from=""
