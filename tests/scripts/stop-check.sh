@@ -201,8 +201,7 @@ stop() {
         ended=no
         kill -KILL "$pid"
     fi
-    # Quiet: bash would tell of each script the kill cases kill.
-    wait "$pid" 2>/dev/null || status=$?
+    wait "$pid" || status=$?
     # At once: a script that has ended has ended its stop too.
     left="$(left_of_run "$name")"
     local rest=""
