@@ -8,6 +8,8 @@
 #include "processor/PluginProcessor.h"
 #include "sidepanel/SidePanelComponent.h"
 
+#include "helpers/XDisplayConnection.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -154,12 +156,12 @@ enum class Scene
 // CPU of the message thread per second of wall time; the audio runs on a thread of its own.
 void measureOpenEditor (benchmark::State& state, Scene scene)
 {
-    juce::ScopedJuceInitialiser_GUI framework;
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (const auto& display = quillmarsh::test::XDisplayConnection::forThisProcess(); ! display.isOpen())
     {
-        state.SkipWithError ("needs a display (run under xvfb-run)");
+        state.SkipWithError (display.failure().c_str());
         return;
     }
+    juce::ScopedJuceInitialiser_GUI framework;
     XSetErrorHandler (ignoreXErrors);
     OpenEditor open;
     open.head.playing = scene != Scene::idle;

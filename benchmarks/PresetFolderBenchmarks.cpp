@@ -6,6 +6,7 @@
 // display: run under xvfb-run.
 
 #include "PrivateHome.h"
+#include "helpers/XDisplayConnection.h"
 
 #include "controls/ModernMessageDialog.h"
 #include "editor/EditorAlerts.h"
@@ -114,6 +115,12 @@ double millisecondsOf (const std::function<void()>& action)
 // read, then `saves` rounds of "Save preset" and ">" over the settled folder.
 void editorOverPresetFolder (benchmark::State& state)
 {
+    // The framework without a display has no screen for the editor's boxes, and crashes placing one.
+    if (const auto& display = test::XDisplayConnection::forThisProcess(); ! display.isOpen())
+    {
+        state.SkipWithError (display.failure().c_str());
+        return;
+    }
     bench::PrivateHome home;
     juce::ScopedJuceInitialiser_GUI framework;
     Quiet quiet;

@@ -1,7 +1,10 @@
-# Sourced by the scripts: phase NAME COMMAND... runs the command, prints how long it took and
-# adds the line to $QUILLMARSH_PHASE_LOG when that is set, so CI ends its log with every phase's
-# wall time. The phase fails as soon as any step of it fails: a function run as a phase stops at
-# its first failing command, as a script under `set -e` does.
+# Sourced by the scripts (and by the keeper that stop_all_on_signal starts, so its own path is kept).
+quillmarsh_phases="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/phases.sh"
+
+# phase NAME COMMAND... runs the command, prints how long it took and adds the line to
+# $QUILLMARSH_PHASE_LOG when that is set, so CI ends its log with every phase's wall time. The
+# phase fails as soon as any step of it fails: a function run as a phase stops at its first
+# failing command, as a script under `set -e` does.
 phase() {
     local name="$1" start status=0
     shift
@@ -41,27 +44,24 @@ keep_test_costs() {
 # it and returns the phase's status. phase_stop_beside ends it and what it started. One at a
 # time. (Not SCHED_IDLE: on processors the foreground keeps busy, that gets so little time that
 # a build's test discovery, a step with a time limit, could run out of it.)
-# The phase runs in a process group of its own (job control on while it starts), so stopping it
-# reaches what it left behind too: a process whose parent has exited is no longer in its tree.
-# An interrupt from the terminal goes to the caller's group only, so until the phase is waited
-# for, the caller's exit, interrupt or termination stops it (these set the caller's traps).
+# Everything the phase starts carries a mark of its own in its environment, so stopping it reaches
+# what it left behind too: a process whose parent has exited is no longer in its tree. Until the
+# phase is waited for, the caller's exit, interrupt, termination or kill stops it too
+# (stop_all_on_signal).
 phase_beside() {
+    stop_all_on_signal
     quillmarsh_beside_log="$(mktemp)"
-    local options="$-"
-    set -m
+    quillmarsh_beside_mark="$quillmarsh_own_mark.beside"
     (
+        export QUILLMARSH_RUN_MARKS="$QUILLMARSH_RUN_MARKS:$quillmarsh_beside_mark:"
         renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
         phase "$@"
     ) >"$quillmarsh_beside_log" 2>&1 </dev/null &
     quillmarsh_beside_pid=$!
-    case "$options" in *m*) ;; *) set +m ;; esac
-    trap phase_stop_beside EXIT
-    stop_all_on_signal
 }
 phase_wait_beside() {
     local status=0
     wait "$quillmarsh_beside_pid" || status=$?
-    trap - EXIT
     cat "$quillmarsh_beside_log"
     rm -f "$quillmarsh_beside_log"
     quillmarsh_beside_pid=""
@@ -69,39 +69,32 @@ phase_wait_beside() {
 }
 phase_stop_beside() {
     [ -n "${quillmarsh_beside_pid:-}" ] || return 0
-    # The group first, held still so that nothing in it starts more, then its tree: a step may
-    # put its own children in groups of their own (ninja does), and those stay its children.
-    local group="$quillmarsh_beside_pid"
-    kill -STOP -- "-$group" 2>/dev/null || true
-    quillmarsh_stop_tree "$quillmarsh_beside_pid"
-    kill -TERM -- "-$group" 2>/dev/null || true
-    kill -CONT -- "-$group" 2>/dev/null || true
+    quillmarsh_end_marked "$quillmarsh_beside_mark"
     wait "$quillmarsh_beside_pid" 2>/dev/null || true
     rm -f "$quillmarsh_beside_log"
     quillmarsh_beside_pid=""
 }
-quillmarsh_stop_tree() {
-    local child
-    kill -STOP "$1" 2>/dev/null || true
-    # Children from /proc, as procps may not be installed.
-    for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do quillmarsh_stop_tree "$child"; done
-    kill -TERM "$1" 2>/dev/null || true
-    kill -CONT "$1" 2>/dev/null || true
-}
 
 # stop_all_on_signal: from then on a termination, interrupt or hangup of the calling script
 # itself (a CI runner's cancel, `timeout`, a plain `kill PID`, not only a signal to its whole
-# group) stops everything it started, however deep, and then the script. Bash runs a trap only
-# once the foreground command has ended, so a script that uses this runs its long steps through
-# `phase` or `run_child`, whose wait a signal interrupts.
-# Everything the script starts from then on carries the script's own mark in its environment.
-# The same signal can reach a process in the middle of the tree as well (`pkill -f SCRIPT` sends
-# it to the script's subshells and to xvfb-run, which runs the script again): that one dies at
-# once, its children are no longer in the script's tree, and only the mark still finds them.
+# group) stops everything it started, however deep, and then the script; its exit stops what is
+# left, and a kill of the script (a runner escalating its cancel, `timeout -k`) ends all it started
+# within moments. Bash runs a trap only once the foreground command has ended, so a script that
+# uses this runs its long steps through `phase` or `run_child`, whose wait a signal interrupts.
+# Everything the script starts from then on carries the script's own mark in its environment, and
+# only the mark finds what a middle process left when it died (`pkill -f SCRIPT` ends the script's
+# subshells and xvfb-run, which runs the script again): its children are no longer in the tree.
+# The stopping is done by a keeper beside the script (quillmarsh_keep), which the script asks at
+# its stop and its exit and which the kernel tells when the script has died (its parent-death
+# signal); it lives in a session of its own, so a signal to the script's group leaves it. Nothing
+# is ever held stopped, so a kill of the script or of the keeper at any moment leaves nothing
+# that cannot end.
 stop_all_on_signal() {
     if [ -z "${quillmarsh_own_mark:-}" ]; then
         quillmarsh_own_mark="$$.$(date +%s%N)"
         export QUILLMARSH_RUN_MARKS="${QUILLMARSH_RUN_MARKS:-}:$quillmarsh_own_mark:"
+        quillmarsh_start_keeper
+        trap quillmarsh_at_exit EXIT
     fi
     trap 'quillmarsh_stop_all 130' INT
     trap 'quillmarsh_stop_all 143' TERM
@@ -109,58 +102,150 @@ stop_all_on_signal() {
 }
 quillmarsh_stop_all() {
     # Further signals (a runner's cancel and then its terminate, Ctrl-C pressed twice) do not cut
-    # the stop short, here nor in its own processes: ended halfway, it would leave what it had
-    # held still stopped for good, and the rest running.
+    # the stop short: the script ends only once all it started has ended.
     trap '' INT TERM HUP
-    phase_stop_beside
-    local child held until=$((SECONDS + 10)) clear=0
-    # A script this one started stops its own in the same way and is not ended by these rounds'
-    # signals, so it finishes that stop. The rounds go on until nothing marked is left, found so
-    # by two searches in a row: a process that ends as a search reads it may have started one
-    # the search began too early to see. What is still there after 10 s is killed, and the
-    # script ends only once all it started has ended.
+    quillmarsh_end_keeper
+    exit "$1"
+}
+quillmarsh_at_exit() {
+    local status=$?
+    quillmarsh_end_keeper
+    [ -z "${quillmarsh_beside_pid:-}" ] || rm -f "$quillmarsh_beside_log"
+    exit "$status"
+}
+
+# The keeper: a child of the script in a session of its own, with the parent-death signal that
+# tells it the script has died (setsid and setpriv, util-linux). setsid makes the session in place
+# only in a process that leads no group, so job control, which gives each child a group of its
+# own, is off while it starts: a keeper forked off by setsid would have the wrong parent.
+quillmarsh_start_keeper() {
+    local options="$-" script="$BASHPID" tool
+    for tool in setsid setpriv; do
+        command -v "$tool" >/dev/null || { echo "$tool is missing: install the Debian package util-linux" >&2; exit 1; }
+    done
+    set +m
+    setsid setpriv --pdeathsig URG -- bash -c '. "$0" && quillmarsh_keep "$1" "$2"' \
+        "$quillmarsh_phases" "$script" "$quillmarsh_own_mark" </dev/null >/dev/null 2>&1 &
+    quillmarsh_keeper=$!
+    case "$options" in *m*) set -m ;; esac
+}
+quillmarsh_end_keeper() {
+    [ -n "${quillmarsh_keeper:-}" ] || return 0
+    # A keeper still starting would die of the request rather than take it.
+    until quillmarsh_keeper_takes_requests; do sleep "$quillmarsh_round"; done
+    kill -USR1 "$quillmarsh_keeper" 2>/dev/null || true
+    # A trap run meanwhile (a signal in the exit's stop) ends the wait early: wait again.
+    local status
+    while :; do
+        status=0
+        wait "$quillmarsh_keeper" 2>/dev/null || status=$?
+        [ "$status" -gt 128 ] && kill -0 "$quillmarsh_keeper" 2>/dev/null || break
+    done
+    quillmarsh_keeper=""
+}
+
+# True once the keeper has its handler of requests (USR1), and once it has ended.
+quillmarsh_request_signal="$(kill -l USR1)"
+quillmarsh_keeper_takes_requests() {
+    local line caught=""
+    { while read -r line; do
+        case "$line" in
+            State:*Z*) return 0 ;;
+            SigCgt:*) caught="${line#SigCgt:}" ;;
+        esac
+    done <"/proc/$quillmarsh_keeper/status"; } 2>/dev/null || return 0
+    caught="${caught//[[:space:]]/}"
+    [ -n "$caught" ] && (( (16#$caught >> (quillmarsh_request_signal - 1)) & 1 ))
+}
+
+# quillmarsh_keep SCRIPT MARK: waits until the script asks (USR1) or has died, then ends every
+# process carrying the mark. Asked, it terminates them round after round; once the script has
+# died it kills whatever is still there a round later. The signals meant for the run (a terminal's,
+# an enclosing script's stop, which sends them to all it marked) leave it.
+quillmarsh_keep() {
+    local script="$1" mark="$2"
+    trap '' INT TERM HUP
+    quillmarsh_woken="" quillmarsh_sleeper=""
+    trap 'quillmarsh_wake asked' USR1
+    trap 'quillmarsh_parent_is "$script" || quillmarsh_wake died' URG
+    # The script may have died before the kernel was told to tell.
+    quillmarsh_parent_is "$script" || quillmarsh_wake died
+    # A wake ends the sleep it finds; one that comes before the sleep is known is seen by the
+    # check after it.
+    while [ -z "$quillmarsh_woken" ]; do
+        sleep 60 &
+        quillmarsh_sleeper=$!
+        [ -n "$quillmarsh_woken" ] || wait "$quillmarsh_sleeper" 2>/dev/null
+        kill -KILL "$quillmarsh_sleeper" 2>/dev/null
+    done
+    # Its number may go to another process: a later wake must not kill that.
+    quillmarsh_sleeper=""
+    quillmarsh_end_marked "$mark" "$script"
+}
+quillmarsh_wake() {
+    # Killed after it asked, the script's run has had its terminations: the kill comes at once.
+    # Dead without asking, the run gets a round to end by itself (an X server frees its display).
+    local soon=$((${EPOCHREALTIME//[!0-9]/} + quillmarsh_round_us))
+    [ "${quillmarsh_woken:-}" != asked ] || soon=0
+    quillmarsh_woken="$1"
+    [ -z "$quillmarsh_sleeper" ] || kill -KILL "$quillmarsh_sleeper" 2>/dev/null
+    if [ "$1" = died ]; then
+        [ "${quillmarsh_kill_from:-$soon}" -lt "$soon" ] || quillmarsh_kill_from="$soon"
+    fi
+}
+quillmarsh_parent_is() {
+    local stat
+    read -r stat 2>/dev/null <"/proc/$BASHPID/stat" || return 1
+    # "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    stat="${stat##*) }"
+    stat="${stat#* }"
+    [ "${stat%% *}" = "$1" ]
+}
+
+# quillmarsh_end_marked MARK [PID...] ends every process but this one and the PIDs given whose
+# environment carries MARK: a termination each round (a process busy finishing may take one only
+# later, and one that ends may have started another) until two searches in a row find none, a
+# kill once the patience is over or from the time quillmarsh_kill_from (microseconds) says.
+quillmarsh_round_us=100000
+printf -v quillmarsh_round '%d.%06d' $((quillmarsh_round_us / 1000000)) $((quillmarsh_round_us % 1000000))
+quillmarsh_patience_us=10000000
+quillmarsh_end_marked() {
+    local mark="$1" clear=0 signal
+    shift
+    local patient_until=$((${EPOCHREALTIME//[!0-9]/} + quillmarsh_patience_us))
+    [ "${quillmarsh_kill_from:-$patient_until}" -lt "$patient_until" ] || quillmarsh_kill_from="$patient_until"
     while [ "$clear" -lt 2 ]; do
-        quillmarsh_find_marked
+        quillmarsh_find_marked "$mark" "$@"
         if [ -z "$quillmarsh_marked" ]; then
             clear=$((clear + 1))
             continue
         fi
         clear=0
-        if [ "$SECONDS" -ge "$until" ]; then
-            quillmarsh_signal KILL "$quillmarsh_marked"
-        else
-            # Held still first, and looked for again, so that nothing marked starts more unseen.
-            # All that was held is sent on, even one the second search no longer finds.
-            quillmarsh_signal STOP "$quillmarsh_marked"
-            held="$quillmarsh_marked"
-            quillmarsh_find_marked
-            quillmarsh_signal STOP "$quillmarsh_marked"
-            for child in $(cat /proc/$$/task/*/children 2>/dev/null); do quillmarsh_stop_tree "$child"; done
-            quillmarsh_signal TERM "$held $quillmarsh_marked"
-            quillmarsh_signal CONT "$held $quillmarsh_marked"
-        fi
-        sleep 0.1
+        signal=TERM
+        [ "${EPOCHREALTIME//[!0-9]/}" -lt "$quillmarsh_kill_from" ] || signal=KILL
+        # shellcheck disable=SC2086
+        kill -"$signal" $quillmarsh_marked 2>/dev/null || true
+        # (Not a timed read: a trap run during it, as at the script's death, can lose its timeout
+        # in bash 5.2 and leave the keeper waiting for good.)
+        sleep "$quillmarsh_round"
     done
-    exit "$1"
+    quillmarsh_kill_from=""
 }
-# quillmarsh_find_marked leaves in quillmarsh_marked the processes carrying this script's mark,
-# but the script itself (from /proc, as procps may not be installed). The search's own
-# processes carry the mark too; they have ended once it returns, and are left out.
+# quillmarsh_find_marked MARK [PID...] leaves in quillmarsh_marked the processes carrying the
+# mark, but this one and the PIDs given (from /proc, as procps may not be installed). The search's
+# own processes carry the mark too; they have ended once it returns, and are left out.
 quillmarsh_find_marked() {
-    local listed pid
+    local mark="$1" file pid spared
+    shift
     quillmarsh_marked=""
-    [ -n "${quillmarsh_own_mark:-}" ] || return 0
-    listed="$(grep -alF -- ":$quillmarsh_own_mark:" /proc/[0-9]*/environ 2>/dev/null |
-        sed -e 's|^/proc/||' -e 's|/environ$||')" || true
-    for pid in $listed; do
-        [ "$pid" != "$$" ] && [ -e "/proc/$pid" ] && quillmarsh_marked="$quillmarsh_marked $pid"
+    for file in $(grep -alF -- ":$mark:" /proc/[0-9]*/environ 2>/dev/null); do
+        pid="${file#/proc/}"
+        pid="${pid%/environ}"
+        [ "$pid" != "$BASHPID" ] && [ -e "/proc/$pid" ] || continue
+        for spared in "$@"; do [ "$pid" != "$spared" ] || continue 2; done
+        quillmarsh_marked="$quillmarsh_marked $pid"
     done
     return 0
-}
-quillmarsh_signal() {
-    [ -n "$2" ] || return 0
-    # shellcheck disable=SC2086
-    kill -"$1" $2 2>/dev/null || true
 }
 
 # run_child COMMAND... runs the command as the foreground would (its status, its standard input)

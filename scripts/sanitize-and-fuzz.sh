@@ -79,14 +79,14 @@ if [ ! -f "$display_tests" ] && [ -n "${QUILLMARSH_TEST_COSTS:-}" ] &&
     cp "$QUILLMARSH_TEST_COSTS/sanitizer-display-tests.txt" "$display_tests"
 fi
 display_log="$(mktemp)"
-# The second display, beside the one the job runs under (one job at a time needs none).
+# The second display, beside the one the job runs under (one job at a time needs none). An early
+# exit ends it with all else the script started (stop_all_on_signal).
 second_display="$(mktemp)"
 second_server=""
 second_id=""
 if [ "$test_jobs" -gt 1 ]; then
     start_xvfb "$second_display"
     second_server=$started_xvfb
-    trap 'kill "$second_server" 2>/dev/null || true' EXIT
     second_id="$(xvfb_display_number "$second_display")"
 fi
 # A GUI test's share: two fit on a display beside every other job, a third does not.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers/XDisplayConnection.h"
+
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
@@ -15,7 +17,8 @@ namespace quillmarsh::test
 {
 // Keeps one test process at a time moving the pointer or showing windows on a shared X
 // display: ctest runs test processes in parallel on one Xvfb, and a click from one would land
-// on another's window. Held while alive; nested holders in one process share the lock.
+// on another's window. Held while alive; nested holders in one process share the lock. Every test
+// that needs the display takes it, so a test without one fails here, saying why.
 class DisplayLock
 {
 public:
@@ -24,6 +27,8 @@ public:
         const std::scoped_lock lock (state().mutex);
         if (state().holders++ == 0)
         {
+            if (const auto& connection = XDisplayConnection::forThisProcess(); ! connection.isOpen())
+                ADD_FAILURE() << connection.failure();
             const auto* display = std::getenv ("DISPLAY");
             const auto name = "/tmp/quillmarsh-display-" + juce::String (display != nullptr ? display : "none")
                                                                  .retainCharacters ("0123456789") + ".lock";

@@ -1,6 +1,7 @@
 // Test entry point: a private HOME, the framework initialised, and an X error handler.
 
 #include "helpers/TemporaryHome.h"
+#include "helpers/XDisplayConnection.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
@@ -50,6 +51,9 @@ int main (int argc, char** argv)
     // No test asks a server off this machine; tests that need one start their own.
     ::setenv ("QUILLMARSH_MESSAGE_SERVER", "off", 1);
     useTheDisplayCtestGave();
+    // Connected from the start, waiting while the display refuses: a test that needs no display
+    // goes on without one, and one that needs it fails with the cause (DisplayLock, XTestInput).
+    [[maybe_unused]] const auto& display = quillmarsh::test::XDisplayConnection::forThisProcess();
 
     // Before anything can look at the user's folders.
     quillmarsh::test::TemporaryHome::installForProcess();

@@ -19,29 +19,21 @@ juce::Point<int> screenPoint (juce::Component& component, juce::Point<int> posit
 
 XTestInput::XTestInput()
 {
-    // A busy display can refuse a connection for a moment: a few tries before giving up.
-    constexpr int connectionAttempts = 5;
-    constexpr int retryDelayMs = 200;
-    for (int attempt = 0; attempt < connectionAttempts && display == nullptr; ++attempt)
-    {
-        if (attempt > 0)
-            juce::Thread::sleep (retryDelayMs);
-
-        if (auto* d = XOpenDisplay (nullptr))
-        {
-            int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-            if (XTestQueryExtension (d, &eventBase, &errorBase, &major, &minor))
-                display = d;
-            else
-                XCloseDisplay (d);
-        }
-    }
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (connection.isOpen() && XTestQueryExtension (asDisplay (connection.get()), &eventBase, &errorBase, &major, &minor))
+        display = connection.get();
 }
 
-XTestInput::~XTestInput()
+XTestInput::~XTestInput() = default;
+
+::testing::AssertionResult XTestInput::isAvailable() const
 {
     if (display != nullptr)
-        XCloseDisplay (asDisplay (display));
+        return ::testing::AssertionSuccess();
+    if (! connection.isOpen())
+        return ::testing::AssertionFailure() << connection.failure();
+    return ::testing::AssertionFailure() << "needs an X display with the XTest extension: "
+                                         << XDisplayString (asDisplay (connection.get())) << " has none";
 }
 
 void XTestInput::flush()

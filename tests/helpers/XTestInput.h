@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helpers/DisplayLock.h"
+#include "helpers/XDisplayConnection.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,8 +20,8 @@ public:
     XTestInput();
     ~XTestInput();
 
-    // False without a display or without the XTest extension.
-    [[nodiscard]] bool isAvailable() const noexcept { return display != nullptr; }
+    // Fails, saying why, without a display or without the XTest extension.
+    [[nodiscard]] ::testing::AssertionResult isAvailable() const;
 
     void moveTo (juce::Component& component, juce::Point<int> position);
     void click (juce::Component& component, juce::Point<int> position, int button = 1);
@@ -57,6 +58,8 @@ private:
 
     // Real input belongs to one test process at a time.
     DisplayLock displayLock;
+    const XDisplayConnection connection;
+    // The connection's display once it has XTest.
     void* display = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (XTestInput)

@@ -36,17 +36,14 @@ template <typename Check>
 }
 } // namespace
 
-AppWindow::AppWindow (pid_t program) : pid (program), display (XOpenDisplay (nullptr))
+AppWindow::AppWindow (pid_t program) : pid (program), display (connection.get())
 {
 }
 
 AppWindow::~AppWindow()
 {
-    if (display == nullptr)
-        return;
-    if (other != None)
+    if (display != nullptr && other != None)
         XDestroyWindow (asDisplay (display), (Window) other);
-    XCloseDisplay (asDisplay (display));
 }
 
 unsigned long AppWindow::findWindow()
@@ -95,7 +92,7 @@ bool AppWindow::awaitShown (juce::String& failure)
 {
     if (display == nullptr)
     {
-        failure = "no X display";
+        failure = connection.failure();
         return false;
     }
     if (! awaitCondition ([this] { return (window = findWindow()) != None; }))

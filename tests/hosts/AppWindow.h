@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpers/XDisplayConnection.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <sys/types.h>
@@ -60,6 +62,7 @@ private:
     [[nodiscard]] unsigned long activeWindow();
 
     const pid_t pid;
+    const XDisplayConnection connection;
     void* display = nullptr;
     unsigned long window = 0;
     unsigned long other = 0;

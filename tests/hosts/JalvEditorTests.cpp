@@ -7,6 +7,7 @@
 #include "hosts/TestHostRun.h"
 #include "helpers/DisplayLock.h"
 #include "helpers/PixelProbe.h"
+#include "helpers/XDisplayConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -44,17 +45,17 @@ const juce::Point<int> miniButton { 35, 17 };
 class Screen
 {
 public:
-    Screen() : display (XOpenDisplay (nullptr)) {}
-    ~Screen()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
+    Screen() : display (static_cast<Display*> (connection.get())) {}
 
-    [[nodiscard]] bool isAvailable() const
+    [[nodiscard]] ::testing::AssertionResult isAvailable() const
     {
+        if (display == nullptr)
+            return ::testing::AssertionFailure() << connection.failure();
         int event = 0, error = 0, major = 0, minor = 0;
-        return display != nullptr && XTestQueryExtension (display, &event, &error, &major, &minor);
+        if (! XTestQueryExtension (display, &event, &error, &major, &minor))
+            return ::testing::AssertionFailure() << "needs an X display with the XTest extension: " << XDisplayString (display)
+                                                 << " has none";
+        return ::testing::AssertionSuccess();
     }
 
     // The screen area of the plug-in's own window inside jalv's: the largest shown window of
@@ -152,6 +153,7 @@ private:
         });
     }
 
+    const XDisplayConnection connection;
     Display* display;
 };
 
@@ -184,7 +186,7 @@ class JalvEditor : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (screen.isAvailable()) << "needs an X display with XTest: run under xvfb-run";
+        ASSERT_TRUE (screen.isAvailable());
         const auto jalvPath = JackServer::program ("jalv.gtk3");
         ASSERT_FALSE (jalvPath.empty()) << "jalv.gtk3 is missing: install the Debian package jalv";
         ASSERT_TRUE (jack.error().isEmpty()) << jack.error();

@@ -1,5 +1,7 @@
 #include "hosts/WindowManager.h"
 
+#include "helpers/XDisplayConnection.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -23,7 +25,7 @@ WindowManager::WindowManager (const juce::File& folder)
         { *program, "--sm-disable" }, {}, folder.getChildFile ("openbox-out.txt"), folder.getChildFile ("openbox-err.txt") });
     if (! process->started())
         failure = process->startError();
-    else if (! awaitManaging())
+    else if (! awaitManaging() && failure.isEmpty())
         failure = "openbox did not take the display: " + folder.getChildFile ("openbox-err.txt").loadFileAsString();
 }
 
@@ -35,9 +37,13 @@ WindowManager::~WindowManager()
 
 bool WindowManager::awaitManaging()
 {
-    auto* display = XOpenDisplay (nullptr);
+    const XDisplayConnection connection;
+    auto* display = static_cast<Display*> (connection.get());
     if (display == nullptr)
+    {
+        failure = connection.failure();
         return false;
+    }
     const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
     bool managing = false;
     for (int waited = 0; ! managing && waited < managerWaitMs && process->isRunning(); waited += managerPollMs)
@@ -58,7 +64,6 @@ bool WindowManager::awaitManaging()
         if (! managing)
             juce::Thread::sleep (managerPollMs);
     }
-    XCloseDisplay (display);
     return managing;
 }
 } // namespace quillmarsh::test

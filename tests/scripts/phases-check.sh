@@ -123,13 +123,25 @@ if [ -e "/proc/$caller" ]; then
     kill -TERM -- "-$caller" 2>/dev/null
 fi
 wait "$caller" 2>/dev/null
-for process in deep left interrupted; do
+# Terminated at once after it has started something, before the helper that does the stopping
+# is ready for it, a script still stops what it started.
+cat >"$work/early.sh" <<SCRIPT
+set -euo pipefail
+. "$root/scripts/phases.sh"
+stop_all_on_signal
+sleep 300 &
+echo \$! >"$work/early.pid"
+kill -TERM \$\$
+sleep 300
+SCRIPT
+bash "$work/early.sh" >/dev/null 2>&1
+for process in deep left interrupted early; do
     if ! [ -s "$work/$process.pid" ] || still_running "$(cat "$work/$process.pid")"; then
-        echo "FAILED: stopping the phase beside left its $process process running"
+        echo "FAILED: the stop left the $process process running"
         failures=$((failures + 1))
         [ -s "$work/$process.pid" ] && kill "$(cat "$work/$process.pid")" 2>/dev/null
     else
-        echo "ok: stopping the phase beside ends its $process process"
+        echo "ok: the stop ends the $process process"
     fi
 done
 [ "$failures" -eq 0 ]

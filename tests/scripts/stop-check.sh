@@ -3,27 +3,40 @@
 # `kill PID`, not to its whole group) stops everything the run started: the build beside, ctest,
 # the tests, the X servers (xvfb-run's too) and the fuzz targets. A second signal during the stop
 # (a runner's cancel and then its terminate, Ctrl-C pressed twice) does not cut it short. As soon
-# as the script has ended, nothing of the run is left, running or held still. The real scripts
-# run against small build folders; a stand-in for cmake "configures" each with the case's tests
-# and builds the Release folder slowly; ctest, xvfb-run and Xvfb are the real ones.
+# as the script has ended, nothing of the run is left, running or held still. A kill of the script
+# during that stop (a runner escalating its cancel, `timeout -k`) leaves nothing held still, and
+# the rest ends without it. The real scripts run against small build folders; a stand-in for cmake
+# "configures" each with the case's tests and builds the Release folder slowly; ctest, xvfb-run
+# and Xvfb are the real ones.
 # Usage: stop-check.sh SOURCE_ROOT
 set -uo pipefail
 root="$(cd "${1:-$(dirname "$0")/../..}" && pwd)"
 work="$(mktemp -d)"
 failures=0
-# Every process of a run carries this in its environment, so what a run leaves is found.
+# Every process of a run carries this, the run's name and a slash (one name may begin another)
+# in its environment, so what a run leaves is found.
 token="QUILLMARSH_STOP_CHECK=$work"
 
 left_of_run() {
     local pid
-    for pid in $(grep -alF -- "$token/$1" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 | sort -un); do
+    for pid in $(grep -alF -- "$token/$1/" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 | sort -un); do
         # A zombie has ended: only its parent has yet to collect its status.
-        [ "$(process_state "$pid")" = Z ] || [ ! -e "/proc/$pid" ] || echo "$pid"
+        look_at "$pid"
+        [ "$state" = Z ] || [ -z "$state" ] || echo "$pid"
     done
 }
-# The state /proc gives a process: R, S, D, T (stopped), Z (ended, not yet collected)...
-process_state() {
-    sed -n 's/^.*) \(.\).*$/\1/p' "/proc/$1/stat" 2>/dev/null
+# look_at PID leaves in state what /proc gives the process (R, S, D, T stopped, Z ended and not yet
+# collected; nothing once it is gone) and in parent its parent. Builtins only: it runs for every
+# process of every run at every look.
+look_at() {
+    local stat=""
+    state="" parent=""
+    read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
+    # "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    stat="${stat##*) }"
+    state="${stat%% *}"
+    stat="${stat#* }"
+    parent="${stat%% *}"
 }
 clean_up() {
     local pids
@@ -35,6 +48,11 @@ clean_up() {
 trap clean_up EXIT
 
 mkdir -p "$work/bin" "$work/tmp"
+# The many short waits of the runs side by side are reads from a pipe no one writes, which time
+# out: a sleep process for each was much of the processor time the check took.
+mkfifo "$work/nap"
+exec {nap}<>"$work/nap"
+pause() { read -r -t "$1" -u "$nap" _; }
 cat >"$work/bin/cmake" <<'STANDIN'
 #!/usr/bin/env bash
 # Configuring (-B FOLDER) gives the folder the case's tests; building SLOW_BUILD takes until it
@@ -74,7 +92,8 @@ touch "$MARKS/$1"
 late=0
 trap '[ ! -e "$MARKS/signalled" ] || late=$((late + 1))' TERM
 trap '' INT HUP
-until [ "$late" -ge 2 ]; do sleep 0.05; done
+exec {nap}<>"$NAP"
+until [ "$late" -ge 2 ]; do read -r -t 0.05 -u "$nap" _; done
 exit 143
 STANDIN
 chmod +x "$work/lingering"
@@ -116,8 +135,8 @@ named_after() {
     done
 }
 
-# signal_as_sent SIGNAL PID: a termination to the script alone, as a runner's cancel or `timeout`
-# sends it; an interrupt to the script's process group, as Ctrl-C in a terminal sends it.
+# signal_as_sent SIGNAL PID: a termination or a kill to the script alone, as a runner's cancel or
+# `timeout` sends it; an interrupt to the script's process group, as Ctrl-C in a terminal sends it.
 signal_as_sent() {
     case "$1" in
         INT) kill -INT -- "-$2" 2>/dev/null ;;
@@ -130,6 +149,8 @@ signal_as_sent() {
 # terminates the script alone (HOW "script"), at once every process named after it (HOW "named")
 # or signals the script twice (HOW "FIRST,SECOND,SECONDS": SIGNAL FIRST, SIGNAL SECOND that many
 # seconds later), and expects nothing of the run left, running or stopped, once it has ended.
+# A script killed (SECOND "KILL") cannot wait for what it started: nothing of the run may be
+# stopped from then on, and the rest has to end by itself.
 stop() {
     local name="$1" marks="$2" tests="$3" how="$4" case="$work/$1"
     shift 4
@@ -142,16 +163,16 @@ stop() {
     # background job of this script.
     setsid env --default-signal=INT -u QUILLMARSH_TEST_COSTS -u QUILLMARSH_SKIP_SANITIZE -u QUILLMARSH_PHASE_LOG \
         -u QUILLMARSH_CMAKE_ARGS -u QUILLMARSH_DISPLAY_TESTS -u QUILLMARSH_ALLOWED_SKIPS -u QUILLMARSH_OWN_DISPLAY \
-        PATH="$work/bin:$PATH" "$token/$name" TMPDIR="$work/tmp" CCACHE_DIR="$case/cache/ccache" \
+        PATH="$work/bin:$PATH" "$token/$name/" TMPDIR="$work/tmp" CCACHE_DIR="$case/cache/ccache" \
         CASE_TESTS="$work/$tests" MARKS="$case/marks" QUILLMARSH_TEST_JOBS=2 QUILLMARSH_JOBS=2 \
         QUILLMARSH_BUILD_DIR="$case/build" QUILLMARSH_SANITIZE_DIR="$case/build-sanitize" SLOW_BUILD="" \
-        "${settings[@]}" bash "${script[@]}" >"$case/log" 2>&1 &
+        NAP="$work/nap" "${settings[@]}" bash "${script[@]}" >"$case/log" 2>&1 {nap}<&- &
     local pid=$! mark waited
     # Each slow part is waited for as long as the script runs: a busy machine takes its time to
     # get there, and a script that ends without it has failed.
     for mark in $marks; do
         until [ -e "$case/marks/$mark" ] || ! kill -0 "$pid" 2>/dev/null; do
-            sleep 0.1
+            pause 0.1
         done
     done
     local missing=""
@@ -166,14 +187,14 @@ stop() {
             local first second gap
             IFS=, read -r first second gap <<<"$how"
             signal_as_sent "$first" "$pid"
-            sleep "$gap"
+            pause "$gap"
             signal_as_sent "$second" "$pid" ;;
     esac
     touch "$case/marks/signalled"
     # A script that holds the signal until its foreground step ends has not stopped.
     for ((waited = 0; waited < 300; waited++)); do
         kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
+        pause 0.1
     done
     local status=0 left="" ended=yes
     if kill -0 "$pid" 2>/dev/null; then
@@ -183,18 +204,45 @@ stop() {
     wait "$pid" || status=$?
     # At once: a script that has ended has ended its stop too.
     left="$(left_of_run "$name")"
+    local rest=""
+    if [[ "$how" = *KILL* ]]; then
+        rest_of_killed_run "$name"
+        left="$rest_left"
+        rest=" (the rest ended $rest_seconds s after the script)"
+    fi
     if [ -n "$missing" ] || [ -n "$left" ] || [ "$ended" = no ] || [ "$status" -eq 0 ]; then
         echo "FAILED: $name (status $status, ended: $ended${missing:+, never started:$missing})"
-        local pid_left state
+        local pid_left state parent
         for pid_left in $left; do
-            state="$(process_state "$pid_left")"
-            echo "    left ${state:+(state $state) }$(tr '\0' ' ' <"/proc/$pid_left/cmdline" 2>/dev/null)"
+            look_at "$pid_left"
+            echo "    left $pid_left ${state:+(state $state, parent $parent) }$( { tr '\0' ' ' <"/proc/$pid_left/cmdline"; } 2>/dev/null)"
         done
         sed 's/^/    /' "$case/log"
         failures=$((failures + 1))
     else
-        echo "ok: $name"
+        echo "ok: $name$rest"
     fi
+}
+
+# rest_of_killed_run NAME waits until nothing of the run is left, and leaves in rest_left what
+# was found stopped at any look (nothing continues a process its stop held once the script is
+# gone), or what still runs after 30 s; rest_seconds says how long the rest took to end.
+rest_of_killed_run() {
+    local start="${EPOCHREALTIME//[!0-9]/}" pid looks=0 held="" state parent
+    rest_left="$(left_of_run "$1")"
+    while [ -n "$rest_left" ] && [ "$looks" -lt 300 ]; do
+        for pid in $rest_left; do
+            look_at "$pid"
+            [ "$state" != T ] || held="$held $pid"
+        done
+        [ -z "$held" ] || break
+        pause 0.1
+        looks=$((looks + 1))
+        rest_left="$(left_of_run "$1")"
+    done
+    [ -z "$held" ] || rest_left="$held"
+    local took=$(( ${EPOCHREALTIME//[!0-9]/} - start ))
+    rest_seconds="$((took / 1000000)).$((took % 1000000 / 100000))"
 }
 
 # The whole command: the Release build beside the sanitizer job, then the fuzz targets.
@@ -212,15 +260,24 @@ done
 
 # Two signals to each script, at the sanitizer suite and at the fuzz targets (the entry point and
 # the test command with the Release build beside): a termination or an interrupt, then a second
-# one 0.05 to 1 s later. The cases run side by side, each a run of its own.
-#    case            script                                 at     first,second,seconds
+# one 0.05 to 1 s later; or a termination and then a kill 0.3 or 1 s later, while the stop runs
+# (a runner escalating its cancel, `timeout -k`). The cases run side by side, each a run of its own.
+#    case               script                                 at     first,second,seconds
 twice=(
-    "ci-suite        $work/tree/.ci/run                     suite  TERM,TERM,0.05"
-    "ci-fuzz         $work/tree/.ci/run                     fuzz   INT,TERM,1"
-    "tests-suite     $root/scripts/run-tests.sh             suite  INT,INT,0.3"
-    "tests-fuzz      $root/scripts/run-tests.sh             fuzz   TERM,INT,0.6"
-    "sanitize-suite  $root/scripts/sanitize-and-fuzz.sh     suite  TERM,TERM,0.8"
-    "sanitize-fuzz   $root/scripts/sanitize-and-fuzz.sh     fuzz   INT,INT,0.1"
+    "ci-suite           $work/tree/.ci/run                     suite  TERM,TERM,0.05"
+    "ci-fuzz            $work/tree/.ci/run                     fuzz   INT,TERM,1"
+    "tests-suite        $root/scripts/run-tests.sh             suite  INT,INT,0.3"
+    "tests-fuzz         $root/scripts/run-tests.sh             fuzz   TERM,INT,0.6"
+    "sanitize-suite     $root/scripts/sanitize-and-fuzz.sh     suite  TERM,TERM,0.8"
+    "sanitize-fuzz      $root/scripts/sanitize-and-fuzz.sh     fuzz   INT,INT,0.1"
+    "ci-suite-kill      $work/tree/.ci/run                     suite  TERM,KILL,0.3"
+    "ci-suite-kill-1    $work/tree/.ci/run                     suite  TERM,KILL,1"
+    "ci-fuzz-kill       $work/tree/.ci/run                     fuzz   TERM,KILL,0.3"
+    "ci-fuzz-kill-1     $work/tree/.ci/run                     fuzz   TERM,KILL,1"
+    "tests-suite-kill   $root/scripts/run-tests.sh             suite  TERM,KILL,0.3"
+    "tests-suite-kill-1 $root/scripts/run-tests.sh             suite  TERM,KILL,1"
+    "tests-fuzz-kill    $root/scripts/run-tests.sh             fuzz   TERM,KILL,0.3"
+    "tests-fuzz-kill-1  $root/scripts/run-tests.sh             fuzz   TERM,KILL,1"
 )
 names=()
 for row in "${twice[@]}"; do

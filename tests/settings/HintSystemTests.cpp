@@ -18,7 +18,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <cstdlib>
 #include <functional>
 #include <new>
 
@@ -94,11 +93,6 @@ juce::MouseEvent eventFor (juce::Component& c)
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
              &c, &c, now, {}, now, 1, false };
-}
-
-bool hasDisplay()
-{
-    return std::getenv ("DISPLAY") != nullptr;
 }
 
 // The glyph indices that the installed face of a family gives the characters of a text,
@@ -519,8 +513,8 @@ TEST_F (HoverHints, BoxOutlivingItsEditorIsNeverTouchedThroughIt)
 
 TEST_F (HoverHints, MouseMovesOnAnOnScreenEditorShowAndHideTheBox)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "needs an X display: run under xvfb-run";
+    const auto& display = quillmarsh::test::XDisplayConnection::forThisProcess();
+    ASSERT_TRUE (display.isOpen()) << display.failure();
     const quillmarsh::test::DisplayLock turn; // its window must not cover another test's while that one clicks
 
     TestEditor editor (processor, 1000, 600);
@@ -568,8 +562,8 @@ TEST_F (HoverHints, MouseMovesOnAnOnScreenEditorShowAndHideTheBox)
 
 TEST_F (HoverHints, KoreanHintIsDrawnWithRealGlyphs)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "needs an X display: run under xvfb-run";
+    const auto& display = quillmarsh::test::XDisplayConnection::forThisProcess();
+    ASSERT_TRUE (display.isOpen()) << display.failure();
     const quillmarsh::test::DisplayLock turn; // its window must not cover another test's while that one clicks
 
     constexpr int korean = LanguageManager::Korean;
