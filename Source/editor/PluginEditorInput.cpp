@@ -209,6 +209,7 @@ bool PluginEditor::keyPressed (const juce::KeyPress& key)
         showCopyrightPopup();
         return true;
     }
+    strayKeys.noteUnused (key);
     return false;
 }
 
