@@ -1,7 +1,8 @@
 // The editor's windows in the test host with a window manager (openbox), on the shipped VST3 and
 // LV2, driven by real clicks and keys: a window opened while a box is up stands above it and takes
 // the clicks and keys; the info window opens over the editor, wherever the host's window is; the
-// mini mode's floating windows on a 1366 x 768 screen cover neither each other nor the editor.
+// mini mode's floating windows on a 1366 x 768 screen cover neither each other nor the editor;
+// once a box or window closes, the editor's shortcuts work again without a click into it.
 
 #include "hosts/OwnDisplay.h"
 #include "hosts/TestHostRun.h"
@@ -40,6 +41,11 @@ constexpr const char* nameOk = "422,370";
 constexpr const char* nameWindowTop = "500,210"; // a point only the name window covers
 constexpr const char* savedBoxOk = "500,347";
 constexpr const char* infoButton = "989,17";
+// A bare spot of the editor's background, the "Parameters Copied" box's OK, and the Close of the
+// editor's own dialog (480 x 240, centred).
+constexpr const char* background = "500,580";
+constexpr const char* copiedBoxOk = "500,362";
+constexpr const char* dialogClose = "680,385";
 // The mini layout (1000 x 180): MINI, and the ANALYZER, SIDECHAIN and UTILITY buttons, each with
 // the middle of the spot its window takes on a 1366 x 768 screen (the host's window at 20,20),
 // which the run waits for before the next click.
@@ -179,6 +185,38 @@ TEST_P (HostedWindows, TheThreeFloatingWindowsOnA1366x768ScreenCoverNeitherEachO
         for (size_t j = i + 1; j < floating.size(); ++j)
             EXPECT_FALSE (w.intersects (floating[j])) << w.toString() << " and " << floating[j].toString();
     }
+}
+
+// Ctrl+C, the "Parameters Copied" box closed with Return and with a click on its OK, and the
+// editor's own dialog ("Cannot Save") closed with its Close: each time the next shortcut reaches
+// the editor. Between copy and paste the host moves THRESHOLD, and the paste puts it back.
+TEST_P (HostedWindows, AfterABoxOrWindowClosesTheEditorHasTheKeysAgain)
+{
+    const auto format = formatArgument (GetParam());
+    const auto folder = freshTestFolder ("hosted-keys-back-" + format);
+
+    const auto copyAndPaste = [] (juce::StringArray closing) {
+        juce::StringArray steps { "--key", "Control+c", "--await-covered", middle };
+        steps.addArray (closing);
+        steps.addArray ({ "--await-uncovered", middle, "--host-write", "threshold=-30", "--await-value", "threshold=-30",
+                          "--key", "Control+v", "--await-value", "threshold=-12" });
+        return steps;
+    };
+    juce::StringArray steps { "--print-only", "--open-editor", "--log-traffic", "--step-settle", stepSettleMs, "--click", background };
+    steps.addArray (copyAndPaste ({ "--key", "Return" }));
+    steps.addArray (copyAndPaste ({ "--click", copiedBoxOk }));
+    // "Save preset" on the factory preset: the dialog says it cannot.
+    steps.addArray (chooseAction (5));
+    steps.addArray ({ "--await-covered", middle, "--click", dialogClose, "--await-uncovered", middle });
+    steps.addArray (copyAndPaste ({ "--key", "Return" }));
+
+    const DisplayLock turn;
+    const WindowManager manager (folder);
+    ASSERT_TRUE (manager.failure.isEmpty()) << manager.failure;
+    const auto run = runTestHost (GetParam(), steps, folder);
+    // Every paste was heard: a Ctrl+V or Ctrl+C lost after a box would have left a wait unmet.
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+    EXPECT_TRUE (run.errors.contains ("savePreset: Extracted preset name = 'Default'")) << run.summary();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedWindows, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
