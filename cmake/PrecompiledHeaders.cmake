@@ -37,6 +37,7 @@ function(quillmarsh_precompile_framework target)
     # They ask the framework's header for its X11 declarations, which the shared header leaves out.
     set_source_files_properties("${PROJECT_SOURCE_DIR}/Source/platform/X11QueueWake.cpp"
         "${PROJECT_SOURCE_DIR}/Source/platform/X11PressTimes.cpp"
+        "${PROJECT_SOURCE_DIR}/Source/platform/X11Focus.cpp"
         TARGET_DIRECTORY ${target}
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()

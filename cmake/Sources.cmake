@@ -235,6 +235,8 @@ set(QUILLMARSH_PLATFORM_SOURCES
     Source/platform/UserFolders.cpp
     Source/platform/UserFolders.h
     Source/platform/WebAddresses.h
+    Source/platform/X11Focus.cpp
+    Source/platform/X11Focus.h
     Source/platform/X11PressTimes.cpp
     Source/platform/X11PressTimes.h
     Source/platform/X11QueueWake.cpp

@@ -1,13 +1,16 @@
 #include "controls/KeysGoBack.h"
 
+#include "platform/X11Focus.h"
+
 #include <algorithm>
 #include <vector>
 
 namespace
 {
-// A window manager that saw the keys leave the closing window may hand them, a moment later, to
-// a window of its own: for that moment they are taken back whenever they leave the component
-// they were given back to. One for the program (message thread only).
+// A window manager that saw the keys leave the closing window may hand them later, on a busy
+// machine much later, to no program or to the host's window around the editor: unless they went
+// to another window first (the person's click elsewhere), they are taken back once. One for the
+// program (message thread only).
 class HeldForAMoment : private juce::Timer, public juce::DeletedAtShutdown
 {
 public:
@@ -26,18 +29,27 @@ private:
     void timerCallback() override
     {
         auto* target = held.getComponent();
-        if (target == nullptr || ! target->isShowing() || juce::Time::getMillisecondCounter() - heldSince > holdMs)
+        auto* peer = target != nullptr && target->isShowing() ? target->getPeer() : nullptr;
+        const bool wentToAProgram = peer != nullptr && ! peer->isFocused()
+                                    && ! quillmarsh::keyboardFocusIsNowhereElseThanAround (peer->getNativeHandle());
+        if (peer == nullptr || wentToAProgram || juce::Time::getMillisecondCounter() - heldSince > holdMs)
         {
             stopTimer();
             held = nullptr;
             return;
         }
-        if (auto* peer = target->getPeer(); peer != nullptr && ! peer->isFocused())
+        // The manager falls back once: taken back once, the keys then go wherever the person puts them.
+        if (! peer->isFocused())
+        {
+            stopTimer();
+            held = nullptr;
             target->grabKeyboardFocus();
+        }
     }
 
     static constexpr int lookEveryMs = 20;
-    static constexpr juce::uint32 holdMs = 500;
+    // Longer than a busy window manager takes to fall back; a click elsewhere ends it sooner.
+    static constexpr juce::uint32 holdMs = 3000;
     juce::Component::SafePointer<juce::Component> held;
     juce::uint32 heldSince = 0;
 };
