@@ -91,7 +91,8 @@ class HostedWindows : public ::testing::TestWithParam<HostedFormat>
 };
 
 // A box left open ("Cannot Delete"), then "Save as...": the name window is the window on top,
-// and the name typed into it and a click on its OK save the preset.
+// and the name typed into it and a click on its OK save the preset. "Save preset" then answers
+// with the same "Preset Saved" box, its OK in the same place.
 TEST_P (HostedWindows, ANameWindowOpenedWhileABoxIsUpTakesTheClicksAndKeys)
 {
     const auto format = formatArgument (GetParam());
@@ -105,8 +106,12 @@ TEST_P (HostedWindows, ANameWindowOpenedWhileABoxIsUpTakesTheClicksAndKeys)
     steps.addArray (chooseAction (4));
     // The box goes as the name window comes: the keys and the click wait for the name window.
     steps.addArray ({ "--await-uncovered", boxOnly, "--await-covered", nameField, "--type", "boxed", "--click", nameOk,
-                      "--await-uncovered", nameWindowTop, "--await-covered", savedBoxOk, "--click", savedBoxOk, "--await-uncovered",
-                      savedBoxOk });
+                      "--await-uncovered", nameWindowTop, "--await-covered", savedBoxOk, "--grab-screen",
+                      picture ("preset-saved-after-save-as-" + format + ".png").getFullPathName(), "--click", savedBoxOk,
+                      "--await-uncovered", savedBoxOk });
+    steps.addArray (chooseAction (5));
+    steps.addArray ({ "--await-covered", savedBoxOk, "--grab-screen", picture ("preset-saved-after-save-preset-" + format + ".png").getFullPathName(),
+                      "--click", savedBoxOk, "--await-uncovered", savedBoxOk });
 
     const DisplayLock turn;
     const WindowManager manager (folder);
@@ -114,6 +119,7 @@ TEST_P (HostedWindows, ANameWindowOpenedWhileABoxIsUpTakesTheClicksAndKeys)
     const auto run = runTestHost (GetParam(), steps, folder);
     EXPECT_TRUE (run.status.succeeded()) << run.summary();
     EXPECT_TRUE (userFolder.getChildFile ("boxed.qmp").existsAsFile()) << run.summary();
+    EXPECT_TRUE (run.errors.contains ("Preset saved successfully: boxed")) << run.summary();
 }
 
 // The editor well away from the screen's corner: the info window opens over it, its title bar
