@@ -8,9 +8,9 @@
 namespace
 {
 // A window manager that saw the keys leave the closing window may hand them later, on a busy
-// machine much later, to no program or to the host's window around the editor: unless they went
-// to another window first (the person's click elsewhere), they are taken back once. One for the
-// program (message thread only).
+// machine much later, and more than once, to no program or to the host's window around the
+// editor: for a while they are taken back each time, until they go to another window (the
+// person's click elsewhere). One for the program (message thread only).
 class HeldForAMoment : private juce::Timer, public juce::DeletedAtShutdown
 {
 public:
@@ -38,13 +38,8 @@ private:
             held = nullptr;
             return;
         }
-        // The manager falls back once: taken back once, the keys then go wherever the person puts them.
         if (! peer->isFocused())
-        {
-            stopTimer();
-            held = nullptr;
             target->grabKeyboardFocus();
-        }
     }
 
     static constexpr int lookEveryMs = 20;
