@@ -39,7 +39,12 @@ private:
             return;
         }
         if (! peer->isFocused())
+        {
+            // The framework may still name the target as focused, having seen the window get the
+            // keys only after they had left again: its own grab would then do nothing.
+            peer->grabFocus();
             target->grabKeyboardFocus();
+        }
     }
 
     static constexpr int lookEveryMs = 20;
@@ -68,8 +73,8 @@ KeysGoBack::KeysGoBack (juce::Component& windowToFollow) : window (&windowToFoll
 {
     followed().push_back (this);
     windowToFollow.addComponentListener (this);
-    if (windowToFollow.isVisible())
-        noteWhereTheKeysAre();
+    // Noted before it shows too: a window may take the keys as it shows, before it says it shows.
+    noteWhereTheKeysAre();
 }
 
 KeysGoBack::~KeysGoBack()

@@ -10,6 +10,7 @@
 #include "helpers/BuildPaths.h"
 #include "helpers/DisplayLock.h"
 
+#include "editor/EditorLayout.h"
 #include "platform/UserFolders.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +49,9 @@ constexpr const char* copiedBoxOk = "500,362";
 constexpr const char* dialogClose = "680,385";
 // The mini layout (1000 x 180): MINI, and the ANALYZER, SIDECHAIN and UTILITY buttons, each with
 // the middle of the spot its window takes on a 1366 x 768 screen (the host's window at 20,20),
-// which the run waits for before the next click.
+// which the run waits for before the next click: three in a row, a gap apart.
 constexpr const char* miniButton = "35,17";
-constexpr std::pair<const char*, const char*> panelButtons[] { { "895,160", "580,430" }, { "840,160", "988,430" }, { "615,160", "180,430" } };
+constexpr std::pair<const char*, const char*> panelButtons[] { { "895,160", "588,430" }, { "840,160", "180,430" }, { "615,160", "996,430" } };
 
 // The menu opens on its current row: from there "Delete preset..." is three rows up, "Save as..." four.
 juce::StringArray chooseAction (int rowsUp)
@@ -151,8 +152,9 @@ TEST_P (HostedWindows, TheInfoWindowOpensOverTheEditorWhereverTheHostsWindowIs)
     EXPECT_TRUE (editor.contains (*info)) << info->toString() << " over " << editor.toString();
 }
 
-// On a 1366 x 768 screen, mini mode's three floating windows opened one after another.
-TEST_P (HostedWindows, TheThreeFloatingWindowsOnA1366x768ScreenCoverNeitherEachOtherNorTheEditor)
+// On a 1366 x 768 screen, mini mode's three floating windows opened one after another, each a gap
+// apart from the others and the editor.
+TEST_P (HostedWindows, TheThreeFloatingWindowsOnA1366x768ScreenStandAGapApartFromEachOtherAndTheEditor)
 {
     const auto format = formatArgument (GetParam());
     const auto folder = freshTestFolder ("hosted-floating-" + format);
@@ -186,10 +188,11 @@ TEST_P (HostedWindows, TheThreeFloatingWindowsOnA1366x768ScreenCoverNeitherEachO
     for (size_t i = 0; i < floating.size(); ++i)
     {
         const auto& w = floating[i];
+        const auto around = w.expanded (quillmarsh::editorlayout::floatingWindowGap);
         EXPECT_TRUE (screen.contains (w)) << w.toString();
-        EXPECT_FALSE (w.intersects (*host)) << w.toString() << " over the editor " << host->toString();
+        EXPECT_FALSE (around.intersects (*host)) << w.toString() << " by the editor " << host->toString();
         for (size_t j = i + 1; j < floating.size(); ++j)
-            EXPECT_FALSE (w.intersects (floating[j])) << w.toString() << " and " << floating[j].toString();
+            EXPECT_FALSE (around.intersects (floating[j])) << w.toString() << " and " << floating[j].toString();
     }
 }
 
@@ -201,11 +204,15 @@ TEST_P (HostedWindows, AfterABoxOrWindowClosesTheEditorHasTheKeysAgain)
     const auto format = formatArgument (GetParam());
     const auto folder = freshTestFolder ("hosted-keys-back-" + format);
 
-    const auto copyAndPaste = [] (juce::StringArray closing) {
+    // Each round the host writes another value, and the paste waits until the plug-in has it: a
+    // paste that came first would be written over by it.
+    int hostWrites = 0;
+    const auto copyAndPaste = [&hostWrites] (juce::StringArray closing) {
+        const auto written = "threshold=" + juce::String (-30 - hostWrites++);
         juce::StringArray steps { "--key", "Control+c", "--await-covered", middle };
         steps.addArray (closing);
-        steps.addArray ({ "--await-uncovered", middle, "--host-write", "threshold=-30", "--await-value", "threshold=-30",
-                          "--key", "Control+v", "--await-value", "threshold=-12" });
+        steps.addArray ({ "--await-uncovered", middle, "--host-write", written, "--await-value", written, "--await-log",
+                          written + "dB", "--key", "Control+v", "--await-value", "threshold=-12" });
         return steps;
     };
     juce::StringArray steps { "--print-only", "--open-editor", "--log-traffic", "--step-settle", stepSettleMs, "--click", background };
