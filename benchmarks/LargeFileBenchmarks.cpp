@@ -292,7 +292,7 @@ void stepOver (benchmark::State& state, bool unloadable)
         e.currentLoadedPresetName = start;
         state.ResumeTiming();
         e.loadNextPreset();
-        landed = e.currentLoadedPresetName;
+        landed = e.currentLoadedPresetName.get();
     }
     if (landed != (unloadable ? juce::String ("Loadable 0") : "User preset " + juce::String (entries - 1)))
         state.SkipWithError ("the step did not land on the next loadable preset");

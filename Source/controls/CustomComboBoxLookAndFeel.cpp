@@ -193,7 +193,8 @@ void CustomComboBoxLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label
                                                              return rowTextWidth (text, options.withHeight (height));
                                                          });
     g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
-    drawRowText (g, fitted.text, area, options.withHeight (fitted.height));
+    drawRowText (g, fitted.text, area,
+                 options.withHeight (fitted.height).withHorizontalScale (options.horizontalScale * fitted.horizontalScale));
 
     g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     g.drawRect (label.getLocalBounds());

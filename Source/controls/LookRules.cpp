@@ -61,23 +61,28 @@ juce::Path comboArrow (int width, int height)
 FieldText fitFieldText (const juce::String& text, const juce::String& leadIn, float width, float usualHeight,
                         const TextWidth& widthOf)
 {
-    // Heights are tried in quarter pixels, largest first.
+    // Heights are tried in quarter pixels, largest first; a squeezed text keeps a hair of room,
+    // so that rounding never turns its last letters into an ellipsis.
     constexpr float heightStep = 0.25f;
-    const auto largestFitting = [&] (const juce::String& candidate, float smallest) -> std::optional<float> {
+    constexpr float squeezeMargin = 0.995f;
+    const auto smallest = usualHeight * fieldTextSmallestScale;
+    const auto fitting = [&] (const juce::String& candidate) -> std::optional<FieldText> {
         for (float h = usualHeight; h >= smallest - heightStep / 2.0f; h -= heightStep)
             if (widthOf (candidate, h) <= width)
-                return h;
+                return FieldText { candidate, h };
+        const auto atSmallest = widthOf (candidate, smallest);
+        if (atSmallest > 0.0f && width / atSmallest >= narrowestTextScale)
+            return FieldText { candidate, smallest, width / atSmallest * squeezeMargin };
         return std::nullopt;
     };
 
-    if (const auto h = largestFitting (text, usualHeight * wholeTextSmallestScale))
-        return { text, *h };
+    if (const auto whole = fitting (text))
+        return *whole;
 
     const bool hasLeadIn = leadIn.isNotEmpty() && text.startsWith (leadIn) && text.length() > leadIn.length();
     const auto name = hasLeadIn ? text.substring (leadIn.length()).trimStart() : text;
-    const auto smallest = usualHeight * fieldTextSmallestScale;
-    if (const auto h = largestFitting (name, smallest))
-        return { name, *h };
+    if (const auto alone = fitting (name))
+        return *alone;
 
     return { name, smallest }; // drawn with an ellipsis
 }

@@ -30,21 +30,24 @@ namespace quillmarsh::looks
 // The combo box's downward arrow, 12 by 7 pixels near its right end.
 [[nodiscard]] juce::Path comboArrow (int width, int height);
 
-// What a combo box's field draws for its text in a given width. The whole text at the usual
-// height while it fits, else a little smaller; then the text after its lead-in (the preset
-// box's "Current: ") at the usual height, then smaller down to the smallest height. Only a
-// name that fits at none of these is shortened, with an ellipsis, at the smallest height.
+// What a combo box's field draws for its text in a given width: the whole text, lead-in and
+// all (the preset box's "Current: "), at the usual height while it fits, else smaller down to
+// the smallest height, then narrower down to the narrowest scale; so every name the box can
+// hold reads in the one form. Only a name too long for that goes without its lead-in, tried the
+// same way, and only a name too long even alone is shortened, with an ellipsis, at the
+// smallest height.
 struct FieldText
 {
     juce::String text;
     float height = 0;
+    float horizontalScale = 1.0f;
 };
 
 // The width of a text drawn at a height.
 using TextWidth = std::function<float (const juce::String& text, float height)>;
 
-inline constexpr float wholeTextSmallestScale = 0.85f; // of the usual height, lead-in kept
-inline constexpr float fieldTextSmallestScale = 0.75f; // of the usual height, for the name alone
+inline constexpr float fieldTextSmallestScale = 0.75f; // of the usual height
+inline constexpr float narrowestTextScale = 0.65f;    // of the text's usual width, at the smallest height
 
 [[nodiscard]] FieldText fitFieldText (const juce::String& text, const juce::String& leadIn, float width, float usualHeight,
                                       const TextWidth& widthOf);

@@ -110,7 +110,6 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     juce::Logger::writeToLog ("Window Mode: Integrated/Floating (DAW menu bar should be visible)");
 
     undoDebounceTimer = std::make_unique<UndoDebounceTimer> (*this);
-    currentLoadedPresetName = presetNameSharedWithInstance = audioProcessor.getCurrentPresetName();
 
     for (const auto& id : listenedParameterIds())
         guarded ([&] { audioProcessor.apvts.addParameterListener (id, this); });

@@ -589,13 +589,50 @@ public:
     void noteStateSeen (UndoState shown);
     UndoState seenUndoState;
     bool seenUndoStateIsShown = false, seenUndoStateKeptForChange = false;
+    // The values (0 to 1), from before the last UNDO, of the parameters it moved. A host that
+    // holds one of them (an automation lane in Play) writes it back at once: that write puts
+    // back no change of the user's, and the state the UNDO brought is then no step to keep, or
+    // the next UNDO would only undo the host's write.
+    std::map<juce::String, float> valuesBeforeUndo;
+    void rememberValuesBeforeUndo (const juce::ValueTree& before);
+    enum class ChangeSinceShown
+    {
+        none,
+        hostPutBack,
+        other
+    };
+    [[nodiscard]] ChangeSinceShown changeSinceShown (const juce::ValueTree& live) const;
+    // Takes the host's writing back as shown: true when that (or nothing) is what changed.
+    bool followHostPutBack();
 
-    // The name of the preset last loaded or saved. The instance keeps it for the next editor:
-    // each rebuild of the dropdown hands it over, and a name the instance took from a restored
-    // session is taken up at the next tick.
-    juce::String currentLoadedPresetName;
-    juce::String presetNameSharedWithInstance;
-    void shareCurrentPresetName();
+    // The name of the preset that runs, read from and written to the instance, which alone
+    // keeps it (so a reopened editor, a restored session and a host's program change name it
+    // too): the editor keeps no copy that could go stale.
+    class InstancePresetName
+    {
+    public:
+        explicit InstancePresetName (PluginProcessor& p) : processor (p) {}
+        InstancePresetName& operator= (const juce::String& name);
+        [[nodiscard]] juce::String get() const;
+        [[nodiscard]] juce::String trim() const { return get().trim(); }
+        [[nodiscard]] bool isEmpty() const { return get().isEmpty(); }
+        [[nodiscard]] bool isNotEmpty() const { return get().isNotEmpty(); }
+        friend bool operator== (const InstancePresetName& a, const juce::String& b) { return a.get() == b; }
+        friend bool operator== (const InstancePresetName& a, const char* b) { return a.get() == b; }
+        friend bool operator!= (const InstancePresetName& a, const juce::String& b) { return a.get() != b; }
+        friend bool operator!= (const InstancePresetName& a, const char* b) { return a.get() != b; }
+
+    private:
+        PluginProcessor& processor;
+        JUCE_DECLARE_NON_COPYABLE (InstancePresetName)
+    };
+    InstancePresetName currentLoadedPresetName { audioProcessor };
+    // Names what runs without writing a value (a save under a name, a delete): the state shown
+    // goes by the new name from now on, so an undo step kept from it brings the name back too.
+    void nameWhatRuns (const juce::String& name);
+    // The dropdown's first row follows a name the instance took while no editor wrote it (a
+    // restored session, a host's program change).
+    void followInstancePresetName();
     // Where in the step list the last step landed: a name listed twice, or once as a factory
     // and once as a user preset, is stepped on from the row the step reached, not from its
     // first row. Only used while that row still holds the current name.

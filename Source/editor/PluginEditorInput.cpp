@@ -16,6 +16,8 @@
 namespace
 {
 constexpr juce::uint32 editorBackground = 0xFF2C2C2C;
+// The copy buffer keeps the name of what was copied beside the values, as a saved session does.
+const juce::Identifier copiedPresetName ("presetName");
 constexpr juce::uint32 wordmarkGrey = 0xFF808080;
 constexpr float wordmarkLetterHeight = 18.0f;
 constexpr float wordmarkBandHeight = 20.0f;
@@ -219,6 +221,8 @@ void PluginEditor::copyParameters()
     {
         // The state as it is now: the tree the framework keeps is refreshed only lazily.
         copiedParameters = audioProcessor.apvts.copyState();
+        // The values go by the name they had: a paste names what it sets by it.
+        copiedParameters.setProperty (copiedPresetName, currentLoadedPresetName.get(), nullptr);
         hasCopiedParameters = true;
         juce::Logger::writeToLog ("Parameters copied to clipboard");
         showAlertBox (juce::MessageBoxIconType::InfoIcon, "Parameters Copied",
@@ -263,7 +267,9 @@ void PluginEditor::pasteParameters()
                 if (! quillmarsh::presets::holdsValue (*parameter, value, value))
                     writeAsOneGesture (*parameter, juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (value)));
             }
+            currentLoadedPresetName = copiedParameters.getProperty (copiedPresetName).toString();
         }
+        setupPresetDropdown();
         audioProcessor.updateParameters();
         audioProcessor.updateHostDisplay();
         updateUIFromParametersComplete();

@@ -139,7 +139,7 @@ void PluginEditor::setupPresetComponents()
     addAndMakeVisible (copySlotButton);
 
     presetDropdown.setLookAndFeel (&comboBoxLookAndFeel);
-    // The box is narrow: it may show the current preset's whole name without the lead-in.
+    // The box is narrow: only a name too long for it with the lead-in is shown without it.
     comboBoxLookAndFeel.setDroppableLeadIn (currentRowLeadIn);
     presetDropdown.setEditableText (false);
     presetDropdown.setColour (juce::ComboBox::backgroundColourId, juce::Colour (barBackground));
@@ -267,7 +267,9 @@ void PluginEditor::initializeNewPresetSystem()
 
 void PluginEditor::handleNewPresetLoaded (const juce::String& presetName)
 {
-    presetDropdown.setText (presetName, juce::dontSendNotification);
+    // What runs is that preset now: a load the editor asked for names it inside its own write.
+    currentLoadedPresetName = presetName;
+    setupPresetDropdown();
 
     // The store wrote the values itself. A load the editor asked for has recorded its one undo
     // step already; one the store made on its own earns none, not even the settled-run step.

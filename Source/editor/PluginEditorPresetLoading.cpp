@@ -82,10 +82,10 @@ bool PluginEditor::tryLoadFactoryPreset (const juce::String& name)
                     rel1Knob.setValue (release->load(), juce::dontSendNotification);
                 rel1Knob.setTextValueSuffix (" ms");
                 releaseLabel.setText ("RELEASE", juce::dontSendNotification);
+                // The name goes with the values: the state shown from now on is the preset.
+                currentLoadedPresetName = name;
             }
 
-            currentLoadedPresetName = name;
-            presetDropdown.setText (name, juce::dontSendNotification);
             setupPresetDropdown();
             log ("Factory preset loaded: " + name);
         }
@@ -93,7 +93,7 @@ bool PluginEditor::tryLoadFactoryPreset (const juce::String& name)
         {
             log ("Failed to load factory preset, using default: " + name);
             loadDefaultPreset();
-            currentLoadedPresetName = "Default";
+            nameWhatRuns ("Default");
             setupPresetDropdown();
         }
 
@@ -166,9 +166,8 @@ void PluginEditor::loadPresetFromValueTree (const juce::String& presetName, cons
         const ScopedEditorWrite writing (*this);
         writePresetValues (values, userThreshold, userRange, userRelease);
         refreshAfterPresetWrite();
+        currentLoadedPresetName = presetName;
     }
-    currentLoadedPresetName = presetName;
-    presetDropdown.setText (presetName, juce::dontSendNotification);
     saveCurrentPresetToSlot();
     log ("Preset loaded from ValueTree: " + presetName);
     setupPresetDropdown();
@@ -237,9 +236,8 @@ bool PluginEditor::tryLoadUserPreset (const juce::String& presetName)
         const ScopedEditorWrite writing (*this);
         writePresetValues (tree, userThreshold, userRange, userRelease);
         refreshAfterPresetWrite();
+        currentLoadedPresetName = name;
     }
-    currentLoadedPresetName = name;
-    presetDropdown.setText (name, juce::dontSendNotification);
     setupPresetDropdown();
     saveCurrentPresetToSlot();
     log ("User preset loaded successfully: " + name);
@@ -320,9 +318,8 @@ void PluginEditor::loadDefaultPreset()
         const ScopedEditorWrite writing (*this);
         writePresetValues (tree, factoryThreshold, factoryRange, factoryRelease);
         refreshAfterPresetWrite();
+        currentLoadedPresetName = "Default";
     }
-    currentLoadedPresetName = "Default";
-    presetDropdown.setText ("Default", juce::dontSendNotification);
     setupPresetDropdown();
     saveCurrentPresetToSlot();
     log ("Default preset loaded successfully");

@@ -56,7 +56,36 @@ juce::String saveFailureText (const juce::String& otherwise, int languageIndex)
         case quillmarsh::presets::SaveProblem::other:
             break;
     }
+    // A cause that waiting or permissions do not explain (out of file handles) is named.
+    if (const auto cause = PresetManager::getInstance().lastProblemCause(); cause.isNotEmpty())
+        return "Failed to save preset:\n\n" + cause + ".";
     return otherwise;
+}
+
+// What a failed delete tells the user: why, and the files it had deleted before it stopped,
+// since the preset may now load from another of its files.
+juce::String deleteFailureText (const juce::String& name, quillmarsh::presets::SaveProblem problem, const juce::String& cause,
+                                const juce::Array<juce::File>& removed)
+{
+    using quillmarsh::presets::SaveProblem;
+    auto text = "Failed to delete preset '" + name + "'";
+    if (problem == SaveProblem::busy)
+        text << ": another program is saving presets at this moment.\n\nPlease try again.";
+    else if (problem == SaveProblem::diskFull)
+        text << ": the disk is full.\n\nFree some space on the disk, then delete again.";
+    else if (cause.isNotEmpty())
+        text << ":\n\n" << cause << ".";
+    else
+        text << ".";
+
+    if (! removed.isEmpty())
+    {
+        juce::StringArray paths;
+        for (const auto& file : removed)
+            paths.add (file.getFullPathName());
+        text << "\n\nDeleted before it stopped: " << paths.joinIntoString (", ") << ".";
+    }
+    return text;
 }
 
 StoredPreset findStoredPreset (PresetManager& library, const juce::String& name)
@@ -192,7 +221,7 @@ void PluginEditor::savePresetWithName (const juce::String& name)
         if (writeUserPresetFile (name, tree))
         {
             log ("Preset saved as: " + name);
-            currentLoadedPresetName = name;
+            nameWhatRuns (name);
             setupPresetDropdown();
             saveUndoState();
             showAlertBox (juce::MessageBoxIconType::InfoIcon, "Preset Saved",
@@ -350,47 +379,43 @@ void PluginEditor::deletePreset()
 
                                  log ("Deleting user preset: " + name);
                                  auto& library = PresetManager::getInstance();
-                                 // A name is one preset: every file that stores it goes, or
-                                 // the next file of that name would be on show in its place.
-                                 bool deleted = false, refused = false;
-                                 const auto deleteEveryFileIn = [&] (const juce::String& category) {
-                                     while (library.deletePresetFile (matched, category))
-                                     {
-                                         log ("Preset deleted from " + (category.isEmpty() ? juce::String ("root directory") : "category: " + category));
-                                         deleted = true;
-                                     }
-                                     // A file left in place (a busy library, a folder or file that could not be
-                                     // looked at), not a file that is not there.
-                                     refused = refused || library.lastSaveProblem() != quillmarsh::presets::SaveProblem::none;
-                                 };
-                                 for (const auto& category : library.getPresetCategories())
-                                     deleteEveryFileIn (category);
-                                 deleteEveryFileIn ({});
-                                 // The list entry alone going would be reported as the preset deleted
-                                 // while its file still stores it.
-                                 if (refused)
+                                 // A name is one preset: every file that stores it goes, or the
+                                 // next file of that name would be on show in its place.
+                                 const auto files = library.deleteEveryPresetFile (matched);
+                                 const auto root = library.getUserPresetsDirectory();
+                                 for (const auto& file : files.removed)
+                                     log ("Preset deleted from " + (file.getParentDirectory() == root ? juce::String ("root directory")
+                                                                    : "category: " + file.getParentDirectory().getFileName()));
+                                 // A place that may store it could not be looked at, or a file that stores
+                                 // it stays: the list entry going alone would be reported as the preset
+                                 // deleted while a file still stores it.
+                                 if (! files.complete())
                                  {
-                                     log ("Failed to delete preset: " + name + ": a file that stores it could not be deleted");
+                                     log ("Failed to delete preset: " + name + ": " + files.problem);
                                      safe->setupPresetDropdown();
-                                     safe->showModernMessageDialog ("Delete Failed", "Failed to delete preset '" + name + "'.", {});
+                                     safe->showModernMessageDialog ("Delete Failed", deleteFailureText (name, files.kind, files.problem, files.removed), {});
                                      return;
                                  }
+                                 bool deleted = ! files.removed.isEmpty();
                                  if (! deleted && library.deletePreset (matched))
                                  {
                                      log ("Preset deleted using legacy system");
                                      deleted = true;
                                  }
+                                 const auto listProblem = library.lastSaveProblem();
                                  // Changed or deleted by another program since it was listed.
-                                 if (! deleted && safe->dropVanishedPreset (matched, "Delete Failed", goneText))
+                                 if (! deleted && listProblem == quillmarsh::presets::SaveProblem::none
+                                     && safe->dropVanishedPreset (matched, "Delete Failed", goneText))
                                      return;
                                  if (! deleted)
                                  {
                                      log ("Failed to delete preset: " + name);
-                                     safe->showModernMessageDialog ("Delete Failed", "Failed to delete preset '" + name + "'.", {});
+                                     safe->showModernMessageDialog ("Delete Failed",
+                                                                    deleteFailureText (name, listProblem, library.lastProblemCause(), {}), {});
                                      return;
                                  }
 
-                                 safe->currentLoadedPresetName = "Default";
+                                 safe->nameWhatRuns ("Default");
                                  safe->setupPresetDropdown();
                                  safe->loadDefaultPreset();
                                  log ("Preset deletion completed: " + name);

@@ -92,6 +92,8 @@ void PluginEditor::refreshAfterSlotLoad()
         freezeButton.setToggleState (false, juce::dontSendNotification);
     }
     updateKnobVisibility (audioProcessor.faderIsAdvanced);
+    // The slot's settings run under the name they had.
+    setupPresetDropdown();
 }
 
 void PluginEditor::handleSlotAClick()
@@ -255,7 +257,7 @@ void PluginEditor::stepPreset (bool forward)
             else if (index.isStoredAt (at) && canLoadUserPreset (target))
             {
                 const auto file = index.userFileOf (target);
-                if (file != juce::File() && ! file.existsAsFile())
+                if (file != juce::File() && quillmarsh::presets::isGone (file))
                 {
                     quillmarsh::presets::forgetPresetFile (file);
                     index.forget();
@@ -273,9 +275,8 @@ void PluginEditor::stepPreset (bool forward)
                 log (prefix + "'" + current + "'" + (from >= 0 ? "" : " (not in the list)") + " to '" + target + "', entry "
                      + juce::String (at + 1) + " of " + juce::String (n)
                      + (attempt > 0 ? ", past " + juce::String (attempt) + " that could not be loaded" : juce::String()));
-                currentLoadedPresetName = target;
+                nameWhatRuns (target);
                 presetStepIndex = at;
-                presetDropdown.setText (target, juce::dontSendNotification);
                 setupPresetDropdown();
                 return;
             }

@@ -98,6 +98,31 @@ bool restoresTheSame (const PluginEditor::UndoState& a, const PluginEditor::Undo
            && a.aGainMode == b.aGainMode && a.analyzerOn == b.analyzerOn && a.sidechainOn == b.sidechainOn;
 }
 
+// The name the dropdown's first row shows: "Default" where no preset is named (or where the
+// name is a text of the menu itself).
+juce::String nameInCurrentRow (const juce::String& name)
+{
+    static const juce::StringArray notAName { "Default preset", factoryCheck(), "User", factoryHeading(), "Save preset",
+                                              "Save as...", "Delete preset..." };
+    const auto current = name.trim();
+    if (current.isEmpty() || notAName.contains (current) || current.startsWith ("Current:"))
+        return "Default";
+    return current;
+}
+
+// A parameter's value in a state tree as the parameter holds it (0 to 1): a host writes these,
+// and two trees are compared in them whatever the parameter's units.
+const juce::Identifier parameterIdProperty ("id");
+float normalisedIn (const juce::RangedAudioParameter& parameter, const juce::ValueTree& state)
+{
+    const auto value = storedValue (state, parameter.paramID);
+    return parameter.convertTo0to1 (value.isVoid() ? parameter.convertFrom0to1 (parameter.getDefaultValue()) : (float) value);
+}
+
+// Values a host writes back are the values it read: equal but for float rounding.
+constexpr float sameValueTolerance = 1.0e-5f;
+bool sameValue (float a, float b) { return std::abs (a - b) <= sameValueTolerance; }
+
 int switchPositionForCode (int code)
 {
     switch (code)
@@ -112,33 +137,34 @@ int switchPositionForCode (int code)
 } // namespace
 
 //==============================================================================
-void PluginEditor::shareCurrentPresetName()
+PluginEditor::InstancePresetName& PluginEditor::InstancePresetName::operator= (const juce::String& name)
 {
-    if (currentLoadedPresetName == presetNameSharedWithInstance)
-    {
-        // Named anew by the instance (a restored session): this editor shows that name.
-        const auto instanceName = audioProcessor.getCurrentPresetName();
-        if (instanceName == presetNameSharedWithInstance)
-            return;
-        currentLoadedPresetName = presetNameSharedWithInstance = instanceName;
+    processor.setCurrentPresetName (name);
+    return *this;
+}
+
+juce::String PluginEditor::InstancePresetName::get() const { return processor.getCurrentPresetName(); }
+
+void PluginEditor::nameWhatRuns (const juce::String& name)
+{
+    currentLoadedPresetName = name;
+    if (seenUndoStateIsShown)
+        seenUndoState.presetName = name;
+}
+
+void PluginEditor::followInstancePresetName()
+{
+    const int row = presetDropdown.indexOfItemId (currentRowId);
+    if (row >= 0 && presetDropdown.getItemText (row) != currentRowLeadIn + nameInCurrentRow (currentLoadedPresetName.get()))
         setupPresetDropdown();
-        return;
-    }
-    presetNameSharedWithInstance = currentLoadedPresetName;
-    audioProcessor.setCurrentPresetName (currentLoadedPresetName);
 }
 
 void PluginEditor::setupPresetDropdown()
 {
-    shareCurrentPresetName();
     auto& index = presetLibraryIndex;
     index.refreshIfChanged (PresetManager::getInstance());
 
-    auto current = currentLoadedPresetName.trim();
-    static const juce::StringArray notAName { "Default preset", factoryCheck(), "User", factoryHeading(), "Save preset",
-                                              "Save as...", "Delete preset..." };
-    if (current.isEmpty() || notAName.contains (current) || current.startsWith ("Current:"))
-        current = "Default";
+    const auto current = nameInCurrentRow (currentLoadedPresetName.get());
 
     const auto installCallbacks = [this] {
         presetDropdown.onChange = [this] { handlePresetDropdownSelection(); };
@@ -245,8 +271,9 @@ bool PluginEditor::dropVanishedPreset (const juce::String& name, const juce::Str
 {
     auto& index = presetLibraryIndex;
     index.refreshIfChanged (PresetManager::getInstance());
-    // A file deleted so lately that its folder's stamps have not moved yet.
-    if (const auto file = index.userFileOf (name); file != juce::File() && ! file.existsAsFile())
+    // A file deleted so lately that its folder's stamps have not moved yet; one that could not
+    // be looked at may still be there.
+    if (const auto file = index.userFileOf (name); file != juce::File() && quillmarsh::presets::isGone (file))
     {
         quillmarsh::presets::forgetPresetFile (file);
         index.forget();
@@ -258,6 +285,10 @@ bool PluginEditor::dropVanishedPreset (const juce::String& name, const juce::Str
         return false;
 
     log ("Preset no longer in the library: " + name);
+    // What runs is no preset of the library now: the dropdown names none, and "Save preset"
+    // writes no file under the gone name.
+    if (currentLoadedPresetName.trim() == name.trim())
+        nameWhatRuns ({});
     setupPresetDropdown();
     // Renamed, overwritten by another preset's copy or deleted: all the editor can see is that no file holds it.
     showModernMessageDialog (title,
@@ -443,6 +474,8 @@ void PluginEditor::saveUndoState()
 
     try
     {
+        // A host's writing back after an UNDO, not yet seen, belongs to the state shown.
+        followHostPutBack();
         // With nothing else under way, the state shown is the one to keep: some handlers run
         // after their button has flipped, and a capture then holds a state nobody saw.
         if (! noteChangeStarting())
@@ -462,7 +495,7 @@ PluginEditor::UndoState PluginEditor::captureUndoState (const juce::ValueTree& p
 {
     UndoState snapshot;
     snapshot.state = parameters.isValid() ? parameters.createCopy() : audioProcessor.apvts.copyState();
-    snapshot.presetName = presetDropdown.getText().trim();
+    snapshot.presetName = currentLoadedPresetName.get();
     snapshot.timestamp = juce::Time::currentTimeMillis();
     snapshot.bypassOn = bypassButton.getToggleState();
     snapshot.reverseOn = reverseButton.getToggleState();
@@ -480,9 +513,13 @@ PluginEditor::UndoState PluginEditor::captureUndoState (const juce::ValueTree& p
 bool PluginEditor::recordUndoState (UndoState snapshot)
 {
     // The settled state after one change is the state before the next: kept once, it is one
-    // step, and the history holds as many changes as it can.
+    // step, and the history holds as many changes as it can. It goes by the newer name (a save
+    // under a name names the same values anew).
     if (! undoHistory.empty() && restoresTheSame (undoHistory.back(), snapshot))
+    {
+        undoHistory.back().presetName = snapshot.presetName;
         return false;
+    }
 
     undoHistory.push_back (std::move (snapshot));
     // Ten changes back from what runs now, which the newest snapshot usually holds.
@@ -498,8 +535,8 @@ bool PluginEditor::noteChangeStarting()
     if (! seenUndoStateIsShown || editorWritingValues > 0 || ! seenUndoState.state.isValid())
         return false;
     seenUndoStateIsShown = false;
-    // The name shown is still the one seen: a change starting has not touched it yet.
-    seenUndoState.presetName = presetDropdown.getText().trim();
+    // A change of its own starts: what the host writes from now on is no putting back.
+    valuesBeforeUndo.clear();
     seenUndoStateKeptForChange = recordUndoState (seenUndoState);
     return true;
 }
@@ -509,6 +546,70 @@ void PluginEditor::noteStateSeen (UndoState shown)
     seenUndoState = std::move (shown);
     seenUndoStateIsShown = true;
     seenUndoStateKeptForChange = false;
+}
+
+void PluginEditor::rememberValuesBeforeUndo (const juce::ValueTree& before)
+{
+    valuesBeforeUndo.clear();
+    const auto after = audioProcessor.apvts.copyState();
+    for (const auto& entry : before)
+    {
+        const auto id = entry.getProperty (parameterIdProperty).toString();
+        if (auto* parameter = audioProcessor.apvts.getParameter (id))
+            if (const auto was = normalisedIn (*parameter, before); was != normalisedIn (*parameter, after))
+                valuesBeforeUndo[id] = was;
+    }
+}
+
+PluginEditor::ChangeSinceShown PluginEditor::changeSinceShown (const juce::ValueTree& live) const
+{
+    bool putBack = false;
+    for (const auto& entry : live)
+    {
+        const auto id = entry.getProperty (parameterIdProperty).toString();
+        auto* parameter = audioProcessor.apvts.getParameter (id);
+        if (parameter == nullptr)
+            continue;
+        const auto now = normalisedIn (*parameter, live);
+        if (sameValue (now, normalisedIn (*parameter, seenUndoState.state)))
+            continue;
+        const auto before = valuesBeforeUndo.find (id);
+        if (before == valuesBeforeUndo.end() || ! sameValue (now, before->second))
+            return ChangeSinceShown::other;
+        putBack = true;
+    }
+    return putBack ? ChangeSinceShown::hostPutBack : ChangeSinceShown::none;
+}
+
+bool PluginEditor::followHostPutBack()
+{
+    if (valuesBeforeUndo.empty() || ! seenUndoStateIsShown || editorWritingValues > 0 || ! seenUndoState.state.isValid())
+        return false;
+
+    auto live = audioProcessor.apvts.copyState();
+    switch (changeSinceShown (live))
+    {
+        case ChangeSinceShown::other:
+            // The user's (or the host's) own change: the undone state it leaves is a step.
+            valuesBeforeUndo.clear();
+            return false;
+        case ChangeSinceShown::none:
+            // Already taken as shown (the knob and the parameter both report one write).
+            return true;
+        case ChangeSinceShown::hostPutBack:
+            break;
+    }
+
+    // Each value is put back once; the state with it is what the user now sees and hears.
+    for (auto it = valuesBeforeUndo.begin(); it != valuesBeforeUndo.end();)
+    {
+        auto* parameter = audioProcessor.apvts.getParameter (it->first);
+        it = parameter != nullptr && sameValue (normalisedIn (*parameter, live), it->second) ? valuesBeforeUndo.erase (it) : std::next (it);
+    }
+    tickCaches.parametersState = live;
+    noteStateSeen (captureUndoState (live));
+    log ("Undo: the host put back what it holds");
+    return true;
 }
 
 void PluginEditor::undoLastAction()
@@ -531,6 +632,10 @@ void PluginEditor::undoLastAction()
         const auto snapshot = undoHistory.back();
         undoHistory.pop_back();
         const auto& state = snapshot.state;
+        // A change still waiting for its settled snapshot is what this undo takes back: its
+        // snapshot, taken after the undo, would hold the undone state as a step of its own.
+        undoPending = false;
+        undoDebounceTimer->stopTimer();
 
         const ScopedEditorWrite writing (*this);
         for (const auto& [id, fallback] : undoneGateValues)
@@ -585,16 +690,18 @@ void PluginEditor::undoLastAction()
         }
         followFocusModeWithGateGraph();
 
+        // What runs now goes by the name it had then (none where it had none).
+        currentLoadedPresetName = snapshot.presetName;
         audioProcessor.updateParameters();
         audioProcessor.updateHostDisplay();
-        if (snapshot.presetName.isNotEmpty())
-            presetDropdown.setText (snapshot.presetName, juce::dontSendNotification);
+        setupPresetDropdown();
 
         updateUIFromParametersComplete();
         updateFaderGraphFromParameters();
         if (waveform != nullptr)
             waveform->repaint();
         saveCurrentPresetToSlot();
+        rememberValuesBeforeUndo (now.state);
         log ("Undo successful: " + snapshot.presetName);
     }
     catch (const std::exception& e)

@@ -392,10 +392,11 @@ void PluginEditor::applyPreviewAsPreset()
         const ScopedEditorWrite writing (*this);
         writePresetValues (previewState.createCopy(), appliedThreshold, appliedRange, appliedRelease);
         refreshAfterPresetWrite();
+        currentLoadedPresetName = name;
     }
     updateUIFromParametersComplete();
     exitPreviewMode();
-    presetDropdown.setText (name, juce::dontSendNotification);
+    setupPresetDropdown();
     saveCurrentPresetToSlot();
     log ("Loaded preset from preview: " + name);
 }

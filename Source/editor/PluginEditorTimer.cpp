@@ -84,7 +84,7 @@ void PluginEditor::runTick()
     followFocusModeWithGateGraph();
     showHostSwitchOnBypass();
     watchParameterState();
-    shareCurrentPresetName();
+    followInstancePresetName();
 
     countTickForNoticeFetch();
 }
@@ -300,7 +300,7 @@ bool PluginEditor::isUndoSnapshotPending()
 
 void PluginEditor::armUndoDebounce()
 {
-    if (editorWritingValues > 0)
+    if (editorWritingValues > 0 || followHostPutBack())
         return;
     noteChangeStarting();
     undoPending = true;

@@ -85,7 +85,8 @@ void NewPresetManager::loadFactoryPresets()
     try
     {
         const auto& file = locations.factoryFile;
-        if (file != juce::File() && file.exists())
+        // Only a file that is not there means the built-in set; a failed look is the read's to tell.
+        if (file != juce::File() && ! quillmarsh::PathStatus::of (file).isMissing())
         {
             loadPresetsFromFile (factoryPresets, file);
         }
@@ -195,9 +196,9 @@ bool NewPresetManager::saveUserPreset (const juce::ValueTree& preset)
         [[maybe_unused]] const auto folderMade = quillmarsh::AtomicFile::createFolder (file.getParentDirectory());
         quillmarsh::AtomicFile::removeEndedTemporariesOf (file);
         const quillmarsh::ProcessLock lock (quillmarsh::ProcessLock::lockFileFor (file));
-        if (lock.refusal().isNotEmpty())
+        if (lock.problem().isNotEmpty())
         {
-            juce::Logger::writeToLog ("Failed to save preset: " + lock.refusal());
+            juce::Logger::writeToLog ("Failed to save preset: " + lock.problem());
             return false;
         }
         if (! lock.isHeld() && ! lock.isUnavailable())

@@ -4,6 +4,7 @@
 
 #include "presets/PresetManager.h"
 #include "util/AtomicFile.h"
+#include "util/PathStatus.h"
 #include "util/SafeXml.h"
 
 #include <algorithm>
@@ -95,6 +96,9 @@ struct KnownFolder
     bool readingBehind = false;
     // The log has said that the folder could not be listed to its end, since it last was.
     bool toldCutShort = false;
+    // What the last listing cut short handed out: the reading then standing, with why it
+    // stands. Handed out again while both are the same, so that readers see no change.
+    std::shared_ptr<const FolderReading> standing, standingOn;
 };
 
 // How a listing of a folder ended.
@@ -177,7 +181,39 @@ std::shared_ptr<const FolderReading> readingOf (const KnownFolder& known, juce::
     reading->presets.reserve (named.size());
     for (const auto* entry : named)
         reading->presets.push_back ({ entry->second.file, entry->second.name });
+    for (const auto& entry : known.files)
+        if (entry.second.unread)
+            reading->unread.add (entry.second.file);
     reading->subFolders = std::move (subFolders);
+    return reading;
+}
+
+// The reading with one file's entry as it now stands, its place found in the order readingOf
+// keeps rather than the whole folder sorted again: a save into a folder of a hundred thousand
+// presets sorted them all.
+std::shared_ptr<const FolderReading> withFileAs (const FolderReading& before, const juce::File& file, const std::string& fileName,
+                                                 const juce::String& name)
+{
+    auto reading = std::make_shared<FolderReading>();
+    reading->subFolders = before.subFolders;
+    reading->unread = before.unread;
+    reading->unread.removeAllInstancesOf (file);
+
+    const auto& presets = before.presets;
+    const auto place = std::lower_bound (presets.begin(), presets.end(), fileName, [] (const PresetFileEntry& entry, const std::string& key) {
+        return entry.file.getFileName().toStdString() < key;
+    });
+    reading->presets.reserve (presets.size() + 1);
+    for (auto entry = presets.begin();; ++entry)
+    {
+        if (entry == place && name.isNotEmpty())
+            reading->presets.push_back ({ file, name });
+        if (entry == presets.end())
+            break;
+        // Its earlier entry, wherever a name the order cannot place put it.
+        if (entry->file != file)
+            reading->presets.push_back (*entry);
+    }
     return reading;
 }
 
@@ -267,7 +303,7 @@ Listing reread (const juce::File& folder, const std::string& path, std::int64_t 
         {
             const bool quiet = old->second.unread && sameStamps (stamp, old->second.stamp);
             auto read = presetNameIn (old->second.file, stamp, quiet);
-            same = same && read.name == old->second.name;
+            same = same && read.name == old->second.name && read.read != old->second.unread;
             old->second.name = std::move (read.name);
             old->second.unread = ! read.read;
         }
@@ -345,13 +381,22 @@ std::shared_ptr<const FolderReading> readFolderNow (const juce::File& folder, co
     }
 
     // A part of the folder is not what it holds: the last whole reading stands until a listing
-    // reaches the end again.
+    // reaches the end again, and says that it is not this one.
     if (! std::exchange (known.toldCutShort, true))
         juce::Logger::writeToLog ("Preset folder could not be read to its end, "
                                   + juce::String (known.reading != nullptr ? "the presets last read there are shown: "
                                                                            : "no presets are shown from it: ")
                                   + folder.getFullPathName() + " - " + error);
-    return known.reading != nullptr ? known.reading : nothing;
+    const auto& base = known.reading != nullptr ? known.reading : nothing;
+    const auto problem = "could not read the folder " + folder.getFullPathName() + ": " + error;
+    if (known.standing == nullptr || known.standing->problem != problem || known.standingOn != base)
+    {
+        auto standing = std::make_shared<FolderReading> (*base);
+        standing->problem = problem;
+        known.standing = std::move (standing);
+        known.standingOn = base;
+    }
+    return known.standing;
 }
 } // namespace
 
@@ -397,7 +442,7 @@ void notePresetFileWritten (const juce::File& file, const juce::String& presetNa
         entry = { file, presetName, stampOf (written, writtenBy), known->second.listings, false };
         // The folder's last listing with this file as written: a save does not list the folder again.
         if (! sameName)
-            known->second.reading = readingOf (known->second, known->second.reading->subFolders);
+            known->second.reading = withFileAs (*known->second.reading, file, fileName, presetName);
         reading = known->second.reading;
     }
     PresetFolderSnapshot::takeInScope (path, reading);
@@ -470,6 +515,12 @@ std::shared_ptr<const FolderReading> readPresetFolder (const juce::File& folder)
     for (auto* snapshot = innermostSnapshot; snapshot != nullptr; snapshot = snapshot->outer)
         snapshot->readings->byPath.emplace (path, reading);
     return reading;
+}
+
+bool isGone (const juce::File& file)
+{
+    const auto status = PathStatus::of (file);
+    return ! status.isFile() && status.kind != PathStatus::Kind::unknown;
 }
 
 std::uint64_t presetFilesParsed() noexcept

@@ -27,6 +27,11 @@ struct FolderReading
     std::vector<PresetFileEntry> presets;
     // The direct sub-folders that are real folders (not links), in name order.
     juce::Array<juce::File> subFolders;
+    // The ".qmp" files that could not be read: any of them may store any name.
+    juce::Array<juce::File> unread;
+    // Why the folder could not be listed to its end this time, naming it; empty when it was.
+    // The rest of the reading is then the last whole one, which may miss what is there now.
+    juce::String problem;
 };
 
 // How long after a change a file's time stamps are trusted to move at the next change: a
@@ -106,6 +111,10 @@ private:
     struct Readings;
     std::unique_ptr<Readings> readings;
 };
+
+// Whether a preset file the memory holds is no longer there to read: missing, or something else
+// in its place. A file that could not be looked at may well be there.
+[[nodiscard]] bool isGone (const juce::File& file);
 
 // How many preset files have been parsed to learn their names since the process started.
 [[nodiscard]] std::uint64_t presetFilesParsed() noexcept;

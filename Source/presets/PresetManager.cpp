@@ -209,6 +209,19 @@ juce::StringArray PresetManager::getPresetNames() const
     return others;
 }
 
+void PresetManager::setLastProblem (quillmarsh::presets::SaveProblem problem, const juce::String& cause)
+{
+    const std::scoped_lock lock (causeMutex);
+    lastProblem.store (problem);
+    lastCause = cause;
+}
+
+juce::String PresetManager::lastProblemCause() const
+{
+    const std::scoped_lock lock (causeMutex);
+    return lastCause;
+}
+
 juce::StringArray PresetManager::getEntryNames() const
 {
     juce::StringArray names;

@@ -87,6 +87,18 @@ enum class SaveProblem
     return SaveProblem::other;
 }
 
+// What a delete of a preset's files came to: the files it removed and, when a place that may
+// store the name could not be looked at or a file storing it could not be removed, why, naming
+// it. A delete stops at its first problem, so the name may then still be stored.
+struct PresetFileDeletion
+{
+    juce::Array<juce::File> removed;
+    juce::String problem;
+    SaveProblem kind = SaveProblem::none; // busy when another program kept the library locked
+
+    [[nodiscard]] bool complete() const noexcept { return problem.isEmpty(); }
+};
+
 // What a factory export wrote: how many of the factory presets, and, when not all, why not.
 struct FactoryExport
 {
@@ -176,7 +188,8 @@ public:
 
     // The category's folder (the user presets folder for an empty category); an invalid file
     // when the category is not one real folder directly inside the user presets folder.
-    [[nodiscard]] juce::File presetFolderFor (const juce::String& category) const;
+    // `problem`, when given, is set when the folder could not be looked at (naming it).
+    [[nodiscard]] juce::File presetFolderFor (const juce::String& category, juce::String* problem = nullptr) const;
 
     // Writes the preset's file (name, category, version, creation time, then the state's
     // values); true only when the file was written whole.
@@ -195,9 +208,16 @@ public:
     // Names of the preset files of one category folder (the top folder for an empty one).
     [[nodiscard]] juce::StringArray getPresetsInCategoryFileBased (const juce::String& category) const;
 
-    // Deletes the preset's own file, confirmed under the library's lock to store exactly that
-    // name; false when it has none, it could not be deleted or the library stayed busy.
+    // Deletes the files of the category's folder (the top folder for an empty one) that store
+    // exactly that name, each confirmed under the library's lock and tried once; true when one
+    // was deleted. When a file of the name may be left there (the folder or a file in it could
+    // not be looked at, a file could not be deleted, the library stayed busy) the last problem
+    // and its cause say why.
     bool deletePresetFile (const juce::String& name, const juce::String& category);
+
+    // The same in every category folder, in getPresetCategories' order, then in the top
+    // folder, stopping at the first place where a file of the name may be left.
+    [[nodiscard]] quillmarsh::presets::PresetFileDeletion deleteEveryPresetFile (const juce::String& name);
 
     // The file that loading that name reads: the first file storing exactly that name in the
     // category folders (in getPresetCategories' order), then in the user presets folder itself;
@@ -236,6 +256,10 @@ public:
     // Why the last savePreset, deletePreset or savePresetToFile of this process did not write
     // its file; none after one that did.
     [[nodiscard]] quillmarsh::presets::SaveProblem lastSaveProblem() const noexcept { return lastProblem.load(); }
+
+    // The cause of that problem as the user is told it, naming the file or folder, where one
+    // is known beyond its kind; empty otherwise.
+    [[nodiscard]] juce::String lastProblemCause() const;
 
     // Favourite preset names, read once at construction and read without the lock afterwards:
     // the favourites file's lines that are not empty, each name once, in the file's order.
@@ -300,7 +324,25 @@ protected:
     // Keeps a copy of the list file (at most a few) before a save removes entries it had read.
     void keepCopyBeforeOverwriting (const juce::File& listFile) const;
 
-    void setLastProblem (quillmarsh::presets::SaveProblem problem) noexcept { lastProblem.store (problem); }
+    void setLastProblem (quillmarsh::presets::SaveProblem problem, const juce::String& cause = {});
+
+    // The delete in one folder, added to `outcome` (PresetManagerUserFiles.cpp).
+    void deleteFilesIn (const juce::String& category, const juce::String& name, quillmarsh::presets::PresetFileDeletion& outcome);
+
+    // What removing one file of a folder's listing came to.
+    enum class Removed
+    {
+        yes,
+        no,        // gone already
+        otherName, // it stores another name now
+        failed     // the outcome says why
+    };
+
+    // Removes the file when, read now, it stores exactly that name.
+    [[nodiscard]] Removed removeIfStoring (const juce::File& file, const juce::String& name, quillmarsh::presets::PresetFileDeletion& outcome);
+
+    static void failDeletion (quillmarsh::presets::PresetFileDeletion& outcome, const juce::String& problem,
+                              quillmarsh::presets::SaveProblem kind = quillmarsh::presets::SaveProblem::other);
 
     std::vector<Preset> presets;
     std::vector<std::function<void()>> changeListeners;
@@ -309,6 +351,8 @@ private:
     const juce::String factoryPresetXml;
 
     std::atomic<quillmarsh::presets::SaveProblem> lastProblem { quillmarsh::presets::SaveProblem::none };
+    mutable std::mutex causeMutex;
+    juce::String lastCause;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

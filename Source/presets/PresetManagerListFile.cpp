@@ -296,10 +296,11 @@ bool PresetManager::writeListFile (const juce::String& changedName, std::unique_
     // Read, change and write as one step across processes: without the lock another
     // process's rename can land between this read and this write, and its entries are lost.
     const quillmarsh::ProcessLock lock (quillmarsh::ProcessLock::lockFileFor (file));
-    if (lock.refusal().isNotEmpty())
+    if (lock.problem().isNotEmpty())
     {
         log ("Failed to write preset file: " + file.getFullPathName());
-        log ("Preset list file kept as it was: " + lock.refusal());
+        log ("Preset list file kept as it was: " + lock.problem());
+        setLastProblem (SaveProblem::other, lock.problem());
         return false;
     }
     if (! lock.isHeld() && ! lock.isUnavailable())

@@ -185,34 +185,6 @@ NameCheck checkNameIn (const juce::File& file, const juce::String& name)
                                                                                                  : NameCheck::other;
 }
 
-// The file in the folder that stores exactly this name, read now to confirm it: the folder's
-// memory may be older than a change another program made to the file in place.
-juce::File confirmedFileIn (const juce::File& folder, const juce::String& name, bool& unread)
-{
-    unread = false;
-    // A second look, once the memory of a file that no longer matched has been dropped.
-    constexpr int looks = 2;
-    for (int look = 0; look < looks; ++look)
-    {
-        const auto file = storedFileIn (folder, name);
-        if (file == juce::File())
-            return file;
-        const auto document = SafeXml::readFile (file, maximumPresetFileBytes);
-        if (document.root != nullptr && document.root->getStringAttribute (nameProperty) == name)
-            return file;
-        if (document.state == SafeXml::FileDocument::State::notRead)
-        {
-            // Unconfirmed is not confirmed: nothing is deleted, and the file stays listed.
-            log ("Preset file not read, so not deleted: " + file.getFullPathName() + " - " + document.error);
-            unread = true;
-            return {};
-        }
-        log ("Preset file no longer stores '" + name + "': " + file.getFullPathName());
-        forgetPresetFile (file);
-    }
-    return {};
-}
-
 // What a save reads of its folder before it takes the lock: reading every preset file takes
 // seconds in a large library, and no other process's save may wait for that.
 struct FolderIndex
@@ -408,9 +380,7 @@ juce::String PresetManager::sanitizeFileName (const juce::String& name) const
     return fileNameFor (name);
 }
 
-// The folder of a category (the user presets folder itself for none); an invalid file when
-// the category is not one folder directly inside it.
-juce::File PresetManager::presetFolderFor (const juce::String& category) const
+juce::File PresetManager::presetFolderFor (const juce::String& category, juce::String* problem) const
 {
     const auto root = getUserPresetsDirectory();
 
@@ -420,6 +390,8 @@ juce::File PresetManager::presetFolderFor (const juce::String& category) const
     // A category folder that is a link could lead anywhere, and one that could not be looked at may be one.
     const auto folder = root.getChildFile (category);
     const auto status = PathStatus::ofLinkItself (folder);
+    if (problem != nullptr)
+        *problem = status.problem (folder);
     if (! isUsableCategory (category) || ! (status.isFolder() || status.isMissing()) || folder.getParentDirectory() != root)
         return {};
 
@@ -469,9 +441,10 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
         // Finding the name's file and writing it is one step across processes: two saving the
         // same new name at once must end with one file of that name, not one each.
         auto lock = std::make_unique<ProcessLock> (ProcessLock::lockFileFor (getUserPresetsDirectory()));
-        if (lock->refusal().isNotEmpty())
+        if (lock->problem().isNotEmpty())
         {
-            log ("Preset not saved: " + lock->refusal());
+            log ("Preset not saved: " + lock->problem());
+            setLastProblem (SaveProblem::other, lock->problem());
             return false;
         }
         if (! lock->isHeld() && ! lock->isUnavailable())
@@ -509,9 +482,12 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
         if (const auto problem = writePresetFile (tree, target.file); problem != AtomicFile::Problem::none)
         {
             setLastProblem (saveProblemFor (problem));
-            // The empty file that held the name for this save is no preset.
-            if (const auto left = target.claimed ? PathStatus::ofLinkItself (target.file) : PathStatus(); left.isFile() && left.size == 0)
-                target.file.deleteFile();
+            // The empty file that held the name for this save is no preset; one it could not
+            // remove is taken by the next save of the name.
+            juce::String removalError;
+            if (const auto left = target.claimed ? PathStatus::ofLinkItself (target.file) : PathStatus(); left.isFile() && left.size == 0
+                && AtomicFile::remove (target.file, removalError) == AtomicFile::Removal::failed)
+                log ("Preset file left empty: " + removalError);
             return false;
         }
 
@@ -626,71 +602,148 @@ juce::StringArray PresetManager::getPresetsInCategoryFileBased (const juce::Stri
 
 bool PresetManager::deletePresetFile (const juce::String& name, const juce::String& category)
 {
-    // No file of the name is no problem; a file that stays in place is.
-    setLastProblem (SaveProblem::none);
+    PresetFileDeletion outcome;
     try
     {
-        const auto folder = presetFolderFor (category);
-        if (folder == juce::File())
-            return false;
-
-        // The file is confirmed to store the name and deleted as one step across processes: no
-        // save of another may put a preset under that file name in between.
-        auto lock = std::make_unique<ProcessLock> (ProcessLock::lockFileFor (getUserPresetsDirectory()));
-        // Trying again cannot help here: the folder's owner has to let this user read it.
-        if (lock->refusal().isNotEmpty())
-        {
-            log ("Preset file not deleted: " + lock->refusal());
-            setLastProblem (SaveProblem::other);
-            return false;
-        }
-        if (! lock->isHeld() && ! lock->isUnavailable())
-        {
-            log ("Preset file not deleted: another program kept the preset library busy: " + name);
-            setLastProblem (SaveProblem::busy);
-            return false;
-        }
-
-        // Only a file that stores exactly this name is the preset's own file.
-        bool unread = false;
-        const auto file = confirmedFileIn (folder, name, unread);
-        if (file == juce::File())
-        {
-            if (unread)
-                setLastProblem (SaveProblem::other);
-            return false;
-        }
-        if (const auto status = PathStatus::of (file); ! status.isFile())
-        {
-            if (status.kind == PathStatus::Kind::unknown)
-            {
-                log ("Preset file not deleted: " + status.problem (file));
-                setLastProblem (SaveProblem::other);
-            }
-            return false;
-        }
-
-        if (! file.deleteFile())
-        {
-            log ("Failed to delete preset file: " + file.getFullPathName());
-            setLastProblem (SaveProblem::other);
-            return false;
-        }
-
-        log ("Preset file deleted: " + file.getFullPathName());
-        // A reading taken before the delete, kept for the caller's scope, must not list it.
-        forgetPresetFile (file);
-        lock.reset(); // the listeners may save in their turn
-        notifyPresetChanged();
-        return true;
+        deleteFilesIn (category, name, outcome);
     }
     catch (const std::exception& e)
     {
         log ("Exception in deletePresetFile: " + juce::String (e.what()));
-        setLastProblem (SaveProblem::other);
+        outcome.problem = e.what();
+        outcome.kind = SaveProblem::other;
+    }
+    setLastProblem (outcome.kind, outcome.problem);
+    return ! outcome.removed.isEmpty();
+}
+
+PresetFileDeletion PresetManager::deleteEveryPresetFile (const juce::String& name)
+{
+    PresetFileDeletion outcome;
+    try
+    {
+        // The category folders as listed now: one missed would keep a file of the name.
+        const auto reading = readPresetFolder (getUserPresetsDirectory());
+        if (reading->problem.isNotEmpty())
+            failDeletion (outcome, reading->problem);
+        for (int i = 0; outcome.complete() && i < reading->subFolders.size(); ++i)
+            if (const auto category = reading->subFolders.getReference (i).getFileName(); isUsableCategory (category))
+                deleteFilesIn (category, name, outcome);
+        if (outcome.complete())
+            deleteFilesIn ({}, name, outcome);
+    }
+    catch (const std::exception& e)
+    {
+        log ("Exception in deletePresetFile: " + juce::String (e.what()));
+        failDeletion (outcome, e.what());
+    }
+    setLastProblem (outcome.kind, outcome.problem);
+    return outcome;
+}
+
+void PresetManager::deleteFilesIn (const juce::String& category, const juce::String& name, PresetFileDeletion& outcome)
+{
+    juce::String problem;
+    const auto folder = presetFolderFor (category, &problem);
+    if (problem.isNotEmpty())
+        return failDeletion (outcome, problem);
+    // Not a folder presets are read from (a link, a file): no preset of it shows.
+    if (folder == juce::File())
+        return;
+
+    // Each file is confirmed to store the name and removed as one step across processes: no
+    // save of another may put a preset under that file name in between.
+    juce::Array<juce::File> removedHere;
+    {
+        const ProcessLock lock (ProcessLock::lockFileFor (getUserPresetsDirectory()));
+        if (lock.problem().isNotEmpty())
+            return failDeletion (outcome, lock.problem());
+        if (! lock.isHeld() && ! lock.isUnavailable())
+            return failDeletion (outcome, "another program kept the preset library busy", SaveProblem::busy);
+
+        // Each file is tried once, whatever the file system answers: a delete always ends. A
+        // second reading only follows a file that no longer stored the name.
+        std::unordered_set<juce::String> tried;
+        constexpr int readings = 2;
+        bool readAgain = true;
+        for (int pass = 0; pass < readings && readAgain && outcome.complete(); ++pass)
+        {
+            readAgain = false;
+            const auto reading = readPresetFolder (folder);
+            if (reading->problem.isNotEmpty())
+                return failDeletion (outcome, reading->problem);
+
+            // The files listed under the name, and those that could not be read, which may store it.
+            juce::Array<juce::File> candidates = reading->unread;
+            for (const auto& entry : reading->presets)
+                if (entry.name == name)
+                    candidates.add (entry.file);
+
+            for (const auto& file : candidates)
+            {
+                if (! tried.insert (file.getFullPathName()).second)
+                    continue;
+                switch (removeIfStoring (file, name, outcome))
+                {
+                    case Removed::yes: removedHere.add (file); break;
+                    case Removed::otherName: readAgain = true; break;
+                    case Removed::no: break;
+                    case Removed::failed: return;
+                }
+            }
+        }
     }
 
-    return false;
+    outcome.removed.addArray (removedHere);
+    if (! removedHere.isEmpty())
+        notifyPresetChanged(); // outside the lock: the listeners may save in their turn
+}
+
+PresetManager::Removed PresetManager::removeIfStoring (const juce::File& file, const juce::String& name, PresetFileDeletion& outcome)
+{
+    // Only a file that stores exactly this name, as read now, is the preset's own file: the
+    // memory of the folder may be older than a change another program made in place.
+    const auto document = SafeXml::readFile (file, maximumPresetFileBytes);
+    using Read = SafeXml::FileDocument::State;
+    if (document.state == Read::missing)
+        return Removed::no;
+    if (document.state == Read::notRead)
+    {
+        failDeletion (outcome, file.getFullPathName() + ": " + document.error);
+        return Removed::failed;
+    }
+    if (document.root == nullptr || document.root->getStringAttribute (nameProperty) != name)
+    {
+        log ("Preset file no longer stores '" + name + "': " + file.getFullPathName());
+        forgetPresetFile (file);
+        return Removed::otherName;
+    }
+
+    juce::String error;
+    switch (AtomicFile::remove (file, error))
+    {
+        case AtomicFile::Removal::removed:
+            log ("Preset file deleted: " + file.getFullPathName());
+            // A reading taken before the delete, kept for the caller's scope, must not list it.
+            forgetPresetFile (file);
+            return Removed::yes;
+        case AtomicFile::Removal::missing:
+            log ("Preset file already removed by another program: " + file.getFullPathName());
+            forgetPresetFile (file);
+            return Removed::no;
+        case AtomicFile::Removal::failed:
+            break;
+    }
+    log ("Failed to delete preset file: " + file.getFullPathName());
+    failDeletion (outcome, error);
+    return Removed::failed;
+}
+
+void PresetManager::failDeletion (PresetFileDeletion& outcome, const juce::String& problem, SaveProblem kind)
+{
+    log ("Preset file not deleted: " + problem);
+    outcome.problem = problem;
+    outcome.kind = kind;
 }
 
 bool PresetManager::restoreFactoryPresets()

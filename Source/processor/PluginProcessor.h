@@ -47,6 +47,8 @@ struct SlotExtras
     bool envButtonState = true;
     bool faderButtonState = false;
     bool faderIsAdvanced = false;
+    // The name of the preset the slot's settings were (empty: none); message thread only.
+    juce::String presetName;
 };
 
 namespace CommercialOptimization
@@ -208,8 +210,10 @@ public:
     // parameter objects, so host, engine and saved state agree) and the editor's settings.
     void loadPreset (const juce::String& presetName);
 
-    // The preset last loaded or saved in an editor of this instance: it outlives the editor,
-    // so a reopened one names it and steps and saves from it. Any thread but the audio thread.
+    // The name of the preset that runs (empty: none), kept here alone: editors read it, and
+    // every change that sets what runs names it (a load, a save under a name, undo, A/B, a
+    // paste, a host program change, a restored session). It outlives the editor, so a reopened
+    // one names it and steps and saves from it. Any thread but the audio thread.
     void setCurrentPresetName (const juce::String& name);
     [[nodiscard]] juce::String getCurrentPresetName() const;
 
@@ -240,7 +244,10 @@ public:
 private:
     // Read by the editor and the state calls, which a host may make from any thread.
     mutable juce::CriticalSection currentPresetNameLock;
-    juce::String currentPresetName;
+    mutable juce::String currentPresetName;
+    // A program change the host made (on whatever thread, the audio thread too) names its
+    // program: the index is left here without a lock and taken up at the next read of the name.
+    mutable std::atomic<int> programToName { -1 };
     template <typename T> struct EngineState;
     template <typename T> struct BlockValues;
     struct ParameterHandles;

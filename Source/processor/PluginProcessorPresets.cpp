@@ -143,6 +143,7 @@ void captureSlot (PluginProcessor& p, Slot slot)
         extras.envButtonState = p.envButtonState;
         extras.faderButtonState = p.faderButtonState;
         extras.faderIsAdvanced = p.faderIsAdvanced;
+        extras.presetName = p.getCurrentPresetName();
 
         juce::ValueTree core ("CORE_PARAMETERS");
 
@@ -234,6 +235,8 @@ void recallSlot (PluginProcessor& p, Slot slot)
         p.faderButtonState = extras.faderButtonState;
         p.faderIsAdvanced = extras.faderIsAdvanced;
         apply.set (bypassId, extras.bypass ? 1.0 : 0.0, 0.0);
+        // What runs now is the slot's settings, under the name they had.
+        p.setCurrentPresetName (extras.presetName);
 
         p.updateParameters();
         p.updateHostDisplay();
@@ -352,11 +355,16 @@ void PluginProcessor::loadStateFromSlotB() { recallSlot (*this, Slot::B); }
 void PluginProcessor::setCurrentPresetName (const juce::String& name)
 {
     const juce::ScopedLock lock (currentPresetNameLock);
+    // Named after a program change: the newer name holds.
+    programToName = -1;
     currentPresetName = name;
 }
 
 juce::String PluginProcessor::getCurrentPresetName() const
 {
     const juce::ScopedLock lock (currentPresetNameLock);
+    // The program list is fixed before any program can be chosen.
+    if (const int program = programToName.exchange (-1); program >= 0)
+        currentPresetName = programList[program];
     return currentPresetName;
 }

@@ -216,6 +216,9 @@ void PluginProcessor::setCurrentProgram (int index)
         const bool reverse = quillmarsh::presets::reverseFlagFrom (state.getProperty ("reverse", false));
         setParam (reverseIndex, reverse ? 1.0f : 0.0f);
         reverseMode.exchange (reverse);
+        // The program's name goes with its values, after them: a state seen with the new name
+        // holds the new values.
+        programToName = index;
 
         // Both steps are safe from any thread; the host notification waits for the message thread.
         updateParameters();

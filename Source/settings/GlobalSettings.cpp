@@ -105,9 +105,9 @@ GlobalSettings::GlobalSettings()
 {
     // Everything here is safe off the message thread: the file object has its own lock, and
     // the identity write and any repair are written at once, so no save timer is left pending.
-    if (settingsFileRefused || ! propertiesFile->isValidFile())
+    if (settingsFileRefused || ! propertiesFile->wasReadWhenMade())
         log ("GlobalSettings: Settings file could not be read, using defaults: "
-             + propertiesFile->getFile().getFullPathName()
+             + propertiesFile->settingsPath().getFullPathName()
              + (refusedFileKeptAs != juce::File() ? " (kept as " + refusedFileKeptAs.getFullPathName() + ")" : juce::String()));
 
     propertiesFile->setValue (Keys::pluginIdentifier, juce::String (pluginIdentifier));

@@ -236,8 +236,8 @@ bool GlobalSettingsFile::writeChangesLocked()
 
     // Where no lock can be had anywhere the write goes on unlocked, as it did before there was one.
     const quillmarsh::ProcessLock acrossProcesses (quillmarsh::ProcessLock::lockFileFor (target));
-    if (acrossProcesses.refusal().isNotEmpty())
-        return failed (acrossProcesses.refusal());
+    if (acrossProcesses.problem().isNotEmpty())
+        return failed (acrossProcesses.problem());
     if (! acrossProcesses.isHeld() && ! acrossProcesses.isUnavailable())
         return failed ("another process kept the settings locked");
 
@@ -259,11 +259,14 @@ bool GlobalSettingsFile::writeChangesLocked()
         }
         else
         {
-            // Nothing on disk can be read back, so this process's whole set is the best there is.
+            // Nothing on disk can be read back, so this process's whole set is the best there is,
+            // written only once the damaged file is kept: until then the settings stay here.
             const auto keptAs = quillmarsh::UnreadableFile::keepAside (target);
-            keptAside = keptAs != juce::File();
-            log ("GlobalSettings: Settings file could not be read before saving: " + target.getFullPathName()
-                 + (keptAside ? " (kept as " + keptAs.getFullPathName() + ")" : juce::String()));
+            if (keptAs == juce::File())
+                return failed ("it could not be read, and could not be kept aside; the settings are kept in memory");
+            keptAside = true;
+            log ("GlobalSettings: Settings file could not be read before saving: " + target.getFullPathName() + " (kept as "
+                 + keptAs.getFullPathName() + ")");
             merged = inMemory;
         }
     }
@@ -316,9 +319,12 @@ bool GlobalSettingsFile::prepareForReading (const juce::File& file, const Rules&
     juce::String error;
     if (xml == nullptr)
     {
+        // Never deleted: where no copy can be kept now, the file stays as it is, no write goes
+        // over it, and the next write or start tries again.
         keptAs = quillmarsh::UnreadableFile::keepAside (file);
         if (keptAs == juce::File())
-            [[maybe_unused]] const bool removed = file.deleteFile();
+            log ("GlobalSettings: Settings file could not be read and could not be kept aside, left as it was: "
+                 + file.getFullPathName());
         return true;
     }
 

@@ -33,24 +33,26 @@ public:
 
     // Writes this process's changes now; true when nothing is left to write. On failure the
     // failure is logged and the changes stay pending; the file on disk stays as it was unless it
-    // was damaged, and then it is kept aside. A file that could not be read fails the write.
+    // was damaged and could be kept aside. A file that could not be read fails the write.
     bool writeChanges();
 
     // True while changes of this process wait to be written.
     [[nodiscard]] bool hasChanges() const;
 
-    // The settings file. The framework's own file object is given no path, so that it never
-    // opens the file itself: its open waits for good where a pipe has taken the file's place.
-    [[nodiscard]] const juce::File& getFile() const noexcept { return target; }
+    // Where the settings are read and written. The framework's own file object is given no
+    // path, so that it never opens the file itself: its open waits for good where a pipe has
+    // taken the file's place; its getFile() names no file.
+    [[nodiscard]] const juce::File& settingsPath() const noexcept { return target; }
 
     // Whether the file could be read (or was not there) when this object was made.
-    [[nodiscard]] bool isValidFile() const noexcept { return readWhenMade; }
+    [[nodiscard]] bool wasReadWhenMade() const noexcept { return readWhenMade; }
 
-    // A file read whole that cannot be parsed safely is moved aside (deleted only when it cannot
-    // be moved), and one the framework would not have written as it is is written back in its
-    // form, so the file stays one the framework itself would read as it is. True when the file was
-    // refused; keptAs then names where it went. A file that could not be read at all (no
-    // descriptor, no permission) is left as it is and logged.
+    // A file read whole that cannot be parsed safely is moved aside, and one the framework would
+    // not have written as it is is written back in its form, so the file stays one the framework
+    // itself would read as it is. True when the file was refused; keptAs then names where it
+    // went, and is invalid when it could not be moved: the file is then left as it is (never
+    // deleted, and not written over until it has been moved aside). A file that could not be
+    // read at all (no descriptor, no permission) is left as it is and logged.
     [[nodiscard]] static bool prepareForReading (const juce::File& file, const Rules& rules, juce::File& keptAs);
 
     // Of a file with very many entries (the framework files each one with a search through the

@@ -235,8 +235,9 @@ juce::Array<juce::File> AtomicFile::temporariesIn (const juce::File& folder, con
 juce::Array<juce::File> AtomicFile::removeEnded (const juce::Array<juce::File>& temporaries)
 {
     juce::Array<juce::File> removed;
+    juce::String error;
     for (const auto& file : temporaries)
-        if (file.existsAsFile() && isLeftByEndedWrite (file) && file.deleteFile())
+        if (PathStatus::ofLinkItself (file).isFile() && isLeftByEndedWrite (file) && remove (file, error) == Removal::removed)
             removed.add (file);
     return removed;
 }
@@ -275,6 +276,20 @@ juce::Result AtomicFile::createFolder (const juce::File& folder)
     if (code == EEXIST && PathStatus::of (folder).isFolder())
         return juce::Result::ok();
     return juce::Result::fail (juce::String (std::strerror (code)));
+}
+
+AtomicFile::Removal AtomicFile::remove (const juce::File& file, juce::String& error)
+{
+    const auto path = file.getFullPathName();
+    if (path.isEmpty())
+        return Removal::missing;
+    if (::unlink (path.toRawUTF8()) == 0)
+        return Removal::removed;
+    const auto code = errno;
+    if (meansMissing (code))
+        return Removal::missing;
+    error = "could not remove " + path + ": " + juce::String (std::strerror (code));
+    return Removal::failed;
 }
 
 AtomicFile::Claim AtomicFile::createNew (const juce::File& file, juce::String& error)
@@ -498,6 +513,16 @@ constexpr mode_t keptModeBits = 0777;
 }
 } // namespace
 
+namespace
+{
+// This write's own temporary, given up: what is left of it is removed by the next write there.
+void discard (const juce::File& temporary)
+{
+    juce::String error;
+    [[maybe_unused]] const auto removal = AtomicFile::remove (temporary, error);
+}
+} // namespace
+
 AtomicFile::Problem AtomicFile::write (const juce::File& target, const juce::String& text, juce::String& error)
 {
     if (target == juce::File() || target.isDirectory())
@@ -518,14 +543,14 @@ AtomicFile::Problem AtomicFile::write (const juce::File& target, const juce::Str
     if (const auto problem = writeTemporary (temporary, destination, std::string_view (utf8, text.getNumBytesAsUTF8()), error);
         problem != Problem::none)
     {
-        temporary.deleteFile();
+        discard (temporary);
         return problem;
     }
 
     if (! mayReplace (temporary, file))
     {
         error = "write abandoned before the rename";
-        temporary.deleteFile();
+        discard (temporary);
         return Problem::other;
     }
 
@@ -535,7 +560,7 @@ AtomicFile::Problem AtomicFile::write (const juce::File& target, const juce::Str
     if (failure)
     {
         const auto problem = problemFor (failure.value(), "rename failed", error);
-        temporary.deleteFile();
+        discard (temporary);
         return problem;
     }
 

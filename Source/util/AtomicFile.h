@@ -101,6 +101,20 @@ struct AtomicFile
     // claim one name at the same moment, exactly one gets it.
     [[nodiscard]] static Claim createNew (const juce::File& file, juce::String& error);
 
+    // What removing a file came to, as the call that removes it tells: only "no such file"
+    // means it was already gone. The framework's delete answers "done" when its own look at
+    // the file fails, with the file still there.
+    enum class Removal
+    {
+        removed,
+        missing,
+        failed
+    };
+
+    // Removes the file (a link itself, never what it leads to; never a folder); a reason when
+    // it failed.
+    [[nodiscard]] static Removal remove (const juce::File& file, juce::String& error);
+
     // What a read found. Only a file read whole (or found too large) says anything about what
     // the file holds: a read that failed (out of descriptors or memory, no permission, an I/O
     // error) says nothing about it. A folder, or a pipe, socket or device, is no file to read.

@@ -16,11 +16,12 @@ struct PathStatus
         missing,
         file,   // a regular file
         folder,
-        other,  // a pipe, socket or device; a link, when links are not followed
-        unknown // the look failed: see error
+        other,      // a pipe, socket or device; a link, when links are not followed
+        unknown,    // the look failed: see error
+        notLookedAt // no look was made: nothing is known, and nothing failed
     };
 
-    Kind kind = Kind::unknown;
+    Kind kind = Kind::notLookedAt;
     int error = 0;         // the system's error code, when unknown
     juce::int64 size = 0;  // bytes, of a file
     juce::int64 modifiedMs = 0;

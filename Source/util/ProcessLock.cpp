@@ -205,6 +205,9 @@ ProcessLock::ProcessLock (const juce::File& lockFile, int waitMs)
                 break;
             case Outcome::busy:
                 return;
+            case Outcome::failing:
+                failed = reason;
+                return;
             case Outcome::refused:
                 // Others may hold it: writing without it could undo their saves.
                 refused = reason + " - its owner must let this user read it, as other processes lock it";
@@ -240,6 +243,10 @@ ProcessLock::ProcessLock (const juce::File& lockFile, int waitMs)
             case Outcome::busy:
                 release();
                 return;
+            case Outcome::failing:
+                failed = reason;
+                release();
+                return;
             case Outcome::refused:
             case Outcome::unopened:
             case Outcome::unsupported:
@@ -273,11 +280,7 @@ ProcessLock::Outcome ProcessLock::lockAt (const juce::File& file, const std::fun
         if (! lockWaitsOutFailure (code))
             return code == EACCES || code == EPERM ? Outcome::refused : Outcome::unopened;
         if (std::chrono::steady_clock::now() >= deadline)
-        {
-            // The caller reports a busy library; the log keeps the real cause.
-            juce::Logger::writeToLog ("ProcessLock - " + reason);
-            return Outcome::busy;
-        }
+            return Outcome::failing;
         std::this_thread::sleep_for (retryInterval);
     }
 
@@ -299,12 +302,12 @@ ProcessLock::Outcome ProcessLock::lockAt (const juce::File& file, const std::fun
         }
         if (std::chrono::steady_clock::now() >= deadline)
         {
-            if (! heldElsewhere)
-                juce::Logger::writeToLog ("ProcessLock - cannot lock " + file.getFullPathName() + ": "
-                                          + juce::String (std::strerror (code)));
             ::close (fd);
             fd = -1;
-            return Outcome::busy;
+            if (heldElsewhere)
+                return Outcome::busy;
+            reason = "cannot lock " + file.getFullPathName() + ": " + juce::String (std::strerror (code));
+            return Outcome::failing;
         }
         std::this_thread::sleep_for (retryInterval);
     }

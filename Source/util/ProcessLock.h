@@ -58,6 +58,15 @@ public:
     // user's own folder: the caller then goes on unlocked, as it did before there was a lock.
     [[nodiscard]] bool isUnavailable() const noexcept { return unavailable; }
 
+    // Why this process could not take the lock for the whole wait when no other process held
+    // it (out of file handles or memory), naming the file; empty otherwise. The caller tells
+    // the user that cause, not a busy library: waiting for other programs will not help.
+    [[nodiscard]] const juce::String& failure() const noexcept { return failed; }
+
+    // The refusal or the failure, whichever kept this process from the lock; empty when it was
+    // held, none could be had, or another process held it.
+    [[nodiscard]] const juce::String& problem() const noexcept { return refused.isNotEmpty() ? refused : failed; }
+
     // The lock file beside a shared file or folder: hidden, and never ending in the shared
     // file's extension.
     [[nodiscard]] static juce::File lockFileFor (const juce::File& shared);
@@ -84,6 +93,7 @@ private:
     {
         held,
         busy,
+        failing, // a failure of this process lasted the whole wait
         refused, // this process may not open it, though others may
         unopened, // it cannot be opened (not there, not a folder)
         unsupported // its file system has no locks
@@ -100,7 +110,7 @@ private:
     std::vector<int> fds;
     bool held = false;
     bool unavailable = false;
-    juce::String refused;
+    juce::String refused, failed;
 
     JUCE_DECLARE_NON_COPYABLE (ProcessLock)
 };

@@ -91,7 +91,8 @@ juce::File UnreadableFile::keepCopy (const juce::File& file, const juce::String&
     if (! madePrivate || ! AtomicFile::writeText (keptAs, data.toString(), error)
         || ((mode & S_IWUSR) == 0 && ::chmod (keptAs.getFullPathName().toRawUTF8(), mode) != 0))
     {
-        keptAs.deleteFile();
+        // The copy this call made, never the original: what is left of it keeps its marker.
+        [[maybe_unused]] const auto removal = AtomicFile::remove (keptAs, error);
         return {};
     }
     return keptAs;
@@ -121,7 +122,8 @@ void UnreadableFile::removeOldCopies (const juce::File& file, const juce::String
     std::sort (dated.begin(), dated.end(), [] (const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second.getFileName() > b.second.getFileName();
     });
+    juce::String error;
     for (size_t i = (size_t) keep; i < dated.size(); ++i)
-        dated[i].second.deleteFile();
+        [[maybe_unused]] const auto removal = AtomicFile::remove (dated[i].second, error);
 }
 } // namespace quillmarsh

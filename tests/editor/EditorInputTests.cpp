@@ -133,7 +133,7 @@ struct Observer
             e.saveUndoState();
         historyBefore = e.undoHistory.size();
         e.currentLoadedPresetName = PresetManager::getInstance().getPresetNames()[1];
-        presetBefore = e.currentLoadedPresetName;
+        presetBefore = e.currentLoadedPresetName.get();
         alertsBefore = alerts.titles.size();
         launches.commands.clear();
         log.clear();

@@ -251,7 +251,7 @@ TEST_F (PresetBar, RealClicksReachEveryHandler)
     // ">" and "<" step through the presets.
     input.click (e, centreIn (e, e.nextPresetButton));
     ASSERT_TRUE (pumpUntil ([&] { return e.currentLoadedPresetName.isNotEmpty(); }));
-    const auto next = e.currentLoadedPresetName;
+    const auto next = e.currentLoadedPresetName.get();
     input.click (e, centreIn (e, e.previousPresetButton));
     ASSERT_TRUE (pumpUntil ([&] { return e.currentLoadedPresetName != next; }));
 
@@ -396,8 +396,9 @@ TEST_F (SecondStoreInEditor, LoadsThroughTheStoreAreOneUndoStepAndTheKnobsFollow
     ASSERT_EQ (e.undoHistory.size(), 1u);
     const auto snapshotThreshold = e.undoHistory.back().state.getChildWithProperty ("id", "threshold").getProperty ("value");
     EXPECT_FLOAT_EQ ((float) snapshotThreshold, -25.0f);
-    EXPECT_EQ (e.presetDropdown.getText(), "Store One");
-    EXPECT_EQ (e.currentLoadedPresetName, "Default");
+    // What runs goes by the name of what the store loaded.
+    EXPECT_EQ (e.presetDropdown.getText(), "Current: Store One");
+    EXPECT_EQ (e.currentLoadedPresetName, "Store One");
     EXPECT_FLOAT_EQ (raw ("threshold"), -41.0f);
 
     // The knobs follow later, after the load has returned, with the switch and the fader trace.
@@ -429,7 +430,7 @@ TEST_F (SecondStoreInEditor, LoadsThroughTheStoreAreOneUndoStepAndTheKnobsFollow
     ASSERT_TRUE (undoSettles (e));
     for (const auto& snapshot : e.undoHistory)
         EXPECT_FLOAT_EQ ((float) snapshot.state.getChildWithProperty ("id", "threshold").getProperty ("value"), -17.0f);
-    EXPECT_EQ (e.presetDropdown.getText(), "Store Two");
+    EXPECT_EQ (e.presetDropdown.getText(), "Current: Store Two");
     EXPECT_TRUE (pumpUntil ([&] {
         return std::abs (e.thresholdKnob.getValue() + 17.0) < 0.01 && std::abs (e.detectionSwitch.getValue() - 5.0) < 0.01;
     }));
@@ -442,7 +443,7 @@ TEST_F (SecondStoreInEditor, LoadsThroughTheStoreAreOneUndoStepAndTheKnobsFollow
     pumpMessages (80);
     EXPECT_NEAR (e.thresholdKnob.getValue(), -17.0, 0.01);
     EXPECT_NEAR (e.rangeKnob.getValue(), -60.0, 0.01);
-    EXPECT_EQ (e.presetDropdown.getText(), "Store Two");
+    EXPECT_EQ (e.presetDropdown.getText(), "Current: Store Two");
     EXPECT_FLOAT_EQ ((float) processor.apvts.getParameter ("threshold")->convertFrom0to1 (
                          processor.apvts.getParameter ("threshold")->getValue()),
                      -17.0f);

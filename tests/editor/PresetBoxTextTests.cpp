@@ -1,6 +1,7 @@
-// The preset box shows the current preset's whole name wherever the box can hold it, with or
-// without the row's "Current: " lead-in and a little smaller if need be; only a name too long
-// for the box at its smallest text ends in an ellipsis.
+// The preset box shows the current preset's whole name wherever the box can hold it, in the
+// one form of the row, "Current: " and the name, a little smaller or narrower if need be; only
+// a name too long for that goes without the lead-in, and only one too long for the box at its
+// smallest text ends in an ellipsis.
 
 #include "editor/PresetWorkflowFixture.h"
 
@@ -64,7 +65,7 @@ TEST_F (PresetBox, ShowsTheWholeNameWhereverItFits)
 
         if (c.whole)
         {
-            EXPECT_TRUE (shown == name || shown == "Current:" + name) << "drawn as \"" << shown << "\"";
+            EXPECT_EQ (shown, "Current:" + name) << "drawn in another form than the row's";
         }
         else
         {

@@ -8,9 +8,14 @@
 #include "helpers/SharedHomeChildren.h"
 #include "helpers/XTestInput.h"
 
+#include "controls/ModernMessageDialog.h"
 #include "editor/EditorAlerts.h"
 #include "util/ProcessLock.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -181,6 +186,121 @@ TEST_F (PresetBusySave, ADeleteKeptFromThePresetsFileTakesNotItsListEntryEither)
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_TRUE (UserFolders::presetListFolder().getChildFile ("presets.xml").loadFileAsString().contains ("\"Both\""))
         << "the list entry went while the file stayed";
+}
+
+namespace
+{
+// Stands for a host whose opens of one path fail, from the nth on, `times` of them (0: every one).
+class FailingOpens
+{
+public:
+    FailingOpens (const juce::File& path, int nth, int times, int error)
+    {
+        ProcessLock::setDefaultWaitForTesting (shortLockWaitMs);
+        // Counted outside the call: the lock runs a copy of it each time.
+        ProcessLock::setOpenCallForTesting ([watched = path.getFullPathName(), nth, times, error, seen = std::make_shared<int> (0)] (
+                                                const char* file, int flags, mode_t mode) {
+            if (watched == file && ++*seen >= nth && (times == 0 || *seen < nth + times))
+            {
+                errno = error;
+                return -1;
+            }
+            return ::open (file, flags, mode);
+        });
+    }
+
+    ~FailingOpens()
+    {
+        ProcessLock::setOpenCallForTesting ({});
+        ProcessLock::setDefaultWaitForTesting (0);
+    }
+
+    FailingOpens (const FailingOpens&) = delete;
+    FailingOpens& operator= (const FailingOpens&) = delete;
+
+private:
+    // A save gives a lock that keeps failing up after this long, not the second a host waits.
+    static constexpr int shortLockWaitMs = 50;
+};
+
+// The folder every library save and delete locks first.
+juce::File libraryLockFolder()
+{
+    return ProcessLock::lockFileFor (UserFolders::userPresetsFolder()).getParentDirectory();
+}
+} // namespace
+
+// A save whose host has run out of file handles says so: calling the library busy would have
+// the user wait for another program that is not there.
+TEST_F (PresetBusySave, ASaveOutOfFileHandlesNamesTheCause)
+{
+    writePreset ({}, "Handles", { { "threshold", "-30" } });
+    auto& e = openEditor();
+    {
+        const FailingOpens outOfHandles (libraryLockFolder(), 1, 0, EMFILE);
+        e.currentLoadedPresetName = "Handles";
+        e.savePreset();
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr; }, 60000));
+    EXPECT_EQ (e.activeDialog->getTitle(), "Save Failed");
+    const auto message = e.activeDialog->getMessage();
+    EXPECT_TRUE (message.contains (std::strerror (EMFILE)) && ! message.contains ("another program")) << message;
+    pumpMessages (100);
+    writePng (renderComponent (*e.activeDialog, 2.0f), "preset-workflow/save-out-of-file-handles.png");
+}
+
+// A delete stopped by a lock it could not take (this user may not open the library's folder
+// for a moment) says "Delete Failed" with why, and names every file it had deleted before: it
+// never reports failure over files it removed without saying so.
+TEST_F (PresetBusySave, AFailedDeleteSaysWhatItDeletedAndWhy)
+{
+    struct Case
+    {
+        const char* what;
+        juce::StringArray folders; // the preset's files' folders ("" the top folder)
+        int failedOpen;            // the open of the library's folder that is refused
+    };
+    const Case cases[] {
+        { "refused in the category folder's pass, a file in the top folder", { "Kit", "" }, 1 },
+        { "refused in the second category folder's pass", { "Kit", "Pads" }, 2 },
+    };
+    auto& e = openEditor();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Array<juce::File> files;
+        for (const auto& folder : c.folders)
+            files.add (writePreset (folder, "Twin", { { "threshold", "-12" } }));
+        e.setupPresetDropdown();
+        e.currentLoadedPresetName = "Twin";
+        e.deletePreset();
+        ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() == "Delete Preset"; }, 60000));
+        {
+            const FailingOpens refused (libraryLockFolder(), c.failedOpen, 1, EACCES);
+            e.activeDialog->press (ModernMessageDialog::ButtonKind::confirm);
+            ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() != "Delete Preset"; }, 60000));
+        }
+        EXPECT_EQ (e.activeDialog->getTitle(), "Delete Failed");
+        const auto message = e.activeDialog->getMessage();
+        EXPECT_TRUE (message.contains (libraryLockFolder().getFullPathName()) && message.contains (std::strerror (EACCES))) << message;
+        int left = 0;
+        for (const auto& file : files)
+        {
+            if (file.existsAsFile())
+                ++left;
+            else
+                EXPECT_TRUE (message.contains (file.getFullPathName())) << file.getFullPathName() << " was deleted unsaid:\n" << message;
+        }
+        EXPECT_GT (left, 0);
+        pumpMessages (100);
+        if (c.failedOpen > 1)
+            writePng (renderComponent (*e.activeDialog, 2.0f), "preset-workflow/delete-failed-after-deleting-one-file.png");
+        e.activeDialog->press (ModernMessageDialog::ButtonKind::close);
+        for (const auto& folder : c.folders)
+            if (folder.isNotEmpty())
+                userFolder().getChildFile (folder).deleteRecursively();
+        userFolder().getChildFile ("Twin.qmp").deleteFile();
+    }
 }
 
 // Runs only as a child of the tests above: keeps the library's locks (only the user files' one

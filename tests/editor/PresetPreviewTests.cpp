@@ -413,7 +413,7 @@ TEST_F (PresetPreview, DoubleClickAppliesThroughGesturesIntoTheActiveSlotAsOneUn
     settleUndo (e);
 
     EXPECT_FALSE (e.isPreviewMode);
-    EXPECT_EQ (e.presetDropdown.getText(), "Tight Room");
+    EXPECT_EQ (e.presetDropdown.getText(), "Current: Tight Room");
     for (size_t i = 0; i < recorders.size(); ++i)
         EXPECT_TRUE (onlyWholeGestures (recorders[i]->events)) << presetIds[i] << ": " << recorders[i]->summary();
     EXPECT_EQ (recorders[0]->summary(), "begin value end");

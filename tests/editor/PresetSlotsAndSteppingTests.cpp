@@ -260,7 +260,7 @@ TEST_F (PresetStepping, NamesListedTwiceOrDifferingInCaseDoNotHoldTheStepUp)
             for (int i = 0; i < rounds; ++i)
             {
                 forward ? e.loadNextPreset() : e.loadPreviousPreset();
-                visited.add (e.currentLoadedPresetName);
+                visited.add (e.currentLoadedPresetName.get());
             }
             EXPECT_TRUE (dialogs.titles.isEmpty()) << dialogs.titles.joinIntoString (", ");
 

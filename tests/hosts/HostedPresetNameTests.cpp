@@ -1,6 +1,6 @@
 // The shipped VST3's and LV2's editor in the test host, with real clicks and keys and the
 // host's own parameter writes: each UNDO click brings back one state the user saw, a loaded
-// preset among the host's writes too; a reopened editor (and a reopened session) names the
+// preset among the host's writes too, with its name, and past the writes of a lane in Play; a reopened editor (and a reopened session) names the
 // preset that runs, and steps and saves from it; deleting a preset that another program has
 // renamed, rewritten or moved away says so and takes its row away.
 
@@ -105,12 +105,14 @@ protected:
 } // namespace
 
 // Opened at -12; the host writes -20; the user loads U1 (-30 / -40); the host writes -25. Each
-// UNDO click then brings back one of the states shown, newest first: U1, -20 / 0, -12.
+// UNDO click then brings back one of the states shown, newest first: U1, -20 / 0, -12. Back
+// before the load no preset is named, and "Save preset" leaves U1's file as it was.
 TEST_P (HostedPresetName, EachUndoBringsBackOneStateShownAroundALoadAmongTheHostsWrites)
 {
     const auto folder = freshTestFolder ("hosted-undo-load-" + format());
     emptyUserFolder();
-    writeUserPreset ("U1", -30.0f, -40.0f);
+    const auto u1 = writeUserPreset ("U1", -30.0f, -40.0f);
+    const auto u1Content = u1.loadFileAsString();
 
     juce::StringArray options { "--print-only", "--open-editor", "--log-traffic", "--host-write", "threshold=-20" };
     options.addArray (chooseFromDropdown (upsToLastUserPreset));
@@ -118,6 +120,9 @@ TEST_P (HostedPresetName, EachUndoBringsBackOneStateShownAroundALoadAmongTheHost
     const int firstUndo = (options.size() - 3) / 2 + 1; // the three flags take no value; each step one
     for (int i = 0; i < 3; ++i)
         options.addArray ({ "--click", item (undoItem) });
+    const auto picture = folder.getChildFile (format() + "-after-undo-past-the-load.png");
+    options.addArray ({ "--grab", picture.getFullPathName() });
+    options.addArray (chooseFromDropdown (upsToSave));
 
     const auto run = [&] {
         const DisplayLock turn;
@@ -144,6 +149,48 @@ TEST_P (HostedPresetName, EachUndoBringsBackOneStateShownAroundALoadAmongTheHost
                 << "UNDO " << (i + 1) << " should bring back " << undone[i].shown;
     }
     EXPECT_NEAR (run.valueOf ("threshold").value_or (0.0f), thresholdAtStart, 0.01f);
+
+    EXPECT_TRUE (run.errors.contains ("savePreset: Extracted preset name = 'Default'")) << run.summary();
+    EXPECT_FALSE (run.errors.contains ("Preset saved successfully: U1")) << "U1 took a state that was never U1";
+    EXPECT_EQ (u1.loadFileAsString(), u1Content);
+    picture.copyFileTo (looksFolder().getChildFile (picture.getFileName()));
+}
+
+// THRESHOLD under an automation lane in Play at -20: the host writes -20 back at once after the
+// load and after each UNDO. The second UNDO still reaches the state before the load for RANGE,
+// which the lane does not hold.
+TEST_P (HostedPresetName, ALaneInPlayWritingBackAfterEachUndoDoesNotHoldUndoAtTheLoad)
+{
+    const auto folder = freshTestFolder ("hosted-undo-lane-" + format());
+    emptyUserFolder();
+    const auto u1 = writeUserPreset ("U1", -30.0f, -40.0f);
+    const auto u1Content = u1.loadFileAsString();
+    const juce::StringArray laneWritesBack { "--host-write", "threshold=-20" };
+
+    juce::StringArray options { "--print-only", "--open-editor" };
+    options.addArray (laneWritesBack);
+    options.addArray (chooseFromDropdown (upsToLastUserPreset));
+    options.addArray (laneWritesBack);
+    for (int i = 0; i < 2; ++i)
+    {
+        options.addArray ({ "--click", item (undoItem), "--await-log", "Undo successful" });
+        options.addArray (laneWritesBack);
+    }
+    const auto picture = folder.getChildFile (format() + "-undo-past-the-load-under-a-lane.png");
+    options.addArray ({ "--grab", picture.getFullPathName() });
+    options.addArray (chooseFromDropdown (upsToSave));
+
+    const auto run = [&] {
+        const DisplayLock turn;
+        return runTestHost (GetParam(), options, folder);
+    }();
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+    ASSERT_TRUE (run.errors.contains ("Preset loaded from ValueTree: U1")) << run.summary();
+    EXPECT_NEAR (run.valueOf ("range").value_or (1.0f), 0.0f, 0.01f) << "the second UNDO only undid the lane's write";
+    EXPECT_NEAR (run.valueOf ("threshold").value_or (0.0f), -20.0f, 0.01f);
+    EXPECT_TRUE (run.errors.contains ("savePreset: Extracted preset name = 'Default'")) << run.summary();
+    EXPECT_EQ (u1.loadFileAsString(), u1Content);
+    picture.copyFileTo (looksFolder().getChildFile (picture.getFileName()));
 }
 
 // The host closes the editor and opens it again (as it does whenever the user closes the

@@ -6,6 +6,7 @@
 // new category folder at once all succeed, and what killed writes of the shared files left
 // behind is cleaned up by the next write.
 
+#include "helpers/OtherUser.h"
 #include "helpers/PatientLock.h"
 #include "helpers/RecordingLogger.h"
 #include "helpers/SharedHomeChildren.h"
@@ -104,12 +105,6 @@ struct RestoreCalls
         AtomicFile::setBeforeReplaceForTesting ({});
     }
 };
-
-// Makes this process another user's, with no groups of root's; false where that is refused.
-[[nodiscard]] bool becomeUser (uid_t uid)
-{
-    return ::setgroups (0, nullptr) == 0 && ::setgid ((gid_t) uid) == 0 && ::setuid (uid) == 0;
-}
 
 // In a child: the environment its role names. A role is "<environment> <lock> <host> <pace> [<uid>]",
 // the environment one of runtime, no-runtime, unwritable-runtime, linked-home; the lock one of
@@ -278,34 +273,6 @@ TEST (PresetLibraryLockPlaces, HostsInDifferentEnvironmentsMeetOnOneLockAndLoseN
 
 namespace
 {
-// A uid and gid no account uses, for a user that owns the shared home and nothing else.
-[[nodiscard]] uid_t unusedUid()
-{
-    constexpr uid_t firstTried = 47000;
-    uid_t uid = firstTried;
-    while (::getpwuid (uid) != nullptr || ::getgrgid ((gid_t) uid) != nullptr)
-        ++uid;
-    return uid;
-}
-
-// Whether a child of this process may become that user (a container may refuse it).
-[[nodiscard]] bool mayBecome (uid_t uid)
-{
-    const auto child = ::fork();
-    if (child == 0)
-        ::_exit (becomeUser (uid) ? 0 : 1);
-    int status = 0;
-    return child > 0 && ::waitpid (child, &status, 0) == child && WIFEXITED (status) && WEXITSTATUS (status) == 0;
-}
-
-void giveTo (const juce::File& folder, uid_t uid)
-{
-    const auto owner = [uid] (const std::filesystem::path& path) { return ::lchown (path.c_str(), uid, (gid_t) uid) == 0; };
-    ASSERT_TRUE (owner (folder.getFullPathName().toStdString()));
-    for (const auto& entry : std::filesystem::recursive_directory_iterator (folder.getFullPathName().toStdString()))
-        ASSERT_TRUE (owner (entry.path())) << entry.path();
-}
-
 // The lock files of the shared files beside them, and the lock folder in the cache, as a root
 // host makes them: only root may open them.
 void makeLockFilesAsRoot()
@@ -630,15 +597,7 @@ TEST (PresetDeleteChild, DeletesWhereItMayNotReadTheFolder)
     if (homePath.isEmpty())
         GTEST_SKIP() << "started by PresetLibraryLockPlaces.ADeleteWhereTheUserMayNotReadThePresetFolderNamesIt";
 
-    // Its own folders are removed now: as that user it could not remove them at exit.
-    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"))
-        juce::File (juce::String (runtime)).deleteRecursively();
-    TemporaryHome::root().deleteRecursively();
-    ::unsetenv ("XDG_RUNTIME_DIR");
-    ASSERT_TRUE (becomeUser ((uid_t) roleOfChild().getIntValue())) << std::strerror (errno);
-    const juce::File home (homePath);
-    useHome (home);
-    ::setenv ("XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE (becomeUserIn (juce::File (homePath), (uid_t) roleOfChild().getIntValue())) << std::strerror (errno);
 
     RecordingLogger log;
     TestLibrary library;

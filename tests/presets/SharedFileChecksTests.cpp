@@ -3,7 +3,7 @@
 // missing and replace it with only what the host holds; and a pipe or socket where a library or
 // settings file belongs is refused at once, never waited on.
 
-#include "helpers/BuildPaths.h"
+#include "helpers/FailedCheckShim.h"
 #include "helpers/LogCapture.h"
 #include "helpers/SharedHomeChildren.h"
 #include "helpers/TemporaryHome.h"
@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -133,15 +132,6 @@ struct SharedFileChange
     std::function<void (int round)> meanwhile = {};            // another host's change before it
 };
 
-// The shim's controls, found in this process when the shim is loaded.
-struct FailedCheck
-{
-    using Arm = void (*) (const char* path, int nth, int error);
-    using Seen = int (*)();
-    Arm arm = reinterpret_cast<Arm> (::dlsym (RTLD_DEFAULT, "quillmarsh_fail_check"));
-    Seen seen = reinterpret_cast<Seen> (::dlsym (RTLD_DEFAULT, "quillmarsh_checks_seen"));
-};
-
 // More checks than any save makes of one file.
 constexpr int maximumChecks = 40;
 
@@ -151,7 +141,7 @@ constexpr int maximumChecks = 40;
 void failEachCheckInTurn (const SharedFileChange& change)
 {
     const FailedCheck shim;
-    ASSERT_TRUE (shim.arm != nullptr && shim.seen != nullptr) << "the shim is not loaded";
+    ASSERT_TRUE (shim.isLoaded()) << "the shim is not loaded";
     const auto path = change.file.getFullPathName();
     const juce::String cause = std::strerror (EIO);
     int failedSaves = 0;
@@ -253,40 +243,10 @@ void runChangesOf (const juce::String& role)
 
 constexpr const char* sharedFileRoles[] { "settings", "second store", "list", "user file" };
 
-// The shim where the loader can find it: LD_PRELOAD splits its list at spaces and colons, so a
-// build folder with either in its path lends a copy beside the temporary home, removed with it.
-juce::String preloadableShim()
-{
-    const juce::File shim (build_paths::failedCheckShim());
-    if (! shim.getFullPathName().containsAnyOf (" :"))
-        return shim.getFullPathName();
-    const auto home = TemporaryHome::root();
-    const auto copy = home.getSiblingFile (home.getFileName() + "-failed-check.so");
-    if (! copy.existsAsFile())
-    {
-        [[maybe_unused]] const bool copied = shim.copyFileTo (copy);
-        std::atexit ([] {
-            const auto root = TemporaryHome::root();
-            [[maybe_unused]] const bool removed = root.getSiblingFile (root.getFileName() + "-failed-check.so").deleteFile();
-        });
-    }
-    return copy.getFullPathName();
-}
-
 // Starts the child test once per role with the shim loaded.
 std::unique_ptr<Children> childrenWithFailingChecks (const juce::StringArray& roles)
 {
-    const juce::String asanBefore = std::getenv ("ASAN_OPTIONS") != nullptr ? std::getenv ("ASAN_OPTIONS") : "";
-    // The shim comes before the sanitizer's runtime in the list of libraries.
-    ::setenv ("ASAN_OPTIONS", (asanBefore + (asanBefore.isEmpty() ? "" : ":") + "verify_asan_link_order=0").toRawUTF8(), 1);
-    ::setenv ("LD_PRELOAD", preloadableShim().toRawUTF8(), 1);
-    auto children = std::make_unique<Children> ("SharedFileChecksChild.ChangesWithEachCheckFailingInTurn", roles);
-    ::unsetenv ("LD_PRELOAD");
-    if (asanBefore.isEmpty())
-        ::unsetenv ("ASAN_OPTIONS");
-    else
-        ::setenv ("ASAN_OPTIONS", asanBefore.toRawUTF8(), 1);
-    return children;
+    return quillmarsh::test::childrenWithFailingChecks ("SharedFileChecksChild.ChangesWithEachCheckFailingInTurn", roles);
 }
 
 // Everything seeded and everything a child reported saved is there for a fresh host.

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -80,7 +81,7 @@ juce::File settingsFile()
 {
     const SilentLog silent;
     const GlobalSettings settings;
-    return settings.propertiesFile->getFile();
+    return settings.propertiesFile->settingsPath();
 }
 
 // The shared files as a user left them: twenty list entries, a language and a theme.
@@ -237,12 +238,12 @@ void runHostSteps (const std::function<std::unique_ptr<DescriptorsTaken>()>& lim
     {
         EXPECT_TRUE (anyLineHasAll (log, { "Failed to write preset file: " + listFile().getFullPathName() })
                      && (anyLineHasAll (log, { listFile().getFullPathName(), "could not be read", "nothing was moved or written" })
-                         || all.contains ("busy")))
+                         || anyLineHasAll (log, { "Preset list file kept as it was", std::strerror (EMFILE) })))
             << all;
     }
     if (! settingWritten)
     {
-        EXPECT_TRUE (anyLineHasAll (log, { settings->propertiesFile->getFile().getFullPathName(), "the file was left as it was" }))
+        EXPECT_TRUE (anyLineHasAll (log, { settings->propertiesFile->settingsPath().getFullPathName(), "the file was left as it was" }))
             << all;
     }
     EXPECT_FALSE (all.contains (".unreadable-")) << all;

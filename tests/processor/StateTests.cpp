@@ -2,10 +2,12 @@
 
 #include "helpers/MessagePump.h"
 #include "helpers/ProcessorHarness.h"
+#include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace state_tests
@@ -239,6 +241,31 @@ TEST (SavedState, ThePresetNameTravelsWithTheSessionAndOlderStatesNameNone)
         restore (p, c.block);
         EXPECT_EQ (p.getCurrentPresetName(), c.named) << c.what;
         EXPECT_EQ (xmlOf (saveState (p))->hasAttribute ("presetName"), c.named.isNotEmpty()) << c.what;
+    }
+}
+
+// A host's program change names its program, made on the message thread or on the audio
+// thread, and the session saved after it carries that name; a name set afterwards holds.
+TEST (SavedState, AHostProgramChangeNamesItsProgramInTheSession)
+{
+    const auto names = PresetManager::getInstance().getFactoryPresetNames();
+    const int piano = names.indexOf ("Piano");
+    ASSERT_GE (piano, 0);
+    for (const bool audioThread : { false, true })
+    {
+        SCOPED_TRACE (audioThread ? "audio thread" : "message thread");
+        PluginProcessor p;
+        p.setCurrentPresetName ("Mine");
+        if (audioThread)
+            std::thread ([&p, piano] { p.setCurrentProgram (piano); }).join();
+        else
+            p.setCurrentProgram (piano);
+        EXPECT_EQ (p.getCurrentPresetName(), "Piano");
+        EXPECT_EQ (xmlOf (saveState (p))->getStringAttribute ("presetName"), "Piano");
+
+        p.setCurrentProgram (0);
+        p.setCurrentPresetName ("Mine");
+        EXPECT_EQ (p.getCurrentPresetName(), "Mine");
     }
 }
 

@@ -236,7 +236,7 @@ TEST_F (SettingsStore, FirstStartWritesOnlyTheIdentityKeysAndUsesDefaults)
 {
     GlobalSettings settings;
 
-    EXPECT_EQ (settings.propertiesFile->getFile(), settingsFile());
+    EXPECT_EQ (settings.propertiesFile->settingsPath(), settingsFile());
     EXPECT_EQ (readSettings(), identityKeys);
 
     EXPECT_EQ (settings.globalTheme, 1);
