@@ -34,8 +34,10 @@ function(quillmarsh_precompile_framework target)
     set_source_files_properties(${quillmarsh_framework_module_sources}
         TARGET_DIRECTORY ${target}
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    # It asks the framework's header for its X11 declarations, which the shared header leaves out.
+    # They ask the framework's header for its X11 declarations, which the shared header leaves out.
     set_source_files_properties("${PROJECT_SOURCE_DIR}/Source/platform/X11QueueWake.cpp"
+        "${PROJECT_SOURCE_DIR}/Source/platform/X11PressTimes.cpp"
+        "${PROJECT_SOURCE_DIR}/Source/platform/X11Focus.cpp"
         TARGET_DIRECTORY ${target}
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()

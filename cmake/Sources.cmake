@@ -101,6 +101,8 @@ set(QUILLMARSH_CONTROLS_SOURCES
     Source/controls/KnobPainting.cpp
     Source/controls/KnobPainting.h
     Source/controls/KnobType.h
+    Source/controls/KeysGoBack.cpp
+    Source/controls/KeysGoBack.h
     Source/controls/KnobWithMeter.cpp
     Source/controls/LevelMeterFace.cpp
     Source/controls/LevelMeterFace.h
@@ -112,6 +114,8 @@ set(QUILLMARSH_CONTROLS_SOURCES
     Source/controls/ModernMessageDialog.h
     Source/controls/ParameterLinks.cpp
     Source/controls/ParameterLinks.h
+    Source/controls/StrayKeys.cpp
+    Source/controls/StrayKeys.h
     Source/controls/TextMatching.h
     Source/controls/TypingFocus.cpp
     Source/controls/TypingFocus.h
@@ -216,7 +220,7 @@ set(QUILLMARSH_NOTICES_SOURCES
     Source/notices/Rfc822Date.h
 )
 
-# platform/: fonts, folders, link opener, the X11 event queue, new windows' first frame
+# platform/: fonts, folders, link opener, the X11 event queue and press stamps, new windows' first frame
 set(QUILLMARSH_PLATFORM_SOURCES
     Source/platform/CollectionTypeface.cpp
     Source/platform/CollectionTypeface.h
@@ -231,6 +235,10 @@ set(QUILLMARSH_PLATFORM_SOURCES
     Source/platform/UserFolders.cpp
     Source/platform/UserFolders.h
     Source/platform/WebAddresses.h
+    Source/platform/X11Focus.cpp
+    Source/platform/X11Focus.h
+    Source/platform/X11PressTimes.cpp
+    Source/platform/X11PressTimes.h
     Source/platform/X11QueueWake.cpp
     Source/platform/X11QueueWake.h
 )

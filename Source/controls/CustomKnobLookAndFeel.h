@@ -77,6 +77,8 @@ public:
 private:
     void commitValueEditor();
     void closeValueEditor();
+    // Into the box just opened by a double-click: the keys typed since that reached the window first.
+    void typeKeysPressedSinceTheClick();
 
     // Return and Escape act on the box as it is when pressed: the framework's own calls for them
     // are posted and would come after keys typed next, into a box meant to be closed.

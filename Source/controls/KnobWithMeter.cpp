@@ -1,7 +1,9 @@
 #include "controls/CustomKnobLookAndFeel.h"
 
 #include "controls/KnobFace.h"
+#include "controls/StrayKeys.h"
 #include "platform/FontPicker.h"
+#include "platform/X11PressTimes.h"
 
 namespace
 {
@@ -58,8 +60,24 @@ void KnobWithMeter::resized()
 
 void KnobWithMeter::mouseDoubleClick (const juce::MouseEvent&)
 {
+    const bool opening = ! editing;
     showValueEditor (TypingFocus::OpenedBy::person);
     juce::Logger::writeToLog ("Knob double-clicked: entering value input mode");
+    if (opening)
+        typeKeysPressedSinceTheClick();
+}
+
+void KnobWithMeter::typeKeysPressedSinceTheClick()
+{
+    // This callback comes with the double-click's second release, so the press last handled is
+    // its second press: keys typed since went to the window while the window manager held the
+    // click back, and are this box's, Return and Escape included.
+    const auto pressed = quillmarsh::X11PressTimes::ofLastHandled (quillmarsh::X11PressTimes::Press::button);
+    if (! pressed)
+        return;
+    for (const auto& key : StrayKeys::takePressedSince (*pressed))
+        if (editing)
+            valueEditor.keyPressed (key);
 }
 
 void KnobWithMeter::showValueEditor (TypingFocus::OpenedBy openedBy)

@@ -318,6 +318,7 @@ juce::TextButton& ModernMessageDialog::buttonFor (ButtonKind kind)
 
 void ModernMessageDialog::finish (bool reportsResult, bool result)
 {
+    keysGoBack.windowClosing();
     if (reportsResult && onResult)
     {
         // onResult may replace or destroy this dialog: then its owner has moved on, and

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/InstalledFontLook.h"
+#include "controls/KeysGoBack.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -95,6 +96,9 @@ private:
     const juce::Colour accentColour { 0xFF4A9EFF };
     const juce::Colour textColour { 0xFFE0E0E0 };
     const juce::Colour borderColour { 0xFF4A4A4A };
+
+    // Last: its window is whole while it hands the keys back.
+    KeysGoBack keysGoBack { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModernMessageDialog)
 };

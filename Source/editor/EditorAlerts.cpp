@@ -273,6 +273,8 @@ void EditorAlerts::Window::answer (int result)
 
 void EditorAlerts::Window::dismissWithoutAnswer()
 {
+    // Its owner is going: the keys are not given back to it.
+    keysGoBack.forget();
     onDismissed = nullptr;
     delete this;
 }

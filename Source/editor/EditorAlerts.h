@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/InstalledFontLook.h"
+#include "controls/KeysGoBack.h"
 #include "controls/TypingFocus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -83,6 +84,8 @@ public:
         const juce::Component::SafePointer<juce::Component> owner;
         Callback onDismissed;
         TypingFocus typingFocus;
+        // Last: the box is whole while it hands the keys back.
+        KeysGoBack keysGoBack { *this };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Window)
     };

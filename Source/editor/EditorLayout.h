@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <tuple>
 
 // The editor's layout arithmetic: every rectangle comes from the editor's width and height
@@ -179,13 +180,69 @@ inline constexpr int readOutPlateMargin = 6;
 // to that place, flush with the work area's edges or a gap beside the editor or an open window.
 // Where no spot is clear it takes the one that covers the least of the other windows, then of
 // the editor: a window opened over another hides it.
+// Given the windows still closed (as large as this one, at most two), a window leaves room for
+// them to open later a gap apart from everything, where the work area allows: it goes to the
+// nearest spot a gap apart that does, even when its own place is clear.
 inline constexpr int floatingWindowGap = 8;
+inline constexpr int floatingWindowsLookedAhead = 2;
+
+namespace floating
+{
+[[nodiscard]] inline bool spaced (juce::Rectangle<int> r, const juce::Array<juce::Rectangle<int>>& others, juce::Rectangle<int> screen)
+{
+    const auto around = r.expanded (floatingWindowGap);
+    return screen.contains (r) && std::none_of (others.begin(), others.end(), [&] (const auto& o) { return around.intersects (o); });
+}
+
+// Spots in line with `own`, flush with the work area's edges or a gap beside another window, and,
+// for a window that leaves room for `room` more in a row, that many windows and gaps further in.
+template <typename Visit>
+inline bool anySpot (juce::Rectangle<int> screen, const juce::Array<juce::Rectangle<int>>& others, juce::Rectangle<int> own, int room,
+                     Visit&& visit)
+{
+    const int w = own.getWidth(), h = own.getHeight();
+    juce::Array<int> xs { own.getX() }, ys { own.getY() };
+    for (int k = 0; k <= room; ++k)
+    {
+        const int dx = k * (w + floatingWindowGap), dy = k * (h + floatingWindowGap);
+        xs.addArray ({ screen.getX() + dx, screen.getRight() - w - dx });
+        ys.addArray ({ screen.getY() + dy, screen.getBottom() - h - dy });
+        for (const auto& o : others)
+        {
+            xs.addArray ({ o.getRight() + floatingWindowGap + dx, o.getX() - floatingWindowGap - w - dx });
+            ys.addArray ({ o.getBottom() + floatingWindowGap + dy, o.getY() - floatingWindowGap - h - dy });
+        }
+    }
+    for (const auto x : xs)
+        for (const auto y : ys)
+            if (visit (juce::Rectangle<int> (x, y, w, h)))
+                return true;
+    return false;
+}
+
+// Whether `count` more windows of w x h can still open, each a gap apart from everything.
+[[nodiscard]] inline bool roomFor (int count, const juce::Array<juce::Rectangle<int>>& others, int w, int h, juce::Rectangle<int> screen)
+{
+    if (count <= 0)
+        return true;
+    return anySpot (screen, others, screen.withSize (w, h), 0, [&] (juce::Rectangle<int> r) {
+        if (! spaced (r, others, screen))
+            return false;
+        auto more = others;
+        more.add (r);
+        return roomFor (count - 1, more, w, h, screen);
+    });
+}
+} // namespace floating
+
 [[nodiscard]] inline juce::Rectangle<int> floatingWindowBounds (juce::Rectangle<int> usual,
                                                                 const juce::Array<juce::Rectangle<int>>& open,
                                                                 juce::Rectangle<int> editor,
-                                                                juce::Rectangle<int> screen)
+                                                                juce::Rectangle<int> screen,
+                                                                int stillClosed = 0)
 {
     const auto onScreen = usual.constrainedWithin (screen);
+    const int w = onScreen.getWidth(), h = onScreen.getHeight();
     const auto covered = [] (juce::Rectangle<int> r, juce::Rectangle<int> o) -> juce::int64 {
         const auto common = r.getIntersection (o);
         return (juce::int64) common.getWidth() * common.getHeight();
@@ -196,30 +253,46 @@ inline constexpr int floatingWindowGap = 8;
             area += covered (r, o);
         return area;
     };
+    const auto distance = [&onScreen] (juce::Rectangle<int> r) {
+        const auto d = r.getPosition() - onScreen.getPosition();
+        return (juce::int64) d.x * d.x + (juce::int64) d.y * d.y;
+    };
+
+    auto obstacles = open;
+    obstacles.add (editor);
+    if (const int later = juce::jlimit (0, floatingWindowsLookedAhead, stillClosed); later > 0)
+    {
+        const auto leavesRoom = [&] (juce::Rectangle<int> r) {
+            auto withIt = obstacles;
+            withIt.add (r);
+            return floating::spaced (r, obstacles, screen) && floating::roomFor (later, withIt, w, h, screen);
+        };
+        if (leavesRoom (onScreen))
+            return onScreen;
+        std::optional<juce::Rectangle<int>> nearest;
+        floating::anySpot (screen, obstacles, onScreen, later, [&] (juce::Rectangle<int> r) {
+            if ((! nearest || distance (r) < distance (*nearest)) && leavesRoom (r))
+                nearest = r;
+            return false;
+        });
+        if (nearest)
+            return *nearest;
+    }
+
     const auto clear = [&] (juce::Rectangle<int> r) { return coversWindows (r) == 0 && covered (r, editor) == 0; };
     if (clear (onScreen))
         return onScreen;
 
-    const int w = onScreen.getWidth(), h = onScreen.getHeight();
     juce::Array<int> xs { onScreen.getX(), screen.getX(), screen.getRight() - w };
     juce::Array<int> ys { onScreen.getY(), screen.getY(), screen.getBottom() - h };
-    auto obstacles = open;
-    obstacles.add (editor);
     for (const auto& o : obstacles)
     {
         xs.addArray ({ o.getRight() + floatingWindowGap, o.getX() - floatingWindowGap - w, o.getX(), o.getRight() - w });
         ys.addArray ({ o.getBottom() + floatingWindowGap, o.getY() - floatingWindowGap - h, o.getY(), o.getBottom() - h });
     }
 
-    const auto distance = [&onScreen] (juce::Rectangle<int> r) {
-        const auto d = r.getPosition() - onScreen.getPosition();
-        return (juce::int64) d.x * d.x + (juce::int64) d.y * d.y;
-    };
     // A spot that leaves a gap to every other window beats one that touches one.
-    const auto touches = [&] (juce::Rectangle<int> r) {
-        const auto around = r.expanded (floatingWindowGap);
-        return around.intersects (editor) || std::any_of (open.begin(), open.end(), [&] (const auto& o) { return around.intersects (o); });
-    };
+    const auto touches = [&] (juce::Rectangle<int> r) { return ! floating::spaced (r, obstacles, screen); };
     // Least covered first (the other windows before the editor), then spaced, then nearest.
     const auto better = [&] (juce::Rectangle<int> a, juce::Rectangle<int> b) {
         const auto key = [&] (juce::Rectangle<int> r) {

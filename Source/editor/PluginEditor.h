@@ -9,6 +9,7 @@
 #include "controls/LevelMeterSlider.h"
 #include "controls/ModernMessageDialog.h"
 #include "controls/ParameterLinks.h"
+#include "controls/StrayKeys.h"
 #include "controls/TypingFocus.h"
 #include "editor/AccordionDropdown.h"
 #include "editor/EditorLayout.h"
@@ -349,6 +350,9 @@ public:
     // Keys and clicks the framework's X connection has read while answering a question reach
     // their windows without waiting for the next event (one shared by all open editors).
     juce::SharedResourcePointer<quillmarsh::X11QueueWake> x11QueueWake;
+    // Keys that reach the editor's window and that nothing uses: those typed at once after a
+    // double-click can come before it, and a knob's box takes them when it opens.
+    StrayKeys strayKeys { *this };
     // The window the editor is shown in, when it is one of this program's (the stand-alone app's).
     quillmarsh::FirstFrameWhenShown firstFrameOfItsWindow;
     juce::TextButton infoButton { "!" }, hintButton { "?" }, previousPresetButton { "<" }, nextPresetButton { ">" };

@@ -211,6 +211,7 @@ bool PluginEditor::keyPressed (const juce::KeyPress& key)
         showCopyrightPopup();
         return true;
     }
+    strayKeys.noteUnused (key);
     return false;
 }
 

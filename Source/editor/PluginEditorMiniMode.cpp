@@ -131,9 +131,21 @@ void PluginEditor::placeClearOfOpenFloatingPanels (SidePanelMode mode)
 {
     auto& window = *floatingPanelFor (mode).window;
     juce::Array<juce::Rectangle<int>> open;
+    int closed = 0;
     for (auto other : { SidePanelMode::Analyzer, SidePanelMode::Sidechain, SidePanelMode::Utility })
-        if (auto row = floatingPanelFor (other); other != mode && row.open && row.window != nullptr && row.window->isVisible())
+    {
+        if (other == mode)
+            continue;
+        if (auto row = floatingPanelFor (other); row.open && row.window != nullptr && row.window->isVisible())
             open.add (row.window->getBounds());
+        else
+            ++closed;
+    }
+    // Only a window still at its first place leaves room for the closed ones: one the person
+    // placed, or that was placed before, keeps its place where that is clear.
+    const juce::Rectangle<int> firstPlace (SidePanelPopup::defaultX, SidePanelPopup::defaultY, SidePanelPopup::defaultWidth,
+                                           SidePanelPopup::defaultHeight);
+    const int leaveRoomFor = window.getBounds() == firstPlace ? closed : 0;
 
     // The editor's screen, where the windows it opens are looked for.
     const auto editorOnScreen = getScreenBounds();
@@ -141,7 +153,8 @@ void PluginEditor::placeClearOfOpenFloatingPanels (SidePanelMode mode)
     if (display == nullptr)
         display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     if (display != nullptr)
-        window.setBounds (quillmarsh::editorlayout::floatingWindowBounds (window.getBounds(), open, editorOnScreen, display->userArea));
+        window.setBounds (quillmarsh::editorlayout::floatingWindowBounds (window.getBounds(), open, editorOnScreen, display->userArea,
+                                                                                     leaveRoomFor));
     quillmarsh::drawFirstFrameWhereItWasPlaced (window);
 }
 

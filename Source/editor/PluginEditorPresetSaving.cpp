@@ -191,7 +191,8 @@ void PluginEditor::savePreset()
         {
             log ("Preset saved successfully: " + name);
             setupPresetDropdown();
-            showModernMessageDialog ("Preset Saved", "Preset '" + name + "' has been saved successfully.", {});
+            // The same box as after "Save as...": one "OK", which Return answers too.
+            showAlertBox (juce::MessageBoxIconType::InfoIcon, "Preset Saved", "Preset '" + name + "' has been saved successfully.");
         }
         else
         {

@@ -58,6 +58,7 @@ void SidePanelPopup::resized()
 
 void SidePanelPopup::closeButtonPressed()
 {
+    keysGoBack.windowClosing();
     setVisible (false);
     if (onClose)
         onClose();

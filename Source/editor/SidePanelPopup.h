@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/KeysGoBack.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -27,6 +29,10 @@ public:
     // Called after the window has hidden itself; empty unless the owner sets one.
     std::function<void()> onClose;
     juce::TextButton closeButton;
+
+private:
+    // Each time the window hides, the keys it had go back to where they were in the editor.
+    KeysGoBack keysGoBack { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SidePanelPopup)
 };

@@ -193,7 +193,9 @@ TEST (EditorLayout, SmallestSizesAreWhole)
 } // namespace
 
 // Mini mode's floating windows (400 x 300) opened one after another beside a mini editor: each
-// lies in the work area and covers neither another open one nor the editor where room allows.
+// lies in the work area and covers neither another open one nor the editor where room allows,
+// and where the work area has room for all three a gap apart (a laptop's 1366 x 768), each
+// leaves that gap to the editor and to every other.
 TEST (EditorLayout, FloatingWindowsOpenClearOfEachOtherAndTheEditorWithinTheWorkArea)
 {
     const R usual (400, 300, 400, 300);
@@ -202,12 +204,14 @@ TEST (EditorLayout, FloatingWindowsOpenClearOfEachOtherAndTheEditorWithinTheWork
         const char* name;
         R screen, editor;
         int windows;
+        bool roomForGaps;
     };
     const Case cases[] = {
-        { "laptop, editor near the corner", { 0, 0, 1366, 768 }, { 20, 20, 1000, 180 }, 3 },
-        { "laptop with a panel, editor lower", { 0, 30, 1366, 738 }, { 180, 80, 1000, 180 }, 3 },
-        { "desktop, editor over the usual place", { 0, 0, 1920, 1080 }, { 300, 250, 1000, 180 }, 3 },
-        { "second screen to the right", { 1920, 0, 1280, 1024 }, { 2000, 40, 1000, 180 }, 3 },
+        { "laptop, editor near the corner", { 0, 0, 1366, 768 }, { 20, 20, 1000, 180 }, 3, true },
+        { "laptop with a panel, editor lower", { 0, 30, 1366, 738 }, { 180, 80, 1000, 180 }, 3, true },
+        { "desktop, editor over the usual place", { 0, 0, 1920, 1080 }, { 300, 250, 1000, 180 }, 3, true },
+        { "second screen to the right", { 1920, 0, 1280, 1024 }, { 2000, 40, 1000, 180 }, 3, true },
+        { "small screen, no room for gaps", { 0, 0, 1024, 600 }, { 0, 0, 1000, 180 }, 3, false },
     };
     for (const auto& c : cases)
     {
@@ -215,11 +219,15 @@ TEST (EditorLayout, FloatingWindowsOpenClearOfEachOtherAndTheEditorWithinTheWork
         for (int i = 0; i < c.windows; ++i)
         {
             const auto placed = layout::floatingWindowBounds (usual.withPosition (c.screen.getPosition() + usual.getPosition()),
-                                                              open, c.editor, c.screen);
+                                                              open, c.editor, c.screen, c.windows - 1 - i);
+            const auto around = placed.expanded (c.roomForGaps ? layout::floatingWindowGap : 0);
             EXPECT_TRUE (c.screen.contains (placed)) << c.name << " window " << i << " " << placed.toString();
-            EXPECT_FALSE (placed.intersects (c.editor)) << c.name << " window " << i << " " << placed.toString();
+            if (c.roomForGaps)
+            {
+                EXPECT_FALSE (around.intersects (c.editor)) << c.name << " window " << i << " " << placed.toString();
+            }
             for (const auto& o : open)
-                EXPECT_FALSE (placed.intersects (o)) << c.name << " window " << i << " " << placed.toString() << " over " << o.toString();
+                EXPECT_FALSE (around.intersects (o)) << c.name << " window " << i << " " << placed.toString() << " by " << o.toString();
             EXPECT_EQ (placed.getWidth(), usual.getWidth());
             EXPECT_EQ (placed.getHeight(), usual.getHeight());
             open.add (placed);

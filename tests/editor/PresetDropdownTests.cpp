@@ -248,11 +248,11 @@ TEST_F (PresetDropdown, EachActionRowActs)
     e.setupPresetDropdown();
 
     {
-        DialogResponder dialogs;
+        AlertResponder alerts;
         set ("threshold", -41.0f);
         choose (e, "Save preset");
-        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
-        EXPECT_EQ (dialogs.titles[0], "Preset Saved");
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        EXPECT_EQ (alerts.titles[0], "Preset Saved");
         juce::ValueTree values;
         ASSERT_TRUE (PresetManager::loadPresetFromFile (userFolder().getChildFile ("Mine.qmp"), values));
         EXPECT_NEAR ((double) values.getProperty ("threshold").toString().getDoubleValue(), -41.0, 0.01);

@@ -5,7 +5,7 @@
 
 #include "editor/PresetWorkflowFixture.h"
 
-#include "helpers/DialogResponder.h"
+#include "helpers/AlertResponder.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -79,7 +79,7 @@ TEST_F (PresetFileReads, EachActionOpensOnlyTheFilesItNeeds)
     pumpMessages (settleMs);
     OpenedFiles opened (userFolder());
     ASSERT_TRUE (opened.isWatching());
-    DialogResponder dialogs;
+    AlertResponder alerts;
 
     auto& e = openEditor();
     const auto atOpening = presetFilesAmong (opened.take());
@@ -122,7 +122,7 @@ TEST_F (PresetFileReads, EachActionOpensOnlyTheFilesItNeeds)
         EXPECT_EQ (presetFilesAmong (opened.take()), c.expected);
     }
     EXPECT_EQ (e.currentLoadedPresetName, nameOf (saved + 3));
-    EXPECT_EQ (dialogs.titles, juce::StringArray { "Preset Saved" });
+    EXPECT_EQ (alerts.titles, juce::StringArray { "Preset Saved" });
 }
 } // namespace
 } // namespace preset_file_reads_tests

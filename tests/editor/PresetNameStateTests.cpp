@@ -213,10 +213,13 @@ TEST_F (PresetNameState, UndoBringsBackEachStateWithItsNameAndSavePresetWritesOn
         EXPECT_TRUE (writePng (e.createComponentSnapshot (e.presetDropdown.getBounds().expanded (120, 6).getIntersection (e.getLocalBounds()), true, 2.0f),
                                "preset-name/after-undo-" + juce::File::createLegalFileName (c.what).replace (" ", "-") + ".png"));
 
+        // A refusal comes in the editor's own dialog; "Preset Saved" in the box "Save as..." ends with.
         DialogResponder dialogs;
+        AlertResponder boxes;
         choose (e, "Save preset");
-        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 5000));
-        EXPECT_EQ (dialogs.titles[0], c.saveTitle) << dialogs.messages[0];
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() + boxes.titles.size() == 1; }, 5000));
+        const bool boxed = dialogs.titles.isEmpty();
+        EXPECT_EQ ((boxed ? boxes.titles : dialogs.titles)[0], c.saveTitle) << (boxed ? boxes.messages : dialogs.messages)[0];
         for (const auto& [file, own] : { std::pair { fileU1, u1 }, std::pair { fileU2, u2 } })
         {
             EXPECT_EQ (storedIn (file).threshold, own.threshold) << file.getFileName() << " took a state that was never it";

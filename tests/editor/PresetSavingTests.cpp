@@ -76,10 +76,16 @@ TEST_F (PresetSaving, SavePresetOverwritesTheCurrentUserPresetAndRefusesTheRest)
         ASSERT_TRUE (undoSettles (e)); // the change of threshold has its snapshot first
         const auto history = e.undoHistory.size();
         DialogResponder dialogs;
+        AlertResponder alerts;
         e.savePreset();
-        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000)) << c.current;
-        EXPECT_EQ (dialogs.titles[0], c.title) << c.current;
-        EXPECT_EQ (dialogs.messages[0], c.message) << c.current;
+        // A refusal comes in the editor's own dialog; "Preset Saved" in the box "Save as..." ends with.
+        const bool saves = c.file != nullptr;
+        const auto& titles = saves ? alerts.titles : dialogs.titles;
+        const auto& messages = saves ? alerts.messages : dialogs.messages;
+        ASSERT_TRUE (pumpUntil ([&] { return titles.size() == 1; }, 3000)) << c.current;
+        EXPECT_EQ (titles[0], c.title) << c.current;
+        EXPECT_EQ (messages[0], c.message) << c.current;
+        EXPECT_TRUE ((saves ? dialogs.titles : alerts.titles).isEmpty()) << c.current;
         ASSERT_TRUE (undoSettles (e));
         EXPECT_EQ (e.undoHistory.size(), history);
         if (c.file != nullptr)
@@ -107,12 +113,13 @@ TEST_F (PresetSaving, SaveUnderAnotherSpellingListsOnlyTheNewSpelling)
     for (const auto& [stored, saved] : cases)
     {
         e.currentLoadedPresetName = saved;
-        DialogResponder dialogs;
+        AlertResponder alerts;
         e.savePreset();
         EXPECT_TRUE (hasRow (e.presetDropdown, saved)) << saved;
         EXPECT_FALSE (hasRow (e.presetDropdown, stored)) << saved;
-        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
-        EXPECT_EQ (dialogs.titles[0], "Preset Saved");
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        EXPECT_EQ (alerts.titles[0], "Preset Saved");
+        EXPECT_EQ (alerts.buttons[0], "OK");
         EXPECT_EQ (library().findUserPresetFile (stored), juce::File()) << saved;
     }
 }
@@ -306,10 +313,10 @@ TEST_F (PresetSaving, SavePresetIgnoresAnEmptySecondStore)
     ASSERT_NE (e.newPresetController, nullptr);
     e.currentLoadedPresetName = "Room Tone";
     set ("threshold", -6.0f);
-    DialogResponder dialogs;
+    AlertResponder alerts;
     e.savePreset();
-    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
-    EXPECT_EQ (dialogs.titles[0], "Preset Saved");
+    ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+    EXPECT_EQ (alerts.titles[0], "Preset Saved");
     EXPECT_EQ (storedIn (userFolder().getChildFile ("Room_Tone.qmp")).getProperty ("threshold").toString().getDoubleValue(), -6.0);
 }
 

@@ -1,6 +1,7 @@
 // A knob's value box in the shipped VST3 and LV2 in the test host with a window manager (openbox)
 // on the display: the value typed after a double-click and Return is the value the host hears,
-// through one gesture, knob after knob and with the editor closed and opened again between.
+// through one gesture, knob after knob and with the editor closed and opened again between, and
+// keys typed at once after the double-click go into the box however long the manager holds it.
 
 #include "hosts/TestHostRun.h"
 #include "helpers/DisplayLock.h"
@@ -21,6 +22,9 @@ using namespace quillmarsh::test;
 // Where the knob row's slots 1 and 2 sit in the editor's full layout (1000 x 600), in its own pixels.
 constexpr const char* thresholdKnob = "188,533";
 constexpr const char* rangeKnob = "257,533";
+constexpr const char* attackKnob = "326,533";
+constexpr const char* holdKnob = "533,533";
+constexpr const char* releaseKnob = "602,533";
 // A person's pace between steps; the keys wait for the box to open, as the window manager
 // holds a click back while it handles it and keys typed meanwhile would overtake it.
 constexpr const char* stepSettleMs = "100";
@@ -136,6 +140,66 @@ TEST_P (HostedValueBox, TheValueTypedAtOnceAfterADoubleClickFromAnotherWindowIsS
                 wanted.add (GetParam() == HostedFormat::vst3 ? "begin value=" + juce::String (entry.typed) + " end"
                                                              : "value=" + juce::String (entry.typed));
         EXPECT_EQ (changesHeard (run, id, start), wanted.joinIntoString (" ")) << run.summary();
+    }
+}
+
+// Keys typed in the same moment as the double-click, with no wait for the box: the window
+// manager holds each click back while it handles it and lets the keys through meanwhile. It is
+// stopped for some of the values, as a busy machine keeps it from running, so that every key,
+// Return and Escape included, reaches the editor before the click that opens the box.
+TEST_P (HostedValueBox, KeysTypedAtOnceAfterTheDoubleClickGoIntoTheBoxHoweverLongTheClickIsHeld)
+{
+    const auto format = formatArgument (GetParam());
+    const auto folder = freshTestFolder ("hosted-value-box-at-once-" + format);
+
+    struct Typed
+    {
+        const char* knob;
+        const char* id;
+        const char* text;
+        const char* key; // Return sets the value, Escape leaves it
+        bool managerHeld;
+    };
+    const std::vector<Typed> typed { { holdKnob, "hold", "204", "Return", true },
+                                     { releaseKnob, "release", "405", "Return", true },
+                                     { thresholdKnob, "threshold", "-31.2", "Return", true },
+                                     { holdKnob, "hold", "99", "Escape", true },
+                                     { holdKnob, "hold", "104", "Return", true },
+                                     { attackKnob, "attack", "3.3", "Return", false },
+                                     { thresholdKnob, "threshold", "-44.5", "Return", false },
+                                     { releaseKnob, "release", "205", "Return", false } };
+
+    const DisplayLock turn;
+    const WindowManager manager (folder);
+    ASSERT_TRUE (manager.failure.isEmpty()) << manager.failure;
+    const auto wm = juce::String (manager.processId());
+
+    juce::StringArray steps { "--print-only", "--open-editor", "--log-traffic", "--step-settle", "0" };
+    for (const auto& t : typed)
+    {
+        if (t.managerHeld)
+            steps.addArray ({ "--stop-process", wm });
+        steps.addArray ({ "--double-click", t.knob, "--type", t.text, "--key", t.key });
+        if (t.managerHeld)
+            steps.addArray ({ "--continue-process", wm });
+        // The box has opened (and taken what was typed) before the next value begins.
+        steps.addArray ({ "--await-log", boxOpened });
+        if (juce::String (t.key) == "Return")
+            steps.addArray ({ "--await-value", juce::String (t.id) + "=" + t.text });
+    }
+    const auto run = runTestHost (GetParam(), steps, folder);
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+
+    // Each Return set its value on its own knob, each Escape nothing, and no key went elsewhere.
+    for (const auto& [id, start] : std::map<juce::String, juce::String> {
+             { "hold", "50" }, { "release", "50" }, { "threshold", "-12" }, { "attack", "1" } })
+    {
+        juce::StringArray wanted;
+        for (const auto& t : typed)
+            if (id == t.id && juce::String (t.key) == "Return")
+                wanted.add (GetParam() == HostedFormat::vst3 ? "begin value=" + juce::String (t.text) + " end"
+                                                             : "value=" + juce::String (t.text));
+        EXPECT_EQ (changesHeard (run, id, start), wanted.joinIntoString (" ")) << id << "\n" << run.summary();
     }
 }
 

@@ -1,7 +1,8 @@
 // The editor's windows in the test host with a window manager (openbox), on the shipped VST3 and
 // LV2, driven by real clicks and keys: a window opened while a box is up stands above it and takes
 // the clicks and keys; the info window opens over the editor, wherever the host's window is; the
-// mini mode's floating windows on a 1366 x 768 screen cover neither each other nor the editor.
+// mini mode's floating windows on a 1366 x 768 screen cover neither each other nor the editor;
+// once a box or window closes, the editor's shortcuts work again without a click into it.
 
 #include "hosts/OwnDisplay.h"
 #include "hosts/TestHostRun.h"
@@ -9,6 +10,7 @@
 #include "helpers/BuildPaths.h"
 #include "helpers/DisplayLock.h"
 
+#include "editor/EditorLayout.h"
 #include "platform/UserFolders.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +42,16 @@ constexpr const char* nameOk = "422,370";
 constexpr const char* nameWindowTop = "500,210"; // a point only the name window covers
 constexpr const char* savedBoxOk = "500,347";
 constexpr const char* infoButton = "989,17";
+// A bare spot of the editor's background, the "Parameters Copied" box's OK, and the Close of the
+// editor's own dialog (480 x 240, centred).
+constexpr const char* background = "500,580";
+constexpr const char* copiedBoxOk = "500,362";
+constexpr const char* dialogClose = "680,385";
 // The mini layout (1000 x 180): MINI, and the ANALYZER, SIDECHAIN and UTILITY buttons, each with
 // the middle of the spot its window takes on a 1366 x 768 screen (the host's window at 20,20),
-// which the run waits for before the next click.
+// which the run waits for before the next click: three in a row, a gap apart.
 constexpr const char* miniButton = "35,17";
-constexpr std::pair<const char*, const char*> panelButtons[] { { "895,160", "580,430" }, { "840,160", "988,430" }, { "615,160", "180,430" } };
+constexpr std::pair<const char*, const char*> panelButtons[] { { "895,160", "588,430" }, { "840,160", "180,430" }, { "615,160", "996,430" } };
 
 // The menu opens on its current row: from there "Delete preset..." is three rows up, "Save as..." four.
 juce::StringArray chooseAction (int rowsUp)
@@ -85,7 +92,8 @@ class HostedWindows : public ::testing::TestWithParam<HostedFormat>
 };
 
 // A box left open ("Cannot Delete"), then "Save as...": the name window is the window on top,
-// and the name typed into it and a click on its OK save the preset.
+// and the name typed into it and a click on its OK save the preset. "Save preset" then answers
+// with the same "Preset Saved" box, its OK in the same place.
 TEST_P (HostedWindows, ANameWindowOpenedWhileABoxIsUpTakesTheClicksAndKeys)
 {
     const auto format = formatArgument (GetParam());
@@ -99,8 +107,12 @@ TEST_P (HostedWindows, ANameWindowOpenedWhileABoxIsUpTakesTheClicksAndKeys)
     steps.addArray (chooseAction (4));
     // The box goes as the name window comes: the keys and the click wait for the name window.
     steps.addArray ({ "--await-uncovered", boxOnly, "--await-covered", nameField, "--type", "boxed", "--click", nameOk,
-                      "--await-uncovered", nameWindowTop, "--await-covered", savedBoxOk, "--click", savedBoxOk, "--await-uncovered",
-                      savedBoxOk });
+                      "--await-uncovered", nameWindowTop, "--await-covered", savedBoxOk, "--grab-screen",
+                      picture ("preset-saved-after-save-as-" + format + ".png").getFullPathName(), "--click", savedBoxOk,
+                      "--await-uncovered", savedBoxOk });
+    steps.addArray (chooseAction (5));
+    steps.addArray ({ "--await-covered", savedBoxOk, "--grab-screen", picture ("preset-saved-after-save-preset-" + format + ".png").getFullPathName(),
+                      "--click", savedBoxOk, "--await-uncovered", savedBoxOk });
 
     const DisplayLock turn;
     const WindowManager manager (folder);
@@ -108,6 +120,7 @@ TEST_P (HostedWindows, ANameWindowOpenedWhileABoxIsUpTakesTheClicksAndKeys)
     const auto run = runTestHost (GetParam(), steps, folder);
     EXPECT_TRUE (run.status.succeeded()) << run.summary();
     EXPECT_TRUE (userFolder.getChildFile ("boxed.qmp").existsAsFile()) << run.summary();
+    EXPECT_TRUE (run.errors.contains ("Preset saved successfully: boxed")) << run.summary();
 }
 
 // The editor well away from the screen's corner: the info window opens over it, its title bar
@@ -139,8 +152,9 @@ TEST_P (HostedWindows, TheInfoWindowOpensOverTheEditorWhereverTheHostsWindowIs)
     EXPECT_TRUE (editor.contains (*info)) << info->toString() << " over " << editor.toString();
 }
 
-// On a 1366 x 768 screen, mini mode's three floating windows opened one after another.
-TEST_P (HostedWindows, TheThreeFloatingWindowsOnA1366x768ScreenCoverNeitherEachOtherNorTheEditor)
+// On a 1366 x 768 screen, mini mode's three floating windows opened one after another, each a gap
+// apart from the others and the editor.
+TEST_P (HostedWindows, TheThreeFloatingWindowsOnA1366x768ScreenStandAGapApartFromEachOtherAndTheEditor)
 {
     const auto format = formatArgument (GetParam());
     const auto folder = freshTestFolder ("hosted-floating-" + format);
@@ -174,11 +188,48 @@ TEST_P (HostedWindows, TheThreeFloatingWindowsOnA1366x768ScreenCoverNeitherEachO
     for (size_t i = 0; i < floating.size(); ++i)
     {
         const auto& w = floating[i];
+        const auto around = w.expanded (quillmarsh::editorlayout::floatingWindowGap);
         EXPECT_TRUE (screen.contains (w)) << w.toString();
-        EXPECT_FALSE (w.intersects (*host)) << w.toString() << " over the editor " << host->toString();
+        EXPECT_FALSE (around.intersects (*host)) << w.toString() << " by the editor " << host->toString();
         for (size_t j = i + 1; j < floating.size(); ++j)
-            EXPECT_FALSE (w.intersects (floating[j])) << w.toString() << " and " << floating[j].toString();
+            EXPECT_FALSE (around.intersects (floating[j])) << w.toString() << " and " << floating[j].toString();
     }
+}
+
+// Ctrl+C, the "Parameters Copied" box closed with Return and with a click on its OK, and the
+// editor's own dialog ("Cannot Save") closed with its Close: each time the next shortcut reaches
+// the editor. Between copy and paste the host moves THRESHOLD, and the paste puts it back.
+TEST_P (HostedWindows, AfterABoxOrWindowClosesTheEditorHasTheKeysAgain)
+{
+    const auto format = formatArgument (GetParam());
+    const auto folder = freshTestFolder ("hosted-keys-back-" + format);
+
+    // Each round the host writes another value, and the paste waits until the plug-in has it: a
+    // paste that came first would be written over by it.
+    int hostWrites = 0;
+    const auto copyAndPaste = [&hostWrites] (juce::StringArray closing) {
+        const auto written = "threshold=" + juce::String (-30 - hostWrites++);
+        juce::StringArray steps { "--key", "Control+c", "--await-covered", middle };
+        steps.addArray (closing);
+        steps.addArray ({ "--await-uncovered", middle, "--host-write", written, "--await-value", written, "--await-log",
+                          written + "dB", "--key", "Control+v", "--await-value", "threshold=-12" });
+        return steps;
+    };
+    juce::StringArray steps { "--print-only", "--open-editor", "--log-traffic", "--step-settle", stepSettleMs, "--click", background };
+    steps.addArray (copyAndPaste ({ "--key", "Return" }));
+    steps.addArray (copyAndPaste ({ "--click", copiedBoxOk }));
+    // "Save preset" on the factory preset: the dialog says it cannot.
+    steps.addArray (chooseAction (5));
+    steps.addArray ({ "--await-covered", middle, "--click", dialogClose, "--await-uncovered", middle });
+    steps.addArray (copyAndPaste ({ "--key", "Return" }));
+
+    const DisplayLock turn;
+    const WindowManager manager (folder);
+    ASSERT_TRUE (manager.failure.isEmpty()) << manager.failure;
+    const auto run = runTestHost (GetParam(), steps, folder);
+    // Every paste was heard: a Ctrl+V or Ctrl+C lost after a box would have left a wait unmet.
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+    EXPECT_TRUE (run.errors.contains ("savePreset: Extracted preset name = 'Default'")) << run.summary();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedWindows, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),

@@ -111,6 +111,17 @@ TEST_P (ShippedPrograms, DamagedStatesNeverCrashThePlugin)
     EXPECT_EQ (run.lineStartingWith ("state fuzz:"), "state fuzz: 300 damaged states survived");
 }
 
+TEST_P (ShippedPrograms, AMissingInputFileIsSaidAndFailsTheRun)
+{
+    const auto folder = freshTestFolder ("missing-input" + formatArgument (GetParam()));
+    const auto missing = folder.getChildFile ("not-there.wav");
+    const auto run = runTestHost (GetParam(), { "--input", missing.getFullPathName(), "--output",
+                                                folder.getChildFile ("out.wav").getFullPathName() }, folder);
+    EXPECT_TRUE (run.status.exited) << run.summary();
+    EXPECT_EQ (run.status.code, 1) << run.summary();
+    EXPECT_TRUE (run.errors.contains (missing.getFullPathName() + ": there is no such file")) << run.summary();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, ShippedPrograms, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
                           [] (const auto& test) { return formatArgument (test.param).toStdString(); });
 

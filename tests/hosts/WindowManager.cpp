@@ -5,6 +5,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <signal.h>
+
 namespace quillmarsh::test
 {
 namespace
@@ -31,6 +33,9 @@ WindowManager::WindowManager (const juce::File& folder)
 
 WindowManager::~WindowManager()
 {
+    // A manager a failed run left stopped takes its terminate signal only once it goes on.
+    if (process != nullptr && process->started())
+        ::kill (process->processId(), SIGCONT);
     if (process != nullptr)
         process->stop();
 }

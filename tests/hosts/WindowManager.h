@@ -17,6 +17,10 @@ public:
 
     juce::String failure; // empty once the manager runs
 
+    // Its process, which the test host may stop for a while (--stop-process) as a busy machine
+    // keeps it from handling the clicks it holds.
+    [[nodiscard]] int processId() const { return process != nullptr ? (int) process->processId() : 0; }
+
 private:
     // A running manager names its check window on the root window.
     [[nodiscard]] bool awaitManaging();

@@ -15,6 +15,7 @@ constexpr int maximumBlockSize = 65536;
 constexpr int maximumStepSettleMs = 60000;
 constexpr double maximumPixel = 10000;
 constexpr double maximumNotches = 100;
+constexpr double maximumProcessId = 4194304; // the largest pid_max Linux allows
 
 // The input steps given as numbers: how many, and what they mean.
 struct PointShape
@@ -220,6 +221,17 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             o.steps.push_back (step);
             o.openEditor = true;
         }
+        else if (option == "--stop-process" || option == "--continue-process")
+        {
+            const auto id = parseNumber (value);
+            if (! id || *id < 1 || *id > maximumProcessId || *id != std::floor (*id))
+                return fail ("invalid process ID: " + value);
+            InputStep step;
+            step.kind = option == "--stop-process" ? InputStep::Kind::stopProcess : InputStep::Kind::continueProcess;
+            step.processId = (int) *id;
+            o.steps.push_back (step);
+            o.openEditor = true;
+        }
         else if (option == "--type" || option == "--key" || option == "--await-log")
         {
             if (value.isEmpty())
@@ -391,6 +403,9 @@ juce::String usageText()
            "                          the text than at the last wait for it\n"
            "  --focus-elsewhere       a small window of the host's own takes the keyboard focus (through the\n"
            "                          window manager when there is one), as a person working elsewhere\n"
+           "  --stop-process <pid>    --continue-process <pid>  stop a process (a window manager, so that it\n"
+           "                          holds the clicks it takes as a busy one does) and let it go on; every\n"
+           "                          process stopped goes on when the host ends\n"
            "  --pulses                the audio under the open editor sounds in bursts instead of steadily\n"
            "  --log-traffic           print what the host hears of the parameters after each input step\n"
            "                          and after --program (\"heard program ...\")\n"

@@ -53,7 +53,9 @@ struct InputStep
         listWindows,  // prints where each shown top-level window is on the screen
         focusElsewhere, // a window of the host's own, outside the editor, takes the keyboard focus
         awaitValue,     // waits until the parameter text has value, as the host hears it
-        awaitLog        // waits until the plug-in's log holds one more line with text than at the last such wait
+        awaitLog,       // waits until the plug-in's log holds one more line with text than at the last such wait
+        stopProcess,    // stops the process processId (SIGSTOP): a window manager kept busy holds the clicks it handles
+        continueProcess // lets it go on (SIGCONT); the host lets every process it stopped go on when it ends
     };
 
     Kind kind = Kind::click;
@@ -61,6 +63,7 @@ struct InputStep
     int notches = 0;
     float value = 0.0f; // hostWrite, awaitValue: in the parameter's own units
     juce::String text;
+    int processId = 0; // stopProcess, continueProcess
 };
 
 // The play head the host gives the plug-in: a running or stopped transport, or none at all

@@ -16,10 +16,13 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/types.h>
 
 using namespace quillmarsh::testhost;
 
@@ -91,8 +94,12 @@ struct Failure
 
 [[nodiscard]] juce::AudioBuffer<float> readWav (const juce::File& file, double expectedRate)
 {
+    // The framework's reader takes a stream that is there: a file that cannot be opened is said so.
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        throw Failure { "cannot open the WAV file " + file.getFullPathName() + (file.exists() ? "" : ": there is no such file") };
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
     if (reader == nullptr)
         throw Failure { "cannot read the WAV file " + file.getFullPathName() };
     if (reader->sampleRate != expectedRate)
@@ -466,6 +473,35 @@ void switchHostBypass (juce::AudioPluginInstance& instance, bool off)
     bypass->setValue (off ? 1.0f : 0.0f);
 }
 
+// The processes that --stop-process stopped: each goes on again when the run ends, however it ends.
+class StoppedProcesses
+{
+public:
+    StoppedProcesses() = default;
+    ~StoppedProcesses()
+    {
+        for (const auto id : ids)
+            ::kill (id, SIGCONT);
+    }
+
+    // Stops the process, or lets it go on; false when it cannot be signalled.
+    [[nodiscard]] bool signal (int id, bool stop)
+    {
+        if (::kill (id, stop ? SIGSTOP : SIGCONT) != 0)
+            return false;
+        if (stop)
+            ids.insert (id);
+        else
+            ids.erase (id);
+        return true;
+    }
+
+private:
+    std::set<pid_t> ids;
+
+    JUCE_DECLARE_NON_COPYABLE (StoppedProcesses)
+};
+
 // Runs the host's loop until it hears the parameter at the step's value; a failure after a long while.
 void awaitValue (const ParameterMap& map, int index, const InputStep& step)
 {
@@ -606,12 +642,22 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
 
     int stepNumber = 0;
     std::map<juce::String, int> logLinesSeen;
+    StoppedProcesses stopped;
     for (const auto& step : options.steps)
     {
         ++stepNumber;
         if (step.kind == InputStep::Kind::closeEditor)
         {
             editor.reset();
+        }
+        else if (step.kind == InputStep::Kind::stopProcess || step.kind == InputStep::Kind::continueProcess)
+        {
+            if (! stopped.signal (step.processId, step.kind == InputStep::Kind::stopProcess))
+            {
+                editor.reset();
+                stopAudio();
+                throw Failure { "cannot signal process " + juce::String (step.processId) };
+            }
         }
         else if (step.kind == InputStep::Kind::awaitLog)
         {

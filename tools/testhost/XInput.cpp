@@ -481,6 +481,8 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
         case Kind::awaitFile:
         case Kind::awaitValue:
         case Kind::awaitLog:
+        case Kind::stopProcess:
+        case Kind::continueProcess:
             break;
     }
 }
@@ -521,6 +523,8 @@ juce::String describe (const InputStep& step)
         case Kind::focusElsewhere: return "focus elsewhere";
         case Kind::awaitValue: return "awaited " + step.text + "=" + juce::String (step.value);
         case Kind::awaitLog: return "logged " + step.text;
+        case Kind::stopProcess: return "stopped process " + juce::String (step.processId);
+        case Kind::continueProcess: return "process " + juce::String (step.processId) + " goes on";
     }
     return {};
 }
