@@ -13,6 +13,19 @@
 set -uo pipefail
 root="$1"
 shift
+# Clang makes a precompiled header with the header it holds named as "-Xclang -include -Xclang
+# PATH", which ccache does not make relative as it does the rest: the full path made the command
+# new in every clone, and the header was compiled again in each. Named from the build folder,
+# where the compiler runs, it is the same in all of them.
+args=("$@")
+for ((i = 3; i < ${#args[@]}; ++i)); do
+    if [ "${args[i - 3]}" = -Xclang ] && [ "${args[i - 2]}" = -include ] && [ "${args[i - 1]}" = -Xclang ]; then
+        case "${args[i]}" in
+            "$PWD"/*) args[i]="${args[i]#"$PWD"/}" ;;
+        esac
+    fi
+done
+set -- "${args[@]}"
 export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_PCH_EXTSUM=true
