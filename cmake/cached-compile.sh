@@ -31,9 +31,50 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 export CCACHE_PCH_EXTSUM=true
 # Direct mode keys a compile on the headers it read, not on where it looked: a header added to a
 # folder searched before the one that held the header of that name would be served the old object.
-# Without it ccache hashes what the preprocessor produces, which follows the search path.
-unset CCACHE_DIRECT
-export CCACHE_NODIRECT=true
+# So direct mode is left on only with the names of every file such a header could be among in its
+# key: the clone's files (git's list: tracked, and untracked but not ignored) and those in the
+# build folder's include folders. A clone whose names differ misses direct mode and hashes what
+# the preprocessor produces, which follows the search path (and still hits when that is the same).
+# ccache hashes the include path variables in direct mode only; C and C++ ignore Objective-C's,
+# which carries the key as a folder that cannot exist. Where no list can be had, direct mode is off.
+file_names_key() {
+    local arg previous="" dir names=()
+    # (Run in a subshell of its own: these settings stay in it. Processes are slow to start here,
+    # so the build folder's names come from the shell's own globbing, sorted alike everywhere.)
+    shopt -s nullglob dotglob globstar
+    LC_ALL=C
+    for arg in "$@"; do
+        dir=""
+        case "$previous" in
+            -I | -iquote | -isystem | -idirafter) dir="$arg" ;;
+            *)
+                case "$arg" in
+                    -I?*) dir="${arg#-I}" ;;
+                    -iquote?*) dir="${arg#-iquote}" ;;
+                    -isystem?*) dir="${arg#-isystem}" ;;
+                    -idirafter?*) dir="${arg#-idirafter}" ;;
+                esac
+                ;;
+        esac
+        previous="$arg"
+        case "$dir" in
+            "$PWD"/*) dir="${dir#"$PWD"/}" ;;
+            /* | ../* | .. | "") continue ;;
+        esac
+        [ ! -d "$dir" ] || names+=("$dir" "$dir"/**)
+    done
+    unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE GIT_COMMON_DIR GIT_OBJECT_DIRECTORY
+    {
+        git -C "$root" ls-files -z --cached --others --exclude-standard &&
+            printf '%s\0' -- "${names[@]}"
+    } | sha256sum
+}
+if key="$(file_names_key "$@" 2>/dev/null)" && [ -n "$key" ]; then
+    export OBJC_INCLUDE_PATH="${OBJC_INCLUDE_PATH:+$OBJC_INCLUDE_PATH:}/nonexistent/file-names-${key%% *}"
+else
+    unset CCACHE_DIRECT
+    export CCACHE_NODIRECT=true
+fi
 # Every file compiled with a precompiled header has the header (or its checksum file) hashed
 # again: with the inode cache a file hashed once in a build is not read again for the next.
 export CCACHE_INODECACHE=true
