@@ -39,8 +39,9 @@ export CCACHE_PCH_EXTSUM=true
 # which carries the key as a folder that cannot exist. Where no list can be had, direct mode is off.
 file_names_key() {
     local arg previous="" dir names=()
-    # (Run in a subshell of its own: these settings stay in it. Processes are slow to start here,
-    # so the build folder's names come from the shell's own globbing, sorted alike everywhere.)
+    # It runs in its command substitution's subshell, which keeps these settings. The build
+    # folder's names come from the shell's own globbing, sorted alike everywhere: every process
+    # started for each compile adds to a warm build's time.
     shopt -s nullglob dotglob globstar
     LC_ALL=C
     for arg in "$@"; do
