@@ -33,14 +33,17 @@ export CCACHE_PCH_EXTSUM=true
 # folder searched before the one that held the header of that name would be served the old object.
 # So direct mode is left on only with the names of every file such a header could be among in its
 # key: the clone's files (git's list: tracked, and untracked but not ignored) and those in the
-# build folder's include folders. A clone whose names differ misses direct mode and hashes what
-# the preprocessor produces, which follows the search path (and still hits when that is the same).
-# ccache hashes the include path variables in direct mode only; C and C++ ignore Objective-C's,
-# which carries the key as a folder that cannot exist. Where no list can be had, direct mode is off.
+# include folders inside the clone or the build folder (ignored files too). A clone whose names
+# differ misses direct mode and hashes what the preprocessor produces, which follows the search
+# path (and still hits when that is the same). ccache hashes the include path variables in direct
+# mode only; C and C++ ignore Objective-C's, which carries the key as a folder that cannot exist.
+# Where no list can be had, direct mode is off: also when the clone is not a repository of its own,
+# where git would list an enclosing repository's files (none, if that one ignores the clone).
 file_names_key() {
-    local arg previous="" dir names=()
-    # It runs in its command substitution's subshell, which keeps these settings. The build
-    # folder's names come from the shell's own globbing, sorted alike everywhere: every process
+    local arg previous="" dir found names=()
+    [ -e "$root/.git" ] || return 1
+    # It runs in its command substitution's subshell, which keeps these settings. The include
+    # folders' names come from the shell's own globbing, sorted alike everywhere: every process
     # started for each compile adds to a warm build's time.
     shopt -s nullglob dotglob globstar
     LC_ALL=C
@@ -59,10 +62,17 @@ file_names_key() {
         esac
         previous="$arg"
         case "$dir" in
-            "$PWD"/*) dir="${dir#"$PWD"/}" ;;
-            /* | ../* | .. | "") continue ;;
+            /*) ;;
+            "") continue ;;
+            *) dir="$PWD/$dir" ;;
         esac
-        [ ! -d "$dir" ] || names+=("$dir" "$dir"/**)
+        [ -d "$dir" ] || continue
+        found=("$dir" "$dir"/**)
+        # Named from the build folder or the clone, so that they are the same in every clone.
+        case "$dir" in
+            "$PWD" | "$PWD"/*) names+=(build "${found[@]#"$PWD"}") ;;
+            "$root" | "$root"/*) names+=(clone "${found[@]#"$root"}") ;;
+        esac
     done
     unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE GIT_COMMON_DIR GIT_OBJECT_DIRECTORY
     {

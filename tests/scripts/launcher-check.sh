@@ -5,10 +5,11 @@
 # folder ("my clone", with the build folder outside it) and a header folder outside the clone
 # ("sdk dir"). Then fresh clones elsewhere on the same cache each add a header to the folder
 # searched first, one that shadows a precompiled header's input and one that shadows a header
-# main includes itself, committed, left untracked or in a copy outside git: each must print its
-# header's value; a clone that adds none takes main from the cache without the preprocessor.
-# Each compiler's builds use a compiler cache of their own, so what the first build stored is
-# what a later one could wrongly serve. Usage: launcher-check.sh SOURCE_ROOT
+# main includes itself, committed, left untracked, ignored by git, or in a copy outside git or
+# inside another repository: each must print its header's value; a clone that adds none takes
+# main from the cache without the preprocessor. Each compiler's builds use a compiler cache of
+# their own, so what the first build stored is what a later one could wrongly serve.
+# Usage: launcher-check.sh SOURCE_ROOT
 set -euo pipefail
 root="$(cd "${1:-$(dirname "$0")/../..}" && pwd)"
 work="$(mktemp -d)"
@@ -93,22 +94,31 @@ check() {
 
     # Fresh clones elsewhere of the first build's sources, each with its build folder inside it as
     # CI has it: the header it adds to "first" with the value 3 (- for none); whether that is
-    # committed, left untracked, or the clone a copy outside git; what the program must print; and
-    # whether its file compiled with the precompiled header must come from the cache without the
-    # preprocessor. The first clone stores the cache entries the others could wrongly be served.
+    # committed, left untracked, ignored by git, the clone a copy outside git, or a copy inside
+    # another repository that ignores it (the outer one's list of it is empty); what the program
+    # must print; and whether its file compiled with the precompiled header must come from the
+    # cache without the preprocessor. The first clone stores the cache entries the others could
+    # wrongly be served.
     local n=0 clone added how want must_hit got log="$work/$compiler/ccache.log"
+    local outer="$work/$compiler/outer"
+    git init -q "$outer" && printf '*\n' >"$outer/.gitignore" || return 1
     for clone in "- committed 111 no" "- committed 111 yes" "plain.h untracked 113 no" \
-        "- copied 111 no" "plain.h copied 113 no" "plain.h committed 113 no" "lib.h committed 311 no"; do
+        "plain.h ignored 113 no" "- copied 111 no" "plain.h copied 113 no" "- nested 111 no" \
+        "plain.h nested 113 no" "plain.h committed 113 no" "lib.h committed 311 no"; do
         read -r added how want must_hit <<<"$clone"
         n=$((n + 1))
         source="$work/$compiler/clone $n"
+        [ "$how" != nested ] || source="$outer/clone $n"
         write_project "$source" "$sdk"
-        if [ "$how" = untracked ]; then
+        if [ "$how" = untracked ] || [ "$how" = ignored ]; then
             commit_all "$source" || return 1
         fi
         if [ "$added" != - ]; then
             mkdir -p "$source/first"
             printf 'constexpr int %s = 3;\n' "$(basename "$added" .h)Value" >"$source/first/$added"
+        fi
+        if [ "$how" = ignored ]; then
+            printf '/first/\n' >>"$source/.git/info/exclude"
         fi
         if [ "$how" = committed ]; then
             commit_all "$source" || return 1
