@@ -13,14 +13,79 @@
 set -uo pipefail
 root="$1"
 shift
+# Clang makes a precompiled header with the header it holds named as "-Xclang -include -Xclang
+# PATH", which ccache does not make relative as it does the rest: the full path made the command
+# new in every clone, and the header was compiled again in each. Named from the build folder,
+# where the compiler runs, it is the same in all of them.
+args=("$@")
+for ((i = 3; i < ${#args[@]}; ++i)); do
+    if [ "${args[i - 3]}" = -Xclang ] && [ "${args[i - 2]}" = -include ] && [ "${args[i - 1]}" = -Xclang ]; then
+        case "${args[i]}" in
+            "$PWD"/*) args[i]="${args[i]#"$PWD"/}" ;;
+        esac
+    fi
+done
+set -- "${args[@]}"
 export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_PCH_EXTSUM=true
 # Direct mode keys a compile on the headers it read, not on where it looked: a header added to a
 # folder searched before the one that held the header of that name would be served the old object.
-# Without it ccache hashes what the preprocessor produces, which follows the search path.
-unset CCACHE_DIRECT
-export CCACHE_NODIRECT=true
+# So direct mode is left on only with the names of every file such a header could be among in its
+# key: the clone's files (git's list: tracked, and untracked but not ignored) and those in the
+# include folders inside the clone or the build folder (ignored files too). A clone whose names
+# differ misses direct mode and hashes what the preprocessor produces, which follows the search
+# path (and still hits when that is the same). ccache hashes the include path variables in direct
+# mode only; C and C++ ignore Objective-C's, which carries the key as a folder that cannot exist.
+# Where no list can be had, direct mode is off: also when the clone is not a repository of its own,
+# where git would list an enclosing repository's files (none, if that one ignores the clone).
+file_names_key() {
+    local arg previous="" dir found names=()
+    [ -e "$root/.git" ] || return 1
+    # It runs in its command substitution's subshell, which keeps these settings. The include
+    # folders' names come from the shell's own globbing, sorted alike everywhere: every process
+    # started for each compile adds to a warm build's time.
+    shopt -s nullglob dotglob globstar
+    LC_ALL=C
+    for arg in "$@"; do
+        dir=""
+        case "$previous" in
+            -I | -iquote | -isystem | -idirafter) dir="$arg" ;;
+            *)
+                case "$arg" in
+                    -I?*) dir="${arg#-I}" ;;
+                    -iquote?*) dir="${arg#-iquote}" ;;
+                    -isystem?*) dir="${arg#-isystem}" ;;
+                    -idirafter?*) dir="${arg#-idirafter}" ;;
+                esac
+                ;;
+        esac
+        previous="$arg"
+        case "$dir" in
+            /*) ;;
+            "") continue ;;
+            *) dir="$PWD/$dir" ;;
+        esac
+        [ -d "$dir" ] || continue
+        found=("$dir" "$dir"/**)
+        # Named from the build folder or the clone, so that they are the same in every clone.
+        case "$dir" in
+            "$PWD" | "$PWD"/*) names+=(build "${found[@]#"$PWD"}") ;;
+            "$root" | "$root"/*) names+=(clone "${found[@]#"$root"}") ;;
+        esac
+    done
+    unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE GIT_COMMON_DIR GIT_OBJECT_DIRECTORY
+    {
+        git -C "$root" ls-files -z --cached --others --exclude-standard &&
+            printf '%s\0' -- "${names[@]}"
+    } | sha256sum
+}
+if key="$(file_names_key "$@" 2>/dev/null)" && [ -n "$key" ]; then
+    export OBJC_INCLUDE_PATH="${OBJC_INCLUDE_PATH:+$OBJC_INCLUDE_PATH:}/nonexistent/file-names-${key%% *}"
+else
+    unset CCACHE_DIRECT
+    export CCACHE_NODIRECT=true
+fi
 # Every file compiled with a precompiled header has the header (or its checksum file) hashed
 # again: with the inode cache a file hashed once in a build is not read again for the next.
 export CCACHE_INODECACHE=true

@@ -5,9 +5,11 @@
 # folder ("my clone", with the build folder outside it) and a header folder outside the clone
 # ("sdk dir"). Then fresh clones elsewhere on the same cache each add a header to the folder
 # searched first, one that shadows a precompiled header's input and one that shadows a header
-# main includes itself: each must print its header's value; a clone that adds none takes main
-# from the cache. Each compiler's builds use a compiler cache of their own, so what the first
-# build stored is what a later one could wrongly serve. Usage: launcher-check.sh SOURCE_ROOT
+# main includes itself, committed, left untracked, ignored by git, or in a copy outside git or
+# inside another repository: each must print its header's value; a clone that adds none takes
+# main from the cache without the preprocessor. Each compiler's builds use a compiler cache of
+# their own, so what the first build stored is what a later one could wrongly serve.
+# Usage: launcher-check.sh SOURCE_ROOT
 set -euo pipefail
 root="$(cd "${1:-$(dirname "$0")/../..}" && pwd)"
 work="$(mktemp -d)"
@@ -15,6 +17,7 @@ trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 failures=0
 
 command -v ccache >/dev/null || { echo "ccache missing"; exit 1; }
+command -v git >/dev/null || { echo "git missing"; exit 1; }
 
 # The project: two headers are precompiled, with a standard one after them so that neither is
 # the last file the header read, and main includes a third itself; main prints what they define.
@@ -38,6 +41,15 @@ CMAKE
     printf 'constexpr int libValue = 1;\n' >"$sdk/lib.h"
     printf 'constexpr int insideValue = 1;\n' >"$source/include/inside.h"
     printf 'constexpr int plainValue = 1;\n' >"$source/include/plain.h"
+    printf '/build/\n' >"$source/.gitignore"
+}
+
+# commit_all SOURCE: makes the folder a repository holding all it has, as a clone has it.
+commit_all() {
+    git -C "$1" init -q &&
+        git -C "$1" add -A &&
+        git -C "$1" -c user.name=check -c user.email=check@localhost -c commit.gpgsign=false \
+            commit -q -m "the project"
 }
 
 # build SOURCE BUILD SDK COMPILER: configures once, builds, prints the program's output.
@@ -51,19 +63,21 @@ build() {
     "$out/check"
 }
 
-# main_was_a_hit LOG: whether the compiler cache's log has main's object served from the cache.
-# Its lines begin "[TIME PID]", the process id padded with spaces to a width.
-main_was_a_hit() {
+# main_was_served_directly LOG: whether the compiler cache's log has main's object served from
+# the cache without running the preprocessor. Its lines begin "[TIME PID]", the process id padded
+# with spaces to a width.
+main_was_served_directly() {
     local pid
     pid="$(grep -F 'Command line:' "$1" | grep -F -- '-o CMakeFiles/check.dir/main.cpp.o' |
         sed -n 's/^\[[^ ]* *\([0-9]*\) *\].*/\1/p' | head -n 1)"
-    [ -n "$pid" ] && grep -Eq "^\[[^ ]* +$pid *\] Result: (direct|preprocessed)_cache_hit" "$1"
+    [ -n "$pid" ] && grep -Eq "^\[[^ ]* +$pid *\] Result: direct_cache_hit" "$1"
 }
 
 check() {
     local compiler="$1"
     local source="$work/$compiler/my clone" sdk="$work/$compiler/sdk dir/include" out="$work/$compiler/build"
     write_project "$source" "$sdk"
+    commit_all "$source" || return 1
     export CCACHE_DIR="$work/$compiler/cache"
     local first second third sums
     first="$(build "$source" "$out" "$sdk" "$compiler")" || first="build failed"
@@ -79,27 +93,44 @@ check() {
     fi
 
     # Fresh clones elsewhere of the first build's sources, each with its build folder inside it as
-    # CI has it: the header it adds to "first" with the value 3 (- for none), what the program must
-    # print, and whether its file compiled with the precompiled header must come from the cache.
-    # The first clone stores the cache entries the others could wrongly be served.
-    local n=0 clone added want must_hit got log="$work/$compiler/ccache.log"
-    for clone in "- 111 no" "- 111 yes" "plain.h 113 no" "lib.h 311 no"; do
-        read -r added want must_hit <<<"$clone"
+    # CI has it: the header it adds to "first" with the value 3 (- for none); whether that is
+    # committed, left untracked, ignored by git, the clone a copy outside git, or a copy inside
+    # another repository that ignores it (the outer one's list of it is empty); what the program
+    # must print; and whether its file compiled with the precompiled header must come from the
+    # cache without the preprocessor. The first clone stores the cache entries the others could
+    # wrongly be served.
+    local n=0 clone added how want must_hit got log="$work/$compiler/ccache.log"
+    local outer="$work/$compiler/outer"
+    git init -q "$outer" && printf '*\n' >"$outer/.gitignore" || return 1
+    for clone in "- committed 111 no" "- committed 111 yes" "plain.h untracked 113 no" \
+        "plain.h ignored 113 no" "- copied 111 no" "plain.h copied 113 no" "- nested 111 no" \
+        "plain.h nested 113 no" "plain.h committed 113 no" "lib.h committed 311 no"; do
+        read -r added how want must_hit <<<"$clone"
         n=$((n + 1))
         source="$work/$compiler/clone $n"
+        [ "$how" != nested ] || source="$outer/clone $n"
         write_project "$source" "$sdk"
+        if [ "$how" = untracked ] || [ "$how" = ignored ]; then
+            commit_all "$source" || return 1
+        fi
         if [ "$added" != - ]; then
             mkdir -p "$source/first"
             printf 'constexpr int %s = 3;\n' "$(basename "$added" .h)Value" >"$source/first/$added"
         fi
+        if [ "$how" = ignored ]; then
+            printf '/first/\n' >>"$source/.git/info/exclude"
+        fi
+        if [ "$how" = committed ]; then
+            commit_all "$source" || return 1
+        fi
         rm -f "$log"
         got="$(CCACHE_LOGFILE="$log" build "$source" "$source/build" "$sdk" "$compiler")" || got="build failed"
         if [ "$got" != "$want" ]; then
-            echo "FAILED: $compiler, clone $n, which added $added to the folder searched first, printed '$got' (want $want)"
+            echo "FAILED: $compiler, clone $n, which added $added ($how) to the folder searched first, printed '$got' (want $want)"
             return 1
         fi
-        if [ "$must_hit" = yes ] && ! main_was_a_hit "$log"; then
-            echo "FAILED: $compiler, clone $n, the same sources elsewhere, compiled main again"
+        if [ "$must_hit" = yes ] && ! main_was_served_directly "$log"; then
+            echo "FAILED: $compiler, clone $n, the same sources elsewhere, did not take main from the cache without the preprocessor"
             return 1
         fi
     done
