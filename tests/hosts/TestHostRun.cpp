@@ -82,7 +82,13 @@ juce::String TestHostRun::summary() const
 {
     auto errorLines = juce::StringArray::fromLines (errors);
     errorLines.removeRange (0, errorLines.size() - summaryErrorLines);
-    return "test host: " + status.describe() + "\nstandard error ends with:\n" + errorLines.joinIntoString ("\n");
+    // The host's own verdict on the state, which it prints rather than logs.
+    juce::StringArray verdict;
+    for (const auto& line : lines)
+        if (line.startsWith ("state mismatch ") || line.startsWith ("state round trip:"))
+            verdict.add (line);
+    return "test host: " + status.describe() + "\n" + verdict.joinIntoString ("\n", 0) + (verdict.isEmpty() ? "" : "\n")
+           + "standard error ends with:\n" + errorLines.joinIntoString ("\n");
 }
 
 TestHostRun runTestHost (HostedFormat format, const juce::StringArray& options, const juce::File& folder)

@@ -267,41 +267,76 @@ void printPrograms (juce::AudioPluginInstance& instance)
         std::cout << "program " << i << " " << instance.getProgramName (i) << "\n";
 }
 
-// Saves the state, restores it into a fresh instance and compares every parameter.
-[[nodiscard]] bool roundTripState (PluginLoader& loader, const ParameterLayoutTable& layout, const Options& options,
-                                   juce::AudioPluginInstance& instance, const ParameterMap& map, int mainChannels, int keyChannels)
+// Whether two readings of a parameter agree, as the state round trip judges them.
+[[nodiscard]] bool sameValue (float before, float after)
+{
+    return std::abs (before - after) <= roundTripTolerance * juce::jmax (1.0f, std::abs (before));
+}
+
+// A fresh instance holding the state the given instance saves now, with the values its host sees.
+struct RestoredCopy
+{
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<ParameterMap> map;
+    TransportPlayHead playHead;
+};
+
+[[nodiscard]] std::unique_ptr<RestoredCopy> restoreIntoFreshInstance (PluginLoader& loader, const ParameterLayoutTable& layout,
+                                                                      const Options& options, juce::AudioPluginInstance& instance,
+                                                                      int mainChannels, int keyChannels)
 {
     juce::MemoryBlock state;
     instance.getStateInformation (state);
 
     juce::String error;
-    auto fresh = loader.createInstance (options.sampleRate, options.blockSize, error);
-    if (fresh == nullptr)
+    auto copy = std::make_unique<RestoredCopy>();
+    copy->instance = loader.createInstance (options.sampleRate, options.blockSize, error);
+    if (copy->instance == nullptr)
         throw Failure { "cannot create a second instance: " + error };
 
-    TransportPlayHead playHead;
-    prepareInstance (*fresh, options, mainChannels, keyChannels, playHead);
-    fresh->setStateInformation (state.getData(), (int) state.getSize());
-    settle (*fresh, options, playHead);
+    prepareInstance (*copy->instance, options, mainChannels, keyChannels, copy->playHead);
+    copy->instance->setStateInformation (state.getData(), (int) state.getSize());
+    settle (*copy->instance, options, copy->playHead);
 
-    const ParameterMap freshMap (layout, options.format, *fresh);
-    if (! freshMap.isValid())
-        throw Failure { freshMap.getError() };
+    copy->map = std::make_unique<ParameterMap> (layout, options.format, *copy->instance);
+    if (! copy->map->isValid())
+        throw Failure { copy->map->getError() };
+    return copy;
+}
 
+// A plug-in reports values it changed itself (a program) from its own message thread, in its own
+// time: the host's loop runs until it has heard every value the plug-in's state holds, and gives
+// up only after a long while (the comparison then tells which values never came).
+void awaitHostHearsState (const ParameterLayoutTable& layout, const ParameterMap& map, const ParameterMap& restored)
+{
+    const auto agrees = [&] {
+        for (int i = 0; i < layout.size(); ++i)
+            if (! sameValue (map.valueOf (i), restored.valueOf (i)))
+                return false;
+        return true;
+    };
+    for (int waited = 0; ! agrees() && waited < valueGiveUpMs; waited += valuePollMs)
+        pumpMessages (valuePollMs);
+}
+
+// Compares every parameter the host sees with those of the fresh instance restored from the state.
+[[nodiscard]] bool compareWithRestored (const ParameterLayoutTable& layout, const ParameterMap& map, RestoredCopy& copy)
+{
     int differing = 0;
     for (int i = 0; i < layout.size(); ++i)
     {
         const float before = map.valueOf (i);
-        const float after = freshMap.valueOf (i);
+        const float after = copy.map->valueOf (i);
         std::cout << "restored " << layout[i].getParameterID() << " " << formatValue (after) << "\n";
-        if (std::abs (before - after) > roundTripTolerance * juce::jmax (1.0f, std::abs (before)))
+        if (! sameValue (before, after))
         {
             ++differing;
             std::cout << "state mismatch " << layout[i].getParameterID() << " " << formatValue (before) << " "
                       << formatValue (after) << "\n";
         }
     }
-    fresh->releaseResources();
+    copy.map.reset();
+    copy.instance->releaseResources();
 
     if (differing == 0)
         std::cout << "state round trip: all " << layout.size() << " parameters match\n";
@@ -905,9 +940,13 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
     if (options.saveState != juce::File())
         saveHostState (*instance, options.saveState);
 
+    // The values are read once the host has heard them all; then the saved state must hold each one.
+    auto restored = restoreIntoFreshInstance (loader, layout, options, *instance, mainChannels, keyChannels);
+    awaitHostHearsState (layout, map, *restored->map);
     printParameters (layout, map);
     printPrograms (*instance);
-    const bool stateMatches = roundTripState (loader, layout, options, *instance, map, mainChannels, keyChannels);
+    const bool stateMatches = compareWithRestored (layout, map, *restored);
+    restored.reset();
     if (options.stateFuzzRounds > 0)
         fuzzState (*instance, options, playHead);
     instance->releaseResources();
