@@ -23,6 +23,16 @@ public:
         startTimer (lookEveryMs);
     }
 
+    // Another window of this program shows: the keys are its own now, not the held target's.
+    static void endAny()
+    {
+        if (auto* instance = getInstanceWithoutCreating())
+        {
+            instance->stopTimer();
+            instance->held = nullptr;
+        }
+    }
+
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (HeldForAMoment)
 
 private:
@@ -63,6 +73,13 @@ std::vector<KeysGoBack*>& followed()
     return all;
 }
 
+// Counts the shows of followed windows, so that one opened over another can be told (message thread only).
+std::uint64_t& lastShown()
+{
+    static std::uint64_t count = 0;
+    return count;
+}
+
 [[nodiscard]] bool holds (const juce::Component& window, const juce::Component* c)
 {
     return c != nullptr && (c == &window || window.isParentOf (c));
@@ -75,6 +92,11 @@ KeysGoBack::KeysGoBack (juce::Component& windowToFollow) : window (&windowToFoll
     windowToFollow.addComponentListener (this);
     // Noted before it shows too: a window may take the keys as it shows, before it says it shows.
     noteWhereTheKeysAre();
+    if (windowToFollow.isVisible())
+    {
+        shownOrder = ++lastShown();
+        HeldForAMoment::endAny();
+    }
 }
 
 KeysGoBack::~KeysGoBack()
@@ -103,9 +125,17 @@ void KeysGoBack::forget()
 void KeysGoBack::componentVisibilityChanged (juce::Component& w)
 {
     if (w.isVisible())
+    {
         noteWhereTheKeysAre();
+        shownOrder = ++lastShown();
+        // A box shown right after another closed (the answer to a save after its name window) is
+        // given the keys by the window manager a moment later: none are taken back from it.
+        HeldForAMoment::endAny();
+    }
     else
+    {
         giveThemBack();
+    }
 }
 
 void KeysGoBack::componentBeingDeleted (juce::Component& w)
@@ -154,6 +184,12 @@ void KeysGoBack::giveThemBack()
     // Only keys the person had in this window: another window may have taken them meanwhile.
     if (target == nullptr || ! target->isShowing() || ! windowHasTheKeys())
         return;
+    // A window of this program opened over this one (the answer to a save, over its name window)
+    // is where the keys go now; it gives them back in turn when it closes.
+    for (auto* other : followed())
+        if (auto* otherWindow = other->window.getComponent();
+            other != this && otherWindow != nullptr && otherWindow->isShowing() && other->shownOrder > shownOrder)
+            return;
     target->grabKeyboardFocus();
     HeldForAMoment::getInstance()->hold (*target);
 }

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
+
 // Gives the keys back, when a window of this program closes, to where they were when it opened.
 // The window manager hands them to the window under it instead: for a plug-in's editor that is
 // the host's own window, where the editor's shortcuts are never heard.
@@ -30,6 +32,8 @@ private:
 
     juce::Component::SafePointer<juce::Component> window;
     juce::Component::SafePointer<juce::Component> hadThem;
+    // When it last showed, in the order the followed windows showed (0: not yet).
+    std::uint64_t shownOrder = 0;
 
     JUCE_DECLARE_NON_COPYABLE (KeysGoBack)
 };
