@@ -101,6 +101,15 @@ class HostedPresetName : public ::testing::TestWithParam<HostedFormat>
 {
 protected:
     [[nodiscard]] juce::String format() const { return formatArgument (GetParam()); }
+
+    // The steps given, then a picture of what they left and "Save preset", in one run.
+    [[nodiscard]] TestHostRun runThenPictureAndSave (juce::StringArray steps, const juce::File& picture, const juce::File& folder) const
+    {
+        steps.addArray ({ "--grab", picture.getFullPathName() });
+        steps.addArray (chooseFromDropdown (upsToSave));
+        const DisplayLock turn;
+        return runTestHost (GetParam(), steps, folder);
+    }
 };
 } // namespace
 
@@ -121,13 +130,7 @@ TEST_P (HostedPresetName, EachUndoBringsBackOneStateShownAroundALoadAmongTheHost
     for (int i = 0; i < 3; ++i)
         options.addArray ({ "--click", item (undoItem) });
     const auto picture = folder.getChildFile (format() + "-after-undo-past-the-load.png");
-    options.addArray ({ "--grab", picture.getFullPathName() });
-    options.addArray (chooseFromDropdown (upsToSave));
-
-    const auto run = [&] {
-        const DisplayLock turn;
-        return runTestHost (GetParam(), options, folder);
-    }();
+    const auto run = runThenPictureAndSave (options, picture, folder);
     ASSERT_TRUE (run.status.succeeded()) << run.summary();
     ASSERT_TRUE (run.errors.contains ("Preset loaded from ValueTree: U1")) << run.summary();
 
@@ -177,13 +180,7 @@ TEST_P (HostedPresetName, ALaneInPlayWritingBackAfterEachUndoDoesNotHoldUndoAtTh
         options.addArray (laneWritesBack);
     }
     const auto picture = folder.getChildFile (format() + "-undo-past-the-load-under-a-lane.png");
-    options.addArray ({ "--grab", picture.getFullPathName() });
-    options.addArray (chooseFromDropdown (upsToSave));
-
-    const auto run = [&] {
-        const DisplayLock turn;
-        return runTestHost (GetParam(), options, folder);
-    }();
+    const auto run = runThenPictureAndSave (options, picture, folder);
     ASSERT_TRUE (run.status.succeeded()) << run.summary();
     ASSERT_TRUE (run.errors.contains ("Preset loaded from ValueTree: U1")) << run.summary();
     EXPECT_NEAR (run.valueOf ("range").value_or (1.0f), 0.0f, 0.01f) << "the second UNDO only undid the lane's write";
