@@ -73,8 +73,8 @@ cat >"$work/stop.sh" <<SCRIPT
 set -euo pipefail
 . "$root/scripts/phases.sh"
 deep() {
-    bash -c 'sleep 300 >/dev/null 2>&1 & echo \$! >"$work/left.pid"'
-    bash -c 'echo \$\$ >"$work/deep.pid"; sleep 300'
+    bash -c 'sleep infinity >/dev/null 2>&1 & echo \$! >"$work/left.pid"'
+    bash -c 'echo \$\$ >"$work/deep.pid"; sleep infinity'
 }
 phase_beside "Deep" deep
 until [ -s "$work/deep.pid" ] && [ -s "$work/left.pid" ]; do sleep 0.1; done
@@ -82,32 +82,34 @@ echo "started"
 phase_stop_beside
 echo "stopped"
 SCRIPT
-# What was killed may take a moment to be reaped.
+# The stops below return only once no process of theirs is found, so what they ended is gone by
+# then, or a zombie, or still exiting (its memory already freed): any other is still running.
 still_running() {
-    local pid="$1"
-    for _ in $(seq 50); do
-        [ -e "/proc/$pid" ] && [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" != Z ] || return 1
-        sleep 0.1
-    done
+    local stat state flags
+    read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+    # "pid (name) state ppid pgrp session tty tpgid flags ...": the name may hold spaces.
+    stat="${stat##*) }"
+    read -r state _ _ _ _ _ flags _ <<<"$stat"
+    case "$state" in Z | X) return 1 ;; esac
+    # PF_EXITING
+    (( (flags & 0x4) == 0 ))
 }
-# However long a busy machine takes to start the phase, the stop itself returns within a while.
+# However long a busy machine takes, the stop returns (a stop that hangs is the suite's time-out).
 bash "$work/stop.sh" >"$work/stop.out" 2>&1 &
 stopper=$!
-until grep -q started "$work/stop.out" || ! kill -0 "$stopper" 2>/dev/null; do sleep 0.1; done
-for _ in $(seq 200); do kill -0 "$stopper" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$stopper" 2>/dev/null || ! grep -q stopped "$work/stop.out"; then
-    kill "$stopper" 2>/dev/null
-    echo "FAILED: stopping the phase beside did not return"
+wait "$stopper" 2>/dev/null
+if ! grep -q stopped "$work/stop.out"; then
+    echo "FAILED: stopping the phase beside did not return to the script"
+    sed 's/^/    /' "$work/stop.out"
     failures=$((failures + 1))
 fi
-wait "$stopper" 2>/dev/null
 # An interrupt from the terminal (to the caller's process group) while the phase runs beside
 # stops it as well.
 cat >"$work/interrupted.sh" <<SCRIPT
 set -euo pipefail
 . "$root/scripts/phases.sh"
-phase_beside "Interrupted" bash -c 'echo \$\$ >"$work/interrupted.pid"; sleep 300'
-sleep 300
+phase_beside "Interrupted" bash -c 'echo \$\$ >"$work/interrupted.pid"; sleep infinity'
+sleep infinity
 SCRIPT
 # (In a group of its own, as a terminal's job is: a plain background job would ignore interrupts.)
 set -m
@@ -116,23 +118,23 @@ caller=$!
 set +m
 until [ -s "$work/interrupted.pid" ] || ! kill -0 "$caller" 2>/dev/null; do sleep 0.1; done
 kill -INT -- "-$caller"
-for _ in $(seq 100); do [ -e "/proc/$caller" ] || break; sleep 0.1; done
-if [ -e "/proc/$caller" ]; then
-    echo "FAILED: an interrupted caller did not end"
+# An interrupted caller that does not end is the suite's time-out.
+status=0
+wait "$caller" 2>/dev/null || status=$?
+if [ "$status" -ne 130 ]; then
+    echo "FAILED: an interrupted caller ended with status $status, not 130"
     failures=$((failures + 1))
-    kill -TERM -- "-$caller" 2>/dev/null
 fi
-wait "$caller" 2>/dev/null
 # Terminated at once after it has started something, before the helper that does the stopping
 # is ready for it, a script still stops what it started.
 cat >"$work/early.sh" <<SCRIPT
 set -euo pipefail
 . "$root/scripts/phases.sh"
 stop_all_on_signal
-sleep 300 &
+sleep infinity &
 echo \$! >"$work/early.pid"
 kill -TERM \$\$
-sleep 300
+sleep infinity
 SCRIPT
 bash "$work/early.sh" >/dev/null 2>&1
 for process in deep left interrupted early; do
