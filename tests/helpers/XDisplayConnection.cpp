@@ -2,10 +2,14 @@
 
 #include <X11/Xlib.h>
 
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -57,6 +61,43 @@ bool serverListens (int number)
     }
     return false;
 }
+
+// A server starting itself over closes a connection it has just taken, and Xlib's first request
+// on it then raises SIGPIPE, which would end the whole test program rather than fail this try.
+// The signal is held for this thread while it opens the display, and one its own write raised is
+// taken before the thread's mask is put back.
+class PipeSignalHeld
+{
+public:
+    PipeSignalHeld()
+    {
+        sigemptyset (&pipeSignal);
+        sigaddset (&pipeSignal, SIGPIPE);
+        sigset_t pending;
+        sigemptyset (&pending);
+        pendingBefore = sigpending (&pending) == 0 && sigismember (&pending, SIGPIPE) == 1;
+        pthread_sigmask (SIG_BLOCK, &pipeSignal, &previousMask);
+    }
+
+    ~PipeSignalHeld()
+    {
+        sigset_t pending;
+        sigemptyset (&pending);
+        if (! pendingBefore && sigpending (&pending) == 0 && sigismember (&pending, SIGPIPE) == 1)
+        {
+            const timespec noWait {};
+            while (sigtimedwait (&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {}
+        }
+        pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
+    }
+
+    PipeSignalHeld (const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator= (const PipeSignalHeld&) = delete;
+
+private:
+    sigset_t pipeSignal {}, previousMask {};
+    bool pendingBefore = false;
+};
 } // namespace
 
 XDisplayConnection::XDisplayConnection()
@@ -69,7 +110,12 @@ XDisplayConnection::XDisplayConnection()
     }
     const auto number = localDisplayNumber (name);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (refusingAtMostSeconds);
-    while ((display = XOpenDisplay (name)) == nullptr)
+    const auto open = [name]
+    {
+        const PipeSignalHeld held;
+        return XOpenDisplay (name);
+    };
+    while ((display = open()) == nullptr)
     {
         if (number && ! serverListens (*number))
         {
