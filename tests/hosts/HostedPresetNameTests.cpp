@@ -148,8 +148,10 @@ TEST_P (HostedPresetName, EachUndoBringsBackOneStateShownAroundALoadAmongTheHost
         EXPECT_NEAR (lastValueHeard (run, step, "threshold").value_or (1.0f), undone[i].threshold, 0.01f)
             << "UNDO " << (i + 1) << " should bring back " << undone[i].shown;
         if (undone[i].range)
+        {
             EXPECT_NEAR (lastValueHeard (run, step, "range").value_or (1.0f), *undone[i].range, 0.01f)
                 << "UNDO " << (i + 1) << " should bring back " << undone[i].shown;
+        }
     }
     EXPECT_NEAR (run.valueOf ("threshold").value_or (0.0f), thresholdAtStart, 0.01f);
 

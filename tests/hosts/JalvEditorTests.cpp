@@ -241,15 +241,24 @@ TEST_F (JalvEditor, BypassStaysOnOnceClicked)
 
     const int mark = output.loadFileAsString().length();
     screen.click (editor->getPosition() + bypassButton);
-    juce::Thread::sleep (clickSettleMs);
-    const auto after = editorPicture ("after");
+    // Shown on and reported to jalv, however long a busy machine takes to get there.
+    const auto showsOn = [&] (const juce::Image& picture) {
+        return picture.isValid() && differenceIn (before, picture, button) > button.getWidth() * button.getHeight() * 20;
+    };
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) hungRunMs;
+    auto after = editorPicture ("after");
+    while (! (showsOn (after) && messagesAbout ("bypass", mark) >= 1) && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::Thread::sleep (picturePollMs);
+        after = editorPicture ("after");
+    }
+    EXPECT_TRUE (showsOn (after)) << "BYPASS does not show on";
+    ASSERT_GE (messagesAbout ("bypass", mark), 1) << "the plug-in never reported the click to jalv";
 
-    EXPECT_GT (differenceIn (before, after, button), button.getWidth() * button.getHeight() * 20)
-        << "BYPASS does not show on";
-    // Once, for the click: not once per block as when the host's port was written into it.
-    const int reports = messagesAbout ("bypass", mark);
-    EXPECT_GE (reports, 1);
-    EXPECT_LE (reports, 4);
+    // Once, for the click: not once per block as when the host's port was written into it, which
+    // this long would pile up by the hundred.
+    juce::Thread::sleep (clickSettleMs);
+    EXPECT_LE (messagesAbout ("bypass", mark), 4);
 }
 
 // jalv tells the plug-in of JACK's transport only when it changes. Rolled with a sine at the

@@ -37,7 +37,9 @@ using namespace quillmarsh::test;
 constexpr int refusals = 40;
 // Display numbers no X server of this machine's tests takes.
 constexpr int firstNumber = 700, numbersToTry = 200;
-constexpr int childRunMs = 180000;
+// Only for a child that hangs: on a busy machine one whole run of a host's test through the relay
+// has taken more than three minutes.
+constexpr int childRunMs = 500000;
 
 // Binds a listening socket at the abstract address of display `number` (where X clients on Linux
 // look first); -1 when another holds it.
