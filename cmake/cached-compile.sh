@@ -66,12 +66,18 @@ file_names_key() {
             "") continue ;;
             *) dir="$PWD/$dir" ;;
         esac
+        # Folders outside the build folder and the clone (the framework's, the system's) add no
+        # names, so their files are not walked: the framework's alone are some 2,000.
+        case "$dir" in
+            "$PWD" | "$PWD"/* | "$root" | "$root"/*) ;;
+            *) continue ;;
+        esac
         [ -d "$dir" ] || continue
         found=("$dir" "$dir"/**)
         # Named from the build folder or the clone, so that they are the same in every clone.
         case "$dir" in
             "$PWD" | "$PWD"/*) names+=(build "${found[@]#"$PWD"}") ;;
-            "$root" | "$root"/*) names+=(clone "${found[@]#"$root"}") ;;
+            *) names+=(clone "${found[@]#"$root"}") ;;
         esac
     done
     unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE GIT_COMMON_DIR GIT_OBJECT_DIRECTORY
