@@ -29,6 +29,9 @@ using quillmarsh::test::XTestInput;
 namespace layout = quillmarsh::editorlayout;
 
 constexpr int settleMs = 80;
+// A loaded machine (a sanitized build on two busy cores) can take longer than any fixed wait to
+// handle a click: tests wait for what the click leads to, and this limit only ends a hung run.
+constexpr int hungRunMs = 60000;
 
 void clickOn (XTestInput& input, juce::Component& c)
 {
@@ -60,7 +63,14 @@ protected:
         const bool toMini = ! e.isMiniMode;
         clickOn (input, e.miniButton);
         return pumpUntil ([&] { return e.getHeight() == (toMini ? PluginEditor::miniHeight : PluginEditor::defaultHeight); },
-                          3000);
+                          hungRunMs);
+    }
+
+    // A click on a list's button, and whether the list then stands open or folded as asked.
+    [[nodiscard]] bool clickLeavesList (juce::Button& button, const AccordionDropdown& list, bool standsOpen)
+    {
+        clickOn (input, button);
+        return pumpUntil ([&] { return list.isOpen == standsOpen; }, hungRunMs);
     }
 
     XTestInput input;
@@ -139,17 +149,15 @@ TEST_F (OptionListsInMiniMode, TheLanguageListStaysInsideTheWindow)
 {
     ASSERT_TRUE (clickMini());
 
-    clickOn (input, e.languageButton);
     auto& list = *e.languageDropdown;
-    ASSERT_TRUE (list.isOpen);
+    ASSERT_TRUE (clickLeavesList (e.languageButton, list, true));
     EXPECT_TRUE (e.getLocalBounds().contains (list.getBounds())) << list.getBounds().toString();
     EXPECT_FALSE (list.getBounds().intersects (e.languageButton.getBounds()));
     EXPECT_TRUE (writePng (renderComponent (e), "real-use/mini-language-list.png"));
 
     // Every row is there to click: "EN" at the top too.
     input.click (list, { 20, 5 + 10 });
-    pumpMessages (settleMs);
-    EXPECT_FALSE (list.isOpen);
+    EXPECT_TRUE (pumpUntil ([&] { return ! list.isOpen; }, hungRunMs));
     EXPECT_EQ (e.languageButton.getButtonText(), "EN");
 }
 
@@ -170,8 +178,7 @@ TEST_F (OptionListsAcrossLayouts, ANewLayoutFoldsOpenListsAway)
         for (const bool toMini : { true, false })
         {
             auto [list, button] = c.list (e);
-            clickOn (input, *button);
-            ASSERT_TRUE (list->isOpen) << c.what;
+            ASSERT_TRUE (clickLeavesList (*button, *list, true)) << c.what;
 
             ASSERT_TRUE (clickMini());
             ASSERT_EQ (e.isMiniMode, toMini);
@@ -179,17 +186,14 @@ TEST_F (OptionListsAcrossLayouts, ANewLayoutFoldsOpenListsAway)
             EXPECT_EQ (list->getParentComponent(), nullptr) << c.what;
 
             // The next click on its button opens it again, in the new layout.
-            clickOn (input, *button);
-            EXPECT_TRUE (list->isOpen) << c.what;
+            ASSERT_TRUE (clickLeavesList (*button, *list, true)) << c.what;
             EXPECT_TRUE (e.getLocalBounds().contains (list->getBounds())) << c.what;
-            clickOn (input, *button);
-            EXPECT_FALSE (list->isOpen) << c.what;
+            ASSERT_TRUE (clickLeavesList (*button, *list, false)) << c.what;
         }
     }
 
     // A host that resizes the window folds an open list too.
-    clickOn (input, e.languageButton);
-    ASSERT_TRUE (e.languageDropdown->isOpen);
+    ASSERT_TRUE (clickLeavesList (e.languageButton, *e.languageDropdown, true));
     e.setSize (e.getWidth() + 40, e.getHeight());
     EXPECT_FALSE (e.languageDropdown->isOpen);
 }
