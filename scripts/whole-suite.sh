@@ -11,7 +11,9 @@ ctest_whole_suite() {
     set -o pipefail
     listed="$(cd "$build" && ctest -N "$@" 2>/dev/null | sed -n 's/^Total Tests: //p')" || true
     log="$(mktemp)"
-    (cd "$build" && ctest --no-tests=error "$@") 2>&1 | tee "$log" || status=$?
+    # The run's phase log is for the run's own phases: the checks of the phase helpers run
+    # phases of their own, and their failing ones ended a green run's log as FAILED.
+    (cd "$build" && env -u QUILLMARSH_PHASE_LOG ctest --no-tests=error "$@") 2>&1 | tee "$log" || status=$?
     # "12/345 Test  #67: Suite.Name .....   Passed    1.23 sec"; the others say Failed,
     # Skipped or Not Run, and those that did not run are listed again under the summary.
     passed="$(grep -cE '^ *[0-9]+/[0-9]+ +Test +#[0-9]+: .*[ .]Passed +[0-9.]+ sec' "$log")" || true

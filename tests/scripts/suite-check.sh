@@ -45,7 +45,8 @@ printf '%s\n%s\n' "$passing" 'add_test(Suite.Fails "false")' >"$work/cases/faili
 # run SUITE CASE [VARIABLE=VALUE...]: the suite's script on a fresh build folder holding the
 # case's tests, with nothing of a CI run around it (no kept test costs, no phase log).
 run() {
-    local suite="$1" case="$2" build="$work/build-$suite-$2"
+    local suite="$1" case="$2"
+    local build="$work/build-$suite-$case"
     shift 2
     rm -rf "$build"
     local tests=""
@@ -91,4 +92,26 @@ expect release failing 1 "Release suite.*FAILED"
 expect sanitizer none 1 "lists no tests"
 expect sanitizer skipping 1 "Suite.Skips (Skipped)"
 expect sanitizer failing 1 "Sanitizer suite.*FAILED"
+
+# The run's phase log holds the run's own phases. A test that runs phases of its own (the checks
+# of the phase helpers do) keeps them out of it: a green CI run once ended its log with two
+# FAILED phases that were those checks' own.
+cat >"$work/own-phase.sh" <<SCRIPT
+. "$root/scripts/phases.sh"
+phase "A test's own phase" false || true
+SCRIPT
+own_phase='add_test(Suite.RunsAPhase "bash" "'"$work/own-phase.sh"'")'
+printf '%s\n%s\n' "$passing" "$own_phase" >"$work/cases/phases"
+# (The sanitizer suite fails here before the fuzz targets these folders lack.)
+printf '%s\n%s\nadd_test(Suite.Fails "false")\n' "$passing" "$own_phase" >"$work/cases/phases-failing"
+for run_case in "release phases 0 Release suite" "sanitizer phases-failing 1 Sanitizer suite.*FAILED"; do
+    read -r suite case status want <<<"$run_case"
+    rm -f "$work/run-phases.log"
+    expect "$suite" "$case" "$status" "$want" QUILLMARSH_PHASE_LOG="$work/run-phases.log"
+    if grep -q "A test's own phase" "$work/run-phases.log" 2>/dev/null || ! grep -qi "^$suite suite" "$work/run-phases.log"; then
+        echo "FAILED: the $suite suite's phase log holds other than its own phase:"
+        sed 's/^/    /' "$work/run-phases.log" 2>/dev/null
+        failures=$((failures + 1))
+    fi
+done
 [ "$failures" -eq 0 ]
