@@ -177,12 +177,12 @@ TEST (LevelMeterThreads, LevelFromAnotherThreadRepaintsOnTheMessageThread)
     meter->setSize (80, 80);
     meter->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     meter->setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&] { return meter->paints > 0; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return meter->paints > 0; }));
 
     const auto before = meter->paints.load();
     std::thread ([&] { meter->setMeterLevel (0.7f); }).join();
     EXPECT_EQ (meter->getMeterLevel(), 0.7f);
-    EXPECT_TRUE (pumpUntil ([&] { return meter->paints > before; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return meter->paints > before; }));
 }
 
 TEST (LevelMeterThreads, DestroyedBeforeItsPostedRepaintRuns)

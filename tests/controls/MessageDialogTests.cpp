@@ -258,7 +258,7 @@ TEST (MessageDialog, OwnerMayDestroyTheDialogFromItsCallbacks)
     dialog->onClose = [&] { dialog.reset(); };
     auto& confirm = const_cast<juce::TextButton&> (dialog->getButton (Kind::confirm));
     confirm.triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return dialog == nullptr; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return dialog == nullptr; }));
     EXPECT_TRUE (result);
 
     // An owner that shows a new dialog from onResult replaces the old one: the old dialog's
@@ -309,7 +309,7 @@ TEST (MessageDialog, TestResponderAnswersInPlaceOfAPerson)
     EXPECT_FALSE (dialog->isOnDesktop());
     EXPECT_EQ (dialog->getBounds().getCentre(), juce::Point<int> (600, 400));
 
-    EXPECT_TRUE (pumpUntil ([&] { return dialog == nullptr; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return dialog == nullptr; }));
     EXPECT_EQ (result, 0);
     EXPECT_EQ (responder.titles, juce::StringArray ("Delete Preset"));
 }
@@ -343,7 +343,7 @@ TEST (MessageDialogDesktop, ShowsAsATemporaryWindowAndClosesFromOnClose)
 
     auto& close = const_cast<juce::TextButton&> (dialog->getButton (Kind::close));
     close.triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return dialog == nullptr; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return dialog == nullptr; }));
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), 0);
 }
 

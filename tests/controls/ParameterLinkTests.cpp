@@ -61,7 +61,7 @@ TEST (ParameterLinks, ValuesSetOnAnotherThreadReachEveryControlAndAreNotWrittenB
     // Nothing shows before the timer on the message thread has run.
     EXPECT_NE (controls.sliders[0]->getValue(), -31.0);
 
-    EXPECT_TRUE (pumpUntil ([&] { return controls.button.getToggleState() && controls.sliders[2]->getValue() > 400.0; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return controls.button.getToggleState() && controls.sliders[2]->getValue() > 400.0; }));
     EXPECT_NEAR (controls.sliders[0]->getValue(), -31.0, 0.05);
     EXPECT_NEAR (controls.sliders[1]->getValue(), -55.0, 0.05);
     EXPECT_NEAR (controls.sliders[2]->getValue(), 420.0, 0.5);
@@ -76,7 +76,7 @@ TEST (ParameterLinks, ALinkGoneWhileItsValueWaitsIsLeftOut)
 
     setFromAnotherThread (p, { { "threshold", -22.0f }, { "range", -48.0f } });
     controls.sliderLinks[0].reset();
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (controls.sliders[1]->getValue() + 48.0) < 0.05; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (controls.sliders[1]->getValue() + 48.0) < 0.05; }));
     // The slider whose link went keeps what it showed.
     EXPECT_NE (controls.sliders[0]->getValue(), -22.0);
 
@@ -84,7 +84,7 @@ TEST (ParameterLinks, ALinkGoneWhileItsValueWaitsIsLeftOut)
     auto later = std::make_unique<juce::Slider>();
     quillmarsh::SliderParameterLink link (p.apvts, "threshold", *later);
     setFromAnotherThread (p, { { "threshold", -12.0f } });
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (later->getValue() + 12.0) < 0.05; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (later->getValue() + 12.0) < 0.05; }));
 }
 
 } // namespace parameter_link_tests

@@ -643,7 +643,7 @@ TEST (SpectrumView, ViewsTickTogetherAndAnUnfedViewRestsUntilItsFirstBlock)
 
     // Its first block wakes it for good.
     unfed.pushSamples (tone.data(), tone.data(), 1024, 44100.0);
-    ASSERT_TRUE (pumpUntil ([&] { return ! unfed.outputBlockReady.load(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! unfed.outputBlockReady.load(); }));
     const auto awakeFrom = unfed.ticks.size();
     ASSERT_TRUE (feedWhileFirstTicks (24));
     EXPECT_GE (unfed.ticks.size() - awakeFrom, 20u);

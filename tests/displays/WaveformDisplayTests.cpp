@@ -660,10 +660,10 @@ TEST (WaveformTimer, IntervalFollowsPlayStateSetFromAnotherThread)
     EXPECT_EQ (d.getTimerIntervalMs(), 33);
 
     std::thread ([&d] { d.setIsPlaying (true); }).join();
-    EXPECT_TRUE (pumpUntil ([&d] { return d.getTimerIntervalMs() == 16; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&d] { return d.getTimerIntervalMs() == 16; }));
 
     std::thread ([&d] { d.setIsPlaying (false); }).join();
-    EXPECT_TRUE (pumpUntil ([&d] { return d.getTimerIntervalMs() == 33; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&d] { return d.getTimerIntervalMs() == 33; }));
 }
 
 TEST (WaveformTimer, SuspendedDisplayTimerDoesNothing)
@@ -690,7 +690,7 @@ TEST (WaveformTimer, RepaintsReachTheScreenOnlyWhenAskedFor)
     d.addToDesktop (0);
     d.setVisible (true);
 
-    ASSERT_TRUE (pumpUntil ([&d] { return d.contentDraws > 0; }, 3000)) << "the first picture";
+    ASSERT_TRUE (pumpUntil ([&d] { return d.contentDraws > 0; })) << "the first picture";
     pumpMessages (200);
 
     // Nothing is marked dirty: a timer that repainted anyway would draw about nine times in
@@ -700,7 +700,7 @@ TEST (WaveformTimer, RepaintsReachTheScreenOnlyWhenAskedFor)
     EXPECT_LE (d.contentDraws - settled, 2) << "nothing was marked dirty";
 
     std::thread ([&d] { d.forceRepaint(); }).join();
-    EXPECT_TRUE (pumpUntil ([&d, settled] { return d.contentDraws > settled; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&d, settled] { return d.contentDraws > settled; }));
 
     const int beforePlay = d.contentDraws;
     const std::vector<float> values (512, 0.5f);
@@ -715,7 +715,7 @@ TEST (WaveformTimer, RepaintsReachTheScreenOnlyWhenAskedFor)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
     });
-    EXPECT_TRUE (pumpUntil ([&d, beforePlay] { return d.contentDraws > beforePlay + 3; }, 3000)) << "a playing display keeps moving";
+    EXPECT_TRUE (pumpUntil ([&d, beforePlay] { return d.contentDraws > beforePlay + 3; })) << "a playing display keeps moving";
     stop = true;
     audio.join();
 
@@ -795,7 +795,7 @@ TEST (WaveformTimer, FramesLeaveOpaqueSiblingsAboveAlone)
     window.setBounds (placedOnScreen (300, 200));
     window.addToDesktop (0);
     window.setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&] { return d.contentDraws > 0 && panel.paints > 0; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return d.contentDraws > 0 && panel.paints > 0; }));
     pumpMessages (200);
 
     // Another test's window closing over this one exposes it, and an expose paints everything;
@@ -823,7 +823,7 @@ TEST (WaveformTimer, FramesLeaveOpaqueSiblingsAboveAlone)
     pumpMessages (100);
     const auto before = d.contentDraws.load();
     d.forceRepaint();
-    EXPECT_TRUE (pumpUntil ([&] { return d.contentDraws > before; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return d.contentDraws > before; }));
     window.removeFromDesktop();
 }
 

@@ -199,14 +199,14 @@ struct FocusFixture
     bool drag (juce::Point<int> to, int steps = 1)
     {
         input.dragTo (*display, to, steps);
-        return pumpUntil ([&] { return events.lastDrag == to; }, 3000);
+        return pumpUntil ([&] { return events.lastDrag == to; });
     }
 
     bool release()
     {
         const int before = events.ups;
         input.release();
-        return pumpUntil ([&] { return events.ups > before; }, 3000);
+        return pumpUntil ([&] { return events.ups > before; });
     }
 
     bool doubleClick (juce::Point<int> at)

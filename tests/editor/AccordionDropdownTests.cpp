@@ -203,22 +203,22 @@ TEST (ShellAccordion, HighlightFollowsTheMouseOnlyAfterItMovesIn)
     for (int row = 0; row < 3; ++row)
     {
         input.moveTo (list, accordion::rowBounds (row, list.getWidth()).getCentre());
-        EXPECT_TRUE (pumpUntil ([&] { return litRow (list) == row; }, 3000)) << row;
+        EXPECT_TRUE (pumpUntil ([&] { return litRow (list) == row; })) << row;
         EXPECT_EQ (hoverRowsLit (list), 1);
     }
 
     // In a margin no row is lit; out of the list neither.
     input.moveTo (list, { 60, 82 });
-    EXPECT_TRUE (pumpUntil ([&] { return hoverRowsLit (list) == 0; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return hoverRowsLit (list) == 0; }));
     input.moveTo (list, { 60, 40 });
-    EXPECT_TRUE (pumpUntil ([&] { return litRow (list) == 1; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return litRow (list) == 1; }));
     input.moveTo (host, { 240, 190 });
-    EXPECT_TRUE (pumpUntil ([&] { return hoverRowsLit (list) == 0; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return hoverRowsLit (list) == 0; }));
     EXPECT_EQ (list.hoverPosition, juce::Point<int> (-1, -1));
 
     // Reopened later, it again waits for the mouse before lighting a row.
     input.moveTo (list, { 60, 15 });
-    EXPECT_TRUE (pumpUntil ([&] { return litRow (list) == 0; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return litRow (list) == 0; }));
     input.click (host, host.button.getBounds().getCentre());
     ASSERT_TRUE (pumpUntil ([&] { return ! list.isOpen; }));
     input.click (host, host.button.getBounds().getCentre());
@@ -268,7 +268,7 @@ TEST (ShellAccordion, PictureOfAnOpenListWithAHighlightedRow)
     input.click (host, host.button.getBounds().getCentre());
     ASSERT_TRUE (pumpUntil ([&] { return host.list->isOpen; }));
     input.moveTo (*host.list, { 60, 40 });
-    ASSERT_TRUE (pumpUntil ([&] { return litRow (*host.list) == 1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return litRow (*host.list) == 1; }));
 
     EXPECT_TRUE (writePng (renderComponent (host, 2.0f), "editor/ambience-list.png"));
 

@@ -32,7 +32,7 @@ EditorAlerts::Window* boxTitled (const juce::String& title)
 // Answers the Save-as name window as a person does: the name in its field, then Return.
 void answerNameWindow (XTestInput& input, const juce::String& name)
 {
-    ASSERT_TRUE (pumpUntil ([] { return boxTitled ("Save Preset As") != nullptr; }, 3000));
+    ASSERT_TRUE (pumpUntil ([] { return boxTitled ("Save Preset As") != nullptr; }));
     auto* window = boxTitled ("Save Preset As");
     window->setFieldText (name);
     input.focus (*window);
@@ -95,7 +95,7 @@ TEST_F (AlertPlacement, EveryBoxIsCentredOnTheEditorWhereverItStands)
         {
             SCOPED_TRACE (juce::String (where.name) + ": " + b.title);
             b.raise();
-            ASSERT_TRUE (pumpUntil ([&] { return boxTitled (b.title) != nullptr; }, 3000));
+            ASSERT_TRUE (pumpUntil ([&] { return boxTitled (b.title) != nullptr; }));
             pumpMessages (50);
             auto* box = boxTitled (b.title);
             EXPECT_EQ (box->getOwner(), &e);
@@ -122,7 +122,7 @@ TEST_F (AlertPlacement, EveryBoxIsCentredOnTheEditorWhereverItStands)
     // A box still open when the editor closes goes with it.
     e.undoHistory.clear();
     e.undoLastAction();
-    ASSERT_TRUE (pumpUntil ([] { return boxTitled ("Undo") != nullptr; }, 3000));
+    ASSERT_TRUE (pumpUntil ([] { return boxTitled ("Undo") != nullptr; }));
     open.reset();
     pumpMessages (50);
     EXPECT_TRUE (EditorAlerts::openWindows().isEmpty());
@@ -163,7 +163,7 @@ TEST_F (AlertPlacement, TheEditorsOwnDialogNearTheScreensCornerStaysOnItWithItsT
         SCOPED_TRACE (c.title);
         e.activeDialog.reset();
         c.raise();
-        ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() == c.title; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() == c.title; }));
         pumpMessages (50);
         auto& dialog = *e.activeDialog;
         ASSERT_TRUE (dialog.isOnDesktop());

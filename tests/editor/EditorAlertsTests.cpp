@@ -203,7 +203,7 @@ TEST (EditorAlerts, RealClicksAndKeysAnswerBoxesOnTheScreen)
     pumpMessages (50);
     for (const int key : { XK_l, XK_e, XK_a, XK_d })
         input.key ((unsigned long) key);
-    EXPECT_TRUE (pumpUntil ([&] { return window != nullptr && window->getFieldText() == "lead"; }, 3000))
+    EXPECT_TRUE (pumpUntil ([&] { return window != nullptr && window->getFieldText() == "lead"; }))
         << window->getFieldText();
     input.key (XK_Return);
     EXPECT_TRUE (pumpUntil ([&] { return window == nullptr; }));

@@ -183,7 +183,7 @@ TEST (EditorCallbacks, SettingsAndThemeHandlers)
     }
 
     settings.onDensityChanged (VertexDensityHigh);
-    EXPECT_TRUE (pumpUntil ([&] { return e.waveform->vertexDensityMode == VertexDensityHigh; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return e.waveform->vertexDensityMode == VertexDensityHigh; }));
 
     int themeCalls = 0;
     settings.onThemeChanged (Theme5);
@@ -210,7 +210,7 @@ TEST (EditorSync, FullSyncSetsControlsWithoutFeedback)
     EditorHarness open;
     auto& e = open.editor();
     auto& p = open.processor();
-    ASSERT_TRUE (pumpUntil ([&] { return ! e.undoPending.load(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! e.undoPending.load(); }));
     const auto snapshots = e.undoHistory.size();
 
     {
@@ -284,8 +284,8 @@ TEST (EditorListener, ChangesFromAnAudioThreadOnlyLeaveFlagsForTheTick)
     // Nothing ran on that thread but the two flags; the next tick takes them.
     EXPECT_TRUE (e.pendingFaderGraphRefresh.load());
     EXPECT_TRUE (e.pendingUndoArm.load());
-    EXPECT_TRUE (pumpUntil ([&] { return ! e.pendingFaderGraphRefresh.load() && ! e.pendingUndoArm.load(); }, 2000));
-    EXPECT_TRUE (pumpUntil ([&] { return e.undoHistory.size() > snapshots; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! e.pendingFaderGraphRefresh.load() && ! e.pendingUndoArm.load(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return e.undoHistory.size() > snapshots; }));
 }
 } // namespace
 

@@ -29,7 +29,7 @@ std::unique_ptr<juce::AudioProcessorEditor> openEditor (PluginProcessor& p)
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
     auto* e = dynamic_cast<PluginEditor*> (editor.get());
     EXPECT_NE (e, nullptr);
-    EXPECT_TRUE (pumpUntil ([e] { return e->isInitialised; }, 5000));
+    EXPECT_TRUE (pumpUntil ([e] { return e->isInitialised; }));
     return editor;
 }
 

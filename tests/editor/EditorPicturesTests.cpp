@@ -156,7 +156,7 @@ TEST (EditorPictures, EachLayoutStopsWholeAtItsSmallestSize)
 
     // MINI by a click: the window keeps its width and takes the mini layout's own limits.
     input.click (e, e.miniButton.getBounds().getCentre());
-    ASSERT_TRUE (pumpUntil ([&] { return e.getHeight() == PluginEditor::miniHeight; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.getHeight() == PluginEditor::miniHeight; }));
     e.setBoundsConstrained (e.getBounds().withSize (800, 150));
     EXPECT_EQ (e.getWidth(), layout::smallestMiniWidth);
     EXPECT_EQ (e.getHeight(), layout::smallestMiniHeight);
@@ -173,7 +173,7 @@ TEST (EditorPictures, EachLayoutStopsWholeAtItsSmallestSize)
 
     // Back to the full layout at the design height.
     input.click (e, e.miniButton.getBounds().getCentre());
-    ASSERT_TRUE (pumpUntil ([&] { return ! e.isMiniMode; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! e.isMiniMode; }));
     EXPECT_EQ (e.getHeight(), PluginEditor::defaultHeight);
     expectWhole (e, "full again");
 }

@@ -215,13 +215,13 @@ TEST (EditorKnobs, RangesAfterAttachmentAndAltClickValues)
         pumpMessages (30);
         ASSERT_NEAR (c.knob->getValue(), c.moved, 0.01) << c.id;
         input.clickHolding (e, centreOf (*c.knob, e) - juce::Point<int> (0, 8), { XK_Alt_L });
-        EXPECT_TRUE (pumpUntil ([&] { return std::abs (p.apvts.getRawParameterValue (c.id)->load() - c.altClick) < 0.01f; }, 2000))
+        EXPECT_TRUE (pumpUntil ([&] { return std::abs (p.apvts.getRawParameterValue (c.id)->load() - c.altClick) < 0.01f; }))
             << c.id << " " << p.apvts.getRawParameterValue (c.id)->load();
     }
 
     e.ambienceKnob.setValue (6.0);
     input.clickHolding (e, centreOf (e.ambienceKnob, e) - juce::Point<int> (0, 8), { XK_Alt_L });
-    EXPECT_TRUE (pumpUntil ([&] { return e.ambienceKnob.getValue() == 0.0; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return e.ambienceKnob.getValue() == 0.0; }));
     EXPECT_NEAR (p.getAmbienceParameters().wetLevel, 0.0f, 1e-6f);
 }
 
@@ -295,7 +295,7 @@ TEST (EditorTick, RingsMetersAndReadOutsFollowTheProcessor)
             return e.detectionValueLabel.getText() == c.detectValue && e.signalTimeValueLabel.getText() == c.timeText
                    && std::abs (e.inputGainKnob.meterLevel - c.inputRing) < 0.002f
                    && std::abs (e.hysteresisKnob.meterLevel - c.hysteresisRing) < 0.002f;
-        }, 5000));
+        }));
         pumpMessages (60);
 
         EXPECT_NEAR (e.inputGainKnob.meterLevel, c.inputRing, 0.002f) << c.playing;
@@ -330,13 +330,13 @@ TEST (EditorTick, PreviewEffectsEndOnTime)
     for (auto* k : { &e.thresholdKnob, &e.accentKnob })
         k->showPreviewValue = true;
 
-    EXPECT_TRUE (pumpUntil ([&] { return ! e.previewTextActive; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! e.previewTextActive; }));
     EXPECT_GE (juce::Time::currentTimeMillis() - now, 1000);
     EXPECT_FALSE (e.thresholdKnob.showPreviewValue);
     EXPECT_TRUE (e.accentKnob.showPreviewValue); // not among the ten
     EXPECT_TRUE (e.reverseBlinkActive);
 
-    EXPECT_TRUE (pumpUntil ([&] { return ! e.reverseBlinkActive; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! e.reverseBlinkActive; }));
     EXPECT_GE (juce::Time::currentTimeMillis() - now, 2000);
     EXPECT_FALSE (e.reverseButton.getToggleState());
     EXPECT_EQ (e.reverseButton.findColour (juce::TextButton::buttonColourId), juce::Colours::darkgrey);
@@ -354,11 +354,11 @@ TEST (EditorTick, TickerScrollsOnlyATextWiderThanItself)
 
     ticker.showMessageText (juce::String::repeatedString ("[Server] a notice that does not fit | ", 6));
     const float start = ticker.scrollOffset; // a new text enters from the right edge
-    EXPECT_TRUE (pumpUntil ([&] { return ticker.scrollOffset < start; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return ticker.scrollOffset < start; }));
 
     // Its end passes the left edge: it enters again at the right.
     ticker.scrollOffset = -(float) ticker.getMessageTextWidth() + 0.5f;
-    EXPECT_TRUE (pumpUntil ([&] { return ticker.scrollOffset > 0.0f; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return ticker.scrollOffset > 0.0f; }));
     EXPECT_GE (ticker.scrollOffset, (float) ticker.getWidth() - 5.0f);
 }
 
@@ -406,7 +406,7 @@ void expectOneDebouncedSnapshot (std::vector<EditorHarness*> open)
         };
         for (size_t i = 0; i < open.size(); ++i)
         {
-            ASSERT_TRUE (pumpUntil ([&] { return saturationAt (i, 0) == last; }, 5000)) << "editor " << i;
+            ASSERT_TRUE (pumpUntil ([&] { return saturationAt (i, 0) == last; })) << "editor " << i;
             EXPECT_GE (juce::Time::getMillisecondCounter() - lastChange, 450u) << "too early, editor " << i;
         }
         for (auto* o : open)

@@ -31,8 +31,7 @@ constexpr int pageSettleMs = 120; // a page just opened lays out and paints
 void letPopUpsGo()
 {
     EXPECT_TRUE (pumpUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus()
-                                        && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
-                            2000));
+                                        && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     pumpMessages (20);
 }
 
@@ -116,11 +115,11 @@ TEST (FocusAndSidePanel, EveryPanelControlTakesARealClickInFocusMode)
 
         const auto pressFocus = [&] {
             input.click (e, e.focusButton.getBounds().getCentre());
-            ASSERT_TRUE (pumpUntil ([&] { return e.gateGraph->isVisible(); }, 2000));
+            ASSERT_TRUE (pumpUntil ([&] { return e.gateGraph->isVisible(); }));
         };
         const auto openPage = [&] (juce::TextButton& button, SidePanelMode mode) {
             input.click (e, button.getBounds().getCentre());
-            ASSERT_TRUE (pumpUntil ([&] { return e.sidePanel.isVisible() && e.sidePanel.currentMode == mode; }, 2000));
+            ASSERT_TRUE (pumpUntil ([&] { return e.sidePanel.isVisible() && e.sidePanel.currentMode == mode; }));
             pumpMessages (pageSettleMs);
         };
 

@@ -96,7 +96,7 @@ TEST_F (MiniModeByHost, EndingItShowsWhatTheMiniClickShows)
     {
         std::thread host ([&] { open.harness.set ("miniMode", mini); });
         host.join();
-        ASSERT_TRUE (pumpUntil ([&] { return e.isMiniMode == (mini > 0.5f); }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return e.isMiniMode == (mini > 0.5f); }));
         pumpMessages (settleMs);
     }
     EXPECT_EQ (layoutOf (e).joinIntoString ("\n"), byClick.joinIntoString ("\n"));

@@ -93,7 +93,7 @@ protected:
     void closeTheBusyBoxAndClickTheEditor (XTestInput& input, PluginEditor& e, const char* picture = nullptr)
     {
         EditorAlerts::Window* busy = nullptr;
-        ASSERT_TRUE (pumpUntil ([&] { return (busy = openBox (EditorAlerts::Kind::message)) != nullptr; }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return (busy = openBox (EditorAlerts::Kind::message)) != nullptr; }));
         EXPECT_EQ (busy->getTitle(), "Save Failed");
         EXPECT_TRUE (busy->getMessage().contains ("another program is saving presets")) << busy->getMessage();
         EXPECT_TRUE (busy->isAlwaysOnTop());
@@ -103,14 +103,14 @@ protected:
         auto* close = buttonCaptioned (*busy, "OK");
         ASSERT_NE (close, nullptr);
         input.click (*close, close->getLocalBounds().getCentre());
-        ASSERT_TRUE (pumpUntil ([&] { return EditorAlerts::openWindows().isEmpty(); }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return EditorAlerts::openWindows().isEmpty(); }));
         pumpMessages (100);
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 
         auto& hint = e.hintButton;
         const bool before = hint.getToggleState();
         input.click (hint, hint.getLocalBounds().getCentre());
-        EXPECT_TRUE (pumpUntil ([&] { return hint.getToggleState() != before; }, 2000)) << "the click after the busy box did nothing";
+        EXPECT_TRUE (pumpUntil ([&] { return hint.getToggleState() != before; })) << "the click after the busy box did nothing";
     }
 
     std::unique_ptr<Children> holder;
@@ -127,7 +127,7 @@ TEST_F (PresetBusySave, AfterTheBusyBoxTheEditorTakesTheNextClick)
 
     input.click (e.presetDropdown, e.presetDropdown.getLocalBounds().getCentre());
     juce::Component* menu = nullptr;
-    ASSERT_TRUE (pumpUntil ([&] { return (menu = openMenu (e)) != nullptr; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return (menu = openMenu (e)) != nullptr; }));
     pumpMessages (100);
     auto* row = menuRow (*menu, "Save as...");
     ASSERT_NE (row, nullptr);
@@ -139,7 +139,7 @@ TEST_F (PresetBusySave, AfterTheBusyBoxTheEditorTakesTheNextClick)
     input.click (*row, row->getLocalBounds().getCentre());
 
     EditorAlerts::Window* nameWindow = nullptr;
-    ASSERT_TRUE (pumpUntil ([&] { return (nameWindow = openBox (EditorAlerts::Kind::nameInput)) != nullptr; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return (nameWindow = openBox (EditorAlerts::Kind::nameInput)) != nullptr; }));
     pumpMessages (100);
     auto* ok = buttonCaptioned (*nameWindow, "OK");
     ASSERT_NE (ok, nullptr);
@@ -159,7 +159,7 @@ TEST_F (PresetBusySave, ANameWindowLeftOpenDoesNotOutliveTheSave)
     holdTheLibraryElsewhere();
 
     const auto left = EditorAlerts::showPresetNameWindow ("Left Open", e, [] (int, const juce::String&) {});
-    ASSERT_TRUE (pumpUntil ([&] { return left != nullptr && left->isShowing(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return left != nullptr && left->isShowing(); }));
     e.savePresetAsWithName ("Left Open", false);
     EXPECT_EQ (left, nullptr);
 
@@ -179,7 +179,7 @@ TEST_F (PresetBusySave, ADeleteKeptFromThePresetsFileTakesNotItsListEntryEither)
 
     e.currentLoadedPresetName = "Both";
     e.deletePreset();
-    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() == "Delete Preset"; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() == "Delete Preset"; }));
     e.activeDialog->press (ModernMessageDialog::ButtonKind::confirm);
     ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() != "Delete Preset"; }, 60000));
     EXPECT_EQ (e.activeDialog->getTitle(), "Delete Failed");

@@ -58,7 +58,7 @@ TEST_F (PresetDropdown, ANameTwoFilesStoreIsOneRowThatSaysSo)
     }
 
     choose (e, juce::String::fromUTF8 (cases[1].lead));
-    EXPECT_TRUE (pumpUntil ([&] { return e.currentLoadedPresetName == "Lead"; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return e.currentLoadedPresetName == "Lead"; }));
 }
 
 #if JUCE_LINUX
@@ -101,7 +101,7 @@ TEST_F (PresetDropdown, OpenPresetsFolderTellsTheUserWhenTheOpenerEndsInFailure)
             EXPECT_EQ (alerts.titles.size(), 0u);
             continue;
         }
-        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }));
         EXPECT_EQ (alerts.titles[0], "Open Presets Folder");
         EXPECT_TRUE (alerts.messages[0].contains (userFolder().getFullPathName())) << alerts.messages[0];
         EXPECT_EQ (alerts.icons[0], juce::MessageBoxIconType::WarningIcon);
@@ -213,7 +213,7 @@ TEST_F (PresetDropdown, FactoryPresetPickedWithRealClicks)
             if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &e && c->isShowing() && c->getNumChildComponents() > 20)
                 menu = c;
         return menu != nullptr;
-    }, 3000));
+    }));
     pumpMessages (100);
     ASSERT_NE (menu, nullptr) << "the menu closed";
 
@@ -232,7 +232,7 @@ TEST_F (PresetDropdown, FactoryPresetPickedWithRealClicks)
     pumpMessages (250);
     ASSERT_NE (row, nullptr) << "the menu closed";
     input.click (*row, row->getLocalBounds().getCentre());
-    ASSERT_TRUE (pumpUntil ([&] { return e.currentLoadedPresetName == "Piano"; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.currentLoadedPresetName == "Piano"; }));
     EXPECT_EQ (e.presetDropdown.getText(), "Current: Piano");
     EXPECT_EQ (e.presetDropdown.getSelectedId(), 1);
     juce::ValueTree piano;
@@ -251,7 +251,7 @@ TEST_F (PresetDropdown, EachActionRowActs)
         AlertResponder alerts;
         set ("threshold", -41.0f);
         choose (e, "Save preset");
-        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }));
         EXPECT_EQ (alerts.titles[0], "Preset Saved");
         juce::ValueTree values;
         ASSERT_TRUE (PresetManager::loadPresetFromFile (userFolder().getChildFile ("Mine.qmp"), values));
@@ -260,14 +260,14 @@ TEST_F (PresetDropdown, EachActionRowActs)
     {
         AlertResponder alerts (0);
         choose (e, "Save as...");
-        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }));
         EXPECT_EQ (alerts.titles[0], "Save Preset As");
         EXPECT_EQ (alerts.fields[0], "Mine");
     }
     {
         DialogResponder dialogs (DialogResponder::Kind::cancel);
         choose (e, "Delete preset...");
-        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }));
         EXPECT_EQ (dialogs.titles[0], "Delete Preset");
     }
     {
@@ -281,7 +281,7 @@ TEST_F (PresetDropdown, EachActionRowActs)
         AlertResponder alerts (1);
         LaunchRecorder refused (false);
         choose (e, "Open Presets Folder");
-        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }));
         EXPECT_EQ (alerts.titles[0], "Open Presets Folder");
         EXPECT_TRUE (alerts.messages[0].startsWith ("Could not open presets folder.")) << alerts.messages[0];
         EXPECT_TRUE (alerts.messages[0].contains (userFolder().getFullPathName())) << alerts.messages[0];
@@ -290,7 +290,7 @@ TEST_F (PresetDropdown, EachActionRowActs)
     {
         AlertResponder alerts (1);
         choose (e, "Restore Factory Presets");
-        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }));
         EXPECT_EQ (alerts.titles[0], "Restore Factory Presets");
         EXPECT_EQ (alerts.messages[0], "Factory presets have been restored successfully.");
     }
@@ -332,7 +332,7 @@ TEST_F (PresetDropdown, UserRowsNamedLikeFactoryPresetsOrActionsAct)
         saveRows += e.presetDropdown.getItemText (i) == "Save preset" ? 1 : 0;
     ASSERT_EQ (saveRows, 2);
     choose (e, "Save preset"); // the first such row is the user's, above the actions
-    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }));
     EXPECT_EQ (dialogs.titles[0], "Cannot Save");
     EXPECT_NE (raw ("threshold"), -4.0f);
 }

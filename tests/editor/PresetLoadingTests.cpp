@@ -141,7 +141,7 @@ TEST_F (PresetLoading, RefusedAndUnknownNamesChangeNothing)
     for (const auto* name : { "Save as...", "Current: Piano", "Delete preset..." })
         e.loadUserPreset (name);
     e.loadUserPreset ("  Nowhere  ");
-    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }));
     EXPECT_EQ (dialogs.titles[0], "Load Failed");
     EXPECT_TRUE (dialogs.messages[0].startsWith ("Preset not found: Nowhere\n\nAvailable presets: Default, "));
     EXPECT_EQ (raw ("threshold"), -9.0f);
@@ -247,14 +247,14 @@ TEST_F (UndoHistory, EachUndoClickBringsBackOneRealKnobDrag)
             input.press (d.knob, centre);
             input.dragTo (d.knob, centre.translated (0, d.pixelsDown));
             input.release();
-            ASSERT_TRUE (pumpUntil ([&] { return raw (d.id) != before.back(); }, 2000)) << d.id;
+            ASSERT_TRUE (pumpUntil ([&] { return raw (d.id) != before.back(); })) << d.id;
         }
-        ASSERT_TRUE (pumpUntil ([&] { return settledInHistory (drags[count - 1].id); }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return settledInHistory (drags[count - 1].id); }));
 
         for (size_t i = count; i-- > 0;)
         {
             input.click (e.undoButton, e.undoButton.getLocalBounds().getCentre());
-            ASSERT_TRUE (pumpUntil ([&] { return raw (drags[i].id) == before[i]; }, 2000)) << "UNDO of " << drags[i].id;
+            ASSERT_TRUE (pumpUntil ([&] { return raw (drags[i].id) == before[i]; })) << "UNDO of " << drags[i].id;
             EXPECT_NEAR (drags[i].knob.getValue(), before[i], 0.001) << drags[i].id;
             for (size_t earlier = 0; earlier < i; ++earlier)
                 EXPECT_NE (raw (drags[earlier].id), before[earlier]) << "one UNDO took back " << drags[earlier].id << " too";
@@ -353,7 +353,7 @@ TEST_F (UndoHistory, TwelveRecordingsKeepTenChangesAndAnEmptyHistorySaysSo)
     EXPECT_TRUE (e.undoHistory.empty());
     EXPECT_EQ (raw ("hold"), 11.0f);
     e.undoLastAction();
-    ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }));
     EXPECT_EQ (alerts.titles[0], "Undo");
     EXPECT_EQ (alerts.messages[0], "No previous state to undo.");
     EXPECT_EQ (alerts.icons[0], juce::MessageBoxIconType::InfoIcon);

@@ -113,7 +113,7 @@ protected:
     {
         const int before = undosDone();
         click (e.undoButton);
-        ASSERT_TRUE (pumpUntil ([&] { return undosDone() > before; }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return undosDone() > before; }));
     }
 
     [[nodiscard]] int undosDone() const
@@ -171,7 +171,7 @@ TEST_F (PresetNameState, UndoBringsBackEachStateWithItsNameAndSavePresetWritesOn
               settle (e);
               AlertResponder boxes;
               key (XK_c);
-              ASSERT_TRUE (pumpUntil ([&] { return boxes.titles.contains ("Parameters Copied"); }, 5000));
+              ASSERT_TRUE (pumpUntil ([&] { return boxes.titles.contains ("Parameters Copied"); }));
               choose (e, "U1");
           },
           [&] (PluginEditor& e) {
@@ -194,7 +194,7 @@ TEST_F (PresetNameState, UndoBringsBackEachStateWithItsNameAndSavePresetWritesOn
         c.before (e);
         settle (e);
         c.operation (e);
-        EXPECT_TRUE (pumpUntil ([&] { return e.presetDropdown.getText() == "Current: " + juce::String (c.namedAfter); }, 5000))
+        EXPECT_TRUE (pumpUntil ([&] { return e.presetDropdown.getText() == "Current: " + juce::String (c.namedAfter); }))
             << "shows " << e.presetDropdown.getText();
         settle (e);
         const auto left = running();
@@ -217,7 +217,7 @@ TEST_F (PresetNameState, UndoBringsBackEachStateWithItsNameAndSavePresetWritesOn
         DialogResponder dialogs;
         AlertResponder boxes;
         choose (e, "Save preset");
-        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() + boxes.titles.size() == 1; }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() + boxes.titles.size() == 1; }));
         const bool boxed = dialogs.titles.isEmpty();
         EXPECT_EQ ((boxed ? boxes.titles : dialogs.titles)[0], c.saveTitle) << (boxed ? boxes.messages : dialogs.messages)[0];
         for (const auto& [file, own] : { std::pair { fileU1, u1 }, std::pair { fileU2, u2 } })
@@ -235,16 +235,16 @@ TEST_F (PresetNameState, ALaneInPlayWritingBackAfterEachUndoDoesNotHoldUndoAtThe
 {
     auto& e = openEditorWithKeys();
     PlayingLane lane (*dynamic_cast<juce::RangedAudioParameter*> (processor().apvts.getParameter ("threshold")), unnamed.threshold);
-    ASSERT_TRUE (pumpUntil ([&] { return raw ("threshold") == unnamed.threshold; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return raw ("threshold") == unnamed.threshold; }));
     ASSERT_TRUE (undoSettles (e));
 
     choose (e, "U1");
-    ASSERT_TRUE (pumpUntil ([&] { return raw ("range") == u1.range && raw ("threshold") == unnamed.threshold; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return raw ("range") == u1.range && raw ("threshold") == unnamed.threshold; }));
     ASSERT_TRUE (undoSettles (e));
 
     // The first UNDO brings back U1 as it was seen before the lane wrote over it.
     undo (e);
-    ASSERT_TRUE (pumpUntil ([&] { return raw ("threshold") == unnamed.threshold; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return raw ("threshold") == unnamed.threshold; }));
     ASSERT_TRUE (undoSettles (e));
     EXPECT_EQ (raw ("range"), u1.range);
     EXPECT_EQ (e.presetDropdown.getText(), "Current: U1");
@@ -269,7 +269,7 @@ TEST_F (PresetNameState, APresetGoneElsewhereIsNoLongerNamed)
 
     DialogResponder dialogs;
     choose (e, "U2");
-    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }));
     EXPECT_TRUE (dialogs.messages[0].startsWith ("Preset not found: U2")) << dialogs.messages[0];
     EXPECT_FALSE (hasRow (e.presetDropdown, "U2"));
     EXPECT_EQ (e.presetDropdown.getText(), "Current: Default");
@@ -279,7 +279,7 @@ TEST_F (PresetNameState, APresetGoneElsewhereIsNoLongerNamed)
                            "preset-name/after-preset-gone-elsewhere.png"));
 
     choose (e, "Save preset");
-    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 2; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 2; }));
     EXPECT_EQ (dialogs.titles[1], "Cannot Save");
     EXPECT_FALSE (fileU2.exists());
 }

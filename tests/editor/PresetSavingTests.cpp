@@ -82,7 +82,7 @@ TEST_F (PresetSaving, SavePresetOverwritesTheCurrentUserPresetAndRefusesTheRest)
         const bool saves = c.file != nullptr;
         const auto& titles = saves ? alerts.titles : dialogs.titles;
         const auto& messages = saves ? alerts.messages : dialogs.messages;
-        ASSERT_TRUE (pumpUntil ([&] { return titles.size() == 1; }, 3000)) << c.current;
+        ASSERT_TRUE (pumpUntil ([&] { return titles.size() == 1; })) << c.current;
         EXPECT_EQ (titles[0], c.title) << c.current;
         EXPECT_EQ (messages[0], c.message) << c.current;
         EXPECT_TRUE ((saves ? dialogs.titles : alerts.titles).isEmpty()) << c.current;
@@ -117,7 +117,7 @@ TEST_F (PresetSaving, SaveUnderAnotherSpellingListsOnlyTheNewSpelling)
         e.savePreset();
         EXPECT_TRUE (hasRow (e.presetDropdown, saved)) << saved;
         EXPECT_FALSE (hasRow (e.presetDropdown, stored)) << saved;
-        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }));
         EXPECT_EQ (alerts.titles[0], "Preset Saved");
         EXPECT_EQ (alerts.buttons[0], "OK");
         EXPECT_EQ (library().findUserPresetFile (stored), juce::File()) << saved;
@@ -132,14 +132,14 @@ TEST_F (PresetSaving, FailedWritesAreReported)
     {
         DialogResponder dialogs;
         e.savePreset();
-        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }));
         EXPECT_EQ (dialogs.titles[0], "Save Failed");
         EXPECT_EQ (dialogs.messages[0], "Failed to save preset.\n\nPlease check file permissions.");
     }
     {
         AlertResponder alerts (1);
         e.savePresetWithName ("New One");
-        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }));
         EXPECT_EQ (alerts.titles[0], "Save Failed");
         EXPECT_EQ (alerts.messages[0], "Failed to save preset. Please try again.");
         EXPECT_EQ (e.currentLoadedPresetName, "Anything");
@@ -181,18 +181,18 @@ TEST_F (PresetSaving, SaveAsNamesTheOutcome)
         set ("threshold", -8.0f);
         // The change earns its own undo step 500 ms later: taken before counting, so that a slow
         // build answering the boxes below cannot add it in the middle of the save.
-        ASSERT_TRUE (pumpUntil ([&] { return ! e.undoPending.load(); }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return ! e.undoPending.load(); }));
         const auto history = e.undoHistory.size();
 
         // The responder types the name; the boxes are answered here, one by one.
         AlertResponder alerts (std::nullopt, juce::String (c.typed));
         const auto answerBox = [&] (int count, int result) {
-            ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() >= count; }, 3000)) << count;
+            ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() >= count; })) << count;
             EditorAlerts::openWindows().getLast()->answer (result);
         };
         e.savePresetAs();
         answerBox (1, 1);
-        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() >= 2; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() >= 2; }));
         if (alerts.titles[1] == "Preset Exists")
         {
             EXPECT_EQ (alerts.buttons[1], "Overwrite|Cancel");
@@ -235,7 +235,7 @@ TEST_F (PresetSaving, SaveAsSuggestsMyPresetWithoutACurrentPreset)
     auto& e = openEditor();
     AlertResponder alerts (0);
     e.savePresetAs();
-    ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }));
     EXPECT_EQ (alerts.fields[0], "My Preset");
     EXPECT_EQ (alerts.kinds[0], EditorAlerts::Kind::nameInput);
 }
@@ -275,7 +275,7 @@ TEST_F (PresetSaving, EveryNameThatSavesLoadsAndDeletesFromItsRow)
         {
             AlertResponder alerts (1, c.typed);
             e.savePresetAs();
-            ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() >= 2; }, 3000));
+            ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() >= 2; }));
             pumpMessages (50);
             EXPECT_EQ (alerts.titles[1], c.refusal.isEmpty() ? "Preset Saved" : "Invalid Name");
             if (c.refusal.isNotEmpty())
@@ -298,7 +298,7 @@ TEST_F (PresetSaving, EveryNameThatSavesLoadsAndDeletesFromItsRow)
 
         DialogResponder dialogs;
         e.deletePreset();
-        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() >= 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() >= 1; }));
         EXPECT_EQ (dialogs.titles[0], "Delete Preset");
         pumpMessages (100);
         EXPECT_TRUE (library().getUserPresetNames().isEmpty());
@@ -315,7 +315,7 @@ TEST_F (PresetSaving, SavePresetIgnoresAnEmptySecondStore)
     set ("threshold", -6.0f);
     AlertResponder alerts;
     e.savePreset();
-    ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }));
     EXPECT_EQ (alerts.titles[0], "Preset Saved");
     EXPECT_EQ (storedIn (userFolder().getChildFile ("Room_Tone.qmp")).getProperty ("threshold").toString().getDoubleValue(), -6.0);
 }
@@ -329,7 +329,7 @@ TEST_F (PresetSaving, AClosedEditorWritesNothingWhenTheBoxesAreAnswered)
         auto& e = openEditor();
         AlertResponder alerts (std::nullopt, juce::String ("Late Name"));
         e.savePresetAs();
-        ASSERT_TRUE (pumpUntil ([&] { return EditorAlerts::openWindows().size() == 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return EditorAlerts::openWindows().size() == 1; }));
         auto window = EditorAlerts::openWindows()[0];
         window->setFieldText ("Late Name");
         window->answer (1);
@@ -347,7 +347,7 @@ TEST_F (PresetSaving, AClosedEditorWritesNothingWhenTheBoxesAreAnswered)
                 e.savePresetAs();
             else
                 e.savePresetAsWithName (typed, true);
-            ASSERT_TRUE (pumpUntil ([&] { return EditorAlerts::openWindows().size() == 1; }, 3000));
+            ASSERT_TRUE (pumpUntil ([&] { return EditorAlerts::openWindows().size() == 1; }));
             open.reset();
             pumpMessages (100);
             EXPECT_TRUE (EditorAlerts::openWindows().isEmpty());
@@ -359,7 +359,7 @@ TEST_F (PresetSaving, AClosedEditorWritesNothingWhenTheBoxesAreAnswered)
         auto& e = openEditor();
         e.currentLoadedPresetName = "Room Tone";
         e.deletePreset();
-        ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr; }));
         const auto answer = e.activeDialog->onResult;
         open.reset();
         answer (true);
@@ -451,7 +451,7 @@ TEST_F (PresetSaving, SaveAsUnderANewNameListsAsAFullReadingDoes)
 
         AlertResponder alerts (1);
         e.savePresetWithName (c.saved);
-        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }));
         ASSERT_EQ (alerts.titles[0], "Preset Saved");
         const auto afterSave = shownLibrary (e);
 
@@ -508,7 +508,7 @@ TEST_F (PresetDelete, DeletesTheUserPresetShownOrSaysWhyNot)
 
         DialogResponder dialogs (c.confirm ? DialogResponder::Kind::confirm : DialogResponder::Kind::cancel);
         e.deletePreset();
-        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.contains (c.title); }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.contains (c.title); }));
         pumpMessages (150);
         EXPECT_EQ (dialogs.messages[dialogs.titles.indexOf (c.title)], c.message);
         EXPECT_EQ (c.gone(), c.becomesDefault);

@@ -50,13 +50,13 @@ TEST_F (PresetWorkflowLooks, DropdownDialogsAndSlots)
     pumpMessages (100);
 
     e.savePresetAs();
-    ASSERT_TRUE (pumpUntil ([] { return EditorAlerts::openWindows().size() == 1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([] { return EditorAlerts::openWindows().size() == 1; }));
     auto nameWindow = EditorAlerts::openWindows()[0];
     EXPECT_TRUE (writePng (renderComponent (*nameWindow, 2.0f), "preset-workflow/save-as-name-window.png"));
     nameWindow->answer (0);
 
     e.savePresetAsWithName ("Room Tone", true);
-    ASSERT_TRUE (pumpUntil ([] { return EditorAlerts::openWindows().size() == 1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([] { return EditorAlerts::openWindows().size() == 1; }));
     auto exists = EditorAlerts::openWindows()[0];
     EXPECT_EQ (exists->getTitle(), "Preset Exists");
     EXPECT_TRUE (writePng (renderComponent (*exists, 2.0f), "preset-workflow/preset-exists.png"));
@@ -64,7 +64,7 @@ TEST_F (PresetWorkflowLooks, DropdownDialogsAndSlots)
 
     e.currentLoadedPresetName = "Room Tone";
     e.deletePreset();
-    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr; }));
     EXPECT_TRUE (writePng (renderComponent (*e.activeDialog, 2.0f), "preset-workflow/delete-confirmation.png"));
     e.activeDialog->press (ModernMessageDialog::ButtonKind::cancel);
     pumpMessages (50);
@@ -97,7 +97,7 @@ TEST_F (PresetWorkflowLooks, DropdownDialogsAndSlots)
     {
         AlertResponder saved (1);
         e.savePresetAsWithName ("Piano Two", false);
-        ASSERT_TRUE (pumpUntil ([&] { return saved.titles.size() == 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return saved.titles.size() == 1; }));
     }
     menu = openPopup (e, input);
     ASSERT_NE (menu.getComponent(), nullptr);
@@ -130,9 +130,9 @@ TEST_F (PresetWorkflowLooks, OddAndLongNamesAndTheirRefusals)
     {
         AlertResponder alerts (std::nullopt, typed); // types the name once the window is up
         e.savePresetAs();
-        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }));
         EditorAlerts::openWindows()[0]->answer (1);
-        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 2; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 2; }));
         auto refusal = EditorAlerts::openWindows()[0];
         EXPECT_EQ (refusal->getTitle(), "Invalid Name");
         EXPECT_TRUE (writePng (renderComponent (*refusal, 2.0f), picture));

@@ -48,7 +48,7 @@ TEST (ShellAccordion, LanguageListUnfoldsAboveItsButtonAndFoldsAgain)
     for (int round = 0; round < 2; ++round)
     {
         input.click (e, centreIn (e, e.languageButton));
-        ASSERT_TRUE (pumpUntil ([&] { return list.isOpen; }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return list.isOpen; }));
         // Its bottom edge touches the button's top; it is moved left only as far as the window's edge needs.
         EXPECT_EQ (list.getBounds(), juce::Rectangle<int> (juce::jmin (e.languageButton.getX(), e.getWidth() - 120),
                                                            e.languageButton.getY() - 160, 120, 160));
@@ -58,7 +58,7 @@ TEST (ShellAccordion, LanguageListUnfoldsAboveItsButtonAndFoldsAgain)
         EXPECT_FALSE (list.hasKeyboardFocus (true));
 
         input.click (e, centreIn (e, e.languageButton));
-        ASSERT_TRUE (pumpUntil ([&] { return ! list.isOpen; }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return ! list.isOpen; }));
         EXPECT_EQ (list.getParentComponent(), nullptr);
         EXPECT_FALSE (list.isVisible());
     }
@@ -75,13 +75,13 @@ TEST (ShellAccordion, ChoosingKoreanRelabelsEveryOpenEditor)
     auto& e = open.editor();
 
     input.click (e, centreIn (e, e.languageButton));
-    ASSERT_TRUE (pumpUntil ([&] { return e.languageDropdown->isOpen; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.languageDropdown->isOpen; }));
     input.moveTo (*e.languageDropdown, rowCentre (1));
     pumpMessages (50);
     EXPECT_TRUE (writePng (renderComponent (e), "shell-share/language-list-open.png"));
 
     input.click (*e.languageDropdown, rowCentre (1));
-    ASSERT_TRUE (pumpUntil ([&] { return settings.globalLanguageIndex == 1; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return settings.globalLanguageIndex == 1; }));
     pumpMessages (50);
     EXPECT_FALSE (e.languageDropdown->isOpen);
     for (auto* editor : { &e, &other.editor() })
@@ -107,18 +107,18 @@ TEST (ShellAccordion, AmbienceAndOversamplingChoicesReachTheProcessor)
     const auto undoBefore = e.undoHistory.size();
 
     input.click (e, centreIn (e, e.oversamplingButton));
-    ASSERT_TRUE (pumpUntil ([&] { return e.oversamplingDropdown->isOpen; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.oversamplingDropdown->isOpen; }));
     input.click (*e.oversamplingDropdown, rowCentre (1));
-    ASSERT_TRUE (pumpUntil ([&] { return p.oversamplingFactor == 2; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return p.oversamplingFactor == 2; }));
     EXPECT_TRUE (e.oversamplingButton.getButtonText().contains ("2")) << e.oversamplingButton.getButtonText();
     ASSERT_TRUE (undoSettles (e));
     EXPECT_EQ (p.apvts.copyState().toXmlString(), stateBefore) << "the factor changes only the caption";
     EXPECT_EQ (e.undoHistory.size(), undoBefore);
 
     input.click (e, centreIn (e, e.ambienceButton));
-    ASSERT_TRUE (pumpUntil ([&] { return e.ambienceDropdown->isOpen; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.ambienceDropdown->isOpen; }));
     input.click (*e.ambienceDropdown, rowCentre (1));
-    ASSERT_TRUE (pumpUntil ([&] { return p.ambienceMode.load() == 1; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return p.ambienceMode.load() == 1; }));
 
     // The audio thread takes the settings at its next block.
     juce::AudioBuffer<float> buffer (2, 512);

@@ -60,7 +60,7 @@ TEST (ShellMiniMode, ParameterFromAnotherThreadSwitchesThroughThePump)
 
     setFromAnotherThread (open, "miniMode", 1.0f);
     EXPECT_EQ (e.getHeight(), 600) << "nothing but the message-thread pump switches the editor";
-    ASSERT_TRUE (pumpUntil ([&] { return e.getHeight() == 180; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.getHeight() == 180; }));
     EXPECT_TRUE (e.isMiniMode);
     EXPECT_TRUE (e.miniButton.getToggleState());
     EXPECT_FALSE (e.waveform->isVisible());
@@ -83,7 +83,7 @@ TEST (ShellMiniMode, ParameterFromAnotherThreadSwitchesThroughThePump)
     EXPECT_EQ (e.bypassButton.getBounds(), bypassBounds);
 
     setFromAnotherThread (open, "miniMode", 0.0f);
-    ASSERT_TRUE (pumpUntil ([&] { return e.getHeight() == 600; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.getHeight() == 600; }));
     EXPECT_FALSE (e.isMiniMode);
     EXPECT_FALSE (e.miniButton.getToggleState());
     EXPECT_TRUE (e.waveform->isVisible());
@@ -112,7 +112,7 @@ TEST (ShellMiniMode, MiniClickSwitchesOnceAndThePumpFindsTheEditorInThatMode)
     for (const bool mini : { true, false })
     {
         input.click (e, centreIn (e, e.miniButton));
-        ASSERT_TRUE (pumpUntil ([&] { return e.getHeight() == (mini ? 180 : 600); }, 3000)) << mini;
+        ASSERT_TRUE (pumpUntil ([&] { return e.getHeight() == (mini ? 180 : 600); })) << mini;
         pumpMessages (100);
         EXPECT_EQ (e.isMiniMode, mini);
         EXPECT_EQ (e.miniButton.getToggleState(), mini);
@@ -133,7 +133,7 @@ TEST (ShellMiniMode, EnteringWithFocusOnEndsFocusThroughItsHandler)
     const auto undoBefore = e.undoHistory.size();
 
     setFromAnotherThread (open, "miniMode", 1.0f);
-    ASSERT_TRUE (pumpUntil ([&] { return e.isMiniMode; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.isMiniMode; }));
     EXPECT_FALSE (e.waveform->focusMode.load());
     EXPECT_FALSE (e.focusButton.getToggleState());
     EXPECT_FALSE (e.gateGraph->isVisible());
@@ -153,7 +153,7 @@ TEST (ShellMiniMode, LeavingHidesTheWindowsAndKeepsTheDockedPanelHidden)
     e.setMiniModeFromParameter (true);
     EXPECT_FALSE (e.sidePanel.isVisible());
     input.click (e, centreIn (e, e.sidechainButton));
-    ASSERT_TRUE (pumpUntil ([&] { return e.sidechainPopup != nullptr && e.sidechainPopup->isVisible(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.sidechainPopup != nullptr && e.sidechainPopup->isVisible(); }));
 
     e.setMiniModeFromParameter (false);
     EXPECT_FALSE (e.sidechainPopup->isVisible());
@@ -230,7 +230,7 @@ TEST (ShellFloatingPanels, PanelButtonClicksInBothLayouts)
         if (c.before)
         {
             input.click (e, centreIn (e, buttonFor (*c.before)));
-            ASSERT_TRUE (pumpUntil ([&] { return buttonFor (*c.before).getToggleState(); }, 2000)) << label;
+            ASSERT_TRUE (pumpUntil ([&] { return buttonFor (*c.before).getToggleState(); })) << label;
         }
         ASSERT_TRUE (undoSettles (e));
         const auto undoBefore = e.undoHistory.size();
@@ -300,7 +300,7 @@ TEST (ShellFloatingPanels, WindowLooksAndClosesByItsCrossThenTheButtonTakesTwoCl
     auto& e = open.editor();
     e.setMiniModeFromParameter (true);
     input.click (e, centreIn (e, e.analyzerButton));
-    ASSERT_TRUE (pumpUntil ([&] { return e.analyzerPopup != nullptr && e.analyzerPopup->isShowing(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.analyzerPopup != nullptr && e.analyzerPopup->isShowing(); }));
     auto& window = *e.analyzerPopup;
     pumpMessages (50);
 
@@ -321,7 +321,7 @@ TEST (ShellFloatingPanels, WindowLooksAndClosesByItsCrossThenTheButtonTakesTwoCl
     EXPECT_EQ (window.getPosition(), juce::Point<int> (460, 340));
 
     input.click (window, centreIn (window, window.closeButton));
-    ASSERT_TRUE (pumpUntil ([&] { return ! window.isVisible(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! window.isVisible(); }));
     EXPECT_TRUE (e.analyzerPopupOpen) << "the editor is not told";
     EXPECT_TRUE (e.analyzerButton.getToggleState());
 
@@ -332,7 +332,7 @@ TEST (ShellFloatingPanels, WindowLooksAndClosesByItsCrossThenTheButtonTakesTwoCl
     EXPECT_FALSE (e.analyzerButton.getToggleState());
 
     input.click (e, centreIn (e, e.analyzerButton));
-    ASSERT_TRUE (pumpUntil ([&] { return window.isVisible(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return window.isVisible(); }));
     EXPECT_TRUE (e.analyzerPopupOpen);
     EXPECT_TRUE (e.analyzerButton.getToggleState());
     EXPECT_EQ (e.analyzerPopup.get(), &window) << "shown again, never recreated";
@@ -356,7 +356,7 @@ TEST (ShellFloatingPanels, OpenWindowsStandApartAndEachButtonIsLit)
     {
         auto row = e.floatingPanelFor (mode);
         input.click (e, centreIn (e, row.button));
-        ASSERT_TRUE (pumpUntil ([&] { return row.window != nullptr && row.window->isShowing(); }, 2000)) << row.title;
+        ASSERT_TRUE (pumpUntil ([&] { return row.window != nullptr && row.window->isShowing(); })) << row.title;
         opened.push_back (mode);
 
         for (auto a : opened)
@@ -386,7 +386,7 @@ TEST (ShellFloatingPanels, OpenWindowsStandApartAndEachButtonIsLit)
     }
 
     input.click (e, centreIn (e, e.utilityButton));
-    ASSERT_TRUE (pumpUntil ([&] { return ! e.utilityPopup->isVisible(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! e.utilityPopup->isVisible(); }));
     EXPECT_FALSE (e.utilityButton.getToggleState());
     EXPECT_TRUE (e.sidechainPopupOpen && e.sidechainPopup->isVisible() && e.sidechainButton.getToggleState());
     EXPECT_TRUE (e.analyzerPopupOpen && e.analyzerPopup->isVisible() && e.analyzerButton.getToggleState());
@@ -439,12 +439,12 @@ TEST (ShellMiniMode, Pictures)
     e.togglePanel (SidePanelMode::Analyzer);
 
     input.click (e, centreIn (e, e.reverseButton));
-    ASSERT_TRUE (pumpUntil ([&] { return e.reverseButton.getToggleState(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.reverseButton.getToggleState(); }));
     pumpMessages (100);
     EXPECT_TRUE (writePng (renderComponent (e), "shell-share/reverse-on.png"));
 
     input.click (e, centreIn (e, e.focusButton));
-    ASSERT_TRUE (pumpUntil ([&] { return e.focusButton.getToggleState(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.focusButton.getToggleState(); }));
     pumpMessages (100);
     EXPECT_TRUE (writePng (renderComponent (e), "shell-share/focus-overlay.png"));
 

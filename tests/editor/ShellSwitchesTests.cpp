@@ -55,7 +55,7 @@ TEST (ShellBypassDetectSync, BypassChangesFromAnotherThreadLeaveTheButtonAtTheLa
         open.harness.set ("bypass", 1.0f);
     });
     host.join();
-    ASSERT_TRUE (pumpUntil ([&] { return e.bypassButton.getToggleState(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.bypassButton.getToggleState(); }));
     pumpMessages (100);
     EXPECT_TRUE (e.bypassButton.getToggleState());
     EXPECT_GT (raw (open.processor(), "bypass"), 0.5f);
@@ -150,7 +150,7 @@ TEST (ShellTopBar, ReverseAndBypassReachTheHostAsWholeGesturesAndTheSavedState)
             ParameterRecorder recorder (*p.apvts.getParameter (c.id));
             const auto undoBefore = e.undoHistory.size();
             input.click (e, centreIn (e, *c.button));
-            ASSERT_TRUE (pumpUntil ([&] { return c.button->getToggleState() == on; }, 2000)) << c.id;
+            ASSERT_TRUE (pumpUntil ([&] { return c.button->getToggleState() == on; })) << c.id;
             pumpMessages (50);
             EXPECT_EQ (recorder.summary(), "begin value end") << c.id << on;
             EXPECT_EQ (raw (p, c.id) > 0.5f, on) << c.id;
@@ -182,7 +182,7 @@ TEST (ShellTopBar, ReverseAndBypassReachTheHostAsWholeGesturesAndTheSavedState)
 
     // One undo after a BYPASS click brings the previous bypass back.
     input.click (e, centreIn (e, e.bypassButton));
-    ASSERT_TRUE (pumpUntil ([&] { return e.bypassButton.getToggleState(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.bypassButton.getToggleState(); }));
     e.undoLastAction();
     pumpMessages (50);
     EXPECT_LT (raw (p, "bypass"), 0.5f);
@@ -201,7 +201,7 @@ TEST (ShellTopBar, ReverseDuringAPreviewMovesThePreviewTreeAndTheLiveState)
     {
         LogCapture log;
         input.click (e, centreIn (e, e.reverseButton));
-        ASSERT_TRUE (pumpUntil ([&] { return e.reverseButton.getToggleState() == on; }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return e.reverseButton.getToggleState() == on; }));
         for (const auto& line : { juce::String ("updateReverseMode: DSP parameter changed from ") + (on ? "0.0 to 1.0" : "1.0 to 0.0"),
                                   juce::String ("Reverse mode updated: ") + (on ? "ON" : "OFF") + " - DSP parameter updated",
                                   juce::String ("Preview mode: Reverse parameter updated to ") + (on ? "true" : "false") })
@@ -224,7 +224,7 @@ TEST (ShellTopBar, FocusTwiceShowsAndHidesTheGateGraph)
     for (const bool on : { true, false })
     {
         input.click (e, centreIn (e, e.focusButton));
-        ASSERT_TRUE (pumpUntil ([&] { return e.focusButton.getToggleState() == on; }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return e.focusButton.getToggleState() == on; }));
         pumpMessages (30);
         EXPECT_EQ (e.waveform->focusMode.load(), on);
         EXPECT_EQ (e.gateGraph->isVisible(), on);
@@ -257,7 +257,7 @@ TEST (ShellTopBar, KnobSetCaptionFollowsTheLanguageAndMirrorsThePanelSilently)
         for (const bool advanced : { true, false })
         {
             input.click (e, centreIn (e, e.advancedButton));
-            ASSERT_TRUE (pumpUntil ([&] { return e.advancedButton.getToggleState() == advanced; }, 2000));
+            ASSERT_TRUE (pumpUntil ([&] { return e.advancedButton.getToggleState() == advanced; }));
             EXPECT_EQ (e.advancedButton.getButtonText(), advanced ? texts.advanced : texts.basic) << language;
             EXPECT_EQ (p.faderIsAdvanced, advanced);
             EXPECT_EQ (p.faderButtonState, advanced);
@@ -331,7 +331,7 @@ TEST (ShellBypassHostSwitch, AnLv2HostSwitchedOffDimsBypassAndKeepsTheUsersSetti
 
     runLv2Blocks (p, false);
     input.click (e, centreIn (e, e.bypassButton));
-    ASSERT_TRUE (pumpUntil ([&] { return e.bypassButton.getToggleState(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return e.bypassButton.getToggleState(); }));
     pumpMessages (100);
     EXPECT_EQ (e.bypassButton.getAlpha(), 1.0f);
     const auto ownHint = hint();
@@ -353,10 +353,10 @@ TEST (ShellBypassHostSwitch, AnLv2HostSwitchedOffDimsBypassAndKeepsTheUsersSetti
         if (step.click)
         {
             input.click (e, centreIn (e, e.bypassButton));
-            ASSERT_TRUE (pumpUntil ([&] { return e.bypassButton.getToggleState() == step.bypassAfter; }, 2000)) << step.name;
+            ASSERT_TRUE (pumpUntil ([&] { return e.bypassButton.getToggleState() == step.bypassAfter; })) << step.name;
         }
         runLv2Blocks (p, step.switchedOff);
-        ASSERT_TRUE (pumpUntil ([&] { return (e.bypassButton.getAlpha() < dimmed) == step.switchedOff; }, 2000)) << step.name;
+        ASSERT_TRUE (pumpUntil ([&] { return (e.bypassButton.getAlpha() < dimmed) == step.switchedOff; })) << step.name;
         pumpMessages (100);
 
         EXPECT_EQ (raw (p, "bypass") > 0.5f, step.bypassAfter) << step.name;

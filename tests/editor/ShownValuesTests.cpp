@@ -85,9 +85,9 @@ TEST (ShownValues, AnAmbienceChoiceShowsItsWetLevelOnTheKnobAtOnce)
         ASSERT_NEAR (p.getAmbienceParameters().wetLevel, 0.33f, 1e-5f);
 
         input.click (e, centreIn (e, e.ambienceButton));
-        ASSERT_TRUE (pumpUntil ([&] { return e.ambienceDropdown->isOpen; }, 2000)) << c.name;
+        ASSERT_TRUE (pumpUntil ([&] { return e.ambienceDropdown->isOpen; })) << c.name;
         input.click (*e.ambienceDropdown, rowCentre (c.row));
-        ASSERT_TRUE (pumpUntil ([&] { return ! e.ambienceDropdown->isOpen; }, 2000)) << c.name;
+        ASSERT_TRUE (pumpUntil ([&] { return ! e.ambienceDropdown->isOpen; })) << c.name;
         EXPECT_EQ (p.ambienceMode.load(), c.mode) << c.name;
 
         EXPECT_FLOAT_EQ (p.getAmbienceParameters().wetLevel, 0.15f) << c.name;
@@ -164,8 +164,7 @@ TEST (ShownValues, TheDetectionReadOutNamesTheSwitchStepBeforeAnyAudio)
         // The first case is the value the host restored before the view opened.
         if (! std::exchange (first, false))
             open.harness.set ("detect", c.detect);
-        EXPECT_TRUE (pumpUntil ([&] { return e.detectionSwitch.getValue() == c.detect && e.detectionValueLabel.getText() == c.value; },
-                                2000))
+        EXPECT_TRUE (pumpUntil ([&] { return e.detectionSwitch.getValue() == c.detect && e.detectionValueLabel.getText() == c.value; }))
             << c.detect << ": switch " << e.detectionSwitch.getValue() << ", read-out " << e.detectionValueLabel.getText();
         pumpMessages (severalTicksMs);
         EXPECT_EQ (e.detectionSwitch.getValue(), c.detect);

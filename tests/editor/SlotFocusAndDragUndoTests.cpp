@@ -159,9 +159,9 @@ TEST_F (FocusUndo, TheGraphFollowsFocusModeWhoeverSetsIt)
 {
     auto& e = *editor;
     e.waveform->setFocusMode (true);
-    EXPECT_TRUE (pumpUntil ([&] { return graphShown(); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return graphShown(); }));
     e.waveform->setFocusMode (false);
-    EXPECT_TRUE (pumpUntil ([&] { return ! graphShown(); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! graphShown(); }));
 }
 
 // A press on a drag target, a drag in steps with a pause longer than the undo debounce while

@@ -141,7 +141,7 @@ TEST_F (NoticeWorker, ClosingMidRequestReturnsAtOnceAndTheLateReplyTouchesNothin
     // The server would hold the request for ever; a loaded machine still closes well within this.
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 500u) << "closing never waits for the network";
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! channel->isFetchingMessages && ! channel->isMessageThreadRunning; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! channel->isFetchingMessages && ! channel->isMessageThreadRunning; }));
     EXPECT_TRUE (log.contains ("Server messages: Fetch cancelled"));
     EXPECT_EQ (channel.use_count(), 1) << "the worker let go of the closed editor's state";
 }
@@ -168,7 +168,7 @@ TEST_F (NoticeWorker, UnreachableEndpointsDeliverNothing)
         HttpFetch::setEndpointForTesting (endpoint);
         StandInEditor editor (web::messageServer);
         initializeServerMessageSystem (editor.channel);
-        ASSERT_TRUE (pumpUntil ([&] { return ! editor.channel->isMessageThreadRunning; }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return ! editor.channel->isMessageThreadRunning; }));
         pumpMessages (50);
         EXPECT_EQ (editor.deliveries, 0);
     }

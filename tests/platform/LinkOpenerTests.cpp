@@ -122,13 +122,13 @@ TEST (LinkOpener, RealLauncherPassesArgumentsWithoutAShell)
     const auto folder = bin.getChildFile ("a b; touch " + marker.getFullPathName() + " $(touch " + marker.getFullPathName() + ")");
     ASSERT_TRUE (folder.createDirectory());
     EXPECT_TRUE (LinkOpener::revealFolder (folder));
-    EXPECT_TRUE (pumpUntil ([&] { return record.existsAsFile(); }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return record.existsAsFile(); }));
     EXPECT_EQ (juce::StringArray::fromLines (record.loadFileAsString().trimEnd()),
                juce::StringArray (juce::String ("1"), folder.getFullPathName()));
 
     record.deleteFile();
     EXPECT_TRUE (LinkOpener::openWebLink ("https://tarnwicklab.com/?a=1&b=2#x"));
-    EXPECT_TRUE (pumpUntil ([&] { return record.existsAsFile(); }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return record.existsAsFile(); }));
     EXPECT_EQ (juce::StringArray::fromLines (record.loadFileAsString().trimEnd()),
                juce::StringArray ("1", "https://tarnwicklab.com/?a=1&b=2#x"));
 

@@ -105,7 +105,7 @@ TEST_F (FactoryExportFullDisk, TheEditorSaysHowManyWereWrittenAndThatTheDiskIsFu
         {
             AlertResponder alerts;
             choose (e, "Restore Factory Presets");
-            ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }, 3000));
+            ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }));
             EXPECT_EQ (alerts.titles[0], "Restore Factory Presets");
             EXPECT_EQ (alerts.icons[0], juce::MessageBoxIconType::WarningIcon);
 
@@ -124,7 +124,7 @@ TEST_F (FactoryExportFullDisk, TheEditorSaysHowManyWereWrittenAndThatTheDiskIsFu
         for (const auto& file : exported())
             file.deleteFile();
         choose (e, "Restore Factory Presets");
-        ASSERT_TRUE (pumpUntil ([] { return EditorAlerts::openWindows().size() == 1; }, 3000));
+        ASSERT_TRUE (pumpUntil ([] { return EditorAlerts::openWindows().size() == 1; }));
         auto box = EditorAlerts::openWindows()[0];
         EXPECT_TRUE (writePng (renderComponent (*box, 2.0f),
                                "preset-files/factory-restore-disk-full-" + LanguageManager::languageNames[(size_t) language].toLowerCase() + ".png"));

@@ -206,7 +206,7 @@ TEST_F (PresetReadOnly, TheEditorSaysThePresetIsReadOnly)
 
         // As the user sees it.
         e.savePreset();
-        ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr; }, 3000));
+        ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr; }));
         EXPECT_TRUE (writePng (renderComponent (*e.activeDialog, 2.0f),
                                "preset-files/read-only-" + LanguageManager::languageNames[(size_t) language].toLowerCase() + ".png"));
         e.activeDialog->press (ModernMessageDialog::ButtonKind::close);

@@ -177,7 +177,7 @@ TEST_F (PresetFullDisk, APresetWhoseDeleteFailedStaysListed)
     {
         DialogResponder dialogs;
         e.deletePreset();
-        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.contains ("Delete Failed"); }, 3000)) << dialogs.titles.joinIntoString (", ");
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.contains ("Delete Failed"); })) << dialogs.titles.joinIntoString (", ");
         pumpMessages (100);
     }
     EXPECT_EQ (e.currentLoadedPresetName, "Listed");
@@ -203,7 +203,7 @@ TEST_F (PresetFullDisk, APresetWhoseDeleteFailedStaysListed)
     {
         AlertResponder alerts;
         e.savePresetWithName ("Other");
-        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.contains ("Preset Saved"); }, 3000)) << alerts.titles.joinIntoString (", ");
+        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.contains ("Preset Saved"); })) << alerts.titles.joinIntoString (", ");
     }
     e.presetLibraryIndex.refreshIfChanged (library());
     EXPECT_TRUE (e.presetLibraryIndex.stepList().contains ("Other"));

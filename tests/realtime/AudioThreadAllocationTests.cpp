@@ -224,7 +224,7 @@ TEST (AudioThreadAllocations, NoneWhenParametersChangeOnTheAudioThreadWithTheEdi
     h.prepare (48000.0, 256);
     auto& p = h.processor();
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
-    ASSERT_TRUE (pumpUntil ([&] { return p.waveformComponent.isLinked(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return p.waveformComponent.isLinked(); }));
     pumpMessages (100);
 
     const char* const automated[] = { "threshold", "range", "knee", "release", "detect", "reverse", "actGain", "saturation", "bypass", "inputGain" };

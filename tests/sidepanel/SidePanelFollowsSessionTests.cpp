@@ -110,7 +110,7 @@ TEST (SidePanelFollowsSession, HostWritesFromTheAudioThreadShowWithoutAnyWriteBa
             parameter->setValue (normalised);
             parameter->sendValueChangedMessageToListeners (normalised);
         }).join();
-        EXPECT_TRUE (pumpUntil ([&] { return c.shows (e); }, 2000));
+        EXPECT_TRUE (pumpUntil ([&] { return c.shows (e); }));
         pumpMessages (50);
         // The host hears its own write (the framework tells every listener) and nothing more.
         EXPECT_EQ (host.events, juce::StringArray ("value " + juce::String (host.indexOf (c.id)) + " "
