@@ -60,6 +60,7 @@ TEST (RealInput, ClicksDragsWheelAndKeysReachAWindow)
     EXPECT_EQ (window.dragEnd, juce::Point<int> (130, 80));
 
     input.doubleClick (window, { 50, 50 });
+    EXPECT_TRUE (quillmarsh::test::pumpUntil ([&] { return window.doubleClicks > 0; }));
     EXPECT_EQ (window.doubleClicks, 1);
 
     input.wheel (window, { 60, 60 }, 2, { XK_Control_L });

@@ -125,11 +125,13 @@ void XTestInput::doubleClick (juce::Component& component, juce::Point<int> posit
     if (display == nullptr)
         return;
     moveTo (component, position);
+    // All four go at once: the framework counts the second press as a double click only when
+    // the server stamped it within its double-click time of the first, and running the message
+    // loop between the two let a loaded machine stretch the gap past that.
     for (int i = 0; i < 2; ++i)
     {
         sendButton (1, true);
         sendButton (1, false);
-        settle (10);
     }
     settle();
 }

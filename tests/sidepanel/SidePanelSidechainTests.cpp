@@ -225,9 +225,12 @@ TEST (SidePanelSidechain, SlidersResetOnTheirOwnDoubleClick)
     EXPECT_FLOAT_EQ (p.sidechainLpfCutoff.load(), 4000.0f);
     EXPECT_FLOAT_EQ (p.sidechainLevelDb.load(), -6.0f);
 
-    for (auto* slider : { &s.hpfFreqSlider, &s.lpfFreqSlider, &s.sidechainGainSlider })
+    for (const auto& [slider, reset] : { std::pair { &s.hpfFreqSlider, 20.0 }, std::pair { &s.lpfFreqSlider, 20000.0 },
+                                          std::pair { &s.sidechainGainSlider, 0.0 } })
     {
         input.doubleClick (*slider, { slider->getWidth() / 2, 30 });
+        EXPECT_TRUE (pumpUntil ([&] { return slider->getValue() == reset; })) << slider->getName() << " " << slider->getValue();
+        // The next slider's clicks are not taken for a third click of these.
         pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 20);
     }
 

@@ -355,8 +355,7 @@ TEST (SidePanelUtility, FaderOpacityDoubleClickAndAltClickGiveTwo)
 
     slider.setValue (4.0, juce::sendNotificationSync);
     input.doubleClick (slider, { slider.getWidth() - 3, slider.getHeight() / 2 });
-    pumpMessages (50);
-    EXPECT_DOUBLE_EQ (slider.getValue(), 2.0);
+    EXPECT_TRUE (pumpUntil ([&] { return slider.getValue() == 2.0; })) << slider.getValue();
     EXPECT_FLOAT_EQ (h.get ("faderOpacity"), 2.0f);
 
     slider.setValue (0.0, juce::sendNotificationSync);
