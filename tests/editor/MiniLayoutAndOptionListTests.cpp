@@ -29,9 +29,6 @@ using quillmarsh::test::XTestInput;
 namespace layout = quillmarsh::editorlayout;
 
 constexpr int settleMs = 80;
-// A loaded machine (a sanitized build on two busy cores) can take longer than any fixed wait to
-// handle a click: tests wait for what the click leads to, and this limit only ends a hung run.
-constexpr int hungRunMs = 60000;
 
 void clickOn (XTestInput& input, juce::Component& c)
 {
@@ -57,20 +54,22 @@ class OnScreenEditor : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE (input.isAvailable()); }
 
+    // A loaded machine (a sanitized build on two busy cores) can take longer than any fixed wait
+    // to handle a click: these wait for what the click leads to.
+
     // A click on MINI and the layout it leads to.
     [[nodiscard]] bool clickMini()
     {
         const bool toMini = ! e.isMiniMode;
         clickOn (input, e.miniButton);
-        return pumpUntil ([&] { return e.getHeight() == (toMini ? PluginEditor::miniHeight : PluginEditor::defaultHeight); },
-                          hungRunMs);
+        return pumpUntil ([&] { return e.getHeight() == (toMini ? PluginEditor::miniHeight : PluginEditor::defaultHeight); });
     }
 
     // A click on a list's button, and whether the list then stands open or folded as asked.
     [[nodiscard]] bool clickLeavesList (juce::Button& button, const AccordionDropdown& list, bool standsOpen)
     {
         clickOn (input, button);
-        return pumpUntil ([&] { return list.isOpen == standsOpen; }, hungRunMs);
+        return pumpUntil ([&] { return list.isOpen == standsOpen; });
     }
 
     XTestInput input;
@@ -157,7 +156,7 @@ TEST_F (OptionListsInMiniMode, TheLanguageListStaysInsideTheWindow)
 
     // Every row is there to click: "EN" at the top too.
     input.click (list, { 20, 5 + 10 });
-    EXPECT_TRUE (pumpUntil ([&] { return ! list.isOpen; }, hungRunMs));
+    EXPECT_TRUE (pumpUntil ([&] { return ! list.isOpen; }));
     EXPECT_EQ (e.languageButton.getButtonText(), "EN");
 }
 

@@ -23,10 +23,6 @@ using namespace quillmarsh::test::shared_home;
 
 namespace
 {
-// Waits end when what they wait for happens; a sanitized build on two busy cores took longer than
-// 3 s to tell the user, so this limit only ends a hung run.
-constexpr int hungRunMs = 60000;
-
 struct OtherLibrary : PresetManager
 {
     OtherLibrary() : PresetManager (quillmarsh::presets::compiledFactoryPresetXml()) {}
@@ -53,7 +49,7 @@ protected:
                 if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &e && c->isShowing() && c->getNumChildComponents() > 20)
                     menu = c;
             return menu != nullptr;
-        }, hungRunMs);
+        });
         pumpMessages (100);
         return menu;
     }
@@ -88,7 +84,7 @@ protected:
         ASSERT_NE (row, nullptr);
         change();
         clickRow (*row);
-        ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr; }, hungRunMs));
+        ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr; }));
         EXPECT_EQ (e.activeDialog->getTitle(), "Load Failed");
         EXPECT_EQ (e.activeDialog->getMessage(), "Preset not found: " + name + "\n\nAnother program renamed, overwrote or deleted its file.\nIt has been removed from the list.");
     }
@@ -96,7 +92,7 @@ protected:
     void closeList (PluginEditor& e)
     {
         input.key (XK_Escape);
-        ASSERT_TRUE (pumpUntil ([&] { return ! e.presetDropdown.isPopupActive(); }, hungRunMs));
+        ASSERT_TRUE (pumpUntil ([&] { return ! e.presetDropdown.isPopupActive(); }));
         pumpMessages (50);
     }
 
@@ -201,10 +197,10 @@ TEST_F (PresetsOfOtherHost, PresetRewrittenInPlaceIsNeitherLoadedNorDeletedUnder
     auto* row = rowOf (*menu, "Delete preset...");
     ASSERT_NE (row, nullptr);
     clickRow (*row);
-    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() == "Delete Preset"; }, hungRunMs));
+    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() == "Delete Preset"; }));
     rewriteInPlace (keep, "Kepp", "-36");
     e.activeDialog->press (ModernMessageDialog::ButtonKind::confirm);
-    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() != "Delete Preset"; }, hungRunMs));
+    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() != "Delete Preset"; }));
     EXPECT_EQ (e.activeDialog->getTitle(), "Delete Failed");
     EXPECT_EQ (e.activeDialog->getMessage(), "Preset not found: Keep\n\nAnother program renamed, overwrote or deleted its file.\nIt has been removed from the list.");
     EXPECT_TRUE (writePng (renderComponent (*e.activeDialog, 2.0f), "preset-workflow/delete-of-preset-renamed-elsewhere.png"));

@@ -54,12 +54,10 @@ private:
 }
 
 // Pumps until every change made so far has had its debounced undo snapshot (or none is due),
-// however slow the machine. The time limit only ends a hung run.
+// however slow the machine (pumpUntil's limit only ends a hung run).
 [[nodiscard]] inline bool undoSettles (PluginEditor& editor)
 {
-    constexpr int hungRunMs = 60000;
-    return pumpUntil ([&] { return stateTreeHoldsTheValues (editor.audioProcessor) && ! editor.isUndoSnapshotPending(); },
-                      hungRunMs);
+    return pumpUntil ([&] { return stateTreeHoldsTheValues (editor.audioProcessor) && ! editor.isUndoSnapshotPending(); });
 }
 
 // Records what a parameter tells the host: gesture starts and ends and value changes.
