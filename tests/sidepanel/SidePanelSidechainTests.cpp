@@ -225,11 +225,16 @@ TEST (SidePanelSidechain, SlidersResetOnTheirOwnDoubleClick)
     EXPECT_FLOAT_EQ (p.sidechainLpfCutoff.load(), 4000.0f);
     EXPECT_FLOAT_EQ (p.sidechainLevelDb.load(), -6.0f);
 
-    for (const auto& [slider, reset] : { std::pair { &s.hpfFreqSlider, 20.0 }, std::pair { &s.lpfFreqSlider, 20000.0 },
-                                          std::pair { &s.sidechainGainSlider, 0.0 } })
+    const struct
     {
+        juce::Slider* slider;
+        double reset;
+    } resets[] = { { &s.hpfFreqSlider, 20.0 }, { &s.lpfFreqSlider, 20000.0 }, { &s.sidechainGainSlider, 0.0 } };
+    for (const auto& r : resets)
+    {
+        auto* slider = r.slider;
         input.doubleClick (*slider, { slider->getWidth() / 2, 30 });
-        EXPECT_TRUE (pumpUntil ([&] { return slider->getValue() == reset; })) << slider->getName() << " " << slider->getValue();
+        EXPECT_TRUE (pumpUntil ([&] { return slider->getValue() == r.reset; })) << slider->getName() << " " << slider->getValue();
         // The next slider's clicks are not taken for a third click of these.
         pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 20);
     }
