@@ -12,11 +12,10 @@ inline void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-// Pumps until the condition holds or the time is up; returns whether it held. Without a limit
-// it waits as long as the condition takes: a sanitized build on two busy cores shows a box or
-// answers a click seconds later than a quiet machine, and a fixed few seconds failed such runs.
-// The default limit only ends a hung run. A wait that is meant to end unmet, or that retries,
-// names its own limit.
+// Pumps until the condition holds or the time is up; returns whether it held. A wait for what
+// must happen keeps the default, which only ends a hung run: a sanitized build on two busy cores
+// shows a box or answers a click seconds later than a quiet machine, and a fixed few seconds
+// failed such runs. A wait that is meant to end unmet, or that retries, names its own limit.
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 60000, int stepMs = 5)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
