@@ -75,6 +75,25 @@ TEST (RealInput, ClicksDragsWheelAndKeysReachAWindow)
     input.key (XK_r);
     EXPECT_EQ (window.keys, "ctrl + Z;R;");
 }
+
+// The program's window requests go to the X server by a connection of their own: a click sent at
+// once must still reach a window just shown or just moved, not what lay there before.
+TEST (RealInput, AClickRightAfterAWindowIsShownOrMovedReachesIt)
+{
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable()) << "needs an X display with XTest";
+
+    Recorder window;
+    window.setBounds (100, 100, 300, 200);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    input.click (window, { 20, 20 });
+    EXPECT_TRUE (quillmarsh::test::pumpUntil ([&] { return window.clicks == 1; })) << "shown";
+
+    window.setTopLeftPosition (500, 300);
+    input.click (window, { 20, 20 });
+    EXPECT_TRUE (quillmarsh::test::pumpUntil ([&] { return window.clicks == 2; })) << "moved";
+}
 } // namespace
 
 } // namespace real_input_tests

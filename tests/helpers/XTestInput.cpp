@@ -46,11 +46,42 @@ void XTestInput::settle (int milliseconds)
     pumpMessages (milliseconds);
 }
 
+bool XTestInput::windowIsAt (juce::Component& component, juce::Point<int> screenPosition) const
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return true;
+    const auto target = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    auto* d = asDisplay (display);
+    const auto root = DefaultRootWindow (d);
+    // Down from the root through the topmost mapped window at the point (a window manager's
+    // frame on the way, if there is one) to the component's own window.
+    for (Window from = root;;)
+    {
+        int x = 0, y = 0;
+        Window child = None;
+        if (! XTranslateCoordinates (d, root, from, screenPosition.x, screenPosition.y, &x, &y, &child) || child == None)
+            return false;
+        if (child == target)
+            return true;
+        from = child;
+    }
+}
+
 void XTestInput::moveTo (juce::Component& component, juce::Point<int> position)
 {
     if (display == nullptr)
         return;
     const auto p = screenPoint (component, position);
+    // The program shows its windows through a connection of its own, and the server may take
+    // this connection's events before it has mapped a window shown a moment ago: a click then
+    // went to whatever lay below, and the test waited in vain for its effect. So a point inside
+    // the component's window is pointed at once the server has that window there. (A point
+    // outside it, where a test leaves the window, needs no wait.)
+    if (auto* peer = component.getPeer(); peer != nullptr && peer->getComponent().getScreenBounds().contains (p))
+        if (! pumpUntil ([&] { return windowIsAt (component, p); }))
+            ADD_FAILURE() << "no window of \"" << component.getName() << "\" at " << p.toString()
+                          << " on the X server: it was never mapped there, or another window covers it";
     XTestFakeMotionEvent (asDisplay (display), -1, p.x, p.y, CurrentTime);
     flush();
     settle();
