@@ -39,15 +39,25 @@ struct Recorder : juce::Component
     }
 };
 
-TEST (RealInput, ClicksDragsWheelAndKeysReachAWindow)
+// A window of its own on the display, shown as the program shows one: the request goes out, and
+// the test itself decides whether to wait for it.
+class RealInput : public ::testing::Test
 {
-    XTestInput input;
-    ASSERT_TRUE (input.isAvailable()) << "needs an X display with XTest";
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (input.isAvailable()) << "needs an X display with XTest";
+        window.setBounds (100, 100, 300, 200);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
 
+    XTestInput input;
     Recorder window;
-    window.setBounds (100, 100, 300, 200);
-    window.addToDesktop (0);
-    window.setVisible (true);
+};
+
+TEST_F (RealInput, ClicksDragsWheelAndKeysReachAWindow)
+{
     quillmarsh::test::pumpUntil ([&] { return window.isShowing(); });
     quillmarsh::test::pumpMessages (50);
 
@@ -78,15 +88,8 @@ TEST (RealInput, ClicksDragsWheelAndKeysReachAWindow)
 
 // The program's window requests go to the X server by a connection of their own: a click sent at
 // once must still reach a window just shown or just moved, not what lay there before.
-TEST (RealInput, AClickRightAfterAWindowIsShownOrMovedReachesIt)
+TEST_F (RealInput, AClickRightAfterAWindowIsShownOrMovedReachesIt)
 {
-    XTestInput input;
-    ASSERT_TRUE (input.isAvailable()) << "needs an X display with XTest";
-
-    Recorder window;
-    window.setBounds (100, 100, 300, 200);
-    window.addToDesktop (0);
-    window.setVisible (true);
     input.click (window, { 20, 20 });
     EXPECT_TRUE (quillmarsh::test::pumpUntil ([&] { return window.clicks == 1; })) << "shown";
 
