@@ -234,12 +234,25 @@ void XTestInput::focus (juce::Component& topLevel)
 {
     if (display == nullptr)
         return;
-    if (auto* peer = topLevel.getPeer())
+    auto* peer = topLevel.getPeer();
+    if (peer == nullptr)
+        return;
+    auto* d = asDisplay (display);
+    const auto window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    // The server gives no focus to a window it has not mapped yet, as one shown a moment ago may
+    // be (see moveTo): the keys typed next went to the window that had it before.
+    const auto viewable = [&]
     {
-        XSetInputFocus (asDisplay (display), (Window) (juce::pointer_sized_uint) peer->getNativeHandle(),
-                        RevertToParent, CurrentTime);
-        flush();
-        settle();
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (d, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    };
+    if (! pumpUntil (viewable))
+    {
+        ADD_FAILURE() << "the window of \"" << topLevel.getName() << "\" was never mapped on the X server";
+        return;
     }
+    XSetInputFocus (d, window, RevertToParent, CurrentTime);
+    flush();
+    settle();
 }
 } // namespace quillmarsh::test
