@@ -46,12 +46,9 @@ void XTestInput::settle (int milliseconds)
     pumpMessages (milliseconds);
 }
 
-bool XTestInput::windowIsAt (juce::Component& component, juce::Point<int> screenPosition) const
+bool XTestInput::windowIsAt (juce::ComponentPeer& peer, juce::Point<int> screenPosition) const
 {
-    auto* peer = component.getPeer();
-    if (peer == nullptr)
-        return true;
-    const auto target = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    const auto target = (Window) (juce::pointer_sized_uint) peer.getNativeHandle();
     auto* d = asDisplay (display);
     const auto root = DefaultRootWindow (d);
     // Down from the root through the topmost mapped window at the point (a window manager's
@@ -79,7 +76,7 @@ void XTestInput::moveTo (juce::Component& component, juce::Point<int> position)
     // the component's window is pointed at once the server has that window there. (A point
     // outside it, where a test leaves the window, needs no wait.)
     if (auto* peer = component.getPeer(); peer != nullptr && peer->getComponent().getScreenBounds().contains (p))
-        if (! pumpUntil ([&] { return windowIsAt (component, p); }))
+        if (! pumpUntil ([&] { return windowIsAt (*peer, p); }))
             ADD_FAILURE() << "no window of \"" << component.getName() << "\" at " << p.toString()
                           << " on the X server: it was never mapped there, or another window covers it";
     XTestFakeMotionEvent (asDisplay (display), -1, p.x, p.y, CurrentTime);

@@ -55,8 +55,8 @@ private:
     void sendButton (int button, bool down);
     void sendKey (unsigned long keysym, bool down);
     void flush();
-    // Whether the server has the component's window topmost at a point on the screen.
-    bool windowIsAt (juce::Component& component, juce::Point<int> screenPosition) const;
+    // Whether the server has the peer's window topmost at a point on the screen.
+    bool windowIsAt (juce::ComponentPeer& peer, juce::Point<int> screenPosition) const;
 
     // Real input belongs to one test process at a time.
     DisplayLock displayLock;
