@@ -6,20 +6,20 @@
 
 namespace
 {
-constexpr float labelFontHeight = 11.0f;
-constexpr float valueFontHeight = 16.0f;
-constexpr float unitFontHeight = 9.6f;
+constexpr float sliderLabelFontHeight = 11.0f;
+constexpr float sliderValueFontHeight = 16.0f;
+constexpr float sliderUnitFontHeight = 9.6f;
 constexpr float textBoxFontHeight = 12.0f;
 constexpr float arcThickness = 4.0f;
 constexpr float highlightStart = 0.5f;
 constexpr float highlightEnd = 1.1f;
-constexpr float menuFontHeight = 17.0f;
+constexpr float sliderMenuFontHeight = 17.0f;
 } // namespace
 
 void CustomSliderLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     const auto text = label.getText();
-    g.setFont (quillmarsh::makeFontForText (quillmarsh::FontOptions (labelFontHeight), text));
+    g.setFont (quillmarsh::makeFontForText (quillmarsh::FontOptions (sliderLabelFontHeight), text));
     g.setColour (label.findColour (juce::Label::textColourId));
     g.drawFittedText (text, label.getLocalBounds(), juce::Justification::centred, 1);
 }
@@ -51,9 +51,9 @@ void CustomSliderLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y,
     }
 
     quillmarsh::knob::drawCentredText (g, juce::String (slider.getValue(), 1), k.valueRow,
-                                       quillmarsh::makeFont (quillmarsh::FontOptions (valueFontHeight)), juce::Colours::white);
+                                       quillmarsh::makeFont (quillmarsh::FontOptions (sliderValueFontHeight)), juce::Colours::white);
     quillmarsh::knob::drawCentredText (g, slider.getTextValueSuffix().trim(), k.unitRow,
-                                       quillmarsh::makeFontForText (quillmarsh::FontOptions (unitFontHeight),
+                                       quillmarsh::makeFontForText (quillmarsh::FontOptions (sliderUnitFontHeight),
                                                                     slider.getTextValueSuffix()),
                                        juce::Colour (0xCCD3D3D3));
 }
@@ -72,5 +72,5 @@ juce::Font CustomSliderLookAndFeel::getTextButtonFont (juce::TextButton& button,
 
 juce::Font CustomSliderLookAndFeel::getPopupMenuFont()
 {
-    return quillmarsh::makeFont (quillmarsh::FontOptions (menuFontHeight));
+    return quillmarsh::makeFont (quillmarsh::FontOptions (sliderMenuFontHeight));
 }

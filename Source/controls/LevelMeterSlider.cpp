@@ -11,8 +11,8 @@
 namespace
 {
 constexpr float ringThickness = 4.0f;
-constexpr float valueArcThickness = 3.5f;
-constexpr float valueFontHeight = 14.0f;
+constexpr float meterArcThickness = 3.5f;
+constexpr float meterValueFontHeight = 14.0f;
 constexpr float suffixFontHeight = 8.4f;
 constexpr float percentageFontHeight = 11.0f;
 
@@ -103,14 +103,14 @@ void LevelMeterSlider::paintMeter (juce::Graphics& g)
 
     g.setColour (juce::Colours::orange);
     g.strokePath (kn::arcPath (c, R, { kn::scaleStart, valueAngle }),
-                  juce::PathStrokeType (valueArcThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                  juce::PathStrokeType (meterArcThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     g.setColour (juce::Colours::white);
     g.fillPath (kn::radialTick (c, R, valueAngle));
 
     const auto w = getWidth();
     kn::drawCentredText (g, kn::signedValueText (getValue(), false), { 0, (int) (c.y - 10.0f), w, 16 },
-                         quillmarsh::makeFont (quillmarsh::FontOptions (valueFontHeight)), juce::Colours::white);
+                         quillmarsh::makeFont (quillmarsh::FontOptions (meterValueFontHeight)), juce::Colours::white);
     kn::drawCentredText (g, getTextValueSuffix().trim(), { 0, (int) (c.y + 6.0f), w, 12 },
                          quillmarsh::makeFont (quillmarsh::FontOptions (suffixFontHeight)), juce::Colour (0xCCD3D3D3));
 

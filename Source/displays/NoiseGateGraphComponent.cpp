@@ -36,7 +36,7 @@ constexpr float labelStepDb = 20.0f;
 constexpr float labelHeight = 10.0f;
 
 const juce::Colour curveColour { 0xffe67514 };
-const juce::Colour gridColour { 0xff333333 };
+const juce::Colour graphGridColour { 0xff333333 };
 const juce::Colour unityColour { 0x80666666 };
 const juce::Colour textColour { 0xff888888 };
 // Behind the value captions, so the curve passes under them rather than through their letters.
@@ -53,7 +53,7 @@ constexpr float longestReleaseMs = 2000.0f;
     return value < lower ? lower : juce::jmin (value, upper);
 }
 
-[[nodiscard]] int truncated (float v) noexcept { return (int) v; }
+[[nodiscard]] int graphTruncated (float v) noexcept { return (int) v; }
 } // namespace
 
 NoiseGateGraphComponent::NoiseGateGraphComponent()
@@ -140,7 +140,7 @@ std::vector<NoiseGateGraphComponent::Caption> NoiseGateGraphComponent::captionsF
     for (float d = bottomDb; d <= 0.0f; d += labelStepDb)
     {
         const auto text = juce::String ((int) d) + " dB";
-        captions.push_back ({ text, { textInset, (float) truncated (y (d)) - axisLabelHeight / 2.0f, widthOf (plain, text), axisLabelHeight } });
+        captions.push_back ({ text, { textInset, (float) graphTruncated (y (d)) - axisLabelHeight / 2.0f, widthOf (plain, text), axisLabelHeight } });
         inputTexts.add (text);
         inputLabels.push_back ({ x (d), widthOf (plain, text) });
     }
@@ -165,10 +165,10 @@ std::vector<NoiseGateGraphComponent::Caption> NoiseGateGraphComponent::captionsF
     const auto rangeText = "RANGE " + juce::String (r, 1) + "dB";
     const auto thresholdWidth = widthOf (bold, thresholdText) + valuePadding;
     const auto rangeWidth = widthOf (bold, rangeText) + valuePadding;
-    auto thresholdBox = insidePlot ({ juce::jmax ((float) truncated (x (t)) - thresholdWidth / 2.0f, textInset),
-                                      (float) truncated (y (t)) - thresholdLift, thresholdWidth, titleHeight });
-    auto rangeBox = insidePlot ({ juce::jmin ((float) truncated (x (rangeLabelAnchorDb)) + textInset, plot.getRight() - rangeWidth - textInset),
-                                  (float) truncated (y (t + r)) + rangeDrop, rangeWidth, titleHeight });
+    auto thresholdBox = insidePlot ({ juce::jmax ((float) graphTruncated (x (t)) - thresholdWidth / 2.0f, textInset),
+                                      (float) graphTruncated (y (t)) - thresholdLift, thresholdWidth, titleHeight });
+    auto rangeBox = insidePlot ({ juce::jmin ((float) graphTruncated (x (rangeLabelAnchorDb)) + textInset, plot.getRight() - rangeWidth - textInset),
+                                  (float) graphTruncated (y (t + r)) + rangeDrop, rangeWidth, titleHeight });
     // A high threshold's step would run through the range's value: it goes left of the step.
     const auto stepX = x (t);
     if (rangeBox.getX() < stepX && rangeBox.getRight() > stepX && stepX - textInset - rangeWidth >= plot.getX())
@@ -281,13 +281,13 @@ void NoiseGateGraphComponent::paint (juce::Graphics& g)
     g.setColour (curveColour);
     g.drawRect (juce::Rectangle<float> (1.0f, 1.0f, (float) juce::jmax (w - 2, 0), (float) juce::jmax (h - 2, 0)), 2.0f);
 
-    g.setColour (gridColour);
+    g.setColour (graphGridColour);
     for (float d = bottomDb; d <= 0.0f; d += gridStepDb)
     {
         if (gw > 0.0f)
-            g.fillRect (juce::Rectangle<float> (gx, (float) truncated (y (d)), gw, 1.0f));
+            g.fillRect (juce::Rectangle<float> (gx, (float) graphTruncated (y (d)), gw, 1.0f));
         if (gh > 0.0f)
-            g.fillRect (juce::Rectangle<float> ((float) truncated (x (d)), gy, 1.0f, gh));
+            g.fillRect (juce::Rectangle<float> ((float) graphTruncated (x (d)), gy, 1.0f, gh));
     }
 
     // Below the threshold the output is the input plus the range; at the threshold it steps up

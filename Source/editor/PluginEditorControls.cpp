@@ -16,7 +16,7 @@ constexpr int valueBoxWidth = 60;
 constexpr int valueBoxHeight = 15;
 constexpr juce::uint32 valueBoxBackground = 0xff2a2a2a;
 constexpr juce::uint32 valueBoxOutline = 0xff404040;
-constexpr juce::uint32 readOutValueColour = 0xffffc896;
+constexpr juce::uint32 controlReadOutColour = 0xffffc896;
 constexpr juce::uint32 aGainToggleOff = 0xff2a2a2a;
 constexpr juce::uint32 aGainToggleOn = 0xff4a90e2;
 constexpr float titleMinimumScale = 0.55f;
@@ -96,7 +96,7 @@ void PluginEditor::setupLevelDisplayLabels()
                                const juce::String& valueText, const juce::String& unitText) {
         value.setText (valueText, juce::dontSendNotification);
         value.setFont (quillmarsh::makeFont (FontOptions (22.0f).bold()));
-        value.setColour (juce::Label::textColourId, juce::Colour (readOutValueColour));
+        value.setColour (juce::Label::textColourId, juce::Colour (controlReadOutColour));
         value.setJustificationType (juce::Justification::centredRight);
         // "Detector Value", shown until the first tick, is wider than any number: condensed, not cut.
         value.setMinimumHorizontalScale (valueMinimumScale);

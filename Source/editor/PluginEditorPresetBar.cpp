@@ -14,12 +14,13 @@
 #include "processor/PluginProcessor.h"
 #include "settings/HintSystem.h"
 #include "settings/LanguageManager.h"
+#include "util/LogLine.h"
 
 #include <cmath>
 
 namespace
 {
-void log (const juce::String& line) { juce::Logger::writeToLog (line); }
+using quillmarsh::logging::log;
 
 constexpr juce::uint32 barBackground = 0xff2a2a2a;
 constexpr juce::uint32 barOutline = 0xff404040;

@@ -6,10 +6,11 @@
 #include "presets/NewPresetController.h"
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
+#include "util/LogLine.h"
 
 namespace
 {
-void log (const juce::String& line) { juce::Logger::writeToLog (line); }
+using quillmarsh::logging::log;
 
 // Rows of the dropdown that no user load takes as a preset's name.
 bool isNotAPresetName (const juce::String& name)

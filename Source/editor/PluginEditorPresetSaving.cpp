@@ -9,10 +9,11 @@
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
 #include "settings/LanguageManager.h"
+#include "util/LogLine.h"
 
 namespace
 {
-void log (const juce::String& line) { juce::Logger::writeToLog (line); }
+using quillmarsh::logging::log;
 
 // The name the dropdown's first row shows, without its "Current: " prefix.
 juce::String nameFromDropdown (const juce::ComboBox& dropdown)

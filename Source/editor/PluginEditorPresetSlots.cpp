@@ -6,10 +6,11 @@
 #include "presets/PresetFolderReadings.h"
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
+#include "util/LogLine.h"
 
 namespace
 {
-void log (const juce::String& line) { juce::Logger::writeToLog (line); }
+using quillmarsh::logging::log;
 
 constexpr juce::uint32 slotAActiveColour = 0xff4a90e2;
 constexpr juce::uint32 slotBActiveColour = 0xffe24a4a;

@@ -13,6 +13,7 @@
 #include "processor/PluginProcessor.h"
 #include "settings/HintSystem.h"
 #include "settings/LanguageManager.h"
+#include "util/LogLine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ constexpr size_t maximumUndoSteps = 10;
 constexpr int currentRowId = 1;
 constexpr juce::uint32 slotButtonOnColour = 0xff404040;
 
-void log (const juce::String& line) { juce::Logger::writeToLog (line); }
+using quillmarsh::logging::log;
 
 const juce::String& star() { static const auto s = juce::String::fromUTF8 ("\xe2\x98\x85 "); return s; }
 const juce::String& factoryHeading()

@@ -9,12 +9,13 @@
 #include "presets/PresetManager.h"
 #include "presets/PresetValues.h"
 #include "processor/PluginProcessor.h"
+#include "util/LogLine.h"
 
 #include <cmath>
 
 namespace
 {
-void log (const juce::String& line) { juce::Logger::writeToLog (line); }
+using quillmarsh::logging::log;
 
 constexpr juce::uint32 rowColour = 0xff2a2a2a;
 constexpr juce::uint32 selectedRowColour = 0xff4a90e2;

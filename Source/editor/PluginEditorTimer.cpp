@@ -32,7 +32,7 @@ constexpr const char* faderGraphIds[] = { "threshold", "range", "attack",     "h
     return std::any_of (std::begin (faderGraphIds), std::end (faderGraphIds), [&id] (const char* f) { return id == f; });
 }
 
-[[nodiscard]] juce::String onOff (bool on) { return on ? "ON" : "OFF"; }
+[[nodiscard]] juce::String timerOnOff (bool on) { return on ? "ON" : "OFF"; }
 } // namespace
 
 //==============================================================================
@@ -353,12 +353,12 @@ void PluginEditor::updateUIFromParametersComplete()
         const bool dsp = reverse->load() > 0.5f;
         if (dsp != reverseButton.getToggleState())
         {
-            juce::Logger::writeToLog ("syncReverseButtonFromDSP: DSP changed - DSP: " + onOff (dsp) + ", Button: "
-                                      + onOff (reverseButton.getToggleState()) + " - Updating button");
+            juce::Logger::writeToLog ("syncReverseButtonFromDSP: DSP changed - DSP: " + timerOnOff (dsp) + ", Button: "
+                                      + timerOnOff (reverseButton.getToggleState()) + " - Updating button");
             reverseButton.setToggleState (dsp, juce::dontSendNotification);
             audioProcessor.reverseMode = dsp;
             updateReverseButtonColors (dsp);
-            juce::Logger::writeToLog ("syncReverseButtonFromDSP: Button forced to " + onOff (dsp));
+            juce::Logger::writeToLog ("syncReverseButtonFromDSP: Button forced to " + timerOnOff (dsp));
         }
     }
 
@@ -414,12 +414,12 @@ void PluginEditor::syncReverseButtonWithDSP()
     const bool button = reverseButton.getToggleState();
     if (dsp == button)
     {
-        juce::Logger::writeToLog ("syncReverseButtonWithDSP: Already in sync - DSP: " + onOff (dsp) + ", Button: " + onOff (button));
+        juce::Logger::writeToLog ("syncReverseButtonWithDSP: Already in sync - DSP: " + timerOnOff (dsp) + ", Button: " + timerOnOff (button));
         return;
     }
 
-    juce::Logger::writeToLog ("syncReverseButtonWithDSP: Mismatch detected - DSP: " + onOff (dsp) + ", Button: "
-                              + onOff (button) + " - Forcing sync");
+    juce::Logger::writeToLog ("syncReverseButtonWithDSP: Mismatch detected - DSP: " + timerOnOff (dsp) + ", Button: "
+                              + timerOnOff (button) + " - Forcing sync");
     // A whole gesture, so host, engine and saved session agree; the processor's listener
     // sets the engine's reverse flag from it.
     {

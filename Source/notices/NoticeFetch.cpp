@@ -2,6 +2,7 @@
 
 #include "platform/HttpFetch.h"
 #include "settings/GlobalSettings.h"
+#include "util/LogLine.h"
 
 #include <deque>
 
@@ -12,10 +13,7 @@ namespace
 constexpr int idleWaitMs = 1000;
 constexpr int shutdownWaitMs = 30000; // far beyond a cancelled request's few milliseconds
 
-void log (const juce::String& line)
-{
-    juce::Logger::writeToLog (line);
-}
+using quillmarsh::logging::log;
 
 bool isSuccessStatus (int status)
 {

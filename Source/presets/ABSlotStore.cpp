@@ -1,4 +1,5 @@
 #include "presets/ABSlotStore.h"
+#include "util/LogLine.h"
 
 #include <exception>
 
@@ -13,10 +14,7 @@ const ABSlotStore::CoreValue coreValues[ABSlotStore::numCoreValues] {
     { "inputGain", 0.0, 0.0, false },     { "outputGain", 0.0, 0.0, false },
 };
 
-void log (const juce::String& line)
-{
-    juce::Logger::writeToLog (line);
-}
+using quillmarsh::logging::log;
 } // namespace
 
 const ABSlotStore::CoreValue& ABSlotStore::coreValue (int index)

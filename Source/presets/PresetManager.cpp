@@ -3,6 +3,7 @@
 #include "presets/PresetManager.h"
 
 #include "presets/FactoryPresetTable.h"
+#include "util/LogLine.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -51,10 +52,7 @@ using namespace quillmarsh::presets;
 
 namespace
 {
-void log (const juce::String& line)
-{
-    juce::Logger::writeToLog (line);
-}
+using quillmarsh::logging::log;
 
 template <typename Presets>
 auto findFirst (Presets& presets, const juce::String& name)

@@ -4,6 +4,7 @@
 
 #include "BinaryData.h"
 #include "presets/FactoryPresetTable.h"
+#include "util/LogLine.h"
 #include "util/SafeXml.h"
 
 #include <algorithm>
@@ -26,10 +27,7 @@ constexpr std::array<const char*, 4> propertiesNotLoaded { "theme", "vertexDensi
                          [&property] (const char* skipped) { return property.toString() == skipped; });
 }
 
-void log (const juce::String& line)
-{
-    juce::Logger::writeToLog (line);
-}
+using quillmarsh::logging::log;
 } // namespace
 
 juce::String quillmarsh::presets::compiledFactoryPresetXml()

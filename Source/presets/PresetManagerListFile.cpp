@@ -5,6 +5,7 @@
 
 #include "platform/UserFolders.h"
 #include "util/AtomicFile.h"
+#include "util/LogLine.h"
 #include "util/PathStatus.h"
 #include "util/ProcessLock.h"
 #include "util/SafeXml.h"
@@ -54,10 +55,7 @@ const StoredProperty& storedProperty (size_t index)
 
 constexpr size_t storedPropertyCount = 13;
 
-void log (const juce::String& line)
-{
-    juce::Logger::writeToLog (line);
-}
+using quillmarsh::logging::log;
 
 // The list file as it stands on disk at the moment it is read or about to be replaced.
 struct ListFileOnDisk

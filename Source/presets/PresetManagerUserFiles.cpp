@@ -8,6 +8,7 @@
 #include "platform/LinkOpener.h"
 #include "platform/UserFolders.h"
 #include "util/AtomicFile.h"
+#include "util/LogLine.h"
 #include "util/PathStatus.h"
 #include "util/ProcessLock.h"
 #include "util/SafeXml.h"
@@ -108,10 +109,7 @@ constexpr int maximumCategoryDepth = 16;
 // Enough for every name that could share a base file name in practice.
 constexpr int maximumNumberedFiles = 10000;
 
-void log (const juce::String& line)
-{
-    juce::Logger::writeToLog (line);
-}
+using quillmarsh::logging::log;
 
 // The direct sub-folders that are real folders (not links), in name order.
 juce::Array<juce::File> subFoldersOf (const juce::File& folder)

@@ -4,6 +4,7 @@
 #include "processor/PluginProcessorPresets.h"
 #include "presets/PresetManager.h"
 #include "platform/FontPicker.h"
+#include "util/LogLine.h"
 
 #include <exception>
 
@@ -73,14 +74,11 @@ namespace
 constexpr const char* titleText = "Preset Utility";
 constexpr float titleFontHeight = 14.0f;
 
-constexpr juce::uint32 backgroundColour = 0xFF2D2D2D;
-constexpr juce::uint32 outlineColour = 0xFF555555;
-constexpr float outlineThickness = 1.0f;
+constexpr juce::uint32 utilityBackgroundColour = 0xFF2D2D2D;
+constexpr juce::uint32 utilityOutlineColour = 0xFF555555;
+constexpr float utilityOutlineThickness = 1.0f;
 
-void log (const juce::String& line)
-{
-    juce::Logger::writeToLog (line);
-}
+using quillmarsh::logging::log;
 
 // Runs one of the panel's actions; an exception ends it with one line and leaves the panel usable.
 template <typename Action>
@@ -266,9 +264,9 @@ void PresetUtilityComponent::deleteChosenPreset()
 
 void PresetUtilityComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (backgroundColour));
-    g.setColour (juce::Colour (outlineColour));
-    g.drawRect (getLocalBounds().toFloat(), outlineThickness);
+    g.fillAll (juce::Colour (utilityBackgroundColour));
+    g.setColour (juce::Colour (utilityOutlineColour));
+    g.drawRect (getLocalBounds().toFloat(), utilityOutlineThickness);
 }
 
 void PresetUtilityComponent::resized()

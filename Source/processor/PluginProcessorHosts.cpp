@@ -23,7 +23,7 @@
 
 namespace
 {
-constexpr const char* bypassId = "bypass";
+constexpr const char* hostBypassId = "bypass";
 } // namespace
 
 bool PluginProcessor::hostBypassIsTheEnabledPort() const noexcept
@@ -35,7 +35,7 @@ juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 {
     if (hostBypassIsTheEnabledPort())
         return nullptr;
-    return apvts.getParameter (bypassId);
+    return apvts.getParameter (hostBypassId);
 }
 
 void PluginProcessor::noteHostSwitch (bool switchedOff) noexcept
@@ -55,7 +55,7 @@ void PluginProcessor::noteHostSwitch (bool switchedOff) noexcept
 
 void PluginProcessor::clearBypassSavedFromHostSwitch()
 {
-    auto* bypass = apvts.getParameter (bypassId);
+    auto* bypass = apvts.getParameter (hostBypassId);
     if (bypass == nullptr || bypass->getValue() == 0.0f)
         return;
 
@@ -66,7 +66,7 @@ void PluginProcessor::clearBypassSavedFromHostSwitch()
 
 void PluginProcessor::noteRestoredBypass (bool savedWithOwnBypass)
 {
-    const auto* bypass = apvts.getRawParameterValue (bypassId);
+    const auto* bypass = apvts.getRawParameterValue (hostBypassId);
     restoredBypassMayBeHosts.store (hostBypassIsTheEnabledPort() && ! savedWithOwnBypass && bypass != nullptr
                                     && bypass->load() > 0.5f);
 }

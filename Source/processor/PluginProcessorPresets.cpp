@@ -10,6 +10,7 @@
 
 #include "presets/PresetManager.h"
 #include "presets/PresetValues.h"
+#include "util/LogLine.h"
 
 #include <exception>
 #include <optional>
@@ -31,10 +32,7 @@ constexpr const char* bypassId = "bypass";
 constexpr const char* timeWindowId = "timeWindow";
 constexpr const char* sidechainSourceId = "sidechainSource";
 
-void log (const juce::String& line)
-{
-    juce::Logger::writeToLog (line);
-}
+using quillmarsh::logging::log;
 
 // The parameters a named preset sets from numbers, in order, with the value for a missing key.
 struct NumberRow

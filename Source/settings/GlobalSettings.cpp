@@ -1,6 +1,7 @@
 #include "settings/GlobalSettings.h"
 
 #include "settings/LanguageManager.h"
+#include "util/LogLine.h"
 
 namespace
 {
@@ -23,10 +24,7 @@ constexpr const char* presetMode = "GlobalPresetMode";
 constexpr const char* presetPath = "GlobalPresetPath";
 } // namespace Keys
 
-void log (const juce::String& line)
-{
-    juce::Logger::writeToLog (line);
-}
+using quillmarsh::logging::log;
 
 // The keys this store reads or writes, and the notice bookkeeping kept in the same file: a
 // file crowded with other entries always keeps these. The notice bookkeeping is written as

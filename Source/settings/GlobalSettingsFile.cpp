@@ -1,6 +1,7 @@
 #include "settings/GlobalSettingsFile.h"
 
 #include "util/AtomicFile.h"
+#include "util/LogLine.h"
 #include "util/PathStatus.h"
 #include "util/ProcessLock.h"
 #include "util/SafeXml.h"
@@ -17,10 +18,7 @@ constexpr const char* entryTag = "VALUE";
 constexpr const char* entryName = "name";
 constexpr const char* entryValue = "val";
 
-void log (const juce::String& line)
-{
-    juce::Logger::writeToLog (line);
-}
+using quillmarsh::logging::log;
 
 // The document with one entry per key, the value of its last entry in its first place (as
 // the framework reads it), and only the entries the rules keep.

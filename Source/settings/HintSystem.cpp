@@ -3,6 +3,7 @@
 #include "settings/GlobalSettings.h"
 #include "settings/LanguageManager.h"
 #include "platform/FontPicker.h"
+#include "util/LogLine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -212,10 +213,7 @@ constexpr float cornerSize = 4.0f;
 constexpr int shadowOffset = 4;
 constexpr int boxOffset = 2;
 
-void log (const juce::String& line)
-{
-    juce::Logger::writeToLog (line);
-}
+using quillmarsh::logging::log;
 
 juce::Font measuringFont (int languageIndex)
 {

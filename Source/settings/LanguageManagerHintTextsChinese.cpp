@@ -6,7 +6,7 @@ namespace LanguageManager::detail
 {
 namespace
 {
-constexpr HintEntry entries[] = {
+constexpr HintEntry chineseEntries[] = {
     { &HintTexts::inputGain,
       "输入增益: 为Quillmarsh的动态引擎设置输入信号的余量。" },
     { &HintTexts::threshold,
@@ -170,6 +170,6 @@ constexpr HintEntry entries[] = {
 
 std::span<const HintEntry> chineseHintEntries() noexcept
 {
-    return entries;
+    return chineseEntries;
 }
 } // namespace LanguageManager::detail

@@ -6,7 +6,7 @@ namespace LanguageManager::detail
 {
 namespace
 {
-constexpr HintEntry entries[] = {
+constexpr HintEntry englishEntries[] = {
     { &HintTexts::inputGain,
       "INPUT GAIN: Sets input signal headroom for Quillmarsh's dynamic engine.\n\n"
       "Quillmarsh operates differently from traditional gates - it uses a continuous fader system instead of on/off switching. The Input Gain determines how your signal interacts with this fader system.\n\n"
@@ -286,6 +286,6 @@ constexpr HintEntry entries[] = {
 
 std::span<const HintEntry> englishHintEntries() noexcept
 {
-    return entries;
+    return englishEntries;
 }
 } // namespace LanguageManager::detail

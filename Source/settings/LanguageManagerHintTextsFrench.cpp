@@ -6,7 +6,7 @@ namespace LanguageManager::detail
 {
 namespace
 {
-constexpr HintEntry entries[] = {
+constexpr HintEntry frenchEntries[] = {
     { &HintTexts::inputGain,
       "Gain d'entrée: Règle la marge du signal d'entrée pour le moteur dynamique de Quillmarsh." },
     { &HintTexts::threshold,
@@ -171,6 +171,6 @@ constexpr HintEntry entries[] = {
 
 std::span<const HintEntry> frenchHintEntries() noexcept
 {
-    return entries;
+    return frenchEntries;
 }
 } // namespace LanguageManager::detail

@@ -6,7 +6,7 @@ namespace LanguageManager::detail
 {
 namespace
 {
-constexpr HintEntry entries[] = {
+constexpr HintEntry japaneseEntries[] = {
     { &HintTexts::inputGain,
       "入力ゲイン: Quillmarshのダイナミックエンジンに合わせて入力信号のヘッドルームを設定します。" },
     { &HintTexts::threshold,
@@ -172,6 +172,6 @@ constexpr HintEntry entries[] = {
 
 std::span<const HintEntry> japaneseHintEntries() noexcept
 {
-    return entries;
+    return japaneseEntries;
 }
 } // namespace LanguageManager::detail

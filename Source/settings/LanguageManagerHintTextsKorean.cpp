@@ -6,7 +6,7 @@ namespace LanguageManager::detail
 {
 namespace
 {
-constexpr HintEntry entries[] = {
+constexpr HintEntry koreanEntries[] = {
     { &HintTexts::inputGain,
       "입력 게인: Quillmarsh 다이내믹 엔진을 위한 입력 신호의 헤드룸을 설정합니다.\n\n"
       "Quillmarsh는 기존 게이트와 다르게 동작합니다. 켜고 끄는 스위칭 대신 연속적인 페이더 시스템을 사용하며, 입력 게인은 신호가 이 페이더 시스템과 어떻게 상호작용하는지 결정합니다.\n\n"
@@ -244,6 +244,6 @@ constexpr HintEntry entries[] = {
 
 std::span<const HintEntry> koreanHintEntries() noexcept
 {
-    return entries;
+    return koreanEntries;
 }
 } // namespace LanguageManager::detail

@@ -6,7 +6,7 @@ namespace LanguageManager::detail
 {
 namespace
 {
-constexpr HintEntry entries[] = {
+constexpr HintEntry spanishEntries[] = {
     { &HintTexts::inputGain,
       "Ganancia de entrada: Ajusta el margen de la señal de entrada para el motor dinámico de Quillmarsh." },
     { &HintTexts::threshold,
@@ -171,6 +171,6 @@ constexpr HintEntry entries[] = {
 
 std::span<const HintEntry> spanishHintEntries() noexcept
 {
-    return entries;
+    return spanishEntries;
 }
 } // namespace LanguageManager::detail
