@@ -2,7 +2,8 @@
 //
 // It loads the plug-in under a fresh, empty home folder, so that whatever the plug-in
 // does at construction (settings, preset lists, favourites) never touches the files of
-// the person running the build, and the manifest reflects only what is compiled in.
+// the person running the build, and the manifest reflects only what is compiled in; and
+// with no X display, so that no X server the build runs beside can end it.
 // What the plug-in logs as it starts shows in the build only when the manifest fails.
 
 #include <lv2/core/lv2.h>
@@ -70,6 +71,12 @@ public:
         ::setenv ("XDG_DOCUMENTS_DIR", sub ("Documents").c_str(), 1);
         // The build never asks the maker's notice server.
         ::setenv ("QUILLMARSH_MESSAGE_SERVER", "off", 1);
+        // The plug-in makes its editor once, to describe its window, and the framework then
+        // opens the X display: the one the environment names, or ":0" when it names none. That
+        // may be a test's X server beside the build, and one that ends while the editor is open
+        // ends the build with a fatal X error. The Turtle files come out the same without a
+        // display, so the display is named in a way no X library can connect to (no ":").
+        ::setenv ("DISPLAY", "no-display", 1);
     }
 
 private:

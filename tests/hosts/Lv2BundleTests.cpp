@@ -10,6 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <optional>
+#include <string>
+
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace lv2_bundle_tests
 {
@@ -79,6 +90,59 @@ TEST (Lv2Bundle, WritingTheManifestLeavesTheUsersFilesAlone)
     EXPECT_TRUE (status->succeeded()) << status->describe() << "\n" << spec.standardError.loadFileAsString();
 
     EXPECT_EQ (filesUnder (home), before);
+    EXPECT_EQ (presetLabels (bundle.getChildFile ("manifest.ttl")), PresetManager::getInstance().getFactoryPresetNames());
+}
+
+TEST (Lv2Bundle, WritingTheManifestConnectsToNoXDisplay)
+{
+    // The build runs the helper beside the tests' X servers, and one that ended while the
+    // helper was connected to it ended the build. A listening socket of our own stands for the
+    // display the environment names: X clients connect first to its abstract socket.
+    const int server = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE (server, 0) << std::strerror (errno);
+    int display = -1;
+    for (int number = 4000; number < 5000 && display < 0; ++number)
+    {
+        const auto name = "/tmp/.X11-unix/X" + std::to_string (number);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy (address.sun_path + 1, name.data(), name.size()); // sun_path[0] == 0: abstract
+        const auto length = (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + name.size());
+        if (! juce::File (name).exists() && ::bind (server, reinterpret_cast<const sockaddr*> (&address), length) == 0)
+            display = number;
+    }
+    ASSERT_GE (display, 0) << "no free display number to stand in for";
+    ASSERT_EQ (::listen (server, 4), 0) << std::strerror (errno);
+
+    const auto folder = freshTestFolder ("manifest-display");
+    const auto bundle = folder.getChildFile ("Quillmarsh.lv2");
+    bundle.createDirectory();
+    const auto library = bundle.getChildFile (juce::File (build_paths::lv2Library()).getFileName());
+    ASSERT_TRUE (juce::File (build_paths::lv2Library()).copyFileTo (library));
+
+    SpawnedProcess::Spec spec;
+    spec.arguments = { build_paths::lv2Helper(), library.getFullPathName().toStdString() };
+    spec.environment = { "DISPLAY=:" + std::to_string (display) };
+    spec.standardOutput = folder.getChildFile ("out.txt");
+    spec.standardError = folder.getChildFile ("err.txt");
+    SpawnedProcess helper (spec);
+    ASSERT_TRUE (helper.started()) << helper.startError();
+
+    // Until the helper ends or connects: a connection is never answered, so a helper that made
+    // one would wait for the server's greeting for good.
+    bool connected = false;
+    std::optional<ExitStatus> status;
+    while (! status.has_value() && ! connected)
+    {
+        pollfd waiting { server, POLLIN, 0 };
+        connected = ::poll (&waiting, 1, 50) > 0;
+        status = helper.waitForExit (0);
+    }
+    ::close (server);
+    EXPECT_FALSE (connected) << "the helper connected to the X display its environment named";
+    if (! status.has_value())
+        status = helper.stop();
+    EXPECT_TRUE (status->succeeded()) << status->describe() << "\n" << spec.standardError.loadFileAsString();
     EXPECT_EQ (presetLabels (bundle.getChildFile ("manifest.ttl")), PresetManager::getInstance().getFactoryPresetNames());
 }
 
