@@ -52,12 +52,17 @@ commit_all() {
             commit -q -m "the project"
 }
 
+# Each of the some twenty folders configured takes the compiler as working
+# (CMAKE_CXX_COMPILER_FORCED: CMake still names it, and skips the programs it would compile and
+# link to learn the compiler's defaults): those were a fifth of the check's processor time, and
+# nothing checked here depends on them.
 # build SOURCE BUILD SDK COMPILER: configures once, builds, prints the program's output.
 build() {
     local source="$1" out="$2" sdk="$3" compiler="$4"
     if [ ! -f "$out/build.ninja" ]; then
-        cmake -S "$source" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            -DCMAKE_CXX_COMPILER="$compiler" -DSDK_DIR="$sdk" >"$out.log" 2>&1 || { cat "$out.log"; return 1; }
+        cmake -S "$source" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER_FORCED=ON \
+            -DCMAKE_CXX_COMPILER="$compiler" -DSDK_DIR="$sdk" >"$out.log" 2>&1 ||
+            { cat "$out.log"; return 1; }
     fi
     cmake --build "$out" >>"$out.log" 2>&1 || { cat "$out.log"; return 1; }
     "$out/check"
