@@ -1,6 +1,6 @@
 // The LV2 bundle's Turtle files are written at build time by loading the plug-in once. That
-// run must never touch the user's files, and its program list is the compiled-in factory
-// presets in the plug-in's order.
+// run must never touch the user's files nor connect to an X display, and its program list is
+// the compiled-in factory presets in the plug-in's order.
 
 #include "hosts/SpawnedProcess.h"
 #include "hosts/TestHostRun.h"
@@ -20,6 +20,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace lv2_bundle_tests
@@ -50,6 +52,27 @@ juce::StringArray filesUnder (const juce::File& folder)
     names.sort (false);
     return names;
 }
+
+// A copy of the plug-in library in a bundle folder of its own under folder; no file when it
+// cannot be copied.
+juce::File libraryCopyIn (const juce::File& folder)
+{
+    const auto bundle = folder.getChildFile ("Quillmarsh.lv2");
+    bundle.createDirectory();
+    const auto library = bundle.getChildFile (juce::File (build_paths::lv2Library()).getFileName());
+    return juce::File (build_paths::lv2Library()).copyFileTo (library) ? library : juce::File();
+}
+
+// The helper run on that copy with these environment entries, its output kept in folder.
+SpawnedProcess::Spec helperRun (const juce::File& folder, const juce::File& library, std::vector<std::string> environment)
+{
+    SpawnedProcess::Spec spec;
+    spec.arguments = { build_paths::lv2Helper(), library.getFullPathName().toStdString() };
+    spec.environment = std::move (environment);
+    spec.standardOutput = folder.getChildFile ("out.txt");
+    spec.standardError = folder.getChildFile ("err.txt");
+    return spec;
+}
 } // namespace
 
 TEST (Lv2Bundle, ShippedManifestListsTheFactoryPresetsInOrder)
@@ -70,19 +93,12 @@ TEST (Lv2Bundle, WritingTheManifestLeavesTheUsersFilesAlone)
     home.getChildFile ("Documents/Quillmarsh/Presets/User/Zeta.qmp").replaceWithText ("<PRESET name=\"Zeta\"/>");
     const auto before = filesUnder (home);
 
-    // A copy of the plug-in library in a bundle folder of its own.
-    const auto bundle = folder.getChildFile ("Quillmarsh.lv2");
-    bundle.createDirectory();
-    const auto library = bundle.getChildFile (juce::File (build_paths::lv2Library()).getFileName());
-    ASSERT_TRUE (juce::File (build_paths::lv2Library()).copyFileTo (library));
-
-    SpawnedProcess::Spec spec;
-    spec.arguments = { build_paths::lv2Helper(), library.getFullPathName().toStdString() };
-    spec.environment = { "HOME=" + home.getFullPathName().toStdString(),
-                         "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString(),
-                         "XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName().toStdString() };
-    spec.standardOutput = folder.getChildFile ("out.txt");
-    spec.standardError = folder.getChildFile ("err.txt");
+    const auto library = libraryCopyIn (folder);
+    ASSERT_TRUE (library.existsAsFile());
+    const auto spec = helperRun (folder, library,
+                                 { "HOME=" + home.getFullPathName().toStdString(),
+                                   "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString(),
+                                   "XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName().toStdString() });
     SpawnedProcess helper (spec);
     ASSERT_TRUE (helper.started()) << helper.startError();
     const auto status = helper.waitForExit (60000);
@@ -90,7 +106,7 @@ TEST (Lv2Bundle, WritingTheManifestLeavesTheUsersFilesAlone)
     EXPECT_TRUE (status->succeeded()) << status->describe() << "\n" << spec.standardError.loadFileAsString();
 
     EXPECT_EQ (filesUnder (home), before);
-    EXPECT_EQ (presetLabels (bundle.getChildFile ("manifest.ttl")), PresetManager::getInstance().getFactoryPresetNames());
+    EXPECT_EQ (presetLabels (library.getSiblingFile ("manifest.ttl")), PresetManager::getInstance().getFactoryPresetNames());
 }
 
 TEST (Lv2Bundle, WritingTheManifestConnectsToNoXDisplay)
@@ -115,16 +131,9 @@ TEST (Lv2Bundle, WritingTheManifestConnectsToNoXDisplay)
     ASSERT_EQ (::listen (server, 4), 0) << std::strerror (errno);
 
     const auto folder = freshTestFolder ("manifest-display");
-    const auto bundle = folder.getChildFile ("Quillmarsh.lv2");
-    bundle.createDirectory();
-    const auto library = bundle.getChildFile (juce::File (build_paths::lv2Library()).getFileName());
-    ASSERT_TRUE (juce::File (build_paths::lv2Library()).copyFileTo (library));
-
-    SpawnedProcess::Spec spec;
-    spec.arguments = { build_paths::lv2Helper(), library.getFullPathName().toStdString() };
-    spec.environment = { "DISPLAY=:" + std::to_string (display) };
-    spec.standardOutput = folder.getChildFile ("out.txt");
-    spec.standardError = folder.getChildFile ("err.txt");
+    const auto library = libraryCopyIn (folder);
+    ASSERT_TRUE (library.existsAsFile());
+    const auto spec = helperRun (folder, library, { "DISPLAY=:" + std::to_string (display) });
     SpawnedProcess helper (spec);
     ASSERT_TRUE (helper.started()) << helper.startError();
 
@@ -143,7 +152,7 @@ TEST (Lv2Bundle, WritingTheManifestConnectsToNoXDisplay)
     if (! status.has_value())
         status = helper.stop();
     EXPECT_TRUE (status->succeeded()) << status->describe() << "\n" << spec.standardError.loadFileAsString();
-    EXPECT_EQ (presetLabels (bundle.getChildFile ("manifest.ttl")), PresetManager::getInstance().getFactoryPresetNames());
+    EXPECT_EQ (presetLabels (library.getSiblingFile ("manifest.ttl")), PresetManager::getInstance().getFactoryPresetNames());
 }
 
 } // namespace lv2_bundle_tests
