@@ -180,6 +180,7 @@ quillmarsh_keep() {
     done
     # Its number may go to another process: a later wake must not kill that.
     quillmarsh_sleeper=""
+    quillmarsh_tree_of="$script"
     quillmarsh_end_marked "$mark" "$script"
 }
 quillmarsh_wake() {
@@ -233,7 +234,11 @@ quillmarsh_end_marked() {
 }
 # quillmarsh_find_marked MARK [PID...] leaves in quillmarsh_marked the processes carrying the
 # mark, but this one and the PIDs given (from /proc, as procps may not be installed). The search's
-# own processes carry the mark too; they have ended once it returns, and are left out.
+# own processes carry the mark too; they have ended once it returns, and are left out. In the
+# keeper, while the script is still its parent, it adds every process below the script but the
+# keeper and what it runs: /proc shows the environment a process's program started with, and the
+# script's subshells (a phase, one beside, a loop that starts jobs) are the script again, started
+# before it set its mark. They went on after the script had ended.
 quillmarsh_find_marked() {
     local mark="$1" file pid spared
     shift
@@ -245,7 +250,39 @@ quillmarsh_find_marked() {
         for spared in "$@"; do [ "$pid" != "$spared" ] || continue 2; done
         quillmarsh_marked="$quillmarsh_marked $pid"
     done
+    # A script that has died may have had its number taken by another process: only a parent
+    # that is still this keeper's is known to be the script.
+    if [ -n "${quillmarsh_tree_of:-}" ] && quillmarsh_parent_is "$quillmarsh_tree_of"; then
+        quillmarsh_add_below "$quillmarsh_tree_of" "$@"
+    fi
     return 0
+}
+# quillmarsh_add_below ROOT [PID...] adds to quillmarsh_marked the processes below ROOT, but this
+# one and those below it and the PIDs given. Builtins only: it runs at every round of the stop.
+quillmarsh_add_below() {
+    local root="$1" file stat pid parent spared
+    shift
+    local -A below=()
+    for file in /proc/[0-9]*/stat; do
+        read -r stat 2>/dev/null <"$file" || continue
+        pid="${stat%% *}"
+        # "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        stat="${stat##*) }"
+        stat="${stat#* }"
+        parent="${stat%% *}"
+        below[$parent]="${below[$parent]:-} $pid"
+    done
+    local parents=("$root")
+    while [ "${#parents[@]}" -gt 0 ]; do
+        parent="${parents[0]}"
+        parents=("${parents[@]:1}")
+        for pid in ${below[$parent]:-}; do
+            [ "$pid" != "$BASHPID" ] || continue
+            parents+=("$pid")
+            for spared in "$@"; do [ "$pid" != "$spared" ] || continue 2; done
+            case " $quillmarsh_marked " in *" $pid "*) ;; *) quillmarsh_marked="$quillmarsh_marked $pid" ;; esac
+        done
+    done
 }
 
 # run_child COMMAND... runs the command as the foreground would (its status, its standard input)

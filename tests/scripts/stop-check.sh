@@ -245,9 +245,27 @@ rest_of_killed_run() {
     rest_seconds="$((took / 1000000)).$((took % 1000000 / 100000))"
 }
 
+# A script's subshells (a phase beside, a phase in the foreground) are the script again, started
+# before it marked its run: they go on once what they ran has ended, as a loop that waits for its
+# jobs and starts the next does, with no process of their own that carries the mark.
+cat >"$work/subshell-script" <<SCRIPT
+#!/usr/bin/env bash
+. "$root/scripts/phases.sh"
+stop_all_on_signal
+exec {nap}<>"\$NAP"
+goes_on() {
+    touch "\$MARKS/\$1"
+    sleep 300 || true
+    read -r -t 30 -u "\$nap" _
+}
+phase_beside "Beside" goes_on beside
+phase "Foreground" goes_on foreground
+SCRIPT
+
 # The whole command: the Release build beside the sanitizer job, then the fuzz targets.
 fuzz_folder "$work/whole/build-sanitize"
 stop whole "build fuzz" passing script "$root/scripts/run-tests.sh" -- SLOW_BUILD="$work/whole/build"
+stop subshells "beside foreground" passing script "$work/subshell-script"
 # The Release suite on its displays.
 stop release test slow script "$root/scripts/run-tests.sh" -- QUILLMARSH_SKIP_SANITIZE=1
 # The sanitizer suite under xvfb-run and its second display, stopped alone and with every process
