@@ -4,6 +4,8 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <fontconfig/fontconfig.h>
+
 #include <map>
 #include <mutex>
 #include <vector>
@@ -20,18 +22,11 @@ struct FaceLocation
     juce::String family, style;
 };
 
-juce::Array<juce::File> fontFolders()
-{
-    juce::Array<juce::File> folders { juce::File ("/usr/share/fonts"), juce::File ("/usr/local/share/fonts") };
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    folders.add (home.getChildFile (".fonts"));
-    const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-    folders.add (dataHome.isNotEmpty() ? juce::File (dataHome).getChildFile ("fonts")
-                                       : home.getChildFile (".local/share/fonts"));
-    return folders;
-}
-
-// Lists every face of every collection file once; FreeType only reads the headers here.
+// Lists every face of every collection file once, from fontconfig's list: its caches already
+// name each face, where reading the files with FreeType parsed each face's whole glyph table
+// (some 200 ms for Debian's Noto CJK collections, paid by the first editor of every process).
+// The folders are fontconfig's, as the user's font settings have them (the system's, the
+// user's ~/.fonts and $XDG_DATA_HOME/fonts included).
 class CollectionIndex
 {
 public:
@@ -65,32 +60,51 @@ public:
 private:
     CollectionIndex()
     {
-        FT_Library library = nullptr;
-        if (FT_Init_FreeType (&library) != 0)
+        // A configuration of its own, freed once read: the process-wide one stays as the host
+        // has it (set up or not), and fontconfig keeps part of that one allocated at exit.
+        auto* config = FcInitLoadConfigAndFonts();
+        if (config == nullptr)
             return;
+        auto* pattern = FcPatternCreate();
+        auto* properties = FcObjectSetBuild (FC_FILE, FC_INDEX, FC_FAMILY, FC_STYLE, nullptr);
+        auto* list = pattern != nullptr && properties != nullptr ? FcFontList (config, pattern, properties) : nullptr;
 
-        for (const auto& folder : fontFolders())
-            for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.ttc;*.otc", juce::File::findFiles))
-                addFacesOf (library, entry.getFile());
+        for (int i = 0; list != nullptr && i < list->nfont; ++i)
+            addFace (list->fonts[i]);
 
-        FT_Done_FreeType (library);
+        if (list != nullptr)
+            FcFontSetDestroy (list);
+        if (properties != nullptr)
+            FcObjectSetDestroy (properties);
+        if (pattern != nullptr)
+            FcPatternDestroy (pattern);
+        FcConfigDestroy (config);
     }
 
-    void addFacesOf (FT_Library library, const juce::File& file)
+    void addFace (FcPattern* font)
     {
-        FT_Face face = nullptr;
-        if (FT_New_Face (library, file.getFullPathName().toRawUTF8(), -1, &face) != 0)
+        FcChar8* path = nullptr;
+        int index = 0;
+        FcChar8* style = nullptr;
+        if (FcPatternGetString (font, FC_FILE, 0, &path) != FcResultMatch
+            || FcPatternGetInteger (font, FC_INDEX, 0, &index) != FcResultMatch)
             return;
-        const auto count = (int) face->num_faces;
-        FT_Done_Face (face);
 
-        for (int i = 0; i < count; ++i)
-        {
-            if (FT_New_Face (library, file.getFullPathName().toRawUTF8(), i, &face) != 0)
-                continue;
-            faces.push_back ({ file, i, juce::String::fromUTF8 (face->family_name), juce::String::fromUTF8 (face->style_name) });
-            FT_Done_Face (face);
-        }
+        const juce::File file (juce::String::fromUTF8 (reinterpret_cast<const char*> (path)));
+        // Only collections: JUCE lists single-face files itself. An index above 0xffff names an
+        // instance of a variable font, which FreeType opens as the face itself.
+        if (! (file.hasFileExtension ("ttc") || file.hasFileExtension ("otc")) || index < 0 || index > 0xffff)
+            return;
+
+        // The first style is the face's own name for it (the rest are translations).
+        const auto styleName = FcPatternGetString (font, FC_STYLE, 0, &style) == FcResultMatch
+                                   ? juce::String::fromUTF8 (reinterpret_cast<const char*> (style))
+                                   : juce::String ("Regular");
+
+        // A face may carry its family in several languages: it answers to each.
+        FcChar8* family = nullptr;
+        for (int n = 0; FcPatternGetString (font, FC_FAMILY, n, &family) == FcResultMatch; ++n)
+            faces.push_back ({ file, index, juce::String::fromUTF8 (reinterpret_cast<const char*> (family)), styleName });
     }
 
     std::vector<FaceLocation> faces;

@@ -1,0 +1,119 @@
+// Faces of font collections (.ttc, .otc): each face the collection files on this system hold is
+// found by its family and weight, and its glyphs come from that face of that file.
+
+#include "platform/CollectionTypeface.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <gtest/gtest.h>
+
+// Test files are compiled several to a unit: this namespace keeps this file's names its own.
+namespace collection_faces_tests
+{
+
+using quillmarsh::CollectionFaces;
+
+namespace
+{
+// One face of a collection file as FreeType reads it from the file.
+struct FileFace
+{
+    juce::String path;
+    int index = 0;
+    juce::String family, style;
+};
+
+std::vector<FileFace> facesInCollectionFiles (FT_Library library)
+{
+    std::vector<FileFace> found;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/usr/share/fonts"), true, "*.ttc;*.otc", juce::File::findFiles))
+    {
+        const auto path = entry.getFile().getFullPathName();
+        FT_Face face = nullptr;
+        if (FT_New_Face (library, path.toRawUTF8(), -1, &face) != 0)
+            continue;
+        const auto count = (int) face->num_faces;
+        FT_Done_Face (face);
+        for (int i = 0; i < count; ++i)
+            if (FT_New_Face (library, path.toRawUTF8(), i, &face) == 0)
+            {
+                found.push_back ({ path, i, juce::String::fromUTF8 (face->family_name), juce::String::fromUTF8 (face->style_name) });
+                FT_Done_Face (face);
+            }
+    }
+    return found;
+}
+
+// Han characters whose shapes differ between the Japanese, Korean and Chinese faces of a
+// collection, so that the outline tells which face of the file was read.
+constexpr juce::juce_wchar regionalHan[] = { 0x9AA8, 0x76F4, 0x6B21, 0x7D20 };
+
+// The outline's box in the typeface's units (one unit from descender to ascender, y down), as
+// FreeType has it in the face at that index of the file; empty when the face lacks the character.
+juce::Rectangle<float> boxInFile (FT_Library library, const FileFace& where, juce::juce_wchar c)
+{
+    FT_Face face = nullptr;
+    if (FT_New_Face (library, where.path.toRawUTF8(), where.index, &face) != 0)
+        return {};
+    juce::Rectangle<float> box;
+    FT_Select_Charmap (face, FT_ENCODING_UNICODE);
+    const auto glyph = FT_Get_Char_Index (face, (FT_ULong) c);
+    if (glyph != 0 && FT_Load_Glyph (face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0)
+    {
+        FT_BBox b {};
+        FT_Outline_Get_CBox (&face->glyph->outline, &b);
+        const auto unit = (float) (face->ascender - face->descender);
+        box = juce::Rectangle<float>::leftTopRightBottom ((float) b.xMin / unit, -(float) b.yMax / unit,
+                                                           (float) b.xMax / unit, -(float) b.yMin / unit);
+    }
+    FT_Done_Face (face);
+    return box;
+}
+} // namespace
+
+TEST (CollectionFaces, EveryFaceOfTheCollectionFilesIsFoundWithItsOwnGlyphs)
+{
+    FT_Library library = nullptr;
+    ASSERT_EQ (FT_Init_FreeType (&library), 0);
+    const auto faces = facesInCollectionFiles (library);
+    // Debian's Noto CJK collections are installed with the build's packages.
+    ASSERT_GE (faces.size(), 10u) << "no font collections under /usr/share/fonts";
+
+    for (const auto& where : faces)
+    {
+        SCOPED_TRACE ((where.path + " face " + juce::String (where.index) + ": " + where.family + " " + where.style).toStdString());
+        const bool bold = where.style.containsIgnoreCase ("bold");
+        EXPECT_TRUE (CollectionFaces::hasFamily (where.family));
+        const auto typeface = CollectionFaces::typefaceFor (where.family, bold);
+        ASSERT_NE (typeface, nullptr);
+        EXPECT_EQ (typeface->getName(), where.family);
+        // A collection may hold one family in several weights; only Regular and Bold are asked for.
+        if (! where.style.equalsIgnoreCase ("regular") && ! where.style.equalsIgnoreCase ("bold"))
+            continue;
+        EXPECT_EQ (typeface->getStyle(), where.style);
+        for (const auto c : regionalHan)
+        {
+            juce::Path outline;
+            typeface->getOutlineForGlyph ((int) c, outline);
+            const auto expected = boxInFile (library, where, c);
+            const auto got = outline.getBounds();
+            EXPECT_NEAR (got.getX(), expected.getX(), 1.0e-4f) << "U+" << juce::String::toHexString ((int) c);
+            EXPECT_NEAR (got.getY(), expected.getY(), 1.0e-4f) << "U+" << juce::String::toHexString ((int) c);
+            EXPECT_NEAR (got.getRight(), expected.getRight(), 1.0e-4f) << "U+" << juce::String::toHexString ((int) c);
+            EXPECT_NEAR (got.getBottom(), expected.getBottom(), 1.0e-4f) << "U+" << juce::String::toHexString ((int) c);
+        }
+    }
+    FT_Done_FreeType (library);
+}
+
+TEST (CollectionFaces, FamiliesNoCollectionHoldsAreNotFound)
+{
+    EXPECT_FALSE (CollectionFaces::hasFamily ("Futura"));
+    EXPECT_EQ (CollectionFaces::typefaceFor ("Futura", false), nullptr);
+    // Families of single-face files are JUCE's to list.
+    EXPECT_FALSE (CollectionFaces::hasFamily ("DejaVu Sans"));
+}
+
+} // namespace collection_faces_tests
