@@ -24,7 +24,8 @@ struct FaceLocation
 
 // Lists every face of every collection file once, from fontconfig's list: its caches already
 // name each face, where reading the files with FreeType parsed each face's whole glyph table
-// (some 200 ms for Debian's Noto CJK collections, paid by the first editor of every process).
+// (about 100 ms for Debian's Noto CJK collections on an idle machine, twice that on a busy one,
+// paid by the first editor of every process).
 // The folders are fontconfig's, as the user's font settings have them (the system's, the
 // user's ~/.fonts and $XDG_DATA_HOME/fonts included).
 class CollectionIndex
@@ -91,8 +92,8 @@ private:
             return;
 
         const juce::File file (juce::String::fromUTF8 (reinterpret_cast<const char*> (path)));
-        // Only collections: JUCE lists single-face files itself. An index above 0xffff names an
-        // instance of a variable font, which FreeType opens as the face itself.
+        // Only collections: JUCE lists single-face files itself. An index above 0xffff names a
+        // named instance of a variable font; the face itself is listed with its own index.
         if (! (file.hasFileExtension ("ttc") || file.hasFileExtension ("otc")) || index < 0 || index > 0xffff)
             return;
 
