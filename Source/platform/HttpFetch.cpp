@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <thread>
 
 namespace quillmarsh
@@ -17,6 +18,7 @@ struct TestOverrides
     std::optional<juce::String> endpoint;
     std::optional<int> connectionTimeoutMs;
     std::optional<int> deadlineMs;
+    std::optional<juce::StringArray> curlNames;
 };
 
 TestOverrides& overrides()
@@ -116,6 +118,70 @@ juce::String normalisePath (const juce::String& rest)
 bool isRedirectStatus (int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+//==============================================================================
+// The framework's curl back end is built to load libcurl at its first request rather than with
+// the program (see CMakeLists.txt): linked, libcurl and the two dozen libraries it needs (TLS,
+// Kerberos, LDAP) were mapped, relocated and initialised by every host that loaded the plug-in,
+// whether it ever asked for a notice or not. The back end tries these names in this order and,
+// finding none or one without a function it uses, calls through a null pointer. A request checks
+// the same first, by the same names, and fails as one nothing answered.
+const char* const curlLibraryNames[] = { "libcurl.so", "libcurl.so.4", "libcurl.so.3" };
+const char* const curlFunctionsUsed[] = {
+    "curl_easy_init", "curl_easy_setopt", "curl_easy_cleanup", "curl_easy_getinfo",
+    "curl_multi_add_handle", "curl_multi_cleanup", "curl_multi_fdset", "curl_multi_info_read",
+    "curl_multi_init", "curl_multi_perform", "curl_multi_remove_handle", "curl_multi_timeout",
+    "curl_slist_append", "curl_slist_free_all", "curl_version_info"
+};
+
+// Opens the first of the names that loads, as the back end does, and checks its functions; the
+// handle it returns, or null.
+void* openCurl (const juce::StringArray& names, int flags)
+{
+    void* library = nullptr;
+    for (const auto& name : names)
+        if ((library = ::dlopen (name.toRawUTF8(), flags)) != nullptr)
+            break;
+
+    if (library != nullptr)
+        for (const auto* function : curlFunctionsUsed)
+            if (::dlsym (library, function) == nullptr)
+            {
+                ::dlclose (library);
+                return nullptr;
+            }
+    return library;
+}
+
+// Whether the back end will find a whole libcurl. Once found it stays loaded for the process's
+// life (RTLD_NODELETE), so the back end's own open by the same name finds the same library, and
+// the TLS libraries' state is not unmapped at exit under whatever still points at it.
+bool curlAvailable()
+{
+    {
+        auto& o = overrides();
+        const std::lock_guard<std::mutex> guard (o.lock);
+        if (o.curlNames.has_value())
+        {
+            auto* library = openCurl (*o.curlNames, RTLD_NOW | RTLD_LOCAL);
+            if (library != nullptr)
+                ::dlclose (library);
+            return library != nullptr;
+        }
+    }
+
+    static std::mutex lock;
+    static bool found = false;
+    const std::lock_guard<std::mutex> guard (lock);
+    if (! found)
+    {
+        juce::StringArray names;
+        for (const auto* name : curlLibraryNames)
+            names.add (name);
+        found = openCurl (names, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) != nullptr;
+    }
+    return found;
 }
 } // namespace
 
@@ -259,6 +325,13 @@ std::unique_ptr<HttpFetch::Single> HttpFetch::fetchOnce (const juce::String& add
     const auto stopRequested = [&] { return cancelled.load() || expired.load(); };
     auto single = std::make_unique<Single>();
 
+    if (! curlAvailable())
+    {
+        single->error = "libcurl could not be loaded, so no request was made";
+        single->stopped = stopRequested();
+        return single;
+    }
+
     juce::WebInputStream stream { juce::URL (address), false };
     stream.withConnectionTimeout (limits.connectionTimeoutMs).withNumRedirectsToFollow (0);
     {
@@ -396,6 +469,13 @@ void HttpFetch::setTimeoutsForTesting (int connectionTimeoutMs, int deadlineMs)
     o.deadlineMs = deadlineMs;
 }
 
+void HttpFetch::setCurlLibraryNamesForTesting (const juce::StringArray& names)
+{
+    auto& o = overrides();
+    const std::lock_guard<std::mutex> guard (o.lock);
+    o.curlNames = names;
+}
+
 void HttpFetch::resetForTesting()
 {
     auto& o = overrides();
@@ -403,5 +483,6 @@ void HttpFetch::resetForTesting()
     o.endpoint.reset();
     o.connectionTimeoutMs.reset();
     o.deadlineMs.reset();
+    o.curlNames.reset();
 }
 } // namespace quillmarsh

@@ -78,6 +78,8 @@ public:
     // Tests point the requests at their own server and shorten the limits; reset restores both.
     static void setEndpointForTesting (const juce::String& address);
     static void setTimeoutsForTesting (int connectionTimeoutMs, int deadlineMs);
+    // The names libcurl is looked for by, in place of the framework's, as on a system without it.
+    static void setCurlLibraryNamesForTesting (const juce::StringArray& names);
     static void resetForTesting();
 
 private:

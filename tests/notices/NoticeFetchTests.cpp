@@ -412,6 +412,32 @@ TEST (NoticeHttp, CancelFromAnotherThreadEndsTheRequestAtOnce)
     EXPECT_EQ (request.get (server.address ("/good")).outcome, HttpFetch::Outcome::cancelled) << "a cancelled fetch stays cancelled";
 }
 
+// libcurl is loaded at the first request; a system without a whole one gets a failed request,
+// where the framework would call through a null pointer.
+TEST (NoticeHttp, WithoutAWholeLibcurlNothingIsAskedAndTheRequestFails)
+{
+    LocalHttpServer server { route };
+    const std::pair<const char*, juce::StringArray> cases[] = {
+        { "no library by any of the names", { "libquillmarsh-no-such-curl.so", "libquillmarsh-no-such-curl.so.4" } },
+        { "a library without curl's functions", { "libz.so.1" } },
+    };
+    for (const auto& [what, names] : cases)
+    {
+        HttpFetch::setCurlLibraryNamesForTesting (names);
+        HttpFetch request;
+        const auto result = request.get (server.address ("/good"));
+        HttpFetch::resetForTesting();
+
+        EXPECT_EQ (result.outcome, HttpFetch::Outcome::connectionFailed) << what;
+        EXPECT_TRUE (result.error.contains ("libcurl")) << what << ": " << result.error;
+        EXPECT_EQ (server.requestCount(), 0) << what;
+    }
+
+    HttpFetch request;
+    EXPECT_EQ (request.get (server.address ("/good")).outcome, HttpFetch::Outcome::ok) << "the system's libcurl is found";
+    EXPECT_EQ (server.requestCount(), 1);
+}
+
 TEST (NoticeHttp, NonWebAddressesAreNeverAsked)
 {
     HttpFetch request;
