@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -97,8 +98,8 @@ public:
         }
         if (listener >= 0)
             ::close (listener);
-        for (const auto& [from, to] : peers)
-            ::close (from);
+        for (const auto& [fd, side] : sides)
+            ::close (fd);
     }
 
     [[nodiscard]] bool listens() const { return relay.joinable(); }
@@ -106,13 +107,35 @@ public:
     [[nodiscard]] int stillToRefuse() const { return left.load(); }
 
 private:
+    // One end of a relayed connection: the other end's descriptor and what waits to be written
+    // to this one.
+    struct Side
+    {
+        int peer = -1;
+        std::string waiting;
+    };
+
+    // What one side may have waiting before the relay stops reading from the other.
+    static constexpr std::size_t waitingCap = 1 << 20;
+
+    // Never blocks on a write. It once wrote each read whole with a blocking write: a client
+    // (jalv's window toolkit) busy writing a long request to the relay stopped reading, the relay
+    // stood in a write to it, and neither read again; on a busy machine, where the server's
+    // replies and events pile up, that hung the client for good.
     void run()
     {
         for (;;)
         {
             std::vector<pollfd> watched { { stopPipe[0], POLLIN, 0 }, { listener, POLLIN, 0 } };
-            for (const auto& [from, to] : peers)
-                watched.push_back ({ from, POLLIN, 0 });
+            for (const auto& [fd, side] : sides)
+            {
+                short events = 0;
+                if (sides.at (side.peer).waiting.size() < waitingCap)
+                    events |= POLLIN;
+                if (! side.waiting.empty())
+                    events |= POLLOUT;
+                watched.push_back ({ fd, events, 0 });
+            }
             if (::poll (watched.data(), watched.size(), -1) < 0)
                 continue;
             if (watched[0].revents != 0)
@@ -120,14 +143,14 @@ private:
             if (watched[1].revents != 0)
                 take();
             for (std::size_t i = 2; i < watched.size(); ++i)
-                if (watched[i].revents != 0)
-                    pass (watched[i].fd);
+                if (watched[i].revents != 0 && sides.count (watched[i].fd) != 0 && ! serve (watched[i].fd, watched[i].revents))
+                    end (watched[i].fd);
         }
     }
 
     void take()
     {
-        const int client = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0)
             return;
         if (left > 0)
@@ -137,42 +160,68 @@ private:
             return;
         }
         const int server = connectToDisplay (real);
-        if (server < 0)
+        if (server < 0 || ::fcntl (server, F_SETFL, ::fcntl (server, F_GETFL) | O_NONBLOCK) != 0)
         {
             ::close (client);
+            if (server >= 0)
+                ::close (server);
             return;
         }
-        peers[client] = server;
-        peers[server] = client;
+        sides[client].peer = server;
+        sides[server].peer = client;
     }
 
-    // Passes what one side sent to the other; an end on either side ends both.
-    void pass (int from)
+    // Reads what `fd` sent into its peer's queue and writes what waits for it; false once either
+    // end has closed or failed.
+    bool serve (int fd, short revents)
     {
-        char buffer[65536];
-        const auto got = ::read (from, buffer, sizeof (buffer));
-        const int to = peers[from];
-        bool open = got > 0;
-        for (ssize_t sent = 0; open && sent < got;)
+        auto& side = sides.at (fd);
+        auto& peer = sides.at (side.peer);
+        if ((revents & POLLIN) != 0)
         {
-            const auto n = ::write (to, buffer + sent, (size_t) (got - sent));
-            open = n > 0;
-            sent += n > 0 ? n : 0;
+            char buffer[65536];
+            const auto got = ::read (fd, buffer, sizeof (buffer));
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+                return false;
+            if (got > 0)
+                peer.waiting.append (buffer, (std::size_t) got);
         }
-        if (! open)
+        else if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
         {
-            peers.erase (from);
-            peers.erase (to);
-            ::close (from);
-            ::close (to);
+            return false;
         }
+        return flush (side.peer) && flush (fd);
+    }
+
+    // Writes as much of what waits for `fd` as it takes now.
+    bool flush (int fd)
+    {
+        auto& waiting = sides.at (fd).waiting;
+        while (! waiting.empty())
+        {
+            const auto n = ::write (fd, waiting.data(), waiting.size());
+            if (n < 0)
+                return errno == EAGAIN || errno == EINTR;
+            waiting.erase (0, (std::size_t) n);
+        }
+        return true;
+    }
+
+    // An end on either side ends both.
+    void end (int fd)
+    {
+        const int peer = sides.at (fd).peer;
+        sides.erase (fd);
+        sides.erase (peer);
+        ::close (fd);
+        ::close (peer);
     }
 
     const int real;
     std::atomic<int> left;
     int number = -1, listener = -1;
     int stopPipe[2] { -1, -1 };
-    std::map<int, int> peers; // each side's other side, both ways
+    std::map<int, Side> sides; // both ends of every relayed connection
     std::thread relay;
 };
 
