@@ -18,7 +18,10 @@ ctest_on_displays() {
     for ((i = 0; i < jobs; i++)); do
         local id
         id="$(xvfb_display_number "$folder/display-$i")" # a server that never started is left out
-        [ -n "$id" ] && ids+=("{\"id\": \"$id\"}")
+        [ -n "$id" ] || continue
+        ids+=("{\"id\": \"$id\"}")
+        start_settings_manager "$id" "$folder/settings-$i"
+        [ -z "$started_settings_manager" ] || pids+=("$started_settings_manager")
     done
     if [ "${#ids[@]}" -eq 0 ]; then
         echo "no Xvfb display started" >&2
@@ -39,6 +42,22 @@ ctest_on_displays() {
 # and every test that ends leaves it so. What a test leaves on its display (windows, grabs, focus)
 # goes with its connection; each test places its windows and the pointer itself.
 xvfb_options=(-screen 0 1280x1024x24 -noreset)
+
+# start_settings_manager NUMBER FILE starts a settings manager (xsettingsd) on display NUMBER, as
+# a desktop has one, with its settings written to FILE (kept until it ends), and leaves its
+# process id in started_settings_manager (empty where there is none). Without one, the framework
+# asks gsettings for the scale factor and the theme in every process that opens the display: a
+# fork of the test process and two programs each time, 26 ms of processor time per Release test
+# and 67 ms per sanitized one. It answers what gsettings answers on a machine left as installed
+# (no scale factor set, so 1; the theme Adwaita), so nothing drawn changes, and a machine without
+# it still runs every test. It ends with its display.
+start_settings_manager() {
+    started_settings_manager=""
+    command -v xsettingsd >/dev/null || return 0
+    printf 'Net/ThemeName "Adwaita"\nGdk/WindowScalingFactor 1\n' >"$2"
+    DISPLAY=":$1" xsettingsd -c "$2" >/dev/null 2>&1 &
+    started_settings_manager=$!
+}
 
 # start_xvfb FILE starts an X server of its own on a free display number (-displayfd), which it
 # writes into FILE once it accepts clients; its process id is left in started_xvfb.

@@ -94,6 +94,14 @@ export QUILLMARSH_DISPLAY_SHARE=$((test_jobs + 1))
 display_slots=$((2 * QUILLMARSH_DISPLAY_SHARE + test_jobs))
 first_id="${DISPLAY:-}"
 first_id="$(tr -dc '0-9' <<<"${first_id%%.*}")"
+# Each display has a settings manager, as the Release suite's do (scripts/displays.sh).
+settings_folder="$(mktemp -d)"
+settings_managers=()
+for id in "$first_id" "$second_id"; do
+    [ -n "$id" ] || continue
+    start_settings_manager "$id" "$settings_folder/settings-$id"
+    [ -z "$started_settings_manager" ] || settings_managers+=("$started_settings_manager")
+done
 displays="{\"id\": \"${first_id:-shared}\", \"slots\": $display_slots}"
 [ -z "$second_id" ] || displays="$displays, {\"id\": \"$second_id\", \"slots\": $display_slots}"
 rm -f "$second_display"
@@ -103,10 +111,12 @@ status=0
 export QUILLMARSH_DISPLAY_TESTS="$display_tests" QUILLMARSH_DISPLAY_TESTS_LOG="$display_log"
 phase "Sanitizer suite" ctest_whole_suite "$build" --output-on-failure -j "$test_jobs" \
     --resource-spec-file Testing/display-turns.json || status=$?
-if [ -n "$second_server" ]; then
-    kill "$second_server" 2>/dev/null || true
-    wait "$second_server" 2>/dev/null || true
-fi
+for server in "${settings_managers[@]}" "$second_server"; do
+    [ -n "$server" ] || continue
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+done
+rm -rf "$settings_folder"
 unset QUILLMARSH_DISPLAY_TESTS QUILLMARSH_DISPLAY_TESTS_LOG
 keep_test_costs "$build" sanitizer
 # A run that stopped early saw only some of the GUI tests: it adds to the list rather than replacing it.
