@@ -3,11 +3,18 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace quillmarsh
@@ -22,25 +29,26 @@ struct FaceLocation
     juce::String family, style;
 };
 
-// Lists every face of every collection file once, from fontconfig's list: its caches already
-// name each face, where reading the files with FreeType parsed each face's whole glyph table
-// (about 100 ms for Debian's Noto CJK collections on an idle machine, twice that on a busy one,
-// paid by the first editor of every process).
+// Lists every face of every font file once, from fontconfig's list: its caches already name each
+// face, where reading the files with FreeType parsed each face's whole glyph table (about 100 ms
+// for Debian's Noto CJK collections on an idle machine, twice that on a busy one, paid by the
+// first editor of every process).
 // The folders are fontconfig's, as the user's font settings have them (the system's, the
 // user's ~/.fonts and $XDG_DATA_HOME/fonts included).
-class CollectionIndex
+class FaceIndex
 {
 public:
-    static CollectionIndex& get()
+    static FaceIndex& get()
     {
-        static CollectionIndex index;
+        static FaceIndex index;
         return index;
     }
 
-    const FaceLocation* find (const juce::String& family, bool bold) const
+    // A face of a collection file, of that family and weight (falling back to its regular face).
+    const FaceLocation* findInCollection (const juce::String& family, bool bold) const
     {
         const FaceLocation* regular = nullptr;
-        for (const auto& f : faces)
+        for (const auto& f : collectionFaces)
         {
             if (f.family != family)
                 continue;
@@ -53,13 +61,25 @@ public:
         return regular;
     }
 
-    bool hasFamily (const juce::String& family) const
+    bool collectionHasFamily (const juce::String& family) const
     {
-        return std::any_of (faces.begin(), faces.end(), [&] (const auto& f) { return f.family == family; });
+        return std::any_of (collectionFaces.begin(), collectionFaces.end(), [&] (const auto& f) { return f.family == family; });
+    }
+
+    // The single-face files that name the family among theirs (fontconfig lists each face under
+    // every family name it carries), once each.
+    std::vector<FaceLocation> singleFacesNaming (const juce::String& family) const
+    {
+        std::vector<FaceLocation> found;
+        for (const auto& f : singleFaces)
+            if (f.family == family
+                && std::none_of (found.begin(), found.end(), [&] (const auto& g) { return g.file == f.file && g.index == f.index; }))
+                found.push_back (f);
+        return found;
     }
 
 private:
-    CollectionIndex()
+    FaceIndex()
     {
         // A configuration of its own, freed once read: the process-wide one stays as the host
         // has it (set up or not), and fontconfig keeps part of that one allocated at exit.
@@ -91,11 +111,12 @@ private:
             || FcPatternGetInteger (font, FC_INDEX, 0, &index) != FcResultMatch)
             return;
 
+        // An index above 0xffff names a named instance of a variable font; the face itself is
+        // listed with its own index.
         const juce::File file (juce::String::fromUTF8 (reinterpret_cast<const char*> (path)));
-        // Only collections: JUCE lists single-face files itself. An index above 0xffff names a
-        // named instance of a variable font; the face itself is listed with its own index.
-        if (! (file.hasFileExtension ("ttc") || file.hasFileExtension ("otc")) || index < 0 || index > 0xffff)
+        if (index < 0 || index > 0xffff)
             return;
+        const bool collection = file.hasFileExtension ("ttc") || file.hasFileExtension ("otc");
 
         // The first style is the face's own name for it (the rest are translations).
         const auto styleName = FcPatternGetString (font, FC_STYLE, 0, &style) == FcResultMatch
@@ -105,17 +126,177 @@ private:
         // A face may carry its family in several languages: it answers to each.
         FcChar8* family = nullptr;
         for (int n = 0; FcPatternGetString (font, FC_FAMILY, n, &family) == FcResultMatch; ++n)
-            faces.push_back ({ file, index, juce::String::fromUTF8 (reinterpret_cast<const char*> (family)), styleName });
+            (collection ? collectionFaces : singleFaces)
+                .push_back ({ file, index, juce::String::fromUTF8 (reinterpret_cast<const char*> (family)), styleName });
     }
 
-    std::vector<FaceLocation> faces;
+    std::vector<FaceLocation> collectionFaces, singleFaces;
 };
 
-// A face of a collection: glyph outlines are read from the file as characters are first drawn.
-class CollectionTypeface final : public juce::CustomTypeface
+// The face JUCE's own typeface would read for a family and style among the faces it lists: it
+// reads the font files of the folders in fonts.conf (TrueType, OpenType, Type 1 and PCF, only
+// scalable faces) and names each by FreeType's family and style names; it takes the first face of
+// the family in the style asked for, else in "Regular", else in any style, with the faces in the
+// order below. The files are found here through fontconfig, and only those naming the family
+// are read.
+std::optional<FaceLocation> faceAsTheFrameworkFindsIt (const juce::String& family, const juce::String& style)
+{
+    struct Known
+    {
+        FaceLocation location;
+        bool sansSerif = false, monospaced = false;
+    };
+    // Faces in the "regular" styles come before the others of their family.
+    const auto normalcy = [] (const juce::String& s) {
+        if (s == "Regular")
+            return 0;
+        if (s == "Roman")
+            return 1;
+        if (s == "Book")
+            return 2;
+        if (s.containsIgnoreCase ("Bold"))
+            return 3;
+        if (s.containsIgnoreCase ("Italic"))
+            return 4;
+        return 5;
+    };
+    const auto isSansSerifName = [] (const juce::String& name) {
+        for (const auto* word : { "Sans", "Verdana", "Arial", "Ubuntu" })
+            if (name.containsIgnoreCase (word))
+                return true;
+        return false;
+    };
+
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType (&library) != 0)
+        return std::nullopt;
+    std::vector<Known> known;
+    for (const auto& candidate : FaceIndex::get().singleFacesNaming (family))
+    {
+        if (! candidate.file.hasFileExtension ("ttf;pfb;pcf;otf"))
+            continue;
+        FT_Face face = nullptr;
+        if (FT_New_Face (library, candidate.file.getFullPathName().toRawUTF8(), candidate.index, &face) != 0)
+            continue;
+        const auto name = juce::String::fromUTF8 (face->family_name != nullptr ? face->family_name : "");
+        if ((face->face_flags & FT_FACE_FLAG_SCALABLE) != 0 && name == family)
+            known.push_back ({ { candidate.file, candidate.index, name, juce::String::fromUTF8 (face->style_name != nullptr ? face->style_name : "") },
+                               isSansSerifName (name),
+                               (face->face_flags & FT_FACE_FLAG_FIXED_WIDTH) != 0 });
+        FT_Done_Face (face);
+    }
+    FT_Done_FreeType (library);
+
+    const auto order = [&] (const Known& k) {
+        return std::make_tuple (normalcy (k.location.style), k.location.style, k.sansSerif, k.monospaced, k.location.index,
+                                k.location.file.getFullPathName());
+    };
+    std::sort (known.begin(), known.end(), [&] (const Known& a, const Known& b) { return order (a) < order (b); });
+    for (const auto& wanted : { style, juce::String ("Regular"), juce::String() })
+        for (const auto& k : known)
+            if (wanted.isEmpty() || k.location.style.equalsIgnoreCase (wanted))
+                return k.location;
+    return std::nullopt;
+}
+
+// The kerning pairs a face's 'kern' table lists, by left glyph: only a listed pair can have a
+// value other than zero. Each subtable of the format FreeType reads is taken whatever its
+// coverage, and its pairs are read up to the table's end (a large subtable's length overflows
+// its 16-bit field): the values themselves come from FreeType. Nothing when the table is of a
+// version FreeType does not read, or is cut short before its first subtable.
+std::optional<std::map<FT_UInt, std::vector<FT_UInt>>> listedKerningPairs (FT_Face face)
+{
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table (face, TTAG_kern, 0, nullptr, &length) != 0 || length < 4)
+        return std::nullopt;
+    std::vector<FT_Byte> table (length);
+    if (FT_Load_Sfnt_Table (face, TTAG_kern, 0, table.data(), &length) != 0)
+        return std::nullopt;
+    const auto u16 = [&table] (std::size_t at) { return (FT_UInt) ((table[at] << 8) | table[at + 1]); };
+    if (u16 (0) != 0)
+        return std::nullopt;
+
+    std::map<FT_UInt, std::vector<FT_UInt>> pairs;
+    std::size_t at = 4;
+    for (FT_UInt n = 0, count = u16 (2); n < count && at + 6 <= length; ++n)
+    {
+        const auto subtableLength = u16 (at + 2), coverage = u16 (at + 4);
+        if ((coverage >> 8) == 0 && at + 14 <= length)
+        {
+            std::size_t pair = at + 14;
+            for (FT_UInt i = 0, listed = u16 (at + 6); i < listed && pair + 6 <= length; ++i, pair += 6)
+                pairs[u16 (pair)].push_back (u16 (pair + 2));
+        }
+        if (subtableLength < 6)
+            break;
+        at += subtableLength;
+    }
+    return pairs;
+}
+
+// A glyph's outline as a path one unit high, y pointing down, built as the framework's own
+// typeface builds it, so that the two draw alike to the pixel: the points are scaled before the
+// point halfway between two conic control points is taken, and a contour closes without a line
+// back to its start. False for an outline whose cubic control points do not come in pairs.
+bool pathAsTheFrameworkBuildsIt (const FT_Outline& outline, float scale, juce::Path& path)
+{
+    const auto at = [&] (int i) { return juce::Point<float> (scale * (float) outline.points[i].x, -scale * (float) outline.points[i].y); };
+    const auto kind = [&] (int i) { return FT_CURVE_TAG (outline.tags[i]); };
+    for (int c = 0, first = 0; c < outline.n_contours; first = outline.contours[c++] + 1)
+    {
+        const int last = outline.contours[c];
+        // A contour that begins on a conic control point starts at its last point, or halfway
+        // there when that is a control point too.
+        auto start = at (first);
+        if (kind (first) == FT_CURVE_TAG_CONIC)
+            start = kind (last) == FT_CURVE_TAG_ON ? at (last) : (start + at (last)) * 0.5f;
+        path.startNewSubPath (start);
+
+        for (int p = first; p <= last; ++p)
+        {
+            const auto point = at (p);
+            if (kind (p) == FT_CURVE_TAG_ON)
+            {
+                if (p != first)
+                    path.lineTo (point);
+            }
+            else if (kind (p) == FT_CURVE_TAG_CONIC)
+            {
+                // To the next point on the curve, or halfway to the next control point.
+                const int next = p == last ? first : p + 1;
+                auto to = at (next);
+                if (kind (next) == FT_CURVE_TAG_CONIC)
+                    to = (point + to) * 0.5f;
+                else
+                    ++p;
+                path.quadraticTo (point, to);
+            }
+            else if (kind (p) == FT_CURVE_TAG_CUBIC)
+            {
+                const int second = p + 1, end = p == last - 1 ? first : p + 2;
+                if (p >= last || kind (second) != FT_CURVE_TAG_CUBIC || kind (end) != FT_CURVE_TAG_ON)
+                    return false;
+                path.cubicTo (point, at (second), at (end));
+                p += 2;
+            }
+        }
+        path.closeSubPath();
+    }
+    return true;
+}
+
+// A face read with FreeType from its file: glyph outlines are read as characters are first drawn.
+// A face JUCE lists is read as the framework's own typeface reads it (asListed): the same paths,
+// and each glyph read gets the kerning pairs it gives, with every other character of the face on
+// its right. The framework's typeface walks the face's whole character map and asks FreeType for
+// each character's pair to find them, for every glyph it reads (for DejaVu Sans some 6,000
+// characters a glyph); this walks the map once and asks only for the pairs the face lists.
+class FileTypeface final : public juce::CustomTypeface
 {
 public:
-    explicit CollectionTypeface (const FaceLocation& location)
+    // What the typeface is called: the family and style asked for.
+    FileTypeface (const FaceLocation& location, const juce::String& calledName, const juce::String& calledStyle, bool asListed)
+        : listed (asListed)
     {
         if (FT_Init_FreeType (&library) != 0)
             return;
@@ -124,13 +305,16 @@ public:
             face = nullptr;
             return;
         }
-        FT_Select_Charmap (face, FT_ENCODING_UNICODE);
+        // As the framework does, a face without a Unicode map is read through its first map.
+        if (FT_Select_Charmap (face, FT_ENCODING_UNICODE) != 0 && listed && face->num_charmaps > 0)
+            FT_Set_Charmap (face, face->charmaps[0]);
 
         unitsPerHeight = (float) (face->ascender - face->descender);
-        setCharacteristics (location.family, location.style, (float) face->ascender / unitsPerHeight, L' ');
+        kerning = listed && FT_HAS_KERNING (face);
+        setCharacteristics (calledName, calledStyle, (float) face->ascender / unitsPerHeight, L' ');
     }
 
-    ~CollectionTypeface() override
+    ~FileTypeface() override
     {
         if (face != nullptr)
             FT_Done_Face (face);
@@ -150,11 +334,23 @@ public:
         if (glyphIndex == 0)
             return false;
 
-        if (FT_Load_Glyph (face, glyphIndex, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0
+        if (FT_Load_Glyph (face, glyphIndex, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING) != 0
             || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
             return false;
 
-        PathBuilder builder { {}, 1.0f / unitsPerHeight };
+        const auto scale = 1.0f / unitsPerHeight;
+        if (listed)
+        {
+            juce::Path path;
+            if (! pathAsTheFrameworkBuildsIt (face->glyph->outline, scale, path))
+                return false;
+            addGlyph (character, path, (float) face->glyph->metrics.horiAdvance * scale);
+            if (kerning)
+                addKerningPairsOf (character, glyphIndex);
+            return true;
+        }
+
+        PathBuilder builder { {}, scale };
         FT_Outline_Funcs funcs {};
         funcs.move_to = [] (const FT_Vector* to, void* user) { return static_cast<PathBuilder*> (user)->moveTo (to); };
         funcs.line_to = [] (const FT_Vector* to, void* user) { return static_cast<PathBuilder*> (user)->lineTo (to); };
@@ -188,9 +384,53 @@ private:
         }
     };
 
+    void addKerningPairsOf (juce::juce_wchar character, FT_UInt glyphIndex)
+    {
+        if (! characterMapRead)
+        {
+            // The characters of each glyph, in the map's order, and the pairs the face lists.
+            FT_UInt glyph = 0;
+            for (auto code = FT_Get_First_Char (face, &glyph); glyph != 0; code = FT_Get_Next_Char (face, code, &glyph))
+            {
+                characterMap.emplace_back ((juce::juce_wchar) code, glyph);
+                charactersOf[glyph].push_back ((juce::juce_wchar) code);
+            }
+            listedPairs = listedKerningPairs (face);
+            characterMapRead = true;
+        }
+
+        const auto add = [&] (FT_UInt rightGlyph, juce::juce_wchar right) {
+            FT_Vector amount {};
+            if (FT_Get_Kerning (face, glyphIndex, rightGlyph, FT_KERNING_UNSCALED, &amount) == 0 && amount.x != 0)
+                addKerningPair (character, right, (float) amount.x / unitsPerHeight);
+        };
+        if (! listedPairs)
+        {
+            // A table this cannot read: every character of the map is asked for.
+            for (const auto& [code, glyph] : characterMap)
+                add (glyph, code);
+            return;
+        }
+        const auto pairs = listedPairs->find (glyphIndex);
+        if (pairs == listedPairs->end())
+            return;
+        std::set<FT_UInt> asked;
+        for (const auto rightGlyph : pairs->second)
+            if (asked.insert (rightGlyph).second)
+                if (const auto right = charactersOf.find (rightGlyph); right != charactersOf.end())
+                    for (const auto code : right->second)
+                        add (rightGlyph, code);
+    }
+
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     float unitsPerHeight = 0.0f;
+    const bool listed;
+    bool kerning = false;
+    bool characterMapRead = false;
+    std::vector<std::pair<juce::juce_wchar, FT_UInt>> characterMap;
+    std::unordered_map<FT_UInt, std::vector<juce::juce_wchar>> charactersOf;
+    std::optional<std::map<FT_UInt, std::vector<FT_UInt>>> listedPairs;
     std::mutex lock;
 };
 
@@ -198,7 +438,8 @@ private:
 struct TypefaceCache
 {
     std::mutex lock;
-    std::map<std::pair<juce::String, bool>, juce::Typeface::Ptr> typefaces;
+    std::map<std::pair<juce::String, bool>, juce::Typeface::Ptr> collectionTypefaces;
+    std::map<std::pair<juce::String, juce::String>, juce::Typeface::Ptr> listedTypefaces;
 };
 
 TypefaceCache& cache()
@@ -206,11 +447,17 @@ TypefaceCache& cache()
     static TypefaceCache c;
     return c;
 }
+
+juce::Typeface::Ptr validOrNull (FileTypeface* typeface)
+{
+    juce::Typeface::Ptr result (typeface);
+    return typeface->isValid() ? result : nullptr;
+}
 } // namespace
 
 bool CollectionFaces::hasFamily (const juce::String& family)
 {
-    return CollectionIndex::get().hasFamily (family);
+    return FaceIndex::get().collectionHasFamily (family);
 }
 
 juce::Typeface::Ptr CollectionFaces::typefaceFor (const juce::String& family, bool bold)
@@ -218,18 +465,28 @@ juce::Typeface::Ptr CollectionFaces::typefaceFor (const juce::String& family, bo
     auto& c = cache();
     const std::lock_guard<std::mutex> guard (c.lock);
     const auto key = std::make_pair (family, bold);
-    if (const auto it = c.typefaces.find (key); it != c.typefaces.end())
+    if (const auto it = c.collectionTypefaces.find (key); it != c.collectionTypefaces.end())
         return it->second;
 
     juce::Typeface::Ptr result;
-    if (const auto* location = CollectionIndex::get().find (family, bold))
-    {
-        auto typeface = new CollectionTypeface (*location);
-        result = typeface;
-        if (! typeface->isValid())
-            result = nullptr;
-    }
-    c.typefaces[key] = result;
+    if (const auto* location = FaceIndex::get().findInCollection (family, bold))
+        result = validOrNull (new FileTypeface (*location, location->family, location->style, false));
+    c.collectionTypefaces[key] = result;
+    return result;
+}
+
+juce::Typeface::Ptr ListedFaces::typefaceFor (const juce::String& family, const juce::String& style)
+{
+    auto& c = cache();
+    const std::lock_guard<std::mutex> guard (c.lock);
+    const auto key = std::make_pair (family, style);
+    if (const auto it = c.listedTypefaces.find (key); it != c.listedTypefaces.end())
+        return it->second;
+
+    juce::Typeface::Ptr result;
+    if (const auto location = faceAsTheFrameworkFindsIt (family, style))
+        result = validOrNull (new FileTypeface (*location, family, style, true));
+    c.listedTypefaces[key] = result;
     return result;
 }
 } // namespace quillmarsh

@@ -15,4 +15,15 @@ public:
     // The face of that family and style (falling back to its regular face), or null.
     [[nodiscard]] static juce::Typeface::Ptr typefaceFor (const juce::String& family, bool bold);
 };
+
+// Faces JUCE lists itself (single-face files), read with FreeType as JUCE's own typeface reads
+// them: the same face, glyphs, advances and kerning pairs, without its walk of the face's whole
+// character map for every glyph of a face with a kerning table (see FileTypeface).
+class ListedFaces
+{
+public:
+    // The face JUCE would choose for that family and style ("Regular", "Bold", "Italic", "Bold
+    // Italic"), named so; null where it would find none.
+    [[nodiscard]] static juce::Typeface::Ptr typefaceFor (const juce::String& family, const juce::String& style);
+};
 } // namespace quillmarsh

@@ -92,16 +92,19 @@ juce::Font build (const FontOptions& options, const juce::String& face)
     const bool italic = options.style.containsIgnoreCase ("italic") || options.style.containsIgnoreCase ("oblique");
     const int flags = (bold ? juce::Font::bold : 0) | (italic ? juce::Font::italic : 0);
 
-    // Faces JUCE cannot list itself (font collections) are handed over as typefaces.
-    if (! families().listedByJuce (face))
-        if (auto typeface = CollectionFaces::typefaceFor (face, bold))
-        {
-            juce::Font font (typeface);
-            font.setHeight (options.height);
-            if (options.horizontalScale != 1.0f)
-                font.setHorizontalScale (options.horizontalScale);
-            return font;
-        }
+    // Faces JUCE cannot list itself (font collections) are handed over as typefaces, and so are
+    // the faces it lists, read as its own typeface reads them without its walk of the whole
+    // character map for every glyph (ListedFaces).
+    const auto typeface = families().listedByJuce (face) ? ListedFaces::typefaceFor (face, FontOptions::styleName (flags))
+                                                         : CollectionFaces::typefaceFor (face, bold);
+    if (typeface != nullptr)
+    {
+        juce::Font font (typeface);
+        font.setHeight (options.height);
+        if (options.horizontalScale != 1.0f)
+            font.setHorizontalScale (options.horizontalScale);
+        return font;
+    }
 
     juce::Font font (face, options.height, flags);
     if (options.horizontalScale != 1.0f)

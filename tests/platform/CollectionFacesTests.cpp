@@ -1,5 +1,7 @@
 // Faces of font collections (.ttc, .otc): each face the collection files on this system hold is
-// found by its family and weight, and its glyphs come from that face of that file.
+// found by its family and weight, and its glyphs come from that face of that file. Faces JUCE
+// lists itself are read as its own typeface reads them: the same face, glyphs, advances and
+// kerning pairs.
 
 #include "platform/CollectionTypeface.h"
 
@@ -14,6 +16,7 @@ namespace collection_faces_tests
 {
 
 using quillmarsh::CollectionFaces;
+using quillmarsh::ListedFaces;
 
 namespace
 {
@@ -114,6 +117,96 @@ TEST (CollectionFaces, FamiliesNoCollectionHoldsAreNotFound)
     EXPECT_EQ (CollectionFaces::typefaceFor ("Futura", false), nullptr);
     // Families of single-face files are JUCE's to list.
     EXPECT_FALSE (CollectionFaces::hasFamily ("DejaVu Sans"));
+}
+
+namespace
+{
+// Every character of Latin-1 and Latin Extended-A that is drawn, and letters of the other
+// languages' own alphabets in these faces.
+juce::String latinCharacters()
+{
+    juce::String text;
+    for (juce::juce_wchar c = 0x20; c < 0x180; ++c)
+        if (c < 0x7f || c > 0x9f)
+            text += juce::String::charToString (c);
+    return text + juce::String (juce::CharPointer_UTF8 ("\xce\x91\xce\xa9\xd0\x96\xd1\x8f"));
+}
+
+// The typeface drawn into a picture: each character alone, then every pair beside each other.
+juce::Image picture (const juce::Typeface::Ptr& typeface, const juce::String& text)
+{
+    juce::Image image (juce::Image::ARGB, 1400, 60, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::white);
+    juce::Font font (typeface);
+    font.setHeight (24.0f);
+    g.setFont (font);
+    g.drawText (text, image.getBounds(), juce::Justification::centredLeft, false);
+    return image;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST (ListedFaces, EachIsTheFaceJuceReadsWithItsGlyphsAdvancesAndKerning)
+{
+    struct Case
+    {
+        const char* family;
+        int flags;
+    };
+    // DejaVu Sans has a kerning table and no face in the style "Regular" or "Italic" (its regular
+    // face is "Book", its slanted ones "Oblique"); Symbola has no kerning table.
+    const Case cases[] = {
+        { "DejaVu Sans", juce::Font::plain },  { "DejaVu Sans", juce::Font::bold },
+        { "DejaVu Sans", juce::Font::italic }, { "DejaVu Sans", juce::Font::bold | juce::Font::italic },
+        { "DejaVu Sans Mono", juce::Font::plain }, { "DejaVu Serif", juce::Font::bold },
+        { "Symbola", juce::Font::plain },
+    };
+    const auto text = latinCharacters();
+    for (const auto& c : cases)
+    {
+        const juce::Font asked (c.family, 24.0f, c.flags);
+        SCOPED_TRACE ((juce::String (c.family) + " " + asked.getTypefaceStyle()).toStdString());
+        const auto theirs = juce::Typeface::createSystemTypefaceFor (asked);
+        const auto ours = ListedFaces::typefaceFor (c.family, asked.getTypefaceStyle());
+        ASSERT_NE (ours, nullptr);
+        EXPECT_EQ (ours->getName(), theirs->getName());
+        EXPECT_EQ (ours->getStyle(), theirs->getStyle());
+        EXPECT_EQ (ours->getAscent(), theirs->getAscent());
+        EXPECT_EQ (ours->getDescent(), theirs->getDescent());
+
+        // Each character's outline and advance, then each pair's kerning, as JUCE's.
+        int differing = 0;
+        for (int i = 0; i < text.length(); ++i)
+        {
+            const auto left = juce::String::charToString (text[i]);
+            juce::Path outline, juceOutline;
+            ours->getOutlineForGlyph ((int) text[i], outline);
+            theirs->getOutlineForGlyph ((int) text[i], juceOutline);
+            EXPECT_TRUE (outline == juceOutline) << "U+" << juce::String::toHexString ((int) text[i]) << ": " << outline.toString()
+                                                 << "\nJUCE's: " << juceOutline.toString();
+            ASSERT_EQ (ours->getStringWidth (left), theirs->getStringWidth (left)) << "U+" << juce::String::toHexString ((int) text[i]);
+            for (int j = 0; j < text.length(); ++j)
+            {
+                const auto pair = left + juce::String::charToString (text[j]);
+                if (ours->getStringWidth (pair) != theirs->getStringWidth (pair) && ++differing <= 5)
+                    ADD_FAILURE() << "the pair " << pair << " is " << ours->getStringWidth (pair) << " wide, JUCE's "
+                                  << theirs->getStringWidth (pair);
+            }
+        }
+        EXPECT_EQ (differing, 0);
+        EXPECT_TRUE (samePixels (picture (ours, text.substring (0, 60)), picture (theirs, text.substring (0, 60))));
+        EXPECT_TRUE (samePixels (picture (ours, "AVA To Ty Wo Yo LT P. F, r. \"A\" 'Y' f' AW"), picture (theirs, "AVA To Ty Wo Yo LT P. F, r. \"A\" 'Y' f' AW")));
+    }
+    EXPECT_EQ (ListedFaces::typefaceFor ("Futura", "Regular"), nullptr);
 }
 
 } // namespace collection_faces_tests
