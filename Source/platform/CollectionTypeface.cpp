@@ -434,18 +434,27 @@ private:
     std::mutex lock;
 };
 
-// One typeface object per face, shared by every font that uses it.
-struct TypefaceCache
+// One typeface object per face, shared by every font that uses it. The typefaces go when the
+// framework shuts down (the last plug-in instance closed), not at the process's exit after the
+// framework's own objects: its leak checks, run before, counted them as leaked. A later instance
+// fills it again.
+class TypefaceCache final : private juce::DeletedAtShutdown
 {
-    std::mutex lock;
+public:
+    ~TypefaceCache() override { clearSingletonInstance(); }
+
     std::map<std::pair<juce::String, bool>, juce::Typeface::Ptr> collectionTypefaces;
     std::map<std::pair<juce::String, juce::String>, juce::Typeface::Ptr> listedTypefaces;
-};
 
-TypefaceCache& cache()
+    JUCE_DECLARE_SINGLETON (TypefaceCache, false)
+};
+JUCE_IMPLEMENT_SINGLETON (TypefaceCache)
+
+// Held while the cache is read or filled.
+std::mutex& cacheLock()
 {
-    static TypefaceCache c;
-    return c;
+    static std::mutex lock;
+    return lock;
 }
 
 juce::Typeface::Ptr validOrNull (FileTypeface* typeface)
@@ -462,8 +471,8 @@ bool CollectionFaces::hasFamily (const juce::String& family)
 
 juce::Typeface::Ptr CollectionFaces::typefaceFor (const juce::String& family, bool bold)
 {
-    auto& c = cache();
-    const std::lock_guard<std::mutex> guard (c.lock);
+    const std::lock_guard<std::mutex> guard (cacheLock());
+    auto& c = *TypefaceCache::getInstance();
     const auto key = std::make_pair (family, bold);
     if (const auto it = c.collectionTypefaces.find (key); it != c.collectionTypefaces.end())
         return it->second;
@@ -477,8 +486,8 @@ juce::Typeface::Ptr CollectionFaces::typefaceFor (const juce::String& family, bo
 
 juce::Typeface::Ptr ListedFaces::typefaceFor (const juce::String& family, const juce::String& style)
 {
-    auto& c = cache();
-    const std::lock_guard<std::mutex> guard (c.lock);
+    const std::lock_guard<std::mutex> guard (cacheLock());
+    auto& c = *TypefaceCache::getInstance();
     const auto key = std::make_pair (family, style);
     if (const auto it = c.listedTypefaces.find (key); it != c.listedTypefaces.end())
         return it->second;
