@@ -191,9 +191,15 @@ protected:
         ASSERT_FALSE (jalvPath.empty()) << "jalv.gtk3 is missing: install the Debian package jalv";
         ASSERT_TRUE (jack.error().isEmpty()) << jack.error();
 
-        // -d: every message between the plug-in and its editor goes to standard output.
-        jalv = std::make_unique<SpawnedProcess> (SpawnedProcess::Spec {
-            { jalvPath, "-d", QUILLMARSH_LV2_URI }, jack.clientEnvironment(), output, folder.getChildFile ("jalv-err.txt") });
+        // -d: every message between the plug-in and its editor goes to standard output. Unbuffered:
+        // into a file jalv writes its messages from the plug-in only once 4 KB of them are waiting
+        // (those to the plug-in it writes at once), so whether the message a click brought was
+        // there to read hung on how much had come before it, and on a busy machine it stayed in
+        // jalv's buffer through the whole wait.
+        jalv = std::make_unique<SpawnedProcess> (SpawnedProcess::Spec { { JackServer::program ("stdbuf"), "-o0", jalvPath, "-d", QUILLMARSH_LV2_URI },
+                                                                        jack.clientEnvironment(),
+                                                                        output,
+                                                                        folder.getChildFile ("jalv-err.txt") });
         ASSERT_TRUE (jalv->started()) << jalv->startError();
 
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) windowWaitMs;
