@@ -38,6 +38,7 @@ function(quillmarsh_precompile_framework target)
     set_source_files_properties("${PROJECT_SOURCE_DIR}/Source/platform/X11QueueWake.cpp"
         "${PROJECT_SOURCE_DIR}/Source/platform/X11PressTimes.cpp"
         "${PROJECT_SOURCE_DIR}/Source/platform/X11Focus.cpp"
+        "${PROJECT_SOURCE_DIR}/Source/platform/X11PressWatch.cpp"
         TARGET_DIRECTORY ${target}
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()

@@ -239,6 +239,8 @@ set(QUILLMARSH_PLATFORM_SOURCES
     Source/platform/X11Focus.h
     Source/platform/X11PressTimes.cpp
     Source/platform/X11PressTimes.h
+    Source/platform/X11PressWatch.cpp
+    Source/platform/X11PressWatch.h
     Source/platform/X11QueueWake.cpp
     Source/platform/X11QueueWake.h
 )

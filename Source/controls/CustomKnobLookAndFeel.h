@@ -5,7 +5,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 // The look every editor knob owns: it paints the metered knob face, and in the dark knob
 // style any slider that paints through the framework.
@@ -79,6 +82,11 @@ private:
     void closeValueEditor();
     // Into the box just opened by a double-click: the keys typed since that reached the window first.
     void typeKeysPressedSinceTheClick();
+    // Into the open box: the keys noted since the press stamped, but for those of a later click.
+    void typeKeysPressedSince (std::uint32_t stamp);
+    // Whether a key so stamped came after a click that had not reached the editor yet (the window
+    // manager holds clicks back, not keys): the box that click opens is the key's, not this one.
+    [[nodiscard]] bool keyIsForALaterClick (std::uint32_t stamp) const;
 
     // Return and Escape act on the box as it is when pressed: the framework's own calls for them
     // are posted and would come after keys typed next, into a box meant to be closed.
@@ -86,6 +94,26 @@ private:
     {
     public:
         std::function<void()> onReturnPressed, onEscapePressed;
+        // Offered each key first: true when it was kept for another box.
+        std::function<bool (const juce::KeyPress&)> onKeyOffered;
+        std::function<void()> onClickedInside;
+
+        // Types a key with no question whose it is.
+        bool type (const juce::KeyPress& key) { return juce::TextEditor::keyPressed (key); }
+
+        bool keyPressed (const juce::KeyPress& key) override
+        {
+            if (onKeyOffered && onKeyOffered (key))
+                return true;
+            return juce::TextEditor::keyPressed (key);
+        }
+
+        void mouseUp (const juce::MouseEvent& e) override
+        {
+            juce::TextEditor::mouseUp (e);
+            if (onClickedInside)
+                onClickedInside();
+        }
 
     private:
         void returnPressed() override
@@ -105,6 +133,8 @@ private:
     // Declared after the box: it stops asking before the box goes.
     TypingFocus valueTyping;
     bool editing = false;
+    // The server's stamp of the press that opened the box (a double-click's second press).
+    std::optional<std::uint32_t> openedAt;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobWithMeter)
 };

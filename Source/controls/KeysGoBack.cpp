@@ -1,67 +1,109 @@
 #include "controls/KeysGoBack.h"
 
 #include "platform/X11Focus.h"
+#include "platform/X11PressTimes.h"
+#include "platform/X11PressWatch.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace
 {
-// A window manager that saw the keys leave the closing window may hand them later, on a busy
-// machine much later, and more than once, to no program or to the host's window around the
-// editor: for a while they are taken back each time, until they go to another window (the
-// person's click elsewhere). One for the program (message thread only).
-class HeldForAMoment : private juce::Timer, public juce::DeletedAtShutdown
+// The window manager, once the closing window goes, hands the keys to the window it names active
+// next, on a busy machine much later: that is the host's window around the editor, or none,
+// where the keys would reach no program. The keys are taken back from there until the manager
+// has named its next active window, and never once the person presses anywhere, whichever
+// window gets the press. Everything here is told by events; one for the program (message thread only).
+class HeldForAMoment : public juce::DeletedAtShutdown,
+                       private juce::FocusChangeListener,
+                       private quillmarsh::X11PressWatch::Listener
 {
 public:
-    ~HeldForAMoment() override { clearSingletonInstance(); }
-
-    void hold (juce::Component& target)
+    ~HeldForAMoment() override
     {
+        end();
+        clearSingletonInstance();
+    }
+
+    void hold (juce::Component& target, unsigned long closingWindow)
+    {
+        end();
+        // Without a window manager that names its active window nothing hands the keys on later.
+        const auto active = quillmarsh::X11PressWatch::activeWindow();
+        if (! active)
+            return;
         held = &target;
-        heldSince = juce::Time::getMillisecondCounter();
-        startTimer (lookEveryMs);
+        activeAtClose = *active;
+        closing = closingWindow;
+        // The press that closed the window, and any before it, are over.
+        pressedUpTo = quillmarsh::X11PressWatch::latestPress();
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+        quillmarsh::X11PressWatch::addListener (this);
     }
 
     // Another window of this program shows: the keys are its own now, not the held target's.
     static void endAny()
     {
         if (auto* instance = getInstanceWithoutCreating())
-        {
-            instance->stopTimer();
-            instance->held = nullptr;
-        }
+            instance->end();
     }
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (HeldForAMoment)
 
 private:
-    void timerCallback() override
+    void end()
+    {
+        held = nullptr;
+        activeAtClose = closing = 0;
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
+        quillmarsh::X11PressWatch::removeListener (this);
+    }
+
+    void pointerPressed (std::uint32_t stamp) override
+    {
+        // The person's own next act: the keys go where it sends them.
+        if (! pressedUpTo || (stamp != *pressedUpTo && quillmarsh::X11PressTimes::notBefore (stamp, *pressedUpTo)))
+            end();
+    }
+
+    void activeWindowChanged() override { look(); }
+
+    void globalFocusChanged (juce::Component*) override { look(); }
+
+    void look()
     {
         auto* target = held.getComponent();
         auto* peer = target != nullptr && target->isShowing() ? target->getPeer() : nullptr;
-        const bool wentToAProgram = peer != nullptr && ! peer->isFocused()
-                                    && ! quillmarsh::keyboardFocusIsNowhereElseThanAround (peer->getNativeHandle());
-        if (peer == nullptr || wentToAProgram || juce::Time::getMillisecondCounter() - heldSince > holdMs)
+        if (peer == nullptr)
         {
-            stopTimer();
-            held = nullptr;
+            end();
             return;
         }
-        if (! peer->isFocused())
+        // Still on the closing window: the manager has not handed them on yet.
+        if (closing != 0 && quillmarsh::keyboardFocusWindow() == closing)
+            return;
+        if (! quillmarsh::keyboardFocusIsNowhereElseThanAround (peer->getNativeHandle()))
+        {
+            end();
+            return;
+        }
+        if (! peer->isFocused() || ! target->hasKeyboardFocus (true))
         {
             // The framework may still name the target as focused, having seen the window get the
             // keys only after they had left again: its own grab would then do nothing.
             peer->grabFocus();
             target->grabKeyboardFocus();
         }
+        // Once the manager has named the window it hands the keys to, it hands them on no more.
+        const auto active = quillmarsh::X11PressWatch::activeWindow();
+        if (! active || (*active != 0 && *active != activeAtClose && *active != closing))
+            end();
     }
 
-    static constexpr int lookEveryMs = 20;
-    // Longer than a busy window manager takes to fall back; a click elsewhere ends it sooner.
-    static constexpr juce::uint32 holdMs = 3000;
     juce::Component::SafePointer<juce::Component> held;
-    juce::uint32 heldSince = 0;
+    unsigned long activeAtClose = 0, closing = 0;
+    std::optional<std::uint32_t> pressedUpTo;
 };
 
 JUCE_IMPLEMENT_SINGLETON (HeldForAMoment)
@@ -191,5 +233,6 @@ void KeysGoBack::giveThemBack()
             other != this && otherWindow != nullptr && otherWindow->isShowing() && other->shownOrder > shownOrder)
             return;
     target->grabKeyboardFocus();
-    HeldForAMoment::getInstance()->hold (*target);
+    auto* closingPeer = window != nullptr ? window->getPeer() : nullptr;
+    HeldForAMoment::getInstance()->hold (*target, closingPeer != nullptr ? (unsigned long) (juce::pointer_sized_uint) closingPeer->getNativeHandle() : 0ul);
 }

@@ -4,6 +4,7 @@
 #include "controls/StrayKeys.h"
 #include "platform/FontPicker.h"
 #include "platform/X11PressTimes.h"
+#include "platform/X11PressWatch.h"
 
 namespace
 {
@@ -72,12 +73,24 @@ void KnobWithMeter::typeKeysPressedSinceTheClick()
     // This callback comes with the double-click's second release, so the press last handled is
     // its second press: keys typed since went to the window while the window manager held the
     // click back, and are this box's, Return and Escape included.
-    const auto pressed = quillmarsh::X11PressTimes::ofLastHandled (quillmarsh::X11PressTimes::Press::button);
-    if (! pressed)
-        return;
-    for (const auto& key : StrayKeys::takePressedSince (*pressed))
-        if (editing)
-            valueEditor.keyPressed (key);
+    if (const auto pressed = quillmarsh::X11PressTimes::ofLastHandled (quillmarsh::X11PressTimes::Press::button))
+        typeKeysPressedSince (*pressed);
+}
+
+void KnobWithMeter::typeKeysPressedSince (std::uint32_t stamp)
+{
+    for (const auto& k : StrayKeys::takePressedSince (stamp))
+    {
+        if (keyIsForALaterClick (k.stamp))
+            StrayKeys::keep (k.key, k.stamp);
+        else if (editing)
+            valueEditor.type (k.key);
+    }
+}
+
+bool KnobWithMeter::keyIsForALaterClick (std::uint32_t stamp) const
+{
+    return openedAt.has_value() && quillmarsh::X11PressWatch::pressNotHereBetween (*openedAt, stamp);
 }
 
 void KnobWithMeter::showValueEditor (TypingFocus::OpenedBy openedBy)
@@ -109,6 +122,19 @@ void KnobWithMeter::showValueEditor (TypingFocus::OpenedBy openedBy)
             closeValueEditor();
     };
     valueTyping.onTakenOver = [this] { closeValueEditor(); };
+    valueEditor.onKeyOffered = [this] (const juce::KeyPress& key) {
+        const auto stamp = quillmarsh::X11PressTimes::ofLastHandled (quillmarsh::X11PressTimes::Press::key);
+        if (! stamp || ! keyIsForALaterClick (*stamp))
+            return false;
+        StrayKeys::keep (key, *stamp);
+        return true;
+    };
+    // A click into the box itself may have come after keys typed behind it, which were kept.
+    valueEditor.onClickedInside = [this] {
+        if (const auto pressed = quillmarsh::X11PressTimes::ofLastHandled (quillmarsh::X11PressTimes::Press::button); editing && pressed)
+            typeKeysPressedSince (*pressed);
+    };
+    openedAt = quillmarsh::X11PressTimes::ofLastHandled (quillmarsh::X11PressTimes::Press::button);
 
     valueEditor.setBounds (valueEditorBounds (getWidth(), getHeight()));
     valueEditor.setVisible (true);

@@ -4,30 +4,20 @@
 
 namespace
 {
-struct StampedKey
-{
-    juce::KeyPress key;
-    std::uint32_t stamp = 0;
-};
-
 // A few more than a value or a name typed at once; older keys can only be from before the click.
 constexpr std::size_t keysKept = 64;
 
 // The keys noted in this program, oldest first (message thread only).
-std::deque<StampedKey>& noted()
+std::deque<StrayKeys::Stamped>& noted()
 {
-    static std::deque<StampedKey> keys;
+    static std::deque<StrayKeys::Stamped> keys;
     return keys;
 }
 
 void note (const juce::KeyPress& key)
 {
-    const auto stamp = quillmarsh::X11PressTimes::ofLastHandled (quillmarsh::X11PressTimes::Press::key);
-    if (! stamp)
-        return;
-    noted().push_back ({ key, *stamp });
-    if (noted().size() > keysKept)
-        noted().pop_front();
+    if (const auto stamp = quillmarsh::X11PressTimes::ofLastHandled (quillmarsh::X11PressTimes::Press::key))
+        StrayKeys::keep (key, *stamp);
 }
 } // namespace
 
@@ -60,7 +50,10 @@ void StrayKeys::listenAtItsWindow()
         top->addKeyListener (this);
     }
     if (pressTimes == nullptr && inside.getPeer() != nullptr)
+    {
         pressTimes = std::make_unique<quillmarsh::X11PressTimes>();
+        pressWatch = std::make_unique<quillmarsh::X11PressWatch>();
+    }
 }
 
 bool StrayKeys::keysAreInside() const
@@ -85,12 +78,19 @@ void StrayKeys::noteUnused (const juce::KeyPress& key)
         note (key);
 }
 
-std::vector<juce::KeyPress> StrayKeys::takePressedSince (std::uint32_t stamp)
+void StrayKeys::keep (const juce::KeyPress& key, std::uint32_t stamp)
 {
-    std::vector<juce::KeyPress> keys;
+    noted().push_back ({ key, stamp });
+    if (noted().size() > keysKept)
+        noted().pop_front();
+}
+
+std::vector<StrayKeys::Stamped> StrayKeys::takePressedSince (std::uint32_t stamp)
+{
+    std::vector<Stamped> keys;
     for (const auto& k : noted())
         if (quillmarsh::X11PressTimes::notBefore (k.stamp, stamp))
-            keys.push_back (k.key);
+            keys.push_back (k);
     noted().clear();
     return keys;
 }

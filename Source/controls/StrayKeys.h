@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/X11PressTimes.h"
+#include "platform/X11PressWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,8 +24,17 @@ public:
     // A key `inside` (or the part of it with the keys) was offered and did not use.
     void noteUnused (const juce::KeyPress& key);
 
+    struct Stamped
+    {
+        juce::KeyPress key;
+        std::uint32_t stamp = 0;
+    };
+
+    // A key a box was offered that was pressed after a click still on its way (the next box's).
+    static void keep (const juce::KeyPress& key, std::uint32_t stamp);
+
     // Takes out every key noted so far, and gives those pressed at the stamp or later, oldest first.
-    [[nodiscard]] static std::vector<juce::KeyPress> takePressedSince (std::uint32_t stamp);
+    [[nodiscard]] static std::vector<Stamped> takePressedSince (std::uint32_t stamp);
 
 private:
     bool keyPressed (const juce::KeyPress& key, juce::Component* listenedAt) override;
@@ -37,6 +47,7 @@ private:
     juce::Component::SafePointer<juce::Component> window;
     // Made once the window is on the screen: the framework has its display connection then.
     std::unique_ptr<quillmarsh::X11PressTimes> pressTimes;
+    std::unique_ptr<quillmarsh::X11PressWatch> pressWatch;
 
     JUCE_DECLARE_NON_COPYABLE (StrayKeys)
 };

@@ -51,7 +51,21 @@ bool keyboardFocusIsNowhereElseThanAround (void* nativeWindow)
         x.xFree (data);
     return managerWindow != None && focused == managerWindow;
 }
+
+unsigned long keyboardFocusWindow()
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = system != nullptr ? system->getDisplay() : nullptr;
+    if (display == nullptr)
+        return 0;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    ::Window focused = None;
+    int revert = 0;
+    juce::X11Symbols::getInstance()->xGetInputFocus (display, &focused, &revert);
+    return focused == PointerRoot ? 0ul : (unsigned long) focused;
+}
 #else
 bool keyboardFocusIsNowhereElseThanAround (void*) { return false; }
+unsigned long keyboardFocusWindow() { return 0; }
 #endif
 } // namespace quillmarsh

@@ -6,4 +6,7 @@ namespace quillmarsh
 // on the root, on a window of the window manager's own (where it puts the focus when it falls
 // back to none), or on a window that holds the given one (a host's window around its plug-in's).
 [[nodiscard]] bool keyboardFocusIsNowhereElseThanAround (void* nativeWindow);
+
+// The X window with the keyboard focus (0 for none or the pointer's root).
+[[nodiscard]] unsigned long keyboardFocusWindow();
 } // namespace quillmarsh

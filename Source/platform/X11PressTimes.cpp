@@ -9,6 +9,7 @@
  #include <dlfcn.h>
 #endif
 
+#include <algorithm>
 #include <array>
 
 namespace quillmarsh
@@ -175,9 +176,26 @@ std::optional<std::uint32_t> X11PressTimes::ofLastHandled (Press press)
         return std::nullopt;
     return press == Press::key ? lastHandledOf<keyPressType> (display) : lastHandledOf<ButtonPress> (display);
 }
+
+bool X11PressTimes::wasRead (std::uint32_t stamp)
+{
+    auto* display = frameworkDisplay();
+    if (display == nullptr)
+        return false;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto& n = noting();
+    if (n.users == 0 || n.display != display)
+        return false;
+    const auto kept = std::min<std::uint64_t> (n.buttons.noted, stampsKept);
+    for (std::uint64_t i = 0; i < kept; ++i)
+        if (n.buttons.ring[(n.buttons.noted - 1 - i) % stampsKept] == stamp)
+            return true;
+    return false;
+}
 #else
 X11PressTimes::X11PressTimes() = default;
 X11PressTimes::~X11PressTimes() = default;
 std::optional<std::uint32_t> X11PressTimes::ofLastHandled (Press) { return std::nullopt; }
+bool X11PressTimes::wasRead (std::uint32_t) { return false; }
 #endif
 } // namespace quillmarsh

@@ -30,6 +30,10 @@ public:
     // release, after its second press). None without a display, or when it was not noted.
     [[nodiscard]] static std::optional<std::uint32_t> ofLastHandled (Press press);
 
+    // Whether a pointer press with this stamp was read from the framework's display connection:
+    // it came to a window of this program, in its turn among the keys.
+    [[nodiscard]] static bool wasRead (std::uint32_t stamp);
+
     // Whether the press stamped `later` came no earlier than the one stamped `earlier`: the
     // server's clock wraps every 49 days.
     [[nodiscard]] static constexpr bool notBefore (std::uint32_t later, std::uint32_t earlier) noexcept

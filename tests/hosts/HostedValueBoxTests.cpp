@@ -203,6 +203,51 @@ TEST_P (HostedValueBox, KeysTypedAtOnceAfterTheDoubleClickGoIntoTheBoxHoweverLon
     }
 }
 
+// Several boxes in a row while the window manager is stopped, as a busy machine keeps it from
+// running: every click reaches the editor after the keys typed behind it, so the box still open
+// is offered the keys of the next one. Each key goes to the box its double-click opened, a box
+// left without Return sets nothing, and no box stays open.
+TEST_P (HostedValueBox, KeysTypedBehindTheNextDoubleClickGoIntoItsBoxNotTheOneOpenBefore)
+{
+    const auto format = formatArgument (GetParam());
+    const auto folder = freshTestFolder ("hosted-value-box-in-a-row-" + format);
+
+    const DisplayLock turn;
+    const WindowManager manager (folder);
+    ASSERT_TRUE (manager.failure.isEmpty()) << manager.failure;
+    const auto wm = juce::String (manager.processId());
+
+    // Each row is typed with the manager stopped; its last box gets Return and sets its value.
+    const std::vector<std::vector<Entry>> rows { { { holdKnob, "hold", "-5" }, { releaseKnob, "release", "235" } },
+                                                 { { attackKnob, "attack", "25" } },
+                                                 { { thresholdKnob, "threshold", "-20" }, { rangeKnob, "range", "-33" } },
+                                                 { { holdKnob, "hold", "104" }, { releaseKnob, "release", "205" } } };
+    juce::StringArray steps { "--print-only", "--open-editor", "--log-traffic", "--step-settle", "0" };
+    for (const auto& row : rows)
+    {
+        steps.addArray ({ "--stop-process", wm });
+        for (const auto& entry : row)
+            steps.addArray ({ "--double-click", entry.knob, "--type", entry.typed });
+        steps.addArray ({ "--key", "Return", "--continue-process", wm, "--await-value",
+                          juce::String (row.back().id) + "=" + row.back().typed });
+    }
+    const auto run = runTestHost (GetParam(), steps, folder);
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+
+    for (const auto& [id, start] : std::map<juce::String, juce::String> {
+             { "hold", "50" }, { "release", "50" }, { "threshold", "-12" }, { "range", "0" }, { "attack", "1" } })
+    {
+        juce::StringArray wanted;
+        for (const auto& row : rows)
+            if (id == row.back().id)
+                wanted.add (GetParam() == HostedFormat::vst3 ? "begin value=" + juce::String (row.back().typed) + " end"
+                                                             : "value=" + juce::String (row.back().typed));
+        EXPECT_EQ (changesHeard (run, id, start), wanted.joinIntoString (" ")) << id << "\n" << run.summary();
+    }
+    // The last box took its Return: no box is left open over a knob.
+    EXPECT_FALSE (run.errors.contains ("Invalid value")) << run.summary();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedValueBox, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
                           [] (const auto& info) { return formatArgument (info.param).toStdString(); });
 

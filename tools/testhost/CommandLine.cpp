@@ -49,6 +49,8 @@ const std::map<juce::String, InputStep::Kind> bareSteps {
     { "--stop-transport", InputStep::Kind::stopTransport },
     { "--list-windows", InputStep::Kind::listWindows },
     { "--focus-elsewhere", InputStep::Kind::focusElsewhere },
+    { "--focus-host", InputStep::Kind::focusHost },
+    { "--watch-focus", InputStep::Kind::watchFocus },
 };
 
 // Whole-text number parsing: "12abc" or "" is an error, not 12 or 0.
@@ -195,11 +197,12 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             std::vector<int> numbers;
             for (int n = 0; n < parts.size(); ++n)
             {
-                // Positions are pixels on the editor; a wheel's notches may go either way.
+                // Positions are pixels on the editor, or beside it on the host's window around it; a
+                // wheel's notches may go either way.
                 const bool isNotches = shape.withNotches && n == parts.size() - 1;
                 if (const auto number = parseNumber (parts[n]);
                     number && *number == std::floor (*number)
-                    && (isNotches ? std::abs (*number) <= maximumNotches : (*number >= 0 && *number <= maximumPixel)))
+                    && (isNotches ? std::abs (*number) <= maximumNotches : std::abs (*number) <= maximumPixel))
                     numbers.push_back ((int) *number);
             }
             if (parts.size() != shape.numbers || (int) numbers.size() != shape.numbers)
@@ -403,6 +406,8 @@ juce::String usageText()
            "                          the text than at the last wait for it\n"
            "  --focus-elsewhere       a small window of the host's own takes the keyboard focus (through the\n"
            "                          window manager when there is one), as a person working elsewhere\n"
+           "  --focus-host            the host gives the keyboard focus to its own window around the editor\n"
+           "  --watch-focus           print \"focus after <ms> ms: editor|host|elsewhere\" 40 ms and 300 ms on\n"
            "  --stop-process <pid>    --continue-process <pid>  stop a process (a window manager, so that it\n"
            "                          holds the clicks it takes as a busy one does) and let it go on; every\n"
            "                          process stopped goes on when the host ends\n"

@@ -52,6 +52,8 @@ struct InputStep
         grabScreen,   // the whole screen is written to the file named by text
         listWindows,  // prints where each shown top-level window is on the screen
         focusElsewhere, // a window of the host's own, outside the editor, takes the keyboard focus
+        focusHost,      // the host gives the keyboard focus to its own window around the editor
+        watchFocus,     // prints where the keyboard focus is 40 ms and 300 ms later
         awaitValue,     // waits until the parameter text has value, as the host hears it
         awaitLog,       // waits until the plug-in's log holds one more line with text than at the last such wait
         stopProcess,    // stops the process processId (SIGSTOP): a window manager kept busy holds the clicks it handles

@@ -347,12 +347,51 @@ void XInput::awaitFocusLeftElsewhere()
     }
 }
 
+void XInput::watchFocus (juce::Component& editor)
+{
+    auto* d = asDisplay (display);
+    auto* peer = editor.getTopLevelComponent()->getPeer();
+    const auto host = peer != nullptr ? (Window) (juce::pointer_sized_uint) peer->getNativeHandle() : (Window) None;
+    const auto root = DefaultRootWindow (d);
+    const auto where = [&] {
+        Window focused = None;
+        int revert = 0;
+        XGetInputFocus (d, &focused, &revert);
+        if (focused == host)
+            return "host";
+        // The plug-in's own window lies inside the host's.
+        for (auto w = focused; w != None && w != PointerRoot && w != root;)
+        {
+            Window rootReturn = None, parent = None, *children = nullptr;
+            unsigned int count = 0;
+            if (! XQueryTree (d, w, &rootReturn, &parent, &children, &count))
+                break;
+            if (children != nullptr)
+                XFree (children);
+            if (parent == host)
+                return "editor";
+            w = parent;
+        }
+        return "elsewhere";
+    };
+    const auto start = juce::Time::getMillisecondCounter();
+    for (const int at : { 40, 300 })
+    {
+        const auto waited = (int) (juce::Time::getMillisecondCounter() - start);
+        if (waited < at)
+            pumpMessages (at - waited);
+        std::cout << "focus after " << at << " ms: " << where() << "\n";
+    }
+}
+
 void XInput::perform (const InputStep& step, juce::Component* editor)
 {
     using Kind = InputStep::Kind;
     const bool placed = step.kind != Kind::release && step.kind != Kind::type && step.kind != Kind::key
                         && step.kind != Kind::grabScreen && step.kind != Kind::listWindows
                         && step.kind != Kind::focusElsewhere && step.kind != Kind::awaitLog;
+    if ((step.kind == Kind::focusHost || step.kind == Kind::watchFocus) && editor == nullptr)
+        throw std::runtime_error (describe (step).toStdString() + " needs an open editor");
     if (placed && editor == nullptr)
         throw std::runtime_error (describe (step).toStdString() + " needs an open editor");
     const auto at = editor != nullptr ? editor->localPointToGlobal (juce::Point<int> (step.x, step.y)) : juce::Point<int>();
@@ -469,6 +508,19 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
         case Kind::focusElsewhere:
             focusElsewhere();
             break;
+        case Kind::focusHost:
+        {
+            auto* peer = editor->getTopLevelComponent()->getPeer();
+            if (peer == nullptr)
+                throw std::runtime_error ("the host's window is not on the screen");
+            XSetInputFocus (asDisplay (display), (Window) (juce::pointer_sized_uint) peer->getNativeHandle(), RevertToParent, CurrentTime);
+            XSync (asDisplay (display), False);
+            watchFocus (*editor);
+            break;
+        }
+        case Kind::watchFocus:
+            watchFocus (*editor);
+            break;
         case Kind::closeEditor:
         case Kind::reopenEditor:
         // The host's own steps: the test host performs them.
@@ -521,6 +573,8 @@ juce::String describe (const InputStep& step)
         case Kind::grabScreen: return "grab screen " + juce::File (step.text).getFileName();
         case Kind::listWindows: return "windows listed";
         case Kind::focusElsewhere: return "focus elsewhere";
+        case Kind::focusHost: return "focus host";
+        case Kind::watchFocus: return "watch focus";
         case Kind::awaitValue: return "awaited " + step.text + "=" + juce::String (step.value);
         case Kind::awaitLog: return "logged " + step.text;
         case Kind::stopProcess: return "stopped process " + juce::String (step.processId);

@@ -57,6 +57,9 @@ private:
     // Keys typed after a click that followed focusElsewhere wait until the window manager has
     // moved the focus away from that window on the click: until then they are that window's.
     void awaitFocusLeftElsewhere();
+    // Runs the message loop and prints where the keyboard focus is 40 ms and 300 ms after the
+    // call: in the editor's window, in the host's window around it, or elsewhere.
+    void watchFocus (juce::Component& editor);
 
     void* display = nullptr;
     unsigned long elsewhere = 0; // that window, once made
