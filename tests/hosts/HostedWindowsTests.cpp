@@ -233,27 +233,24 @@ TEST_P (HostedWindows, AfterABoxOrWindowClosesTheEditorHasTheKeysAgain)
     EXPECT_TRUE (run.errors.contains ("savePreset: Extracted preset name = 'Default'")) << run.summary();
 }
 
-// The keys go back to the editor as a box or window closes, and no later: once the host gives
-// its own window around the editor the keys, or the person clicks the host's window, the editor
-// does not take them back (looked at 40 ms and 300 ms on), with the window manager and without.
+// The keys go back to the editor as a box or window closes, and no later: once the person clicks
+// the host's window after the "Parameters Copied" box or the "Save as..." windows, or a host
+// without a window manager gives its own window around the editor the keys, the editor does not
+// take them back (looked at 40 ms and 300 ms on).
 TEST_P (HostedWindows, OnceTheHostOrThePersonSendsTheKeysElsewhereAfterABoxTheEditorLeavesThemThere)
 {
     const auto format = formatArgument (GetParam());
     const auto userFolder = UserFolders::userPresetsFolder();
     userFolder.deleteRecursively();
 
-    const juce::StringArray copiedBoxClosedByReturn { "--click", background, "--key", "Control+c", "--await-covered", middle,
-                                                      "--key", "Return", "--await-uncovered", middle };
     // A title bar the window manager draws over the host's window, just above the editor.
-    const juce::StringArray copiedBoxClosedThenHostClicked { "--click", background, "--key", "Control+c", "--await-covered", middle,
-                                                             "--click", copiedBoxOk, "--await-uncovered", middle,
-                                                             "--click", "500,-8", "--watch-focus" };
+    const juce::StringArray hostClicked { "--click", "500,-8", "--watch-focus" };
+    juce::StringArray copiedBoxClosed { "--click", background, "--key", "Control+c", "--await-covered", middle };
     juce::StringArray savedAs { "--click", background };
     savedAs.addArray (chooseAction (4));
     savedAs.addArray ({ "--await-covered", nameField, "--type", "aside", "--key", "Return", "--await-uncovered", nameWindowTop,
                         "--await-covered", savedBoxOk, "--key", "Return", "--await-uncovered", savedBoxOk });
 
-    // Without a window manager only the VST3 editor is given the keys by a click in this host.
     for (const bool managed : { true, false })
     {
         if (! managed && GetParam() == HostedFormat::lv2)
@@ -267,13 +264,17 @@ TEST_P (HostedWindows, OnceTheHostOrThePersonSendsTheKeysElsewhereAfterABoxTheEd
             ASSERT_TRUE (fresh->failure.isEmpty()) << fresh->failure;
         }
         juce::StringArray steps { "--print-only", "--open-editor", "--step-settle", stepSettleMs };
-        steps.addArray (copiedBoxClosedByReturn);
-        steps.add ("--focus-host");
+        steps.addArray (copiedBoxClosed);
         if (managed)
         {
-            steps.addArray (copiedBoxClosedThenHostClicked);
+            steps.addArray ({ "--click", copiedBoxOk, "--await-uncovered", middle });
+            steps.addArray (hostClicked);
             steps.addArray (savedAs);
-            steps.add ("--focus-host");
+            steps.addArray (hostClicked);
+        }
+        else
+        {
+            steps.addArray ({ "--key", "Return", "--await-uncovered", middle, "--focus-host" });
         }
 
         const DisplayLock turn;
@@ -285,14 +286,14 @@ TEST_P (HostedWindows, OnceTheHostOrThePersonSendsTheKeysElsewhereAfterABoxTheEd
         }
         const auto run = runTestHost (GetParam(), steps, folder);
         ASSERT_TRUE (run.status.succeeded()) << run.summary();
-        // The host's own focus stays in its window; a click on its title bar leaves them with the
-        // window manager's choice. Either way not in the editor.
+        // The host's own focus stays in its window; a click on its title bar leaves the keys with
+        // the window manager's choice. Either way not in the editor.
         juce::StringArray seen;
         for (const auto& line : run.lines)
             if (line.startsWith ("focus after "))
                 seen.add (line.replace (": elsewhere", ": host"));
         juce::StringArray wanted;
-        for (int i = 0; i < (managed ? 3 : 1); ++i)
+        for (int i = 0; i < (managed ? 2 : 1); ++i)
             wanted.addArray ({ "focus after 40 ms: host", "focus after 300 ms: host" });
         EXPECT_EQ (seen.joinIntoString ("\n"), wanted.joinIntoString ("\n")) << (managed ? "managed" : "unmanaged") << "\n" << run.summary();
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -347,6 +348,34 @@ void XInput::awaitFocusLeftElsewhere()
     }
 }
 
+void XInput::awaitManagerSettled()
+{
+    auto* d = asDisplay (display);
+    const auto root = DefaultRootWindow (d);
+    const auto activeAtom = XInternAtom (d, "_NET_ACTIVE_WINDOW", False);
+    for (int waited = 0;; waited += coverPollMs)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool named = XGetWindowProperty (d, root, activeAtom, 0, 1, False, XA_WINDOW, &type, &format, &items, &after, &data) == Success
+                           && data != nullptr && items == 1;
+        const auto active = named ? *reinterpret_cast<Window*> (data) : (Window) None;
+        if (data != nullptr)
+            XFree (data);
+        // Without a manager there is nothing to wait for; with one, the window it names is on the screen.
+        if (! named)
+            return;
+        XWindowAttributes attributes {};
+        if (active != None && XGetWindowAttributes (d, active, &attributes) && attributes.map_state == IsViewable)
+            return;
+        if (waited >= coverGiveUpMs)
+            throw std::runtime_error ("the window manager never named a shown window active");
+        pumpMessages (coverPollMs);
+    }
+}
+
 void XInput::watchFocus (juce::Component& editor)
 {
     auto* d = asDisplay (display);
@@ -513,6 +542,7 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
             auto* peer = editor->getTopLevelComponent()->getPeer();
             if (peer == nullptr)
                 throw std::runtime_error ("the host's window is not on the screen");
+            awaitManagerSettled();
             XSetInputFocus (asDisplay (display), (Window) (juce::pointer_sized_uint) peer->getNativeHandle(), RevertToParent, CurrentTime);
             XSync (asDisplay (display), False);
             watchFocus (*editor);

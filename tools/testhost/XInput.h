@@ -60,6 +60,9 @@ private:
     // Runs the message loop and prints where the keyboard focus is 40 ms and 300 ms after the
     // call: in the editor's window, in the host's window around it, or elsewhere.
     void watchFocus (juce::Component& editor);
+    // Waits until a window manager has dealt with a window's going: the window it names active
+    // is one on the screen (a host gives the keys to its window once the manager has settled).
+    void awaitManagerSettled();
 
     void* display = nullptr;
     unsigned long elsewhere = 0; // that window, once made
