@@ -133,6 +133,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             o.logTraffic = true;
             continue;
         }
+        if (option == "--host-lock")
+        {
+            o.hostLock = true;
+            continue;
+        }
         if (const auto bare = bareSteps.find (option); bare != bareSteps.end())
         {
             InputStep step;
@@ -345,6 +350,14 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
                 return fail ("invalid program index: " + value);
             o.program = (int) *index;
         }
+        else if (option == "--host-program")
+        {
+            InputStep step;
+            step.kind = InputStep::Kind::hostProgram;
+            step.text = value;
+            o.steps.push_back (step);
+            o.openEditor = true;
+        }
         else
         {
             return fail ("unknown option " + option);
@@ -397,6 +410,11 @@ juce::String usageText()
            "  --editor-at <x>,<y>     open the editor there in the screen's user area (default near its corner)\n"
            "  --restore-open <file>   the host opens a session that --save-state wrote, with the editor open\n"
            "  --host-write <id>=<value>  the host writes a parameter with the editor open, as automation does\n"
+           "  --host-program <name>   the host chooses a program from its own menu with the editor open\n"
+           "  --host-lock             the host holds a lock of its own around each program change and\n"
+           "                          parameter write, and takes it again in each call the plug-in makes\n"
+           "                          back (as Ardour does): a call back before the host's call returns\n"
+           "                          ends the run with \"host call re-entered\"\n"
            "  --await-file <file>     wait with the editor open until the file exists (a test's other program is done)\n"
            "  --await-value <id>=<value>  wait until the host hears the parameter at that value\n"
            "  --await-log <text>      wait until the plug-in's log (standard error) holds one more line with\n"

@@ -55,7 +55,8 @@ struct InputStep
         awaitValue,     // waits until the parameter text has value, as the host hears it
         awaitLog,       // waits until the plug-in's log holds one more line with text than at the last such wait
         stopProcess,    // stops the process processId (SIGSTOP): a window manager kept busy holds the clicks it handles
-        continueProcess // lets it go on (SIGCONT); the host lets every process it stopped go on when it ends
+        continueProcess, // lets it go on (SIGCONT); the host lets every process it stopped go on when it ends
+        hostProgram     // the host chooses the program named text from its own preset menu
     };
 
     Kind kind = Kind::click;
@@ -105,6 +106,7 @@ struct Options
     static constexpr int defaultStepSettleMs = 400;
     int stepSettleMs = defaultStepSettleMs; // the message loop runs this long after each step
     bool logTraffic = false;      // prints what the host hears of the parameters after each step
+    bool hostLock = false;        // holds a lock of the host's own around its calls into the plug-in, as Ardour does
     juce::File stateText;    // XML text handed to the plug-in as its own saved state after the settings
     juce::File restoreState; // a state block an earlier run saved, restored after the settings, as a host opens a session
     juce::File saveState;    // where the host's state block goes at the end of the run, as a host saves a session

@@ -2,6 +2,7 @@
 // WAV file through it, and prints its parameters, its programs and a state round trip.
 
 #include "CommandLine.h"
+#include "HostLock.h"
 #include "ParameterMap.h"
 #include "PluginLoader.h"
 #include "TrafficLog.h"
@@ -16,6 +17,7 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -238,7 +240,7 @@ void settle (juce::AudioPluginInstance& instance, const Options& options, Transp
     juce::ignoreUnused (renderWithPrecision (instance, silence, {}, options, playHead));
 }
 
-void applySettings (const ParameterLayoutTable& layout, const ParameterMap& map, const Options& options)
+void applySettings (const ParameterLayoutTable& layout, const ParameterMap& map, const Options& options, HostLock* hostLock)
 {
     for (const auto& s : options.settings)
     {
@@ -250,7 +252,7 @@ void applySettings (const ParameterLayoutTable& layout, const ParameterMap& map,
         if (s.value < range.start || s.value > range.end)
             throw Failure { "value " + formatValue (s.value) + " is outside the range of \"" + s.id + "\"" };
 
-        map.setValue (index, s.value);
+        callIntoPlugin (hostLock, "parameter set", [&] { map.setValue (index, s.value); });
     }
 }
 
@@ -602,10 +604,19 @@ int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
     return editor;
 }
 
+// The host's index of the program shown under the name (hosts order an LV2's presets their own way).
+[[nodiscard]] std::optional<int> programNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (int i = 0; i < instance.getNumPrograms(); ++i)
+        if (instance.getProgramName (i) == name)
+            return i;
+    return std::nullopt;
+}
+
 // Opens the plug-in's editor as a host does while another thread keeps processing audio,
 // performs the input steps on it, and closes it again.
 void runEditorSession (juce::AudioPluginInstance& instance, const Options& options, int mainChannels, TransportPlayHead& playHead,
-                       const ParameterLayoutTable& layout, const ParameterMap& map)
+                       const ParameterLayoutTable& layout, const ParameterMap& map, HostLock* hostLock)
 {
     XSetErrorHandler (ignoreXErrors);
     std::unique_ptr<XInput> input;
@@ -730,6 +741,17 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
                 throw;
             }
         }
+        else if (step.kind == InputStep::Kind::hostProgram)
+        {
+            const auto program = programNamed (instance, step.text);
+            if (! program)
+            {
+                editor.reset();
+                stopAudio();
+                throw Failure { "there is no program named " + step.text };
+            }
+            chooseProgram (instance, options.format, *program, hostLock);
+        }
         else if (step.kind == InputStep::Kind::restoreState || step.kind == InputStep::Kind::hostWrite
                  || step.kind == InputStep::Kind::awaitValue)
         {
@@ -745,7 +767,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
                     if (index < 0)
                         throw Failure { "unknown parameter ID \"" + step.text + "\"" };
                     if (step.kind == InputStep::Kind::hostWrite)
-                        map.setValue (index, step.value);
+                        callIntoPlugin (hostLock, "parameter set", [&] { map.setValue (index, step.value); });
                     else
                         awaitValue (map, index, step);
                 }
@@ -860,13 +882,15 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
     if (! map.isValid())
         throw Failure { map.getError() };
 
+    std::unique_ptr<HostLock> hostLock;
+    if (options.hostLock)
+        hostLock = std::make_unique<HostLock> (*instance, options.format == PluginFormatKind::lv2 ? instance->getBypassParameter() : nullptr);
+
     // After prepareToPlay, so every format applies them at the same point: before the first block.
     auto program = options.program;
     if (options.programName.isNotEmpty())
     {
-        for (int i = 0; i < instance->getNumPrograms() && ! program; ++i)
-            if (instance->getProgramName (i) == options.programName)
-                program = i;
+        program = programNamed (*instance, options.programName);
         if (! program)
             throw Failure { "there is no program named " + options.programName };
     }
@@ -877,7 +901,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         std::unique_ptr<TrafficLog> traffic;
         if (options.logTraffic)
             traffic = std::make_unique<TrafficLog> (layout, map);
-        instance->setCurrentProgram (*program);
+        chooseProgram (*instance, options.format, *program, hostLock.get());
 
         // A plug-in may report the program's values to its host from the message loop, as it
         // would in a DAW; let those reports arrive before anything reads the values.
@@ -885,7 +909,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         if (traffic != nullptr)
             traffic->printAndClear ("program");
     }
-    applySettings (layout, map, options);
+    applySettings (layout, map, options, hostLock.get());
     if (options.hostBypass)
     {
         switchHostBypass (*instance, true);
@@ -906,7 +930,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
 
     if (options.openEditor)
     {
-        runEditorSession (*instance, options, mainChannels, playHead, layout, map);
+        runEditorSession (*instance, options, mainChannels, playHead, layout, map, hostLock.get());
         settle (*instance, options, playHead);
     }
     if (options.printOnly)

@@ -483,6 +483,7 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
         case Kind::awaitLog:
         case Kind::stopProcess:
         case Kind::continueProcess:
+        case Kind::hostProgram:
             break;
     }
 }
@@ -525,6 +526,7 @@ juce::String describe (const InputStep& step)
         case Kind::awaitLog: return "logged " + step.text;
         case Kind::stopProcess: return "stopped process " + juce::String (step.processId);
         case Kind::continueProcess: return "process " + juce::String (step.processId) + " goes on";
+        case Kind::hostProgram: return "host chose program " + step.text;
     }
     return {};
 }
