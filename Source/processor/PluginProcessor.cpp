@@ -355,8 +355,9 @@ void PluginProcessor::releaseResources()
     inputLevel = 0.0f;
     outputLevel = 0.0f;
 
+    // Only what tells no one: a host may hold its own locks around this call.
     if (juce::MessageManager::existsAndIsCurrentThread())
-        runMessageThreadWork();
+        runMessageThreadHousekeeping();
 }
 
 void PluginProcessor::resetDSPStateSafely()
@@ -525,7 +526,7 @@ void PluginProcessor::flushAudioThreadLog()
     audioThreadLog.flush();
 }
 
-void PluginProcessor::runMessageThreadWork()
+void PluginProcessor::runMessageThreadHousekeeping()
 {
     audioThreadLog.flush();
     {
@@ -533,6 +534,11 @@ void PluginProcessor::runMessageThreadWork()
         keyFilterMailbox.collectRetired();
     }
     reverbMailbox.collectRetired();
+}
+
+void PluginProcessor::runMessageThreadWork()
+{
+    runMessageThreadHousekeeping();
 
     if (pendingOldBypassClear.exchange (false))
         clearBypassSavedFromHostSwitch();
@@ -548,11 +554,12 @@ void PluginProcessor::runMessageThreadWork()
     if (pendingWindowRefresh.exchange (false))
         refreshWaveformWindow();
 
-    if (pendingHostDisplayUpdate.exchange (false))
-        updateHostDisplay();
-
+    // The program's values first: the display update that follows tells of their program.
     if (pendingProgramReport.exchange (false))
         reportProgramValuesToHost();
+
+    if (pendingHostDisplayUpdate.exchange (false))
+        updateHostDisplay();
 
     if (pendingRestoreCallbacks.exchange (false))
     {

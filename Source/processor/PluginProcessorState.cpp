@@ -93,6 +93,7 @@ juce::ValueTree parametersOf (const juce::ValueTree& state, juce::AudioProcessor
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parametersOf (apvts.copyState(), apvts);
+    writeUnheardProgramValues (state);
     state.setProperty ("autoBufferEnabled", autoBufferEnabled, nullptr);
     state.setProperty ("autoDensityEnabled", autoDensityEnabled, nullptr);
     state.setProperty ("currentBufferSize", currentBufferSize.load(), nullptr);
@@ -156,6 +157,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (const auto kept = quillmarsh::presets::makeStateValuesLegal (restored, apvts); ! kept.isEmpty())
         juce::Logger::writeToLog ("PluginProcessor::setStateInformation - values that are not numbers left as they were: "
                                   + kept.joinIntoString (", "));
+    dropUnheardProgramValues();
     apvts.replaceState (parametersOf (restored, apvts));
 
     autoBufferEnabled = readBool (*xml, "autoBufferEnabled", true);
