@@ -195,6 +195,9 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     setCurrentPresetName (isPresetNameText (restoredName) ? restoredName : juce::String());
 
     noteRestoredBypass (readBool (*xml, ownBypassAttribute, false));
+    // The next block plays the restored session from rest, as an instance restored before it
+    // ran does, whatever the gate did before and whenever the host restores.
+    updateParameters();
     reportEveryValueToHost();
 
     // The editor's theme update touches components: it runs on the message thread only.

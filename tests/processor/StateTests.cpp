@@ -269,6 +269,34 @@ TEST (SavedState, AHostProgramChangeNamesItsProgramInTheSession)
     }
 }
 
+// A session restored while the instance runs plays from the first block after the restore as
+// it plays in an instance that was restored before it ran: the gate comes from rest at the
+// restored range, whatever it did before.
+TEST (SavedState, TheFirstBlockAfterARestorePlaysTheRestoredState)
+{
+    ProcessorHarness saved { 2 };
+    saved.set ("range", -60.0f);
+    saved.set ("threshold", -20.0f);
+    const auto session = saveState (saved.processor());
+
+    // A quiet signal below both thresholds: the gate stays shut at its range.
+    const auto quiet = makeConstant (2, 4800, 0.01f);
+    ProcessorHarness restoredFirst { 2 };
+    restore (restoredFirst.processor(), session);
+    restoredFirst.prepare (48000.0, 512);
+    const auto expected = restoredFirst.render (quiet);
+
+    ProcessorHarness running { 2 };
+    running.prepare (48000.0, 512);
+    juce::ignoreUnused (running.render (quiet));
+    restore (running.processor(), session);
+    const auto played = running.render (quiet);
+
+    for (size_t ch = 0; ch < expected.size(); ++ch)
+        for (size_t i = 0; i < expected[ch].size(); ++i)
+            ASSERT_NEAR (played[ch][i], expected[ch][i], 1.0e-6f) << "channel " << ch << ", sample " << i;
+}
+
 TEST (SavedState, RefusedBlocksChangeNothing)
 {
     PluginProcessor p;
