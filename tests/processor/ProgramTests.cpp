@@ -100,12 +100,15 @@ TEST (HostPrograms, LoadWritesParametersThroughTheHostPathOnceTheCallHasReturned
     // The gate starts from rest at the program's range level.
     EXPECT_NEAR (p.currentGain.load(), std::pow (10.0f, -30.0f / 20.0f), 1.0e-6f);
 
-    // A session the host restores before it has heard of a program keeps what it restored.
-    ProcessorHarness restored { 2 };
+    // A session the host restores, or a value it writes, before it has heard of a program is
+    // what then runs.
+    ProcessorHarness restored { 2 }, written { 2 };
     juce::MemoryBlock before;
     restored.processor().getStateInformation (before);
     restored.processor().setCurrentProgram (index);
     restored.processor().setStateInformation (before.getData(), (int) before.getSize());
+    written.processor().setCurrentProgram (index);
+    written.set ("threshold", -5.0f);
     bool laterCallRan = false;
     juce::MessageManager::callAsync ([&laterCallRan] { laterCallRan = true; });
     ASSERT_TRUE (pumpUntil ([&] { return laterCallRan; }));
@@ -113,6 +116,8 @@ TEST (HostPrograms, LoadWritesParametersThroughTheHostPathOnceTheCallHasReturned
     EXPECT_FLOAT_EQ (restored.get ("threshold"), -12.0f);
     EXPECT_FLOAT_EQ (threshold->convertFrom0to1 (threshold->getValue()), -12.0f);
     EXPECT_FALSE (restored.processor().reverseMode.load());
+    EXPECT_FLOAT_EQ (written.get ("threshold"), -5.0f);
+    EXPECT_FLOAT_EQ (written.get ("range"), -30.0f);
 }
 
 TEST (HostPrograms, ProgramChangesTheSound)
