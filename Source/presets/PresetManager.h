@@ -321,8 +321,9 @@ protected:
     // changed name), every other name takes the file's entry, or goes when it has none.
     void followList (const juce::XmlElement& list, const juce::String& changedName);
 
-    // Keeps a copy of the list file (at most a few) before a save removes entries it had read.
-    void keepCopyBeforeOverwriting (const juce::File& listFile) const;
+    // Keeps a copy of the list file (at most a few) before a save removes entries it had read;
+    // false, with why, when none could be kept.
+    [[nodiscard]] bool keepCopyBeforeOverwriting (const juce::File& listFile, juce::String& why) const;
 
     void setLastProblem (quillmarsh::presets::SaveProblem problem, const juce::String& cause = {});
 
