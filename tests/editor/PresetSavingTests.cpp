@@ -8,6 +8,12 @@
 #include "helpers/DialogResponder.h"
 #include "helpers/LogCapture.h"
 
+#include "presets/NewPresetController.h"
+#include "presets/NewPresetManager.h"
+#include "presets/NewPresetUI.h"
+
+#include <sys/stat.h>
+
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace preset_saving_tests
 {
@@ -144,6 +150,46 @@ TEST_F (PresetSaving, FailedWritesAreReported)
         EXPECT_EQ (alerts.messages[0], "Failed to save preset. Please try again.");
         EXPECT_EQ (e.currentLoadedPresetName, "Anything");
     }
+}
+
+// The second preset panel's save: a damaged user file is kept aside and the save goes on; a file
+// that cannot be read fails the save, and the editor says so and why.
+TEST_F (PresetSaving, SecondPanelSavesPastDamageAndSaysWhenOneFails)
+{
+    auto& e = openEditor();
+    ASSERT_NE (e.newPresetController, nullptr);
+    ASSERT_NE (e.newPresetController->presetUI, nullptr);
+    const auto file = NewPresetManager::defaultLocations().userFile;
+    const auto keptAside = [&file] { return file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "UserPresets.xml.unreadable-*"); };
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+
+    // Damaged: its bytes go aside, whole, and the file holds the preset saved.
+    ASSERT_TRUE (file.replaceWithText ("<PRESETS><PRESET name=\"cut"));
+    e.newPresetController->presetUI->selectedPresetName = "Panel Take";
+    {
+        DialogResponder dialogs;
+        e.savePreset();
+        pumpMessages (100);
+        EXPECT_TRUE (dialogs.titles.isEmpty()) << dialogs.messages.joinIntoString ("\n");
+    }
+    EXPECT_TRUE (file.loadFileAsString().contains ("Panel Take"));
+    ASSERT_EQ (keptAside().size(), 1);
+    EXPECT_EQ (keptAside()[0].loadFileAsString(), "<PRESETS><PRESET name=\"cut");
+
+    // Not read at all (a pipe in its place): the save fails, and the box names the file.
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0);
+    e.newPresetController->presetUI->selectedPresetName = "Panel Take";
+    {
+        DialogResponder dialogs;
+        e.savePreset();
+        ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }));
+        EXPECT_EQ (dialogs.titles[0], "Save Failed");
+        EXPECT_TRUE (dialogs.messages[0].startsWith ("Failed to save preset 'Panel Take':") && dialogs.messages[0].contains (file.getFullPathName()))
+            << dialogs.messages[0];
+    }
+    EXPECT_EQ (keptAside().size(), 1);
+    ASSERT_TRUE (file.deleteFile());
 }
 
 TEST_F (PresetSaving, SaveAsNamesTheOutcome)
