@@ -97,7 +97,8 @@ juce::String partDeletionText (const juce::String& name, quillmarsh::presets::Sa
     juce::StringArray paths;
     for (const auto& file : removed)
         paths.add (file.getFullPathName());
-    auto text = "Preset '" + name + "' was deleted from " + paths.joinIntoString (", ") + ".\n\nIt may still be stored elsewhere: ";
+    auto text = "Preset '" + name + "' was deleted from " + paths.joinIntoString (", ")
+                + ".\n\nThe delete stopped there, so another file may still store the preset: ";
     if (problem == quillmarsh::presets::SaveProblem::busy)
         text << "another program is saving presets at this moment.";
     else

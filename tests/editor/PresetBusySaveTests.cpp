@@ -297,7 +297,7 @@ TEST_F (PresetBusySave, AFailedDeleteSaysWhatItDeletedAndWhy)
         EXPECT_GT (left, 0);
         pumpMessages (100);
         if (c.failedOpen > 1)
-            writePng (renderComponent (*e.activeDialog, 2.0f), "preset-workflow/delete-failed-after-deleting-one-file.png");
+            writePng (renderComponent (*e.activeDialog, 2.0f), "preset-workflow/delete-stopped-after-deleting-one-file.png");
         e.activeDialog->press (ModernMessageDialog::ButtonKind::close);
         for (const auto& folder : c.folders)
             if (folder.isNotEmpty())
