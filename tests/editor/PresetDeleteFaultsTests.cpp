@@ -387,6 +387,10 @@ TEST (PresetDeleteFaults, UnreadableFilesOnlyStopTheDeletesTheyMayConcern)
         { "a file of a name the preset's files may have after the removal",
           { { "Kit/Drum.qmp", "Drum", true }, { "Pads/Drum_2.qmp", "Drum", false } }, "", "Preset File Deleted",
           { "Preset 'Drum' was deleted from ", "Kit/Drum.qmp", "Pads/Drum_2.qmp" }, { "Pads/Drum_2.qmp" } },
+        { "the preset in a folder inside a category folder, beside a file of another preset",
+          { { "Kit/Deep/Drum.qmp", "Drum", true }, { "Kit/Deep/Other.qmp", "Other", false } }, "", "deleted", {}, { "Kit/Deep/Other.qmp" } },
+        { "a folder inside a category folder that cannot be listed after the removal", { { "Kit/Drum.qmp", "Drum", true } }, "Kit/Deep",
+          "Preset File Deleted", { "Preset 'Drum' was deleted from ", "Kit/Drum.qmp", "Kit/Deep" }, {} },
         { "a file whose name tells nothing, before any removal", { { "Drum.qmp", "Drum", true }, { "old drum.qmp", "Other", false } },
           "", "Delete Failed", { "Failed to delete preset 'Drum'", "old drum.qmp" }, { "Drum.qmp", "old drum.qmp" } },
     };
