@@ -1,7 +1,9 @@
 // Reading user preset files back for loading, saving under a chosen name whatever the state
 // carries, and a preset list file that could not be read surviving the next save.
 
+#include "helpers/FailedCheckShim.h"
 #include "helpers/LogCapture.h"
+#include "helpers/SharedHomeChildren.h"
 #include "helpers/SmallDisk.h"
 #include "helpers/TemporaryHome.h"
 
@@ -507,6 +509,54 @@ TEST_F (PresetFileSafety, ADeleteThatCannotKeepACopyWritesNothingAndSaysWhy)
     writeBytes (listFile, bytesOf (text));
     disk.fill (5 * 4096);
     oneCase ("the disk is full", [] { return std::function<void()> ([] {}); }, AtomicFile::diskFullReason);
+}
+
+namespace
+{
+// The list with a second "Dup" entry that no host shows, for a host whose looks fail.
+const char* const listWithAHiddenEntry = "<PRESETS><PRESET name=\"Dup\"><PRESET threshold=\"-1\" category=\"User\"/></PRESET>"
+                                         "<PRESET name=\"Dup\"><PRESET threshold=\"-2\" category=\"User\"/></PRESET></PRESETS>";
+const juce::Time copyTime (2001, 0, 2, 3, 4, 5);
+} // namespace
+
+// A host whose look at the copy's name fails (EIO, ENOMEM): that name may be taken, so no copy is
+// made there, and the delete writes nothing and says why.
+TEST_F (PresetFileSafety, ADeleteWhoseLookAtTheCopysNameFailsWritesNothing)
+{
+    const auto listFile = listFolder().getChildFile ("presets.xml");
+    for (const int error : { EIO, ENOMEM })
+    {
+        SCOPED_TRACE (std::strerror (error));
+        TemporaryHome::wipe();
+        writeBytes (listFile, bytesOf (listWithAHiddenEntry));
+        const auto output = childrenWithFailingChecks ("PresetFileSafetyChild.DeletesWhileTheCopysLookFails", { juce::String (error) })
+                                ->finish()
+                                .joinIntoString ("\n");
+        EXPECT_TRUE (output.contains ("deleted: no") && output.contains ("cause: ") && output.contains (std::strerror (error))) << output;
+        EXPECT_EQ (listFile.loadFileAsString(), juce::String (listWithAHiddenEntry));
+    }
+}
+
+// Runs only as a child of the test above, with the looks at the copy's name failing with the error its role names.
+TEST (PresetFileSafetyChild, DeletesWhileTheCopysLookFails)
+{
+    const auto homePath = shared_home::homeOfChild();
+    if (homePath.isEmpty())
+        GTEST_SKIP() << "started by PresetFileSafety.ADeleteWhoseLookAtTheCopysNameFailsWritesNothing";
+    shared_home::useHome (juce::File (homePath));
+    const FailedCheck shim;
+    ASSERT_TRUE (shim.isLoaded()) << "the shim is not loaded";
+
+    const shared_home::SilentLog silent;
+    UnreadableFile::setTimeForTesting (copyTime);
+    TestLibrary library;
+    const auto copyName = UserFolders::presetListFolder().getChildFile ("presets.xml.before-save-" + copyTime.formatted ("%Y%m%d-%H%M%S"));
+    shim.armKinds (copyName.getFullPathName().toRawUTF8(), FailedCheck::statChecks, 1, FailedCheck::everyOne,
+                   shared_home::roleOfChild().getIntValue());
+    const bool deleted = library.deletePreset ("Dup");
+    shim.armKinds (nullptr, 0, 0, 0, 0);
+    UnreadableFile::setTimeForTesting ({});
+    std::cout << "deleted: " << (deleted ? "yes" : "no") << "\ncause: " << library.lastProblemCause() << std::endl;
 }
 
 // ---------------------------------------------------------------------------------------
