@@ -63,10 +63,8 @@ juce::String saveFailureText (const juce::String& name, const juce::String& othe
     return otherwise;
 }
 
-// What a failed delete tells the user: why, and the files it had deleted before it stopped,
-// since the preset may now load from another of its files.
-juce::String deleteFailureText (const juce::String& name, quillmarsh::presets::SaveProblem problem, const juce::String& cause,
-                                const juce::Array<juce::File>& removed)
+// What a failed delete, which removed no file, tells the user: why.
+juce::String deleteFailureText (const juce::String& name, quillmarsh::presets::SaveProblem problem, const juce::String& cause)
 {
     using quillmarsh::presets::SaveProblem;
     auto text = "Failed to delete preset '" + name + "'";
@@ -78,14 +76,6 @@ juce::String deleteFailureText (const juce::String& name, quillmarsh::presets::S
         text << ":\n\n" << cause << ".";
     else
         text << ".";
-
-    if (! removed.isEmpty())
-    {
-        juce::StringArray paths;
-        for (const auto& file : removed)
-            paths.add (file.getFullPathName());
-        text << "\n\nDeleted before it stopped: " << paths.joinIntoString (", ") << ".";
-    }
     return text;
 }
 
@@ -415,7 +405,7 @@ void PluginEditor::deletePreset()
                                          safe->showModernMessageDialog ("Preset File Deleted",
                                                                         partDeletionText (name, files.kind, files.problem, files.removed), {});
                                      else
-                                         safe->showModernMessageDialog ("Delete Failed", deleteFailureText (name, files.kind, files.problem, {}), {});
+                                         safe->showModernMessageDialog ("Delete Failed", deleteFailureText (name, files.kind, files.problem), {});
                                      return;
                                  }
                                  bool deleted = ! files.removed.isEmpty();
@@ -433,7 +423,7 @@ void PluginEditor::deletePreset()
                                  {
                                      log ("Failed to delete preset: " + name);
                                      safe->showModernMessageDialog ("Delete Failed",
-                                                                    deleteFailureText (name, listProblem, library.lastProblemCause(), {}), {});
+                                                                    deleteFailureText (name, listProblem, library.lastProblemCause()), {});
                                      return;
                                  }
 
