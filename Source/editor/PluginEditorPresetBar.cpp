@@ -241,6 +241,9 @@ void PluginEditor::initializeNewPresetSystem()
     {
         newPresetController = std::make_unique<NewPresetController> (audioProcessor.apvts);
         newPresetController->onPresetLoaded = [this] (const juce::String& name) { handleNewPresetLoaded (name); };
+        newPresetController->onSaveFailed = [this] (const juce::String& name, const juce::String& why) {
+            showModernMessageDialog ("Save Failed", "Failed to save preset '" + name + "':\n\n" + (why.isNotEmpty() ? why : juce::String ("unknown cause")) + ".", {});
+        };
 
         try
         {
