@@ -160,7 +160,7 @@ void PluginEditor::savePreset()
     try
     {
         auto name = currentLoadedPresetName.trim();
-        if (name.isEmpty() || name.startsWith ("Current:"))
+        if ((name.isEmpty() && ! currentLoadedPresetName.namesNoPreset()) || name.startsWith ("Current:"))
             name = nameFromDropdown (presetDropdown);
         log ("savePreset: Extracted preset name = '" + name + "'");
 
@@ -333,7 +333,8 @@ void PluginEditor::deletePreset()
     // stripped from texts that come from the dropdown's rows.
     auto name = currentLoadedPresetName.trim();
     const bool ownName = name.isNotEmpty() && userNames.contains (name);
-    if (! ownName)
+    // With no preset running, the dropdown's first row names none to take.
+    if (! ownName && ! currentLoadedPresetName.namesNoPreset())
     {
         if (name.isEmpty() || name.startsWith ("Current:"))
             name = nameFromDropdown (presetDropdown);
@@ -416,7 +417,9 @@ void PluginEditor::deletePreset()
                                      return;
                                  }
 
-                                 safe->nameWhatRuns ("Default");
+                                 // The deleted preset's values run until "Default" is loaded, and
+                                 // an undo step kept from them names no preset.
+                                 safe->nameNoPresetRuns();
                                  safe->setupPresetDropdown();
                                  safe->loadDefaultPreset();
                                  log ("Preset deletion completed: " + name);
