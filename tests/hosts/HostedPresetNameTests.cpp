@@ -7,6 +7,7 @@
 #include "hosts/TestHostRun.h"
 #include "helpers/BuildPaths.h"
 #include "helpers/DisplayLock.h"
+#include "hosts/WindowManager.h"
 
 #include "editor/EditorLayout.h"
 #include "platform/UserFolders.h"
@@ -386,6 +387,36 @@ TEST_P (HostedPresetName, DeletingAPresetChangedByAnotherProgramSaysItWasNotFoun
         const auto picture = folder.getChildFile (format() + "-delete-after-other-program.png");
         picture.copyFileTo (looksFolder().getChildFile (juce::String (format() + "-delete-") + juce::File::createLegalFileName (c.what).replace (" ", "-") + ".png"));
     }
+}
+
+// Twenty times: the host closes the editor and opens it again, one click on ">", then, while a
+// busy window manager holds the double-click on THRESHOLD, a value typed with Return. Each
+// click steps exactly one preset, on from the one before: the keys typed while the manager
+// held the click went to the window, and ">" had kept them from its click, so Return stepped
+// again about a second later.
+TEST_P (HostedPresetName, OneClickOnNextStepsOnePresetAfterEachReopen)
+{
+    constexpr int reopens = 20;
+    const auto folder = freshTestFolder ("hosted-one-step-" + format());
+    emptyUserFolder();
+
+    const DisplayLock turn;
+    const WindowManager manager (folder);
+    ASSERT_TRUE (manager.failure.isEmpty()) << manager.failure;
+    const auto wm = juce::String (manager.processId());
+
+    juce::StringArray steps { "--print-only", "--open-editor", "--step-settle", "100" };
+    for (int i = 0; i < reopens; ++i)
+        steps.addArray ({ "--close-editor", "--reopen-editor", "--click", item (nextItem), "--await-log", "loadNextPreset: '",
+                          "--stop-process", wm, "--double-click", "188,533", "--type", "-25", "--key", "Return",
+                          "--continue-process", wm, "--await-log", "Knob double-clicked" });
+    const auto run = runTestHost (GetParam(), steps, folder);
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+
+    const auto stepped = presetSteps (run.errors);
+    EXPECT_EQ ((int) stepped.size(), reopens) << "steps: " << juce::String ((int) stepped.size()) << "\n" << run.summary();
+    for (size_t i = 1; i < stepped.size(); ++i)
+        EXPECT_EQ (stepped[i].first, stepped[i - 1].second) << "step " << i << " did not go on from the one before";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPresetName, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
