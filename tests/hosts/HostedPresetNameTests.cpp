@@ -1,8 +1,9 @@
 // The shipped VST3's and LV2's editor in the test host, with real clicks and keys and the
 // host's own parameter writes: each UNDO click brings back one state the user saw, a loaded
 // preset among the host's writes too, with its name, and past the writes of a lane in Play; a reopened editor (and a reopened session) names the
-// preset that runs, and steps and saves from it; deleting a preset that another program has
-// renamed, rewritten or moved away says so and takes its row away.
+// preset that runs, and steps and saves from it, one preset a click on ">" however the keys
+// typed next are held up; deleting a preset that another program has renamed, rewritten or
+// moved away says so and takes its row away.
 
 #include "hosts/TestHostRun.h"
 #include "helpers/BuildPaths.h"
