@@ -211,6 +211,8 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 void PluginEditor::applyModeButtonLook (juce::TextButton& button)
 {
     button.setClickingTogglesState (true);
+    // The keys stay with the editor: a Return typed after a click would toggle the button again.
+    button.setWantsKeyboardFocus (false);
     button.setSize (modeButtonWidth, modeButtonHeight);
     button.setLookAndFeel (&buttonLookAndFeel);
     button.setColour (juce::TextButton::buttonColourId, juce::Colour (modeButtonOff));
@@ -231,6 +233,7 @@ void PluginEditor::setupTopBar()
 
     languageButton.setButtonText (LanguageManager::languageNames[(size_t) languageIndex]);
     languageButton.setLookAndFeel (&buttonLookAndFeel);
+    languageButton.setWantsKeyboardFocus (false);
     languageButton.onClick = [this] { handleLanguageButtonClick(); };
 
     messageDisplayLabel.setColour (juce::Label::textColourId, juce::Colour (messageOrange));

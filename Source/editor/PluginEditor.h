@@ -74,6 +74,8 @@ public:
     {
         juce::ValueTree state;
         juce::String presetName;
+        // The state was no preset's: an undo back to it names none.
+        bool noPreset = false;
         juce::int64 timestamp = 0;
         bool bypassOn = false, reverseOn = false, focusOn = false, freezeOn = false;
         bool faderButtonState = false, faderIsAdvanced = false;
@@ -623,6 +625,8 @@ public:
         [[nodiscard]] juce::String trim() const { return get().trim(); }
         [[nodiscard]] bool isEmpty() const { return get().isEmpty(); }
         [[nodiscard]] bool isNotEmpty() const { return get().isNotEmpty(); }
+        void setNoPreset();
+        [[nodiscard]] bool namesNoPreset() const;
         friend bool operator== (const InstancePresetName& a, const juce::String& b) { return a.get() == b; }
         friend bool operator== (const InstancePresetName& a, const char* b) { return a.get() == b; }
         friend bool operator!= (const InstancePresetName& a, const juce::String& b) { return a.get() != b; }
@@ -636,6 +640,13 @@ public:
     // Names what runs without writing a value (a save under a name, a delete): the state shown
     // goes by the new name from now on, so an undo step kept from it brings the name back too.
     void nameWhatRuns (const juce::String& name);
+    // What runs is no preset's state any more (its preset is gone): the dropdown names none,
+    // and an undo step kept from the state shown names none either.
+    void nameNoPresetRuns();
+    // The name the dropdown's first row shows after "Current: ".
+    [[nodiscard]] juce::String nameShownAsCurrent() const;
+    // Whether the library still lists a preset of that name (factory, user file or list entry).
+    [[nodiscard]] bool libraryListsPreset (const juce::String& name);
     // The dropdown's first row follows a name the instance took while no editor wrote it (a
     // restored session, a host's program change).
     void followInstancePresetName();

@@ -232,6 +232,8 @@ void PluginEditor::setupKnobsAndAttachments()
     aGainModeButton.setClickingTogglesState (false);
     aGainModeButton.setEnabled (true);
     juce::Logger::writeToLog ("A-Gain toggle button initialized");
+    // The keys stay with the editor: a Return typed after a click would switch the mode again.
+    aGainModeButton.setWantsKeyboardFocus (false);
     aGainModeButton.onClick = [this] { handleAGainModeClick(); };
 
     setupKnob (curveKnob, curveLabel, "S-CURVE", -12.0f, 12.0f, 0.01f, {});

@@ -217,6 +217,12 @@ void PluginEditor::setupPresetComponents()
     infoButton.setLookAndFeel (&defaultButtonLook);
     infoButton.onClick = [this] { showPluginInfo(); };
     addAndMakeVisible (infoButton);
+
+    // A click leaves the keys with the editor: a button that took them would click again on a
+    // Return typed next for a box the window manager has not opened yet (">" stepped twice).
+    for (auto* b : { &previousPresetButton, &nextPresetButton, &undoButton, &slotAButton, &slotBButton, &copySlotButton,
+                     &deletePresetButton, &miniButton, &hintButton, &infoButton, &oversamplingButton, &ambienceButton })
+        b->setWantsKeyboardFocus (false);
 }
 
 void PluginEditor::finishPresetNameEdit()

@@ -167,7 +167,7 @@ void PluginEditor::savePreset()
     try
     {
         auto name = currentLoadedPresetName.trim();
-        if (name.isEmpty() || name.startsWith ("Current:"))
+        if ((name.isEmpty() && ! currentLoadedPresetName.namesNoPreset()) || name.startsWith ("Current:"))
             name = nameFromDropdown (presetDropdown);
         log ("savePreset: Extracted preset name = '" + name + "'");
 
@@ -340,7 +340,8 @@ void PluginEditor::deletePreset()
     // stripped from texts that come from the dropdown's rows.
     auto name = currentLoadedPresetName.trim();
     const bool ownName = name.isNotEmpty() && userNames.contains (name);
-    if (! ownName)
+    // With no preset running, the dropdown's first row names none to take.
+    if (! ownName && ! currentLoadedPresetName.namesNoPreset())
     {
         if (name.isEmpty() || name.startsWith ("Current:"))
             name = nameFromDropdown (presetDropdown);
@@ -427,7 +428,9 @@ void PluginEditor::deletePreset()
                                      return;
                                  }
 
-                                 safe->nameWhatRuns ("Default");
+                                 // The deleted preset's values run until "Default" is loaded, and
+                                 // an undo step kept from them names no preset.
+                                 safe->nameNoPresetRuns();
                                  safe->setupPresetDropdown();
                                  safe->loadDefaultPreset();
                                  log ("Preset deletion completed: " + name);

@@ -148,17 +148,46 @@ PluginEditor::InstancePresetName& PluginEditor::InstancePresetName::operator= (c
 
 juce::String PluginEditor::InstancePresetName::get() const { return processor.getCurrentPresetName(); }
 
+void PluginEditor::InstancePresetName::setNoPreset() { processor.setRunsNoPreset(); }
+
+bool PluginEditor::InstancePresetName::namesNoPreset() const { return processor.runsNoPreset(); }
+
 void PluginEditor::nameWhatRuns (const juce::String& name)
 {
     currentLoadedPresetName = name;
     if (seenUndoStateIsShown)
+    {
         seenUndoState.presetName = name;
+        seenUndoState.noPreset = false;
+    }
+}
+
+void PluginEditor::nameNoPresetRuns()
+{
+    currentLoadedPresetName.setNoPreset();
+    if (seenUndoStateIsShown)
+    {
+        seenUndoState.presetName = {};
+        seenUndoState.noPreset = true;
+    }
+}
+
+juce::String PluginEditor::nameShownAsCurrent() const
+{
+    return currentLoadedPresetName.namesNoPreset() ? juce::String() : nameInCurrentRow (currentLoadedPresetName.get());
+}
+
+bool PluginEditor::libraryListsPreset (const juce::String& name)
+{
+    auto& index = presetLibraryIndex;
+    index.refreshIfChanged (PresetManager::getInstance());
+    return index.userFileOf (name) != juce::File() || index.isListEntry (name) || index.rowOf (name.trim()) >= 0;
 }
 
 void PluginEditor::followInstancePresetName()
 {
     const int row = presetDropdown.indexOfItemId (currentRowId);
-    if (row >= 0 && presetDropdown.getItemText (row) != currentRowLeadIn + nameInCurrentRow (currentLoadedPresetName.get()))
+    if (row >= 0 && presetDropdown.getItemText (row) != currentRowLeadIn + nameShownAsCurrent())
         setupPresetDropdown();
 }
 
@@ -167,7 +196,7 @@ void PluginEditor::setupPresetDropdown()
     auto& index = presetLibraryIndex;
     index.refreshIfChanged (PresetManager::getInstance());
 
-    const auto current = nameInCurrentRow (currentLoadedPresetName.get());
+    const auto current = nameShownAsCurrent();
 
     const auto installCallbacks = [this] {
         presetDropdown.onChange = [this] { handlePresetDropdownSelection(); };
@@ -341,14 +370,14 @@ bool PluginEditor::dropVanishedPreset (const juce::String& name, const juce::Str
     }
     // Still listed from a folder the index keeps no file for (below a category folder): there,
     // not vanished.
-    if (index.userFileOf (name) != juce::File() || index.isListEntry (name) || index.rowOf (name.trim()) >= 0)
+    if (libraryListsPreset (name))
         return false;
 
     log ("Preset no longer in the library: " + name);
     // What runs is no preset of the library now: the dropdown names none, and "Save preset"
     // writes no file under the gone name.
     if (currentLoadedPresetName.trim() == name.trim())
-        nameWhatRuns ({});
+        nameNoPresetRuns();
     setupPresetDropdown();
     // Renamed, overwritten by another preset's copy or deleted: all the editor can see is that no file holds it.
     showModernMessageDialog (title,
@@ -556,6 +585,7 @@ PluginEditor::UndoState PluginEditor::captureUndoState (const juce::ValueTree& p
     UndoState snapshot;
     snapshot.state = parameters.isValid() ? parameters.createCopy() : audioProcessor.apvts.copyState();
     snapshot.presetName = currentLoadedPresetName.get();
+    snapshot.noPreset = currentLoadedPresetName.namesNoPreset();
     snapshot.timestamp = juce::Time::currentTimeMillis();
     snapshot.bypassOn = bypassButton.getToggleState();
     snapshot.reverseOn = reverseButton.getToggleState();
@@ -578,6 +608,7 @@ bool PluginEditor::recordUndoState (UndoState snapshot)
     if (! undoHistory.empty() && restoresTheSame (undoHistory.back(), snapshot))
     {
         undoHistory.back().presetName = snapshot.presetName;
+        undoHistory.back().noPreset = snapshot.noPreset;
         return false;
     }
 
@@ -750,8 +781,12 @@ void PluginEditor::undoLastAction()
         }
         followFocusModeWithGateGraph();
 
-        // What runs now goes by the name it had then (none where it had none).
-        currentLoadedPresetName = snapshot.presetName;
+        // What runs now goes by the name it had then (none where it had none, or where that
+        // preset has gone since).
+        if (snapshot.noPreset || (snapshot.presetName.isNotEmpty() && ! libraryListsPreset (snapshot.presetName)))
+            currentLoadedPresetName.setNoPreset();
+        else
+            currentLoadedPresetName = snapshot.presetName;
         audioProcessor.updateParameters();
         audioProcessor.updateHostDisplay();
         setupPresetDropdown();

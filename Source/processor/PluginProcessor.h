@@ -49,6 +49,8 @@ struct SlotExtras
     bool faderIsAdvanced = false;
     // The name of the preset the slot's settings were (empty: none); message thread only.
     juce::String presetName;
+    // The settings were no preset's (the preset they came from had gone).
+    bool noPreset = false;
 };
 
 namespace CommercialOptimization
@@ -216,6 +218,10 @@ public:
     // one names it and steps and saves from it. Any thread but the audio thread.
     void setCurrentPresetName (const juce::String& name);
     [[nodiscard]] juce::String getCurrentPresetName() const;
+    // What runs is no preset's state (the preset it was is gone): no name is shown for it, not
+    // even "Default", which an empty name means for a new instance. A name set later ends it.
+    void setRunsNoPreset();
+    [[nodiscard]] bool runsNoPreset() const;
 
     // Capture the current core values and settings into slot A or B of this instance.
     void saveCurrentStateToSlotA();
@@ -245,6 +251,7 @@ private:
     // Read by the editor and the state calls, which a host may make from any thread.
     mutable juce::CriticalSection currentPresetNameLock;
     mutable juce::String currentPresetName;
+    mutable bool noPresetRuns = false;
     // A program change the host made (on whatever thread, the audio thread too) names its
     // program: the index is left here without a lock and taken up at the next read of the name.
     mutable std::atomic<int> programToName { -1 };

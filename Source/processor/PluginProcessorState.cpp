@@ -117,8 +117,11 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty (ownBypassAttribute, true, nullptr);
 
     // The preset the session runs, for the editor to name; earlier versions ignore it.
+    // An empty name says that no preset runs; none at all, as earlier versions save, is "Default".
     if (const auto name = getCurrentPresetName(); name.isNotEmpty())
         state.setProperty (presetNameAttribute, name, nullptr);
+    else if (runsNoPreset())
+        state.setProperty (presetNameAttribute, juce::String(), nullptr);
 
     destData.reset();
     if (auto xml = state.createXml())
@@ -192,7 +195,10 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // A state without a name (an earlier version's) runs no named preset: the editor says "Default".
     const auto restoredName = xml->getStringAttribute (presetNameAttribute).trim();
-    setCurrentPresetName (isPresetNameText (restoredName) ? restoredName : juce::String());
+    if (xml->hasAttribute (presetNameAttribute) && restoredName.isEmpty())
+        setRunsNoPreset();
+    else
+        setCurrentPresetName (isPresetNameText (restoredName) ? restoredName : juce::String());
 
     noteRestoredBypass (readBool (*xml, ownBypassAttribute, false));
     // The next block plays the restored session from rest, as an instance restored before it

@@ -244,6 +244,33 @@ TEST (SavedState, ThePresetNameTravelsWithTheSessionAndOlderStatesNameNone)
     }
 }
 
+// An instance that runs no preset's values (their preset is gone) names none after a session is
+// saved and opened again, or after an A/B recall; a state saved without any name is "Default".
+TEST (SavedState, AStateNoPresetHoldsStaysUnnamedThroughASessionAndASlot)
+{
+    PluginProcessor saved;
+    saved.setRunsNoPreset();
+    const auto block = saveState (saved);
+    ASSERT_TRUE (xmlOf (block)->hasAttribute ("presetName"));
+
+    PluginProcessor p;
+    p.setCurrentPresetName ("Before");
+    restore (p, block);
+    EXPECT_TRUE (p.runsNoPreset());
+    EXPECT_EQ (p.getCurrentPresetName(), "");
+
+    auto withoutName = xmlOf (block);
+    withoutName->removeAttribute ("presetName");
+    restore (p, blockFor (withoutName->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())));
+    EXPECT_FALSE (p.runsNoPreset());
+
+    p.setRunsNoPreset();
+    p.saveCurrentStateToSlotA();
+    p.setCurrentPresetName ("U1");
+    p.loadStateFromSlotA();
+    EXPECT_TRUE (p.runsNoPreset());
+}
+
 // A host's program change names its program, made on the message thread or on the audio
 // thread, and the session saved after it carries that name; a name set afterwards holds.
 TEST (SavedState, AHostProgramChangeNamesItsProgramInTheSession)
