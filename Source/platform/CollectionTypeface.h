@@ -2,6 +2,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 namespace quillmarsh
 {
 // Faces that live in font collections (.ttc files, such as Debian's Noto Sans CJK), which
@@ -24,6 +28,17 @@ class ListedFaces
 public:
     // The face JUCE would choose for that family and style ("Regular", "Bold", "Italic", "Bold
     // Italic"), named so; null where it would find none.
+    // Where the face cannot be opened (the process is out of file descriptors, the file has gone),
+    // a face already open stands in for it, as the framework's typeface would crash on it.
     [[nodiscard]] static juce::Typeface::Ptr typefaceFor (const juce::String& family, const juce::String& style);
+
+    // The face at that index of the file, read as typefaceFor reads the face it finds; null where
+    // it cannot be read whole (the framework's typeface then draws it).
+    [[nodiscard]] static juce::Typeface::Ptr typefaceOfFile (const juce::File& file, int index, const juce::String& family,
+                                                             const juce::String& style);
 };
+
+// The kerning pairs a face's 'kern' table lists, read within the bounds FreeType reads the table
+// in: each once, as (left glyph << 16 | right glyph), in ascending order.
+[[nodiscard]] std::vector<std::uint32_t> kerningPairsListedIn (const std::uint8_t* table, std::size_t size);
 } // namespace quillmarsh
