@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillmarsh::test::font_tables
 {
@@ -113,5 +114,125 @@ struct Font
         appendU16 (table, 0x0001); // horizontal, format 0
     }
     return table;
+}
+
+// A 'kern' table of one horizontal format-0 subtable listing the pairs (left glyph, right glyph,
+// value), in the order given.
+struct KernPair
+{
+    unsigned left, right;
+    int value;
+};
+
+[[nodiscard]] inline std::string kernTable (const std::vector<KernPair>& pairs)
+{
+    constexpr unsigned subtableHeaderSize = 14, pairSize = 6;
+    std::string table;
+    appendU16 (table, 0);
+    appendU16 (table, 1);
+    appendU16 (table, 0);
+    appendU16 (table, (unsigned) (subtableHeaderSize + pairSize * pairs.size()));
+    appendU16 (table, 0x0001);
+    appendU16 (table, (unsigned) pairs.size());
+    for (int i = 0; i < 3; ++i)
+        appendU16 (table, 0); // the binary search fields, which readers recompute
+    for (const auto& p : pairs)
+    {
+        appendU16 (table, p.left);
+        appendU16 (table, p.right);
+        appendU16 (table, (unsigned) p.value & 0xffff);
+    }
+    return table;
+}
+
+// A small TrueType font: a square glyph for each character given (glyph 1 onwards, after an empty
+// .notdef), 1,000 units to the em, with the 'kern' table given (none when empty).
+[[nodiscard]] inline std::string smallFont (const std::u16string& characters, const std::string& kern)
+{
+    constexpr unsigned unitsPerEm = 1000, advance = 600, side = 500;
+    constexpr int ascender = 800, descender = -200;
+    const auto glyphs = (unsigned) characters.size() + 1;
+    Font font;
+    font.version = 0x00010000;
+
+    auto& head = font.tables["head"];
+    appendU32 (head, 0x00010000);
+    appendU32 (head, 0x00010000);
+    appendU32 (head, 0);          // checksum adjustment
+    appendU32 (head, 0x5F0F3CF5); // magic number
+    appendU16 (head, 0);
+    appendU16 (head, unitsPerEm);
+    for (int i = 0; i < 4; ++i)
+        appendU32 (head, 0); // created, modified
+    for (const auto v : { 0u, 0u, side, side })
+        appendU16 (head, v);
+    for (const auto v : { 0u, 8u, 2u, 0u, 0u }) // style, smallest size, direction, short offsets, format
+        appendU16 (head, v);
+
+    auto& hhea = font.tables["hhea"];
+    appendU32 (hhea, 0x00010000);
+    for (const auto v : { (unsigned) ascender, (unsigned) descender & 0xffff, 0u, advance, 0u, 0u, side, 1u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, glyphs })
+        appendU16 (hhea, v);
+
+    auto& maxp = font.tables["maxp"];
+    appendU32 (maxp, 0x00010000);
+    for (const auto v : { glyphs, 4u, 1u, 0u, 0u, 2u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u })
+        appendU16 (maxp, v);
+
+    auto& hmtx = font.tables["hmtx"];
+    auto& glyf = font.tables["glyf"];
+    auto& loca = font.tables["loca"];
+    for (unsigned g = 0; g < glyphs; ++g)
+    {
+        appendU16 (hmtx, advance);
+        appendU16 (hmtx, 0);
+        appendU16 (loca, (unsigned) glyf.size() / 2);
+        if (g == 0)
+            continue;
+        // One contour: four points on the curve (flag 1), each a 16-bit step from the one before.
+        for (const auto v : { 1u, 0u, 0u, side, side, 3u, 0u })
+            appendU16 (glyf, v);
+        glyf += std::string (4, '\x01');
+        for (const auto v : { 0u, side, 0u, (unsigned) -(int) side & 0xffff, 0u, 0u, side, 0u })
+            appendU16 (glyf, v);
+    }
+    appendU16 (loca, (unsigned) glyf.size() / 2);
+
+    // Format 4 of the Unicode map: one segment per character and the closing one.
+    auto& cmap = font.tables["cmap"];
+    std::vector<std::pair<unsigned, unsigned>> byCode;
+    for (unsigned g = 1; g < glyphs; ++g)
+        byCode.emplace_back ((unsigned) characters[g - 1], g);
+    std::sort (byCode.begin(), byCode.end());
+    const auto segments = (unsigned) byCode.size() + 1;
+    appendU16 (cmap, 0);
+    appendU16 (cmap, 1);
+    appendU16 (cmap, 3);
+    appendU16 (cmap, 1);
+    appendU32 (cmap, 12);
+    appendU16 (cmap, 4);
+    appendU16 (cmap, 16 + 8 * segments);
+    appendU16 (cmap, 0);
+    unsigned power = 1, log2 = 0;
+    while (power * 2 <= segments)
+        power *= 2, ++log2;
+    for (const auto v : { segments * 2, power * 2, log2, segments * 2 - power * 2 })
+        appendU16 (cmap, v);
+    for (const auto& [code, glyph] : byCode)
+        appendU16 (cmap, code);
+    appendU16 (cmap, 0xffff);
+    appendU16 (cmap, 0);
+    for (const auto& [code, glyph] : byCode)
+        appendU16 (cmap, code);
+    appendU16 (cmap, 0xffff);
+    for (const auto& [code, glyph] : byCode)
+        appendU16 (cmap, (glyph - code) & 0xffff);
+    appendU16 (cmap, 1);
+    for (unsigned i = 0; i < segments; ++i)
+        appendU16 (cmap, 0);
+
+    if (! kern.empty())
+        font.tables["kern"] = kern;
+    return writeFont (font);
 }
 } // namespace quillmarsh::test::font_tables
