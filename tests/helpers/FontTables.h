@@ -116,32 +116,42 @@ struct Font
     return table;
 }
 
-// A 'kern' table of one horizontal format-0 subtable listing the pairs (left glyph, right glyph,
-// value), in the order given.
+// A 'kern' subtable of format 0 listing the pairs (left glyph, right glyph, value) in the order
+// given, with its coverage (1: horizontal, values added) and its pair count (that of the pairs
+// when negative).
 struct KernPair
 {
     unsigned left, right;
     int value;
 };
 
-[[nodiscard]] inline std::string kernTable (const std::vector<KernPair>& pairs)
+[[nodiscard]] inline std::string kernSubtable (const std::vector<KernPair>& pairs, unsigned coverage = 0x0001, int count = -1)
 {
     constexpr unsigned subtableHeaderSize = 14, pairSize = 6;
-    std::string table;
-    appendU16 (table, 0);
-    appendU16 (table, 1);
-    appendU16 (table, 0);
-    appendU16 (table, (unsigned) (subtableHeaderSize + pairSize * pairs.size()));
-    appendU16 (table, 0x0001);
-    appendU16 (table, (unsigned) pairs.size());
+    std::string subtable;
+    appendU16 (subtable, 0);
+    appendU16 (subtable, (unsigned) (subtableHeaderSize + pairSize * pairs.size()) & 0xffff);
+    appendU16 (subtable, coverage);
+    appendU16 (subtable, count < 0 ? (unsigned) pairs.size() : (unsigned) count);
     for (int i = 0; i < 3; ++i)
-        appendU16 (table, 0); // the binary search fields, which readers recompute
+        appendU16 (subtable, 0); // the binary search fields, which readers recompute
     for (const auto& p : pairs)
     {
-        appendU16 (table, p.left);
-        appendU16 (table, p.right);
-        appendU16 (table, (unsigned) p.value & 0xffff);
+        appendU16 (subtable, p.left);
+        appendU16 (subtable, p.right);
+        appendU16 (subtable, (unsigned) p.value & 0xffff);
     }
+    return subtable;
+}
+
+// A 'kern' table (version 0) of the subtables, saying it has that many (as many as given when negative).
+[[nodiscard]] inline std::string kernTable (const std::vector<std::string>& subtables, int count = -1)
+{
+    std::string table;
+    appendU16 (table, 0);
+    appendU16 (table, count < 0 ? (unsigned) subtables.size() : (unsigned) count);
+    for (const auto& s : subtables)
+        table += s;
     return table;
 }
 
