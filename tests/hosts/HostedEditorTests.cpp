@@ -258,9 +258,7 @@ TEST (HostedFonts, AKerningTableOfOverlappingSubtablesLeavesTheEditorDrawn)
     ASSERT_TRUE (listedStatus && listedStatus->succeeded()) << listed;
     EXPECT_TRUE (listed.contains (copy.getFullPathName() + ": DejaVu Sans")) << listed;
 
-    const auto picture = juce::File (build_paths::binaryDir()).getChildFile ("looks/hosts/editor-with-hostile-kerning-face.png");
-    picture.getParentDirectory().createDirectory();
-    picture.deleteFile();
+    const auto picture = home.getChildFile ("editor.png");
     const DisplayLock turn;
     const auto [status, said] = run ({ *prlimit, addressSpaceLimit, "--", build_paths::testHost(), "vst3", build_paths::vst3Bundle(),
                                        "--print-only", "--open-editor", "--screenshot", picture.getFullPathName().toStdString() },
@@ -277,6 +275,9 @@ TEST (HostedFonts, AKerningTableOfOverlappingSubtablesLeavesTheEditorDrawn)
         for (int x = 0; x < screen.getWidth(); x += 7)
             colours.insert (screen.getPixelAt (x, y).getARGB());
     EXPECT_GT (colours.size(), 20u);
+    const auto looks = juce::File (build_paths::binaryDir()).getChildFile ("looks/hosts/editor-with-hostile-kerning-face.png");
+    looks.getParentDirectory().createDirectory();
+    picture.copyFileTo (looks);
 }
 
 } // namespace hosted_font_tests
