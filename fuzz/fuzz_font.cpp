@@ -1,6 +1,6 @@
 // A font file in the user's fonts, read as the editor reads a face it draws text with: a 'kern'
-// table in a small face (or, from its first bytes, a whole font file). The pairs the table lists
-// are each listed once, no more than FreeType reads, and include every pair FreeType kerns; a line
+// table in a small face (or, from its first bytes, a whole font file). The pairs the table kerns
+// are each listed once, no more than the table holds, with the values FreeType gives them; a line
 // of text is drawn. The run's memory and time limits catch a reader that grows faster than the file.
 
 #include "FuzzSupport.h"
@@ -30,8 +30,8 @@ bool isWholeFont (const std::string& bytes)
                                  || bytes.compare (0, 4, "true") == 0);
 }
 
-// Every pair of the small face's glyphs FreeType gives a value must be listed.
-void checkFreeTypeKernsOnlyListedPairs (const juce::File& file, const std::vector<std::uint32_t>& listed)
+// Every pair of the small face's glyphs has the value FreeType gives it.
+void checkValuesAreFreeTypes (const juce::File& file, const std::vector<KerningPair>& pairs)
 {
     FT_Library library = nullptr;
     fuzz::check (FT_Init_FreeType (&library) == 0, "FreeType did not start");
@@ -42,9 +42,12 @@ void checkFreeTypeKernsOnlyListedPairs (const juce::File& file, const std::vecto
             for (FT_UInt right = 0; right <= characters.size(); ++right)
             {
                 FT_Vector amount {};
-                if (FT_Get_Kerning (face, left, right, FT_KERNING_UNSCALED, &amount) == 0 && amount.x != 0)
-                    fuzz::check (std::binary_search (listed.begin(), listed.end(), left << 16 | right),
-                                 "FreeType kerns a pair the table was not read to list");
+                fuzz::check (FT_Get_Kerning (face, left, right, FT_KERNING_UNSCALED, &amount) == 0, "FreeType gave no kerning");
+                const auto glyphs = (std::uint32_t) (left << 16 | right);
+                const auto pair = std::lower_bound (pairs.begin(), pairs.end(), glyphs,
+                                                    [] (const KerningPair& p, std::uint32_t g) { return p.glyphs < g; });
+                const auto value = pair != pairs.end() && pair->glyphs == glyphs ? pair->value : 0;
+                fuzz::check (amount.x == value, "a pair's value differs from FreeType's");
             }
         FT_Done_Face (face);
     }
@@ -66,15 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             if (const auto table = font->tables.find ("kern"); table != font->tables.end())
                 kern = table->second;
     }
-    const auto listed = kerningPairsListedIn (reinterpret_cast<const std::uint8_t*> (kern.data()), kern.size());
-    fuzz::check (std::adjacent_find (listed.begin(), listed.end(), std::greater_equal<>()) == listed.end(),
+    const auto pairs = kerningPairsIn (reinterpret_cast<const std::uint8_t*> (kern.data()), kern.size());
+    fuzz::check (std::adjacent_find (pairs.begin(), pairs.end(), [] (const auto& a, const auto& b) { return a.glyphs >= b.glyphs; }) == pairs.end(),
                  "the pairs are not each listed once in order");
-    fuzz::check (listed.size() <= std::min (mostPairs, kern.size() / 6), "more pairs than the table holds");
+    fuzz::check (pairs.size() <= std::min (mostPairs, kern.size() / 6), "more pairs than the table holds");
+    fuzz::check (std::none_of (pairs.begin(), pairs.end(), [] (const auto& p) { return p.value == 0; }), "a pair of value 0");
 
     const auto file = test::TemporaryHome::root().getChildFile ("fuzzed-face.ttf");
     fuzz::writeFile (file, whole ? input : test::font_tables::smallFont (characters, kern));
     if (! whole)
-        checkFreeTypeKernsOnlyListedPairs (file, listed);
+        checkValuesAreFreeTypes (file, pairs);
 
     if (const auto typeface = ListedFaces::typefaceOfFile (file, 0, "Fuzzed", "Regular"))
     {

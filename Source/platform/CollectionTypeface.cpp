@@ -270,8 +270,8 @@ bool pathAsTheFrameworkBuildsIt (const FT_Outline& outline, float scale, juce::P
 // and each glyph read gets the kerning pairs it gives, with every other character of the face on
 // its right. The framework's typeface walks the face's whole character map and asks FreeType for
 // each character's pair to find them, for every glyph it reads (for DejaVu Sans some 6,000
-// characters a glyph); this walks the map once and asks only for the pairs the face's 'kern'
-// table lists where FreeType reads it, so that no other pair can have a value.
+// characters a glyph); this walks the map once and takes the pairs and their values from the
+// face's 'kern' table, read once as FreeType reads it.
 class FileTypeface final : public juce::CustomTypeface
 {
 public:
@@ -302,7 +302,7 @@ public:
                 unitsPerHeight = 0.0f;
                 return;
             }
-            listedPairs = kerningPairsListedIn (table->data(), table->size());
+            kerningPairs = kerningPairsIn (table->data(), table->size());
         }
         setCharacteristics (calledName, calledStyle, (float) face->ascender / unitsPerHeight, L' ');
     }
@@ -393,20 +393,12 @@ private:
         // The table's glyph numbers have 16 bits.
         if (glyphIndex > 0xffff)
             return;
-        for (auto pair = std::lower_bound (listedPairs.begin(), listedPairs.end(), (std::uint32_t) glyphIndex << 16);
-             pair != listedPairs.end() && (*pair >> 16) == glyphIndex; ++pair)
-        {
-            const auto rightGlyph = (FT_UInt) (*pair & 0xffff);
-            const auto right = charactersOf.find (rightGlyph);
-            if (right == charactersOf.end())
-                continue;
-            for (const auto code : right->second)
-            {
-                FT_Vector amount {};
-                if (FT_Get_Kerning (face, glyphIndex, rightGlyph, FT_KERNING_UNSCALED, &amount) == 0 && amount.x != 0)
-                    addKerningPair (character, code, (float) amount.x / unitsPerHeight);
-            }
-        }
+        const auto byLeft = [] (const KerningPair& pair, std::uint32_t left) { return (pair.glyphs >> 16) < left; };
+        for (auto pair = std::lower_bound (kerningPairs.begin(), kerningPairs.end(), (std::uint32_t) glyphIndex, byLeft);
+             pair != kerningPairs.end() && (pair->glyphs >> 16) == glyphIndex; ++pair)
+            if (const auto right = charactersOf.find ((FT_UInt) (pair->glyphs & 0xffff)); right != charactersOf.end())
+                for (const auto code : right->second)
+                    addKerningPair (character, code, (float) pair->value / unitsPerHeight);
     }
 
     FT_Library library = nullptr;
@@ -417,7 +409,7 @@ private:
     bool unopened = false;
     bool characterMapRead = false;
     std::unordered_map<FT_UInt, std::vector<juce::juce_wchar>> charactersOf;
-    std::vector<std::uint32_t> listedPairs;
+    std::vector<KerningPair> kerningPairs;
     std::mutex lock;
 };
 
@@ -509,35 +501,89 @@ juce::Typeface::Ptr ListedFaces::typefaceOfFile (const juce::File& file, int ind
     return validOrNull (new FileTypeface ({ file, index, family, style }, family, style, true));
 }
 
-std::vector<std::uint32_t> kerningPairsListedIn (const std::uint8_t* table, std::size_t size)
+std::vector<KerningPair> kerningPairsIn (const std::uint8_t* table, std::size_t size)
 {
     // FreeType reads at most 32 subtables and stops at the first one of 14 bytes or less; each
     // ends at the table's end at the latest, and only a horizontal one of format 0 has pairs, as
-    // many as fit in it. Overlapping subtables list the same bytes again: each pair counts once.
+    // many as fit in it. A pair's value is that of the first entry of a subtable listing it (in
+    // a subtable whose pairs are in order, the entry its binary search meets), added up over the
+    // subtables, or taken alone from one that overrides the ones before.
     constexpr std::size_t headerSize = 4, subtableHeaderSize = 6, pairsHeaderSize = 8, pairSize = 6;
-    constexpr unsigned readSubtables = 32, horizontal = 1, orientationBits = 3;
-    std::vector<std::uint32_t> pairs;
+    constexpr unsigned readSubtables = 32, horizontal = 1, orientationBits = 3, overrides = 8;
     if (size < headerSize)
-        return pairs;
+        return {};
     const auto u16 = [table] (std::size_t at) { return (unsigned) ((table[at] << 8) | table[at + 1]); };
+    const auto keyAt = [&] (std::size_t at) { return (std::uint32_t) (u16 (at) << 16 | u16 (at + 2)); };
+    const auto valueAt = [&] (std::size_t at) { return (int) (std::int16_t) u16 (at + 4); };
+
+    // Each subtable's own entry for each pair it lists, by pair, then subtable, then position.
+    struct Entry
+    {
+        std::uint32_t glyphs;
+        unsigned subtable;
+        std::size_t position;
+        int value;
+    };
+    std::vector<Entry> entries;
+    std::vector<bool> overriding;
     std::size_t at = headerSize;
     for (unsigned n = 0, count = std::min (u16 (2), readSubtables); n < count && at + subtableHeaderSize <= size; ++n)
     {
         const std::size_t length = u16 (at + 2);
         const auto coverage = u16 (at + 4);
+        overriding.push_back ((coverage & overrides) != 0);
         if (length <= subtableHeaderSize + pairsHeaderSize)
             break;
         const auto end = std::min (at + length, size), first = at + subtableHeaderSize + pairsHeaderSize;
         if ((coverage >> 8) == 0 && (coverage & orientationBits) == horizontal && first <= end)
         {
             const auto listed = std::min<std::size_t> (u16 (at + subtableHeaderSize), (end - first) / pairSize);
-            for (std::size_t i = 0, p = first; i < listed; ++i, p += pairSize)
-                pairs.push_back ((std::uint32_t) (u16 (p) << 16 | u16 (p + 2)));
+            bool ordered = listed > 0;
+            for (std::size_t i = 1; i < listed && ordered; ++i)
+                ordered = keyAt (first + i * pairSize) >= keyAt (first + (i - 1) * pairSize);
+            for (std::size_t i = 0; i < listed; ++i)
+            {
+                const auto glyphs = keyAt (first + i * pairSize);
+                if (! ordered)
+                {
+                    entries.push_back ({ glyphs, n, i, valueAt (first + i * pairSize) });
+                    continue;
+                }
+                if (i > 0 && glyphs == keyAt (first + (i - 1) * pairSize))
+                    continue;
+                // The entry FreeType's binary search meets first.
+                for (std::size_t low = 0, high = listed; low < high;)
+                {
+                    const auto middle = (low + high) / 2;
+                    const auto key = keyAt (first + middle * pairSize);
+                    if (key == glyphs)
+                    {
+                        entries.push_back ({ glyphs, n, i, valueAt (first + middle * pairSize) });
+                        break;
+                    }
+                    if (key < glyphs)
+                        low = middle + 1;
+                    else
+                        high = middle;
+                }
+            }
         }
         at = end;
     }
-    std::sort (pairs.begin(), pairs.end());
-    pairs.erase (std::unique (pairs.begin(), pairs.end()), pairs.end());
+
+    std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) {
+        return std::tie (a.glyphs, a.subtable, a.position) < std::tie (b.glyphs, b.subtable, b.position);
+    });
+    std::vector<KerningPair> pairs;
+    for (std::size_t e = 0; e < entries.size();)
+    {
+        KerningPair pair { entries[e].glyphs, 0 };
+        for (; e < entries.size() && entries[e].glyphs == pair.glyphs; ++e)
+            if (e == 0 || entries[e - 1].glyphs != pair.glyphs || entries[e - 1].subtable != entries[e].subtable)
+                pair.value = overriding[entries[e].subtable] ? entries[e].value : pair.value + entries[e].value;
+        if (pair.value != 0)
+            pairs.push_back (pair);
+    }
     return pairs;
 }
 } // namespace quillmarsh

@@ -38,7 +38,16 @@ public:
                                                              const juce::String& style);
 };
 
-// The kerning pairs a face's 'kern' table lists, read within the bounds FreeType reads the table
-// in: each once, as (left glyph << 16 | right glyph), in ascending order.
-[[nodiscard]] std::vector<std::uint32_t> kerningPairsListedIn (const std::uint8_t* table, std::size_t size);
+// A pair of glyphs a face's 'kern' table kerns, (left glyph << 16 | right glyph), and its value
+// in font units.
+struct KerningPair
+{
+    std::uint32_t glyphs = 0;
+    int value = 0;
+};
+
+// The pairs a face's 'kern' table kerns, with the values FreeType gives them, read within the bounds
+// FreeType reads the table in: each once, in ascending order, none of value 0. Time and memory
+// grow no faster than the table.
+[[nodiscard]] std::vector<KerningPair> kerningPairsIn (const std::uint8_t* table, std::size_t size);
 } // namespace quillmarsh

@@ -243,16 +243,20 @@ TEST (ListedFaces, KerningTablesAreReadAsFarAsFreeTypeReadsThem)
                                                                                  ft::kernSubtable (more, 0x0201), ft::kernSubtable (pairs),
                                                                                  ft::kernSubtable (more, 0x0009) }) },
         { "a count beyond the subtable's length", ft::kernTable ({ ft::kernSubtable (pairs, 0x0001, 0xffff), ft::kernSubtable (more) }) },
-        { "repeated pairs out of order", ft::kernTable ({ ft::kernSubtable ({ pairs[3], pairs[0], pairs[3], pairs[1], pairs[0] }) }) },
+        { "repeated pairs of other values, out of order", ft::kernTable ({ ft::kernSubtable ({ pairs[3], pairs[0], { 4, 5, -10 }, pairs[1], { 1, 2, 40 } }) }) },
+        { "repeated pairs of other values, in order", ft::kernTable ({ ft::kernSubtable ({ { 1, 2, -80 }, { 1, 2, -20 }, { 1, 2, -50 }, { 1, 2, 10 },
+                                                                                         { 1, 4, -70 }, { 2, 1, -80 }, { 2, 1, 60 }, { 3, 5, -60 } }),
+                                                                      ft::kernSubtable ({ { 1, 2, 20 }, { 3, 5, 60 } }) }) },
         { "cut short after two pairs", ft::kernTable ({ ft::kernSubtable (pairs) }).substr (0, 30) },
     };
     const auto text = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (characters.c_str())));
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto listed = quillmarsh::kerningPairsListedIn (reinterpret_cast<const std::uint8_t*> (c.table.data()), c.table.size());
-        EXPECT_TRUE (std::adjacent_find (listed.begin(), listed.end(), std::greater_equal<>()) == listed.end());
-        EXPECT_LE (listed.size(), c.table.size() / 6);
+        const auto read = quillmarsh::kerningPairsIn (reinterpret_cast<const std::uint8_t*> (c.table.data()), c.table.size());
+        EXPECT_TRUE (std::adjacent_find (read.begin(), read.end(), [] (const auto& a, const auto& b) { return a.glyphs >= b.glyphs; })
+                     == read.end());
+        EXPECT_LE (read.size(), c.table.size() / 6);
 
         const auto bytes = ft::smallFont (characters, c.table);
         const auto file = quillmarsh::test::TemporaryHome::root().getChildFile ("small-face.ttf");
