@@ -110,6 +110,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     juce::Logger::writeToLog ("Window Mode: Integrated/Floating (DAW menu bar should be visible)");
 
     undoDebounceTimer = std::make_unique<UndoDebounceTimer> (*this);
+    quillmarsh::makeFrameworkDefaultFaces();
 
     for (const auto& id : listenedParameterIds())
         guarded ([&] { audioProcessor.apvts.addParameterListener (id, this); });
@@ -657,7 +658,10 @@ void PluginEditor::withdrawEverything()
     waveform.reset();
 
     if (juce::MessageManager::existsAndIsCurrentThread())
-        guarded ([] { juce::Typeface::clearTypefaceCache(); });
+        guarded ([] {
+            juce::Typeface::clearTypefaceCache();
+            quillmarsh::makeFrameworkDefaultFaces();
+        });
 
     advancedOnlyCallback = nullptr;
 

@@ -6,6 +6,7 @@
 #include "displays/WaveformComponent.h"
 #include "engine/AmbienceSettings.h"
 #include "engine/KeyFilterDesign.h"
+#include "platform/FontPicker.h"
 
 #include <iostream>
 
@@ -30,6 +31,7 @@ void clearTypefaceCacheQuietly()
     try
     {
         juce::Typeface::clearTypefaceCache();
+        quillmarsh::makeFrameworkDefaultFaces();
     }
     catch (...)
     {
