@@ -15,9 +15,9 @@
 # neither content: ccache may key it on what was read before the edit, and a checksum on what is
 # there after. ccache's own check of that is off (the mtime and ctime sloppiness, which fresh clones
 # and generated headers need), so this script is also ccache's prefix command around the real
-# compile: a compile any of whose inputs (its depfile) changed since this script started fails
-# there, ccache keeps nothing of it, and this script compiles it again without the cache. Nor is a
-# precompiled header given a checksum when an input changed before the checksum was taken.
+# compile: where any input of the compile (its depfile) changed since this script started, ccache
+# keeps nothing of it and compiles it again without the cache. Nor is a precompiled header given a
+# checksum when an input changed before the checksum was taken.
 set -uo pipefail
 
 # The depfile's inputs, each ended by a NUL, read as make reads them: "target: input input \" over
@@ -69,15 +69,23 @@ inputs_changed_since() {
 }
 
 # Run by ccache around the compiler (the launcher below names itself as ccache's prefix command).
+# A compile whose inputs changed loses its output: ccache then stores nothing and runs the compile
+# once more itself, without the cache, through here again (where a note with this launcher's start
+# time, the same in both, tells the two apart).
 if [ -n "${QUILLMARSH_COMPILE_SINCE:-}" ]; then
     since="$QUILLMARSH_COMPILE_SINCE"
     export PATH="$QUILLMARSH_COMPILE_PATH"
     unset QUILLMARSH_COMPILE_SINCE QUILLMARSH_COMPILE_PATH
     "$@" || exit
     outputs_of "$@"
-    if inputs_changed_since "$since" "$depfile"; then
-        echo "cached-compile.sh: an input of $output changed while it was compiled: it is compiled again, without the compiler cache" >&2
-        exit 1
+    note="$output.inputs-changed"
+    noted=""
+    [ ! -f "$note" ] || read -r noted <"$note" || true
+    if [ "$noted" = "$since" ]; then
+        rm -f "$note"
+        echo "cached-compile.sh: an input of $output changed while it was compiled: compiled again, without the compiler cache" >&2
+    elif inputs_changed_since "$since" "$depfile"; then
+        printf '%s\n' "$since" >"$note" && rm -f "$output"
     fi
     exit 0
 fi
@@ -177,22 +185,13 @@ outputs_of "$@"
 export QUILLMARSH_COMPILE_SINCE="$since" QUILLMARSH_COMPILE_PATH="$PATH"
 export CCACHE_PREFIX="${0##*/}${CCACHE_PREFIX:+ $CCACHE_PREFIX}"
 [[ "$0" != */* ]] || PATH="${0%/*}:$PATH"
-# cached_compile COMPILER ARGS...: through the cache, or, where an input changed during the compile
-# (ccache then kept nothing), once more without it.
-cached_compile() {
-    local status=0
-    ccache "$@" || status=$?
-    [ "$status" -ne 0 ] && inputs_changed_since "$since" "$depfile" || return "$status"
-    env -u QUILLMARSH_COMPILE_SINCE -u QUILLMARSH_COMPILE_PATH -u CCACHE_PREFIX PATH="$QUILLMARSH_COMPILE_PATH" "$@"
-}
 
 if [[ "$output" != *.pch && "$output" != *.gch ]]; then
-    cached_compile "$@"
-    exit
+    exec ccache "$@"
 fi
 
 rm -f "$output.sum"
-cached_compile "$@" || exit
+ccache "$@" || exit
 if [ -z "$depfile" ] || [ ! -f "$depfile" ]; then
     exit 0 # no list of inputs: without a checksum ccache hashes the header itself
 fi
