@@ -57,15 +57,19 @@ outputs_of() {
     done
 }
 
-# inputs_changed_since TIME DEPFILE: whether any input the depfile lists was modified, or its
-# inode changed, at or after TIME (seconds since the epoch), or is gone. Without a depfile there is
-# no list to look at.
-inputs_changed_since() {
+# changed_since TIME: whether any file named on standard input (each name ended by a NUL) was
+# modified, or its inode changed, at or after TIME (seconds since the epoch), or is gone.
+changed_since() {
     local changed
-    [ -n "$2" ] && [ -f "$2" ] || return 1
-    changed="$(depfile_inputs "$2" |
-        find -files0-from - -maxdepth 0 \( -newermt "@$1" -o -newerct "@$1" \) -print -quit 2>/dev/null)" || return 0
+    changed="$(find -files0-from - -maxdepth 0 \( -newermt "@$1" -o -newerct "@$1" \) -print -quit 2>/dev/null)" ||
+        return 0
     [ -n "$changed" ]
+}
+# inputs_changed_since TIME DEPFILE: the same for the inputs the depfile lists. Without a depfile
+# there is no list to look at.
+inputs_changed_since() {
+    [ -n "$2" ] && [ -f "$2" ] || return 1
+    depfile_inputs "$2" | changed_since "$1"
 }
 
 # Run by ccache around the compiler (the launcher below names itself as ccache's prefix command).
@@ -209,7 +213,7 @@ depfile_inputs "$depfile" >"$inputs" && {
     done
 } | sha256sum >"$output.sum.part" && summed=yes
 # Looked at once the checksum is taken: an edit before then may be in it and not in the header.
-if inputs_changed_since "$since" "$depfile"; then
+if changed_since "$since" <"$inputs"; then
     rm -f "$output.sum.part"
 elif [ "$summed" = yes ]; then
     mv "$output.sum.part" "$output.sum"
