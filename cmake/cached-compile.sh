@@ -73,23 +73,22 @@ inputs_changed_since() {
 }
 
 # Run by ccache around the compiler (the launcher below names itself as ccache's prefix command).
-# A compile whose inputs changed loses its output: ccache then stores nothing and runs the compile
-# once more itself, without the cache, through here again (where a note with this launcher's start
-# time, the same in both, tells the two apart).
+# A compile whose inputs changed loses its output where ccache would store it (ccache then takes
+# the compiler's standard output into a file of its own): ccache then stores nothing and runs the
+# compile once more itself, without the cache, through here again. Where ccache stores nothing
+# anyway (that second run, a compile it does not cache, ccache disabled), the output stays.
 if [ -n "${QUILLMARSH_COMPILE_SINCE:-}" ]; then
     since="$QUILLMARSH_COMPILE_SINCE"
     export PATH="$QUILLMARSH_COMPILE_PATH"
     unset QUILLMARSH_COMPILE_SINCE QUILLMARSH_COMPILE_PATH
     "$@" || exit
     outputs_of "$@"
-    note="$output.inputs-changed"
-    noted=""
-    [ ! -f "$note" ] || read -r noted <"$note" || true
-    if [ "$noted" = "$since" ]; then
-        rm -f "$note"
-        echo "cached-compile.sh: an input of $output changed while it was compiled: compiled again, without the compiler cache" >&2
-    elif inputs_changed_since "$since" "$depfile"; then
-        printf '%s\n' "$since" >"$note" && rm -f "$output"
+    if inputs_changed_since "$since" "$depfile"; then
+        if [ -f "/proc/$$/fd/1" ] && [[ "$(readlink "/proc/$$/fd/1")" == *stdout* ]]; then
+            rm -f "$output"
+        else
+            echo "cached-compile.sh: an input of $output changed while it was compiled: compiled without the compiler cache" >&2
+        fi
     fi
     exit 0
 fi

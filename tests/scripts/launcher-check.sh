@@ -166,8 +166,12 @@ STANDIN
     write_project "$source" "$sdk"
     commit_all "$source" || return 1
     touch "$base/edit"
-    build "$source" "$source/build" "$sdk" "$stand_in" >/dev/null || { echo "FAILED: $compiler, edited after the $when, did not build"; return 1; }
-    [ ! -e "$base/edit" ] || { echo "FAILED: $compiler, edited after the $when: the header was never made"; return 1; }
+    if ! out="$(build "$source" "$source/build" "$sdk" "$stand_in")"; then
+        echo "FAILED: $compiler, its header edited after the $when, did not build:"
+        printf '%s\n' "$out" | sed 's/^/    /'
+        return 1
+    fi
+    [ ! -e "$base/edit" ] || { echo "FAILED: $compiler, its header edited after the $when: the header was never made"; return 1; }
     out="$(build "$source" "$source/build" "$sdk" "$stand_in")" || out="build failed"
     got+=("$out")
     for value in 5 1; do
