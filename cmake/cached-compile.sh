@@ -13,11 +13,11 @@
 #
 # A file edited while it is compiled (a header saved during the build) gives a result that matches
 # neither content: ccache may key it on what was read before the edit, and a checksum on what is
-# there after. ccache's own check of that is off (the mtime and ctime sloppiness, which fresh clones
-# and generated headers need), so this script is also ccache's prefix command around the real
-# compile: where any input of the compile (its depfile) changed since this script started, ccache
-# keeps nothing of it and compiles it again without the cache. Nor is a precompiled header given a
-# checksum when an input changed before the checksum was taken.
+# there after. ccache's own look at include files' times is off under the include_file_mtime and
+# include_file_ctime sloppiness (set below and by CI), so this script is also ccache's prefix
+# command around the real compile: where any input of the compile (its depfile) changed since
+# this script started, ccache keeps nothing of it and compiles it again without the cache. Nor is
+# a precompiled header given a checksum when an input changed before the checksum was taken.
 set -uo pipefail
 
 # The depfile's inputs, each ended by a NUL, read as make reads them: "target: input input \" over
