@@ -36,7 +36,7 @@ HostLanes::Track* HostLanes::trackFor (int parameterIndex) const
 bool HostLanes::holds (const juce::AudioProcessorParameter& parameter) const
 {
     const auto* track = trackFor (parameter.getParameterIndex());
-    return track != nullptr && (track->writtenOver.load() || track->putBack.load());
+    return track != nullptr && (track->writtenOver.load() || track->putBack.load() || track->movedBlockAfterBlock.load());
 }
 
 void HostLanes::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
@@ -57,6 +57,7 @@ void HostLanes::parameterGestureChanged (int parameterIndex, bool gestureIsStart
     track->hostChanges = 0;
     track->writtenOver = false;
     track->putBack = false;
+    track->movedBlockAfterBlock = false;
 }
 
 void HostLanes::parameterValueChanged (int parameterIndex, float newValue)
@@ -66,10 +67,19 @@ void HostLanes::parameterValueChanged (int parameterIndex, float newValue)
     if (track == nullptr || track->value.exchange (newValue) == newValue || track->ownGestures.load() > 0)
         return;
 
+    const auto now = juce::Time::getMillisecondCounter();
+    const bool first = track->hostChanges++ == 0;
+    if (! first && now - track->hostChangeMs.load() <= laneBlocksWithinMs)
+        track->movedBlockAfterBlock = true;
+    track->hostChangeMs = now;
+
+    // Before any write of the plug-in's own there is nothing to write over or put back.
     const float before = track->beforeOwnWrite.load();
     if (std::isnan (before))
         return;
-    if (track->hostChanges++ == 0 && juce::Time::getMillisecondCounter() - track->ownWriteMs.load() <= writtenOverWithinMs)
+    // Playback comes with the audio (a block's parameter changes, an LV2 run's messages); a
+    // host's single write on the message thread right after the plug-in's own is an edit.
+    if (first && now - track->ownWriteMs.load() <= writtenOverWithinMs && ! juce::MessageManager::existsAndIsCurrentThread())
         track->writtenOver = true;
     track->putBack = std::abs (newValue - before) <= hostLanePutBackTolerance;
 }

@@ -11,9 +11,10 @@ namespace quillmarsh
 // Which parameters the host's automation holds, so that its playback is never taken for a
 // change of the user's. Every value the plug-in writes itself goes inside a change gesture; a
 // value that comes outside one is the host's. The host holds a parameter once it writes over the
-// plug-in's own write at once (a lane in Play, moving or not, or Touch after the release) or puts
-// back the value from before that write (a flat lane): a value typed in the host's window, or
-// the host's writes where the plug-in wrote nothing, hold nothing.
+// plug-in's own write at once (a lane in Play, moving or not, or Touch after the release), puts
+// back the value from before that write (a flat lane), or changes it block after block (a moving
+// lane): a value typed in the host's window, or a few writes apart, hold nothing. The plug-in's
+// own next write of the parameter starts afresh.
 // Values come on whichever thread writes them, the audio thread for automation: atomics only.
 class HostLanes final : private juce::AudioProcessorParameter::Listener
 {
@@ -35,13 +36,17 @@ private:
         // The value before the plug-in's own last write (none before the first), and when it ended.
         std::atomic<float> beforeOwnWrite { std::numeric_limits<float>::quiet_NaN() };
         std::atomic<juce::uint32> ownWriteMs { 0 };
-        // The host's changes since then.
+        // The host's changes since then, and when the last came.
         std::atomic<int> hostChanges { 0 };
-        std::atomic<bool> writtenOver { false }, putBack { false };
+        std::atomic<juce::uint32> hostChangeMs { 0 };
+        std::atomic<bool> writtenOver { false }, putBack { false }, movedBlockAfterBlock { false };
     };
 
     // A lane writes before every block: blocks of the largest sizes hosts use come well within this.
     static constexpr juce::uint32 writtenOverWithinMs = 250;
+    // Two changes this close are two blocks of a moving lane (blocks of up to 2048 samples at
+    // 44.1 kHz); the host's own writes of single values come further apart.
+    static constexpr juce::uint32 laneBlocksWithinMs = 50;
 
     [[nodiscard]] Track* trackFor (int parameterIndex) const;
 

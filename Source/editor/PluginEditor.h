@@ -614,8 +614,9 @@ public:
     // What the host's lanes hold: their playback is no change of the user's, and an undo step
     // that would bring back nothing else is passed.
     quillmarsh::HostLanes hostLanes;
-    // True when the two states differ, and only in parameters the host holds.
-    [[nodiscard]] bool lanesAloneChanged (const juce::ValueTree& live, const juce::ValueTree& other) const;
+    // True when the parameters differ from the state given only where the host holds them (and
+    // differ there), or not at all with orNothing.
+    [[nodiscard]] bool lanesAloneChanged (const juce::ValueTree& other, bool orNothing = false) const;
     // Takes the lanes' moves as shown and arms nothing for them: true when they are all that changed.
     bool followHostLanes();
     // The state when the debounce was last armed: the lanes' moves since then do not arm it again.

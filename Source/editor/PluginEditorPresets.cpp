@@ -677,31 +677,22 @@ bool PluginEditor::followHostPutBack()
     return true;
 }
 
-bool PluginEditor::lanesAloneChanged (const juce::ValueTree& live, const juce::ValueTree& other) const
+bool PluginEditor::lanesAloneChanged (const juce::ValueTree& other, bool orNothing) const
 {
-    if (! live.isValid() || ! other.isValid() || live.getNumProperties() != other.getNumProperties())
+    if (! other.isValid())
         return false;
-    for (int i = 0; i < live.getNumProperties(); ++i)
-        if (const auto name = live.getPropertyName (i); live[name] != other[name])
-            return false;
-
+    // The parameters' own values: the tree takes a change only after its listeners have run.
     bool changed = false;
-    for (const auto& entry : live)
+    for (auto* processorParameter : audioProcessor.getParameters())
     {
-        auto* parameter = audioProcessor.apvts.getParameter (entry.getProperty (parameterIdProperty).toString());
-        if (parameter == nullptr)
-        {
-            if (! entry.isEquivalentTo (other.getChildWithProperty (parameterIdProperty, entry.getProperty (parameterIdProperty))))
-                return false;
-            continue;
-        }
-        if (sameValue (normalisedIn (*parameter, live), normalisedIn (*parameter, other)))
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processorParameter);
+        if (parameter == nullptr || sameValue (parameter->getValue(), normalisedIn (*parameter, other)))
             continue;
         if (! hostLanes.holds (*parameter))
             return false;
         changed = true;
     }
-    return changed;
+    return changed || orNothing;
 }
 
 bool PluginEditor::followHostLanes()
@@ -710,7 +701,10 @@ bool PluginEditor::followHostLanes()
         return false;
 
     auto live = audioProcessor.apvts.copyState();
-    if (lanesAloneChanged (live, seenUndoState.state))
+    // A late report of a move already taken as shown (the knob follows its parameter later)
+    // changes nothing; the switches and modes beside the parameters are compared as they are.
+    const bool shownStill = seenUndoStateIsShown && restoresTheSame (captureUndoState (seenUndoState.state), seenUndoState);
+    if (lanesAloneChanged (seenUndoState.state, shownStill))
     {
         // Only the lanes moved since the state shown: with their values it is still that state,
         // and a change that kept it as a step (a drag the lane wrote over) has left nothing to undo.
@@ -724,7 +718,7 @@ bool PluginEditor::followHostLanes()
         noteStateSeen (captureUndoState (live));
         return true;
     }
-    if (! lanesAloneChanged (live, stateWhenArmed))
+    if (! lanesAloneChanged (stateWhenArmed))
         return false;
     // A change of the user's is under way or settled beside the lanes: their moves do not put
     // its snapshot off, and once it is kept, the state with their values is the state shown.
