@@ -94,7 +94,8 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
       sidePanel (p.apvts, &p),
-      messageServerUrl (quillmarsh::web::messageServer)
+      messageServerUrl (quillmarsh::web::messageServer),
+      hostLanes (p)
 {
     // Window.
     setSize (defaultWidth, defaultHeight);

@@ -13,6 +13,7 @@
 #include "controls/TypingFocus.h"
 #include "editor/AccordionDropdown.h"
 #include "editor/EditorLayout.h"
+#include "editor/HostLanes.h"
 #include "editor/LevelMeterComponent.h"
 #include "editor/PresetLibraryIndex.h"
 #include "editor/ReadOutBackdrop.h"
@@ -612,6 +613,16 @@ public:
     [[nodiscard]] ChangeSinceShown changeSinceShown (const juce::ValueTree& live) const;
     // Takes the host's writing back as shown: true when that (or nothing) is what changed.
     bool followHostPutBack();
+    // What the host's lanes hold: their playback is no change of the user's, and an undo step
+    // that would bring back nothing else is passed.
+    quillmarsh::HostLanes hostLanes;
+    // True when the parameters differ from the state given only where the host holds them (and
+    // differ there), or not at all with orNothing.
+    [[nodiscard]] bool lanesAloneChanged (const juce::ValueTree& other, bool orNothing = false) const;
+    // Takes the lanes' moves as shown and arms nothing for them: true when they are all that changed.
+    bool followHostLanes();
+    // The state when the debounce was last armed: the lanes' moves since then do not arm it again.
+    juce::ValueTree stateWhenArmed;
 
     // The name of the preset that runs, read from and written to the instance, which alone
     // keeps it (so a reopened editor, a restored session and a host's program change name it
@@ -716,7 +727,7 @@ private:
     void setupDetectionAndMeterCaptions();
     void registerHints();
     void installKnobCallbacks (KnobWithMeter& knob, std::function<void()> beforeUndoStep);
-    void knobValueUndoStep();
+    void knobValueUndoStep (bool pressedOnKnob);
     void installSidePanelCallbacks();
     void installSettingsCallbacks();
     void withdrawEverything();

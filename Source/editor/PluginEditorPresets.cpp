@@ -88,13 +88,18 @@ constexpr const char* undoneSwitchValues[] = { "reverse", "saturation", "bypass"
 // Whether an undo of one snapshot would bring back what the other holds: the values and
 // switches it writes back (the time, the preset name shown and the processor's own detection
 // code, which follows "detect", are no change the user makes).
-bool restoresTheSame (const PluginEditor::UndoState& a, const PluginEditor::UndoState& b)
+// Values the host holds (a lane in Play) may be left out: it writes them back whatever is restored.
+bool restoresTheSame (const PluginEditor::UndoState& a, const PluginEditor::UndoState& b,
+                      const std::function<bool (const juce::String&)>& heldByHost = {})
 {
+    const auto differs = [&] (const char* id) {
+        return storedValue (a.state, id) != storedValue (b.state, id) && ! (heldByHost && heldByHost (id));
+    };
     for (const auto& [id, fallback] : undoneGateValues)
-        if (storedValue (a.state, id) != storedValue (b.state, id))
+        if (differs (id))
             return false;
     for (const auto* id : undoneSwitchValues)
-        if (storedValue (a.state, id) != storedValue (b.state, id))
+        if (differs (id))
             return false;
     return a.bypassOn == b.bypassOn && a.reverseOn == b.reverseOn && a.focusOn == b.focusOn && a.freezeOn == b.freezeOn
            && a.faderButtonState == b.faderButtonState && a.faderIsAdvanced == b.faderIsAdvanced
@@ -703,12 +708,71 @@ bool PluginEditor::followHostPutBack()
     return true;
 }
 
+bool PluginEditor::lanesAloneChanged (const juce::ValueTree& other, bool orNothing) const
+{
+    if (! other.isValid())
+        return false;
+    // The parameters' own values: the tree takes a change only after its listeners have run.
+    bool changed = false;
+    for (auto* processorParameter : audioProcessor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processorParameter);
+        if (parameter == nullptr || sameValue (parameter->getValue(), normalisedIn (*parameter, other)))
+            continue;
+        if (! hostLanes.holds (*parameter))
+            return false;
+        changed = true;
+    }
+    return changed || orNothing;
+}
+
+bool PluginEditor::followHostLanes()
+{
+    if (editorWritingValues > 0 || ! seenUndoState.state.isValid())
+        return false;
+
+    auto live = audioProcessor.apvts.copyState();
+    // A late report of a move already taken as shown (the knob follows its parameter later)
+    // changes nothing; the switches and modes beside the parameters are compared as they are.
+    const bool shownStill = seenUndoStateIsShown && restoresTheSame (captureUndoState (seenUndoState.state), seenUndoState);
+    if (lanesAloneChanged (seenUndoState.state, shownStill))
+    {
+        // Only the lanes moved since the state shown: with their values it is still that state,
+        // and a change that kept it as a step (a drag the lane wrote over) has left nothing to undo.
+        if (! seenUndoStateIsShown && seenUndoStateKeptForChange && ! undoHistory.empty()
+            && undoHistory.back().timestamp == seenUndoState.timestamp)
+            undoHistory.pop_back();
+        undoPending = false;
+        pendingUndoArm = false;
+        undoDebounceTimer->stopTimer();
+        tickCaches.parametersState = live;
+        noteStateSeen (captureUndoState (live));
+        return true;
+    }
+    if (! lanesAloneChanged (stateWhenArmed))
+        return false;
+    // A change of the user's is under way or settled beside the lanes: their moves do not put
+    // its snapshot off, and once it is kept, the state with their values is the state shown.
+    if (! undoPending.load() && ! pendingUndoArm.load() && ! knobDragging.load())
+        noteStateSeen (captureUndoState (live));
+    tickCaches.parametersState = live;
+    stateWhenArmed = live;
+    return true;
+}
+
 void PluginEditor::undoLastAction()
 {
     // A snapshot of what runs now (the settled state after the last change) would change
     // nothing: one undo goes back to the state before that change.
     const auto now = captureUndoState();
     while (! undoHistory.empty() && restoresTheSame (undoHistory.back(), now))
+        undoHistory.pop_back();
+    // Nor would one that differs only where the host's lanes hold, which they take back at once;
+    // the last one left is still brought back rather than none.
+    while (undoHistory.size() > 1 && restoresTheSame (undoHistory.back(), now, [this] (const juce::String& id) {
+               auto* parameter = audioProcessor.apvts.getParameter (id);
+               return parameter != nullptr && hostLanes.holds (*parameter);
+           }))
         undoHistory.pop_back();
 
     if (undoHistory.empty())

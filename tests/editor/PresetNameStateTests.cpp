@@ -231,9 +231,9 @@ TEST_F (PresetNameState, UndoBringsBackEachStateWithItsNameAndSavePresetWritesOn
     }
 }
 
-// THRESHOLD under a lane in Play: after each UNDO the host writes the lane's value back at
-// once. The second UNDO still reaches the state before the load for RANGE, which the lane
-// does not hold, and what runs is what the knobs show.
+// THRESHOLD under a lane in Play: after the load and each UNDO the host writes the lane's
+// value back at once. The lane's writing back is no step: one UNDO reaches the state before
+// the load for RANGE, which the lane does not hold, and what runs is what the knobs show.
 TEST_F (PresetNameState, ALaneInPlayWritingBackAfterEachUndoDoesNotHoldUndoAtTheLoad)
 {
     auto& e = openEditorWithKeys();
@@ -245,16 +245,10 @@ TEST_F (PresetNameState, ALaneInPlayWritingBackAfterEachUndoDoesNotHoldUndoAtThe
     ASSERT_TRUE (pumpUntil ([&] { return raw ("range") == u1.range && raw ("threshold") == unnamed.threshold; }));
     ASSERT_TRUE (undoSettles (e));
 
-    // The first UNDO brings back U1 as it was seen before the lane wrote over it.
     undo (e);
     ASSERT_TRUE (pumpUntil ([&] { return raw ("threshold") == unnamed.threshold; }));
     ASSERT_TRUE (undoSettles (e));
-    EXPECT_EQ (raw ("range"), u1.range);
-    EXPECT_EQ (e.presetDropdown.getText(), "Current: U1");
-
-    undo (e);
-    ASSERT_TRUE (undoSettles (e));
-    EXPECT_EQ (raw ("range"), unnamed.range) << "the second UNDO only undid the lane's write";
+    EXPECT_EQ (raw ("range"), unnamed.range) << "the UNDO only undid the lane's write";
     EXPECT_EQ (raw ("threshold"), unnamed.threshold);
     EXPECT_EQ (e.presetDropdown.getText(), "Current: Default");
     EXPECT_NEAR (e.rangeKnob.getValue(), raw ("range"), 0.001);

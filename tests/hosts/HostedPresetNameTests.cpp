@@ -1,6 +1,7 @@
 // The shipped VST3's and LV2's editor in the test host, with real clicks and keys and the
 // host's own parameter writes: each UNDO click brings back one state the user saw, a loaded
-// preset among the host's writes too, with its name, and past the writes of a lane in Play; a reopened editor (and a reopened session) names the
+// preset among the host's writes too, with its name, and past the writes of a lane in Play,
+// flat or moving, with one UNDO; a reopened editor (and a reopened session) names the
 // preset that runs, and steps and saves from it, one preset a click on ">" however the keys
 // typed next are held up; deleting a preset that another program has renamed, rewritten or
 // moved away says so and takes its row away.
@@ -192,6 +193,45 @@ TEST_P (HostedPresetName, ALaneInPlayWritingBackAfterEachUndoDoesNotHoldUndoAtTh
     EXPECT_TRUE (run.errors.contains ("savePreset: Extracted preset name = 'Default'")) << run.summary();
     EXPECT_EQ (u1.loadFileAsString(), u1Content);
     picture.copyFileTo (looksFolder().getChildFile (picture.getFileName()));
+}
+
+// A lane in Play holds THRESHOLD: before every block the host writes the lane's value, the
+// same each time or moving a little each block, and goes on through the load of U1 (-30 / -40)
+// over RANGE -60 and the UNDO after it. That one UNDO brings RANGE, which no lane holds, back
+// to -60; THRESHOLD stays the lane's, and "Save preset" leaves U1's file as it was.
+TEST_P (HostedPresetName, OneUndoPassesALoadWhileALaneInPlayHoldsThreshold)
+{
+    struct Lane
+    {
+        const char* name;
+        float stepPerBlock; // dB
+    };
+    const Lane lanes[] = { { "flat", 0.0f }, { "sloped", 0.005f } };
+    constexpr float laneStart = -20.0f, laneSweep = 2.0f, rangeBefore = -60.0f;
+    for (const auto& lane : lanes)
+    {
+        SCOPED_TRACE (lane.name);
+        const auto folder = freshTestFolder ("hosted-undo-under-" + juce::String (lane.name) + "-lane-" + format());
+        emptyUserFolder();
+        const auto u1 = writeUserPreset ("U1", -30.0f, -40.0f);
+        const auto u1Content = u1.loadFileAsString();
+
+        juce::StringArray options { "--print-only", "--set", "range=" + juce::String (rangeBefore), "--host-lane",
+                                    "threshold=" + juce::String (laneStart) + "," + juce::String (lane.stepPerBlock) };
+        options.addArray (chooseFromDropdown (upsToLastUserPreset));
+        options.addArray ({ "--await-log", "Preset loaded from ValueTree: U1", "--move", item (undoItem) });
+        options.addArray ({ "--click", item (undoItem), "--await-log", "Undo successful", "--move", item (dropdownItem) });
+        const auto picture = folder.getChildFile (format() + "-undo-past-the-load-under-a-" + lane.name + "-lane.png");
+        const auto run = runThenPictureAndSave (options, picture, folder);
+        ASSERT_TRUE (run.status.succeeded()) << run.summary();
+        EXPECT_NEAR (run.valueOf ("range").value_or (1.0f), rangeBefore, 0.01f) << "one UNDO left the load's RANGE";
+        const auto threshold = run.valueOf ("threshold").value_or (1.0f);
+        EXPECT_TRUE (threshold >= laneStart - 0.01f && threshold <= laneStart + laneSweep + 0.01f)
+            << "THRESHOLD " << threshold << " is not the lane's";
+        EXPECT_TRUE (run.errors.contains ("savePreset: Extracted preset name = 'Default'")) << run.summary();
+        EXPECT_EQ (u1.loadFileAsString(), u1Content);
+        picture.copyFileTo (looksFolder().getChildFile (picture.getFileName()));
+    }
 }
 
 // The host closes the editor and opens it again (as it does whenever the user closes the

@@ -71,6 +71,25 @@ const std::map<juce::String, InputStep::Kind> bareSteps {
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
+
+// "--host-lane id=value[,step]" as one step: empty when it reads, else what is wrong.
+[[nodiscard]] juce::String parseHostLane (const juce::String& value, Options& o)
+{
+    const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto numbers = value.fromFirstOccurrenceOf ("=", false, false);
+    const auto start = parseNumber (numbers.upToFirstOccurrenceOf (",", false, false));
+    const auto step = numbers.contains (",") ? parseNumber (numbers.fromFirstOccurrenceOf (",", false, false)) : std::optional<double> (0.0);
+    if (id.isEmpty() || ! value.contains ("=") || ! start || ! step)
+        return "expected --host-lane id=value[,step], got " + value;
+    InputStep lane;
+    lane.kind = InputStep::Kind::hostLane;
+    lane.text = id;
+    lane.value = (float) *start;
+    lane.toValue = (float) *step;
+    o.steps.push_back (lane);
+    o.openEditor = true;
+    return {};
+}
 } // namespace
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
@@ -308,6 +327,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             o.steps.push_back (step);
             o.openEditor = true;
         }
+        else if (option == "--host-lane")
+        {
+            if (const auto error = parseHostLane (value, o); error.isNotEmpty())
+                return fail (error);
+        }
         else if (option == "--grab")
         {
             InputStep step;
@@ -415,6 +439,8 @@ juce::String usageText()
            "                          parameter write, and takes it again in each call the plug-in makes\n"
            "                          back (as Ardour does): a call back before the host's call returns\n"
            "                          ends the run with \"host call re-entered\"\n"
+           "  --host-lane <id>=<value>[,<step>]  from here on the host writes the parameter before every\n"
+           "                          block, as a lane in Play: at the value, moving by step each block\n"
            "  --await-file <file>     wait with the editor open until the file exists (a test's other program is done)\n"
            "  --await-value <id>=<value>  wait until the host hears the parameter at that value\n"
            "  --await-log <text>      wait until the plug-in's log (standard error) holds one more line with\n"

@@ -46,6 +46,8 @@ struct InputStep
         grab,         // the screen under the editor is written to the file named by text
         restoreState, // the host opens the session saved in the file named by text, editor open
         hostWrite,    // the host writes value to the parameter text, as its automation does
+        hostLane,     // from now on the host writes the parameter text before every block, as a lane in Play
+                      // does: value, then moving by toValue each block (0: a flat lane)
         awaitCovered, // waits until another window (a menu, a box) stands over (x, y)
         awaitUncovered, // waits until none does
         awaitFile,    // waits until the file named by text exists (another program's turn is over)
@@ -62,7 +64,8 @@ struct InputStep
     Kind kind = Kind::click;
     int x = 0, y = 0, toX = 0, toY = 0;
     int notches = 0;
-    float value = 0.0f; // hostWrite, awaitValue: in the parameter's own units
+    float value = 0.0f; // hostWrite, awaitValue, hostLane: in the parameter's own units
+    float toValue = 0.0f; // hostLane: how far the lane moves in each block
     juce::String text;
     int processId = 0; // stopProcess, continueProcess
 };

@@ -613,6 +613,34 @@ int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
     return std::nullopt;
 }
 
+// A lane in Play: before every block the host writes the parameter as its automation does,
+// moving by a step each block and back to its start every few seconds (a flat lane with no
+// step). Started on the main thread, written on the audio thread.
+class HostLane
+{
+public:
+    void start (int layoutIndex, float value, float step)
+    {
+        index = -1;
+        from = value;
+        perBlock = step;
+        blocks = 0;
+        index = layoutIndex;
+    }
+
+    void writeBeforeBlock (const ParameterMap& map)
+    {
+        if (const int lane = index.load(); lane >= 0)
+            map.setValue (lane, from.load() + perBlock.load() * (float) (blocks++ % blocksPerSweep));
+    }
+
+private:
+    static constexpr int blocksPerSweep = 400;
+    std::atomic<int> index { -1 };
+    std::atomic<float> from { 0.0f }, perBlock { 0.0f };
+    std::atomic<int> blocks { 0 };
+};
+
 // Opens the plug-in's editor as a host does while another thread keeps processing audio,
 // performs the input steps on it, and closes it again.
 void runEditorSession (juce::AudioPluginInstance& instance, const Options& options, int mainChannels, TransportPlayHead& playHead,
@@ -636,6 +664,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
 
     std::atomic<bool> playing { true };
     std::atomic<bool> sounding { true };
+    HostLane lane;
     std::thread audio ([&] {
         // One channel for every input and output of every bus: an LV2 instance's key bus is
         // always on, and a channel missing here would reach the plug-in as a null port.
@@ -657,6 +686,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
                 for (int ch = 0; ch < mainChannels; ++ch)
                     block.setSample (instance.getChannelIndexInProcessBlockBuffer (true, 0, ch), i, (float) (0.5 * std::sin (phase)));
             }
+            lane.writeBeforeBlock (map);
             instance.processBlock (block, midi);
             playHead.position += options.blockSize;
             std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
@@ -753,7 +783,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
             chooseProgram (instance, options.format, *program, hostLock);
         }
         else if (step.kind == InputStep::Kind::restoreState || step.kind == InputStep::Kind::hostWrite
-                 || step.kind == InputStep::Kind::awaitValue)
+                 || step.kind == InputStep::Kind::hostLane || step.kind == InputStep::Kind::awaitValue)
         {
             try
             {
@@ -768,6 +798,8 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
                         throw Failure { "unknown parameter ID \"" + step.text + "\"" };
                     if (step.kind == InputStep::Kind::hostWrite)
                         callIntoPlugin (hostLock, "parameter set", [&] { map.setValue (index, step.value); });
+                    else if (step.kind == InputStep::Kind::hostLane)
+                        lane.start (index, step.value, step.toValue);
                     else
                         awaitValue (map, index, step);
                 }

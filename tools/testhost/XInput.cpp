@@ -478,6 +478,7 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
         case Kind::grab:
         case Kind::restoreState:
         case Kind::hostWrite:
+        case Kind::hostLane:
         case Kind::awaitFile:
         case Kind::awaitValue:
         case Kind::awaitLog:
@@ -516,6 +517,7 @@ juce::String describe (const InputStep& step)
         case Kind::grab: return "grab " + juce::File (step.text).getFileName();
         case Kind::restoreState: return "state restored with the editor open: " + juce::File (step.text).getFileName();
         case Kind::hostWrite: return "host wrote " + step.text + " " + juce::String (step.value);
+        case Kind::hostLane: return "host lane " + step.text + " " + juce::String (step.value) + " moving " + juce::String (step.toValue);
         case Kind::awaitCovered: return "covered " + at;
         case Kind::awaitUncovered: return "uncovered " + at;
         case Kind::awaitFile: return "file " + juce::File (step.text).getFileName();
