@@ -152,6 +152,8 @@ set(QUILLMARSH_EDITOR_SOURCES
     Source/editor/EditorAlerts.h
     Source/editor/EditorLayout.h
     Source/editor/EditorMeters.h
+    Source/editor/HostLanes.cpp
+    Source/editor/HostLanes.h
     Source/editor/FaderTrace.h
     Source/editor/LevelMeterComponent.cpp
     Source/editor/LevelMeterComponent.h

@@ -86,9 +86,9 @@ phase_stop_beside() {
 # subshells and xvfb-run, which runs the script again): its children are no longer in the tree.
 # The stopping is done by a keeper beside the script (quillmarsh_keep), which the script asks at
 # its stop and its exit and which the kernel tells when the script has died (its parent-death
-# signal); it lives in a session of its own, so a signal to the script's group leaves it. Nothing
-# is ever held stopped, so a kill of the script or of the keeper at any moment leaves nothing
-# that cannot end.
+# signal); it lives in a session of its own, so a signal to the script's group leaves it. A
+# keeper killed before it has ended the run leaves the stop to the script. Nothing is ever held
+# stopped, so a kill of the script or of the keeper at any moment leaves nothing that cannot end.
 stop_all_on_signal() {
     if [ -z "${quillmarsh_own_mark:-}" ]; then
         quillmarsh_own_mark="$$.$(date +%s%N)"
@@ -131,17 +131,28 @@ quillmarsh_start_keeper() {
 }
 quillmarsh_end_keeper() {
     [ -n "${quillmarsh_keeper:-}" ] || return 0
-    # A keeper still starting would die of the request rather than take it.
-    until quillmarsh_keeper_takes_requests; do sleep "$quillmarsh_round"; done
-    kill -USR1 "$quillmarsh_keeper" 2>/dev/null || true
+    # A keeper still starting would die of the request rather than take it. Only the keeper is
+    # asked: once it has died and been collected, its number may be another process's.
+    while quillmarsh_parent_is "$BASHPID" "$quillmarsh_keeper" && ! quillmarsh_keeper_takes_requests; do
+        sleep "$quillmarsh_round"
+    done
+    if quillmarsh_parent_is "$BASHPID" "$quillmarsh_keeper"; then
+        kill -USR1 "$quillmarsh_keeper" 2>/dev/null || true
+    fi
     # A trap run meanwhile (a signal in the exit's stop) ends the wait early: wait again.
     local status
     while :; do
         status=0
         wait "$quillmarsh_keeper" 2>/dev/null || status=$?
-        [ "$status" -gt 128 ] && kill -0 "$quillmarsh_keeper" 2>/dev/null || break
+        [ "$status" -gt 128 ] && quillmarsh_parent_is "$BASHPID" "$quillmarsh_keeper" || break
     done
     quillmarsh_keeper=""
+    # A keeper that did not end the run (killed before or during its stop) leaves it to the script.
+    if [ "$status" -ne 0 ]; then
+        quillmarsh_tree_of="$BASHPID"
+        quillmarsh_end_marked "$quillmarsh_own_mark"
+        quillmarsh_tree_of=""
+    fi
 }
 
 # True once the keeper has its handler of requests (USR1), and once it has ended.
@@ -194,11 +205,14 @@ quillmarsh_wake() {
         [ "${quillmarsh_kill_from:-$soon}" -lt "$soon" ] || quillmarsh_kill_from="$soon"
     fi
 }
+# quillmarsh_parent_is PARENT [PID]: whether PARENT is the parent of PID (this process by
+# default), which has not ended.
 quillmarsh_parent_is() {
     local stat
-    read -r stat 2>/dev/null <"/proc/$BASHPID/stat" || return 1
+    read -r stat 2>/dev/null <"/proc/${2:-$BASHPID}/stat" || return 1
     # "pid (name) state ppid ...": the name may hold spaces and parentheses.
     stat="${stat##*) }"
+    [ "${stat%% *}" != Z ] || return 1
     stat="${stat#* }"
     [ "${stat%% *}" = "$1" ]
 }
@@ -235,8 +249,8 @@ quillmarsh_end_marked() {
 # quillmarsh_find_marked MARK [PID...] leaves in quillmarsh_marked the processes carrying the
 # mark, but this one and the PIDs given (from /proc, as procps may not be installed). The search's
 # own processes carry the mark too; they have ended once it returns, and are left out. In the
-# keeper, while the script is still its parent, it adds every process below the script but the
-# keeper and what it runs: /proc shows the environment a process's program started with, and the
+# keeper, while the script is still its parent (or in the script stopping its run itself), it
+# adds every process below the script but the keeper and what it runs: /proc shows the environment a process's program started with, and the
 # script's subshells (a phase, one beside, a loop that starts jobs) are the script again, started
 # before it set its mark. They went on after the script had ended.
 quillmarsh_find_marked() {
@@ -252,7 +266,8 @@ quillmarsh_find_marked() {
     done
     # A script that has died may have had its number taken by another process: only a parent
     # that is still this keeper's is known to be the script.
-    if [ -n "${quillmarsh_tree_of:-}" ] && quillmarsh_parent_is "$quillmarsh_tree_of"; then
+    if [ -n "${quillmarsh_tree_of:-}" ] &&
+        { [ "$quillmarsh_tree_of" = "$BASHPID" ] || quillmarsh_parent_is "$quillmarsh_tree_of"; }; then
         quillmarsh_add_below "$quillmarsh_tree_of" "$@"
     fi
     return 0
@@ -268,6 +283,8 @@ quillmarsh_add_below() {
         pid="${stat%% *}"
         # "pid (name) state ppid ...": the name may hold spaces and parentheses.
         stat="${stat##*) }"
+        # One that has ended (a zombie) waits only for its parent to collect it.
+        [ "${stat%% *}" != Z ] || continue
         stat="${stat#* }"
         parent="${stat%% *}"
         below[$parent]="${below[$parent]:-} $pid"

@@ -26,7 +26,7 @@ test_jobs="${QUILLMARSH_TEST_JOBS:-$(( 2 * $(nproc) + 1 ))}"
 . "$root/scripts/displays.sh"
 # Stopped by any signal, it stops the build, the suite, the displays and the fuzz targets.
 stop_all_on_signal
-targets=(fuzz_state fuzz_preset_file fuzz_preset_list fuzz_favourites fuzz_second_store fuzz_notice_reply fuzz_news_feed)
+targets=(fuzz_state fuzz_preset_file fuzz_preset_list fuzz_favourites fuzz_second_store fuzz_notice_reply fuzz_news_feed fuzz_font)
 # The largest saved state the plug-in accepts: the state target runs with inputs up to it.
 state_cap=$((4 * 1024 * 1024))
 
@@ -144,6 +144,19 @@ large_state_seeds() {
       printf '</Parameters>'; } >"$folder/duplicate-entries"
 }
 
+# Kerning tables of 48 and 120 KB: a face's own subtable, then 6-byte subtables that overlap, each
+# counting 65,535 pairs (a reader that walked them all listed some N^2 / 2 pairs, N of them).
+large_kern_seeds() {
+    local folder="$1" size units
+    mkdir -p "$folder"
+    for size in 48 120; do
+        units=$(( (size * 1024 - 30) / 6 ))
+        { printf '\x00\x00\xff\xff\x00\x00\x00\x1a\x00\x01\x00\x02\x00\x00\x00\x00\x00\x00'
+          printf '\x00\x01\x00\x02\xff\xb0\x00\x02\x00\x01\xff\xb0'
+          printf '\xff\xff\x00\x06\x00\x01%.0s' $(seq "$units"); } >"$folder/overlapping-$size-kb"
+    done
+}
+
 echo "== Fuzz targets, ${seconds} s each plus their seed corpus, ${jobs} at a time"
 # One target: its seeds, its dictionary and its options; the log goes to fuzz-<target>.log.
 fuzz_one() {
@@ -156,14 +169,20 @@ fuzz_one() {
     local dict="$root/fuzz/xml.dict"
     [ -f "$root/fuzz/$name.dict" ] && dict="$root/fuzz/$name.dict"
     local seeds=("$root/fuzz/corpus/$name")
-    local options=(-timeout=10)
+    local options=(-timeout=10) rss=2048
+    if [ "$target" = fuzz_font ]; then
+        # A face's reader stays within its file's size: far below what a walk of those tables took.
+        large_kern_seeds "$build/fuzz-large-seeds/$name"
+        seeds+=("$build/fuzz-large-seeds/$name")
+        rss=1024
+    fi
     if [ "$target" = fuzz_state ]; then
         # A state near the cap takes seconds in this build (two instances restore it).
         large_state_seeds "$build/fuzz-large-seeds/$name"
         seeds+=("$build/fuzz-large-seeds/$name")
         options=(-timeout=60 -max_len="$state_cap")
     fi
-    "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
+    "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb="$rss" -print_final_stats=1 \
         "${options[@]}" -dict="$dict" -artifact_prefix="$artefacts" "$corpus" "${seeds[@]}" >"$log" 2>&1
 }
 

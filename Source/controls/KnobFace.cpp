@@ -281,4 +281,22 @@ juce::Rectangle<int> unitTextArea (const Geometry& g, Face face) noexcept
     return { 0, (int) (g.centre.y + (float) unitTextDrop), (int) g.width,
              face == Face::plain ? plainUnitHeight : meteredUnitHeight };
 }
+
+std::optional<double> typedValue (const juce::String& text)
+{
+    const auto trimmed = text.trimStart();
+    auto p = trimmed.getCharPointer();
+    if (*p == '+' || *p == '-')
+        ++p;
+    bool digits = false;
+    for (; juce::CharacterFunctions::isDigit (*p); ++p)
+        digits = true;
+    if (*p == '.')
+        for (++p; juce::CharacterFunctions::isDigit (*p); ++p)
+            digits = true;
+    if (! digits)
+        return std::nullopt;
+    const auto value = trimmed.getDoubleValue();
+    return std::isfinite (value) ? std::optional<double> (value) : std::nullopt;
+}
 } // namespace quillmarsh::knob

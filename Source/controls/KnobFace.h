@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
+
 // The arithmetic of the knob faces (geometry, arcs, ring colours, value and unit texts),
 // apart from any drawing, so that each rule can be checked by a table of cases.
 namespace quillmarsh::knob
@@ -134,6 +136,10 @@ struct StandardSliderArcs
 
 [[nodiscard]] StandardSliderArcs standardSliderArcs (const juce::String& name, double minimum, double maximum,
                                                      float angle, float startAngle, float endAngle);
+
+// The number a value box's text begins with (after any spaces, an optional sign and at least
+// one digit); none for a text that begins with no number ("-", "", "abc"), which sets nothing.
+[[nodiscard]] std::optional<double> typedValue (const juce::String& text);
 
 [[nodiscard]] juce::Rectangle<int> valueTextArea (const Geometry& g) noexcept;
 [[nodiscard]] juce::Rectangle<int> unitTextArea (const Geometry& g, Face face) noexcept;

@@ -152,11 +152,18 @@ void KnobWithMeter::commitValueEditor()
     if (! editing)
         return;
 
-    const auto value = valueEditor.getText().getDoubleValue();
     const auto minimum = getMinimum();
     const auto maximum = getMaximum();
+    const auto typed = quillmarsh::knob::typedValue (valueEditor.getText());
+    const auto value = typed.value_or (0.0);
 
-    if (minimum <= value && value <= maximum)
+    // A box left empty or with a bare sign holds no value: read as 0 it would set the knob to 0.
+    if (! typed)
+    {
+        juce::Logger::writeToLog ("Invalid value: '" + valueEditor.getText() + "' is not a number (range: "
+                                  + juce::String (minimum) + " - " + juce::String (maximum) + ")");
+    }
+    else if (minimum <= value && value <= maximum)
     {
         setValue (value, juce::sendNotificationSync);
         juce::Logger::writeToLog ("Knob value set to: " + juce::String (value));

@@ -327,6 +327,8 @@ EditorAlerts::Handle EditorAlerts::showMessageBoxAsync (juce::MessageBoxIconType
                                                         juce::Component* owner)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // The box's constructor measures its text in them before the box has its look.
+    quillmarsh::makeFrameworkDefaultFaces();
     auto* window = new Window (Kind::message, icon, title, message, owner, {});
     window->addAnswerButton (buttonText, cancelResult, juce::KeyPress (juce::KeyPress::escapeKey),
                              juce::KeyPress (juce::KeyPress::returnKey));
@@ -340,6 +342,8 @@ EditorAlerts::Handle EditorAlerts::showOkCancelBox (juce::MessageBoxIconType ico
                                                     std::function<void (int)> onResult)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // The box's constructor measures its text in them before the box has its look.
+    quillmarsh::makeFrameworkDefaultFaces();
     auto* window = new Window (Kind::okCancel, icon, title, message, owner,
                                [onResult = std::move (onResult)] (int result, const juce::String&)
                                {
@@ -360,6 +364,8 @@ EditorAlerts::Handle EditorAlerts::showPresetNameWindow (const juce::String& sug
                                                          std::function<void (int, const juce::String&)> onResult)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // The box's constructor measures its text in them before the box has its look.
+    quillmarsh::makeFrameworkDefaultFaces();
     auto* window = new Window (Kind::nameInput, juce::MessageBoxIconType::QuestionIcon, nameWindowTitle,
                                nameWindowMessage, &owner, std::move (onResult));
 

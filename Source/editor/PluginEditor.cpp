@@ -94,7 +94,8 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
       sidePanel (p.apvts, &p),
-      messageServerUrl (quillmarsh::web::messageServer)
+      messageServerUrl (quillmarsh::web::messageServer),
+      hostLanes (p)
 {
     // Window.
     setSize (defaultWidth, defaultHeight);
@@ -110,6 +111,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     juce::Logger::writeToLog ("Window Mode: Integrated/Floating (DAW menu bar should be visible)");
 
     undoDebounceTimer = std::make_unique<UndoDebounceTimer> (*this);
+    quillmarsh::makeFrameworkDefaultFaces();
 
     for (const auto& id : listenedParameterIds())
         guarded ([&] { audioProcessor.apvts.addParameterListener (id, this); });
@@ -211,6 +213,8 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 void PluginEditor::applyModeButtonLook (juce::TextButton& button)
 {
     button.setClickingTogglesState (true);
+    // The keys stay with the editor: a Return typed after a click would toggle the button again.
+    button.setWantsKeyboardFocus (false);
     button.setSize (modeButtonWidth, modeButtonHeight);
     button.setLookAndFeel (&buttonLookAndFeel);
     button.setColour (juce::TextButton::buttonColourId, juce::Colour (modeButtonOff));
@@ -231,6 +235,7 @@ void PluginEditor::setupTopBar()
 
     languageButton.setButtonText (LanguageManager::languageNames[(size_t) languageIndex]);
     languageButton.setLookAndFeel (&buttonLookAndFeel);
+    languageButton.setWantsKeyboardFocus (false);
     languageButton.onClick = [this] { handleLanguageButtonClick(); };
 
     messageDisplayLabel.setColour (juce::Label::textColourId, juce::Colour (messageOrange));
@@ -654,7 +659,10 @@ void PluginEditor::withdrawEverything()
     waveform.reset();
 
     if (juce::MessageManager::existsAndIsCurrentThread())
-        guarded ([] { juce::Typeface::clearTypefaceCache(); });
+        guarded ([] {
+            juce::Typeface::clearTypefaceCache();
+            quillmarsh::makeFrameworkDefaultFaces();
+        });
 
     advancedOnlyCallback = nullptr;
 

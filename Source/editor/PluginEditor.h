@@ -13,6 +13,7 @@
 #include "controls/TypingFocus.h"
 #include "editor/AccordionDropdown.h"
 #include "editor/EditorLayout.h"
+#include "editor/HostLanes.h"
 #include "editor/LevelMeterComponent.h"
 #include "editor/PresetLibraryIndex.h"
 #include "editor/ReadOutBackdrop.h"
@@ -74,6 +75,8 @@ public:
     {
         juce::ValueTree state;
         juce::String presetName;
+        // The state was no preset's: an undo back to it names none.
+        bool noPreset = false;
         juce::int64 timestamp = 0;
         bool bypassOn = false, reverseOn = false, focusOn = false, freezeOn = false;
         bool faderButtonState = false, faderIsAdvanced = false;
@@ -610,6 +613,16 @@ public:
     [[nodiscard]] ChangeSinceShown changeSinceShown (const juce::ValueTree& live) const;
     // Takes the host's writing back as shown: true when that (or nothing) is what changed.
     bool followHostPutBack();
+    // What the host's lanes hold: their playback is no change of the user's, and an undo step
+    // that would bring back nothing else is passed.
+    quillmarsh::HostLanes hostLanes;
+    // True when the parameters differ from the state given only where the host holds them (and
+    // differ there), or not at all with orNothing.
+    [[nodiscard]] bool lanesAloneChanged (const juce::ValueTree& other, bool orNothing = false) const;
+    // Takes the lanes' moves as shown and arms nothing for them: true when they are all that changed.
+    bool followHostLanes();
+    // The state when the debounce was last armed: the lanes' moves since then do not arm it again.
+    juce::ValueTree stateWhenArmed;
 
     // The name of the preset that runs, read from and written to the instance, which alone
     // keeps it (so a reopened editor, a restored session and a host's program change name it
@@ -623,6 +636,8 @@ public:
         [[nodiscard]] juce::String trim() const { return get().trim(); }
         [[nodiscard]] bool isEmpty() const { return get().isEmpty(); }
         [[nodiscard]] bool isNotEmpty() const { return get().isNotEmpty(); }
+        void setNoPreset();
+        [[nodiscard]] bool namesNoPreset() const;
         friend bool operator== (const InstancePresetName& a, const juce::String& b) { return a.get() == b; }
         friend bool operator== (const InstancePresetName& a, const char* b) { return a.get() == b; }
         friend bool operator!= (const InstancePresetName& a, const juce::String& b) { return a.get() != b; }
@@ -636,6 +651,13 @@ public:
     // Names what runs without writing a value (a save under a name, a delete): the state shown
     // goes by the new name from now on, so an undo step kept from it brings the name back too.
     void nameWhatRuns (const juce::String& name);
+    // What runs is no preset's state any more (its preset is gone): the dropdown names none,
+    // and an undo step kept from the state shown names none either.
+    void nameNoPresetRuns();
+    // The name the dropdown's first row shows after "Current: ".
+    [[nodiscard]] juce::String nameShownAsCurrent() const;
+    // Whether the library still lists a preset of that name (factory, user file or list entry).
+    [[nodiscard]] bool libraryListsPreset (const juce::String& name);
     // The dropdown's first row follows a name the instance took while no editor wrote it (a
     // restored session, a host's program change).
     void followInstancePresetName();
@@ -705,7 +727,7 @@ private:
     void setupDetectionAndMeterCaptions();
     void registerHints();
     void installKnobCallbacks (KnobWithMeter& knob, std::function<void()> beforeUndoStep);
-    void knobValueUndoStep();
+    void knobValueUndoStep (bool pressedOnKnob);
     void installSidePanelCallbacks();
     void installSettingsCallbacks();
     void withdrawEverything();

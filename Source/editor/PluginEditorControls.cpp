@@ -168,18 +168,19 @@ void PluginEditor::installKnobCallbacks (KnobWithMeter& knob, std::function<void
         saveUndoState();
     };
     knob.onDragEnd = [this] { knobDragging = false; };
-    knob.onValueChange = [this, before = std::move (beforeUndoStep)] {
+    knob.onValueChange = [this, &knob, before = std::move (beforeUndoStep)] {
         if (before)
             before();
-        knobValueUndoStep();
+        knobValueUndoStep (knob.isMouseButtonDown (true));
     };
 }
 
-void PluginEditor::knobValueUndoStep()
+void PluginEditor::knobValueUndoStep (bool pressedOnKnob)
 {
     // A change that reaches the knob from its parameter (automation, a load) is recorded once
-    // by the debounce; only a press on the knob without a drag records at once.
-    if (! knobDragging.load() && juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    // by the debounce, also while a button is held elsewhere; only a press on the knob without
+    // a drag records at once.
+    if (! knobDragging.load() && pressedOnKnob)
         saveUndoState();
     armUndoDebounce();
 }
@@ -232,6 +233,8 @@ void PluginEditor::setupKnobsAndAttachments()
     aGainModeButton.setClickingTogglesState (false);
     aGainModeButton.setEnabled (true);
     juce::Logger::writeToLog ("A-Gain toggle button initialized");
+    // The keys stay with the editor: a Return typed after a click would switch the mode again.
+    aGainModeButton.setWantsKeyboardFocus (false);
     aGainModeButton.onClick = [this] { handleAGainModeClick(); };
 
     setupKnob (curveKnob, curveLabel, "S-CURVE", -12.0f, 12.0f, 0.01f, {});
@@ -287,7 +290,7 @@ void PluginEditor::setupKnobsAndAttachments()
     // The release log line follows the undo step.
     rel1Knob.onValueChange = [this, gateAndFader] {
         gateAndFader();
-        knobValueUndoStep();
+        knobValueUndoStep (rel1Knob.isMouseButtonDown (true));
         juce::Logger::writeToLog ("Release mode: rel1Knob value changed to " + juce::String (rel1Knob.getValue())
                                   + "ms, fader trace updated");
     };

@@ -18,6 +18,7 @@ namespace
 constexpr juce::uint32 editorBackground = 0xFF2C2C2C;
 // The copy buffer keeps the name of what was copied beside the values, as a saved session does.
 const juce::Identifier copiedPresetName ("presetName");
+const juce::Identifier copiedNoPreset ("noPreset");
 constexpr juce::uint32 wordmarkGrey = 0xFF808080;
 constexpr float wordmarkLetterHeight = 18.0f;
 constexpr float wordmarkBandHeight = 20.0f;
@@ -223,6 +224,7 @@ void PluginEditor::copyParameters()
         copiedParameters = audioProcessor.apvts.copyState();
         // The values go by the name they had: a paste names what it sets by it.
         copiedParameters.setProperty (copiedPresetName, currentLoadedPresetName.get(), nullptr);
+        copiedParameters.setProperty (copiedNoPreset, currentLoadedPresetName.namesNoPreset(), nullptr);
         hasCopiedParameters = true;
         juce::Logger::writeToLog ("Parameters copied to clipboard");
         showAlertBox (juce::MessageBoxIconType::InfoIcon, "Parameters Copied",
@@ -267,7 +269,10 @@ void PluginEditor::pasteParameters()
                 if (! quillmarsh::presets::holdsValue (*parameter, value, value))
                     writeAsOneGesture (*parameter, juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (value)));
             }
-            currentLoadedPresetName = copiedParameters.getProperty (copiedPresetName).toString();
+            if ((bool) copiedParameters.getProperty (copiedNoPreset, false))
+                currentLoadedPresetName.setNoPreset();
+            else
+                currentLoadedPresetName = copiedParameters.getProperty (copiedPresetName).toString();
         }
         setupPresetDropdown();
         audioProcessor.updateParameters();

@@ -217,6 +217,12 @@ void PluginEditor::setupPresetComponents()
     infoButton.setLookAndFeel (&defaultButtonLook);
     infoButton.onClick = [this] { showPluginInfo(); };
     addAndMakeVisible (infoButton);
+
+    // A click leaves the keys with the editor: a button that took them would click again on a
+    // Return typed next for a box the window manager has not opened yet (">" stepped twice).
+    for (auto* b : { &previousPresetButton, &nextPresetButton, &undoButton, &slotAButton, &slotBButton, &copySlotButton,
+                     &deletePresetButton, &miniButton, &hintButton, &infoButton, &oversamplingButton, &ambienceButton })
+        b->setWantsKeyboardFocus (false);
 }
 
 void PluginEditor::finishPresetNameEdit()
@@ -241,6 +247,9 @@ void PluginEditor::initializeNewPresetSystem()
     {
         newPresetController = std::make_unique<NewPresetController> (audioProcessor.apvts);
         newPresetController->onPresetLoaded = [this] (const juce::String& name) { handleNewPresetLoaded (name); };
+        newPresetController->onSaveFailed = [this] (const juce::String& name, const juce::String& why) {
+            showModernMessageDialog ("Save Failed", "Failed to save preset '" + name + "':\n\n" + (why.isNotEmpty() ? why : juce::String ("unknown cause")) + ".", {});
+        };
 
         try
         {

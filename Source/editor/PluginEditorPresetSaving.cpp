@@ -41,8 +41,9 @@ struct StoredPreset
 };
 
 // What a failed save tells the user: a full disk, a busy library or a read-only file is said
-// as such, since checking permissions or retrying at once would not help with the first.
-juce::String saveFailureText (const juce::String& otherwise, int languageIndex)
+// as such, since checking permissions or retrying at once would not help with the first; any
+// other cause is named, as a failed delete names it.
+juce::String saveFailureText (const juce::String& name, const juce::String& otherwise, int languageIndex)
 {
     switch (PresetManager::getInstance().lastSaveProblem())
     {
@@ -57,16 +58,13 @@ juce::String saveFailureText (const juce::String& otherwise, int languageIndex)
         case quillmarsh::presets::SaveProblem::other:
             break;
     }
-    // A cause that waiting or permissions do not explain (out of file handles) is named.
     if (const auto cause = PresetManager::getInstance().lastProblemCause(); cause.isNotEmpty())
-        return "Failed to save preset:\n\n" + cause + ".";
+        return "Failed to save preset '" + name + "':\n\n" + cause + ".";
     return otherwise;
 }
 
-// What a failed delete tells the user: why, and the files it had deleted before it stopped,
-// since the preset may now load from another of its files.
-juce::String deleteFailureText (const juce::String& name, quillmarsh::presets::SaveProblem problem, const juce::String& cause,
-                                const juce::Array<juce::File>& removed)
+// What a failed delete, which removed no file, tells the user: why.
+juce::String deleteFailureText (const juce::String& name, quillmarsh::presets::SaveProblem problem, const juce::String& cause)
 {
     using quillmarsh::presets::SaveProblem;
     auto text = "Failed to delete preset '" + name + "'";
@@ -78,15 +76,24 @@ juce::String deleteFailureText (const juce::String& name, quillmarsh::presets::S
         text << ":\n\n" << cause << ".";
     else
         text << ".";
-
-    if (! removed.isEmpty())
-    {
-        juce::StringArray paths;
-        for (const auto& file : removed)
-            paths.add (file.getFullPathName());
-        text << "\n\nDeleted before it stopped: " << paths.joinIntoString (", ") << ".";
-    }
     return text;
+}
+
+// What a delete that removed files and then stopped tells the user: what it deleted first, then
+// why a file of the name may be left.
+juce::String partDeletionText (const juce::String& name, quillmarsh::presets::SaveProblem problem, const juce::String& cause,
+                               const juce::Array<juce::File>& removed)
+{
+    juce::StringArray paths;
+    for (const auto& file : removed)
+        paths.add (file.getFullPathName());
+    auto text = "Preset '" + name + "' was deleted from " + paths.joinIntoString (", ")
+                + ".\n\nThe delete stopped there, so another file may still store the preset: ";
+    if (problem == quillmarsh::presets::SaveProblem::busy)
+        text << "another program is saving presets at this moment.";
+    else
+        text << (cause.isNotEmpty() ? cause : juce::String ("the rest of the preset folders could not be read")) << ".";
+    return text + "\n\nIf it is still listed, delete it again.";
 }
 
 StoredPreset findStoredPreset (PresetManager& library, const juce::String& name)
@@ -160,7 +167,7 @@ void PluginEditor::savePreset()
     try
     {
         auto name = currentLoadedPresetName.trim();
-        if (name.isEmpty() || name.startsWith ("Current:"))
+        if ((name.isEmpty() && ! currentLoadedPresetName.namesNoPreset()) || name.startsWith ("Current:"))
             name = nameFromDropdown (presetDropdown);
         log ("savePreset: Extracted preset name = '" + name + "'");
 
@@ -197,7 +204,7 @@ void PluginEditor::savePreset()
         }
         else
         {
-            showModernMessageDialog ("Save Failed", saveFailureText ("Failed to save preset.\n\nPlease check file permissions.", languageIndex), {});
+            showModernMessageDialog ("Save Failed", saveFailureText (name, "Failed to save preset.\n\nPlease check file permissions.", languageIndex), {});
         }
     }
     catch (const std::exception& e)
@@ -231,7 +238,7 @@ void PluginEditor::savePresetWithName (const juce::String& name)
         else
         {
             showAlertBox (juce::MessageBoxIconType::WarningIcon, "Save Failed",
-                          saveFailureText ("Failed to save preset. Please try again.", languageIndex));
+                          saveFailureText (name, "Failed to save preset. Please try again.", languageIndex));
         }
     }
     catch (const std::exception& e)
@@ -333,7 +340,8 @@ void PluginEditor::deletePreset()
     // stripped from texts that come from the dropdown's rows.
     auto name = currentLoadedPresetName.trim();
     const bool ownName = name.isNotEmpty() && userNames.contains (name);
-    if (! ownName)
+    // With no preset running, the dropdown's first row names none to take.
+    if (! ownName && ! currentLoadedPresetName.namesNoPreset())
     {
         if (name.isEmpty() || name.startsWith ("Current:"))
             name = nameFromDropdown (presetDropdown);
@@ -394,7 +402,11 @@ void PluginEditor::deletePreset()
                                  {
                                      log ("Failed to delete preset: " + name + ": " + files.problem);
                                      safe->setupPresetDropdown();
-                                     safe->showModernMessageDialog ("Delete Failed", deleteFailureText (name, files.kind, files.problem, files.removed), {});
+                                     if (! files.removed.isEmpty())
+                                         safe->showModernMessageDialog ("Preset File Deleted",
+                                                                        partDeletionText (name, files.kind, files.problem, files.removed), {});
+                                     else
+                                         safe->showModernMessageDialog ("Delete Failed", deleteFailureText (name, files.kind, files.problem), {});
                                      return;
                                  }
                                  bool deleted = ! files.removed.isEmpty();
@@ -412,11 +424,13 @@ void PluginEditor::deletePreset()
                                  {
                                      log ("Failed to delete preset: " + name);
                                      safe->showModernMessageDialog ("Delete Failed",
-                                                                    deleteFailureText (name, listProblem, library.lastProblemCause(), {}), {});
+                                                                    deleteFailureText (name, listProblem, library.lastProblemCause()), {});
                                      return;
                                  }
 
-                                 safe->nameWhatRuns ("Default");
+                                 // The deleted preset's values run until "Default" is loaded, and
+                                 // an undo step kept from them names no preset.
+                                 safe->nameNoPresetRuns();
                                  safe->setupPresetDropdown();
                                  safe->loadDefaultPreset();
                                  log ("Preset deletion completed: " + name);

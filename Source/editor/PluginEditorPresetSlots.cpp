@@ -210,7 +210,7 @@ void PluginEditor::stepPreset (bool forward)
     index.refreshIfChanged (PresetManager::getInstance());
 
     auto current = currentLoadedPresetName.trim();
-    if (current.isEmpty())
+    if (current.isEmpty() && ! currentLoadedPresetName.namesNoPreset())
     {
         current = presetDropdown.getText().trim();
         if (current.startsWith (currentRowLeadIn))

@@ -88,13 +88,18 @@ constexpr const char* undoneSwitchValues[] = { "reverse", "saturation", "bypass"
 // Whether an undo of one snapshot would bring back what the other holds: the values and
 // switches it writes back (the time, the preset name shown and the processor's own detection
 // code, which follows "detect", are no change the user makes).
-bool restoresTheSame (const PluginEditor::UndoState& a, const PluginEditor::UndoState& b)
+// Values the host holds (a lane in Play) may be left out: it writes them back whatever is restored.
+bool restoresTheSame (const PluginEditor::UndoState& a, const PluginEditor::UndoState& b,
+                      const std::function<bool (const juce::String&)>& heldByHost = {})
 {
+    const auto differs = [&] (const char* id) {
+        return storedValue (a.state, id) != storedValue (b.state, id) && ! (heldByHost && heldByHost (id));
+    };
     for (const auto& [id, fallback] : undoneGateValues)
-        if (storedValue (a.state, id) != storedValue (b.state, id))
+        if (differs (id))
             return false;
     for (const auto* id : undoneSwitchValues)
-        if (storedValue (a.state, id) != storedValue (b.state, id))
+        if (differs (id))
             return false;
     return a.bypassOn == b.bypassOn && a.reverseOn == b.reverseOn && a.focusOn == b.focusOn && a.freezeOn == b.freezeOn
            && a.faderButtonState == b.faderButtonState && a.faderIsAdvanced == b.faderIsAdvanced
@@ -148,17 +153,46 @@ PluginEditor::InstancePresetName& PluginEditor::InstancePresetName::operator= (c
 
 juce::String PluginEditor::InstancePresetName::get() const { return processor.getCurrentPresetName(); }
 
+void PluginEditor::InstancePresetName::setNoPreset() { processor.setRunsNoPreset(); }
+
+bool PluginEditor::InstancePresetName::namesNoPreset() const { return processor.runsNoPreset(); }
+
 void PluginEditor::nameWhatRuns (const juce::String& name)
 {
     currentLoadedPresetName = name;
     if (seenUndoStateIsShown)
+    {
         seenUndoState.presetName = name;
+        seenUndoState.noPreset = false;
+    }
+}
+
+void PluginEditor::nameNoPresetRuns()
+{
+    currentLoadedPresetName.setNoPreset();
+    if (seenUndoStateIsShown)
+    {
+        seenUndoState.presetName = {};
+        seenUndoState.noPreset = true;
+    }
+}
+
+juce::String PluginEditor::nameShownAsCurrent() const
+{
+    return currentLoadedPresetName.namesNoPreset() ? juce::String() : nameInCurrentRow (currentLoadedPresetName.get());
+}
+
+bool PluginEditor::libraryListsPreset (const juce::String& name)
+{
+    auto& index = presetLibraryIndex;
+    index.refreshIfChanged (PresetManager::getInstance());
+    return index.userFileOf (name) != juce::File() || index.isListEntry (name) || index.rowOf (name.trim()) >= 0;
 }
 
 void PluginEditor::followInstancePresetName()
 {
     const int row = presetDropdown.indexOfItemId (currentRowId);
-    if (row >= 0 && presetDropdown.getItemText (row) != currentRowLeadIn + nameInCurrentRow (currentLoadedPresetName.get()))
+    if (row >= 0 && presetDropdown.getItemText (row) != currentRowLeadIn + nameShownAsCurrent())
         setupPresetDropdown();
 }
 
@@ -167,7 +201,7 @@ void PluginEditor::setupPresetDropdown()
     auto& index = presetLibraryIndex;
     index.refreshIfChanged (PresetManager::getInstance());
 
-    const auto current = nameInCurrentRow (currentLoadedPresetName.get());
+    const auto current = nameShownAsCurrent();
 
     const auto installCallbacks = [this] {
         presetDropdown.onChange = [this] { handlePresetDropdownSelection(); };
@@ -341,14 +375,14 @@ bool PluginEditor::dropVanishedPreset (const juce::String& name, const juce::Str
     }
     // Still listed from a folder the index keeps no file for (below a category folder): there,
     // not vanished.
-    if (index.userFileOf (name) != juce::File() || index.isListEntry (name) || index.rowOf (name.trim()) >= 0)
+    if (libraryListsPreset (name))
         return false;
 
     log ("Preset no longer in the library: " + name);
     // What runs is no preset of the library now: the dropdown names none, and "Save preset"
     // writes no file under the gone name.
     if (currentLoadedPresetName.trim() == name.trim())
-        nameWhatRuns ({});
+        nameNoPresetRuns();
     setupPresetDropdown();
     // Renamed, overwritten by another preset's copy or deleted: all the editor can see is that no file holds it.
     showModernMessageDialog (title,
@@ -556,6 +590,7 @@ PluginEditor::UndoState PluginEditor::captureUndoState (const juce::ValueTree& p
     UndoState snapshot;
     snapshot.state = parameters.isValid() ? parameters.createCopy() : audioProcessor.apvts.copyState();
     snapshot.presetName = currentLoadedPresetName.get();
+    snapshot.noPreset = currentLoadedPresetName.namesNoPreset();
     snapshot.timestamp = juce::Time::currentTimeMillis();
     snapshot.bypassOn = bypassButton.getToggleState();
     snapshot.reverseOn = reverseButton.getToggleState();
@@ -578,6 +613,7 @@ bool PluginEditor::recordUndoState (UndoState snapshot)
     if (! undoHistory.empty() && restoresTheSame (undoHistory.back(), snapshot))
     {
         undoHistory.back().presetName = snapshot.presetName;
+        undoHistory.back().noPreset = snapshot.noPreset;
         return false;
     }
 
@@ -672,12 +708,71 @@ bool PluginEditor::followHostPutBack()
     return true;
 }
 
+bool PluginEditor::lanesAloneChanged (const juce::ValueTree& other, bool orNothing) const
+{
+    if (! other.isValid())
+        return false;
+    // The parameters' own values: the tree takes a change only after its listeners have run.
+    bool changed = false;
+    for (auto* processorParameter : audioProcessor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processorParameter);
+        if (parameter == nullptr || sameValue (parameter->getValue(), normalisedIn (*parameter, other)))
+            continue;
+        if (! hostLanes.holds (*parameter))
+            return false;
+        changed = true;
+    }
+    return changed || orNothing;
+}
+
+bool PluginEditor::followHostLanes()
+{
+    if (editorWritingValues > 0 || ! seenUndoState.state.isValid())
+        return false;
+
+    auto live = audioProcessor.apvts.copyState();
+    // A late report of a move already taken as shown (the knob follows its parameter later)
+    // changes nothing; the switches and modes beside the parameters are compared as they are.
+    const bool shownStill = seenUndoStateIsShown && restoresTheSame (captureUndoState (seenUndoState.state), seenUndoState);
+    if (lanesAloneChanged (seenUndoState.state, shownStill))
+    {
+        // Only the lanes moved since the state shown: with their values it is still that state,
+        // and a change that kept it as a step (a drag the lane wrote over) has left nothing to undo.
+        if (! seenUndoStateIsShown && seenUndoStateKeptForChange && ! undoHistory.empty()
+            && undoHistory.back().timestamp == seenUndoState.timestamp)
+            undoHistory.pop_back();
+        undoPending = false;
+        pendingUndoArm = false;
+        undoDebounceTimer->stopTimer();
+        tickCaches.parametersState = live;
+        noteStateSeen (captureUndoState (live));
+        return true;
+    }
+    if (! lanesAloneChanged (stateWhenArmed))
+        return false;
+    // A change of the user's is under way or settled beside the lanes: their moves do not put
+    // its snapshot off, and once it is kept, the state with their values is the state shown.
+    if (! undoPending.load() && ! pendingUndoArm.load() && ! knobDragging.load())
+        noteStateSeen (captureUndoState (live));
+    tickCaches.parametersState = live;
+    stateWhenArmed = live;
+    return true;
+}
+
 void PluginEditor::undoLastAction()
 {
     // A snapshot of what runs now (the settled state after the last change) would change
     // nothing: one undo goes back to the state before that change.
     const auto now = captureUndoState();
     while (! undoHistory.empty() && restoresTheSame (undoHistory.back(), now))
+        undoHistory.pop_back();
+    // Nor would one that differs only where the host's lanes hold, which they take back at once;
+    // the last one left is still brought back rather than none.
+    while (undoHistory.size() > 1 && restoresTheSame (undoHistory.back(), now, [this] (const juce::String& id) {
+               auto* parameter = audioProcessor.apvts.getParameter (id);
+               return parameter != nullptr && hostLanes.holds (*parameter);
+           }))
         undoHistory.pop_back();
 
     if (undoHistory.empty())
@@ -750,8 +845,12 @@ void PluginEditor::undoLastAction()
         }
         followFocusModeWithGateGraph();
 
-        // What runs now goes by the name it had then (none where it had none).
-        currentLoadedPresetName = snapshot.presetName;
+        // What runs now goes by the name it had then (none where it had none, or where that
+        // preset has gone since).
+        if (snapshot.noPreset || (snapshot.presetName.isNotEmpty() && ! libraryListsPreset (snapshot.presetName)))
+            currentLoadedPresetName.setNoPreset();
+        else
+            currentLoadedPresetName = snapshot.presetName;
         audioProcessor.updateParameters();
         audioProcessor.updateHostDisplay();
         setupPresetDropdown();

@@ -300,9 +300,10 @@ bool PluginEditor::isUndoSnapshotPending()
 
 void PluginEditor::armUndoDebounce()
 {
-    if (editorWritingValues > 0 || followHostPutBack())
+    if (editorWritingValues > 0 || followHostPutBack() || followHostLanes())
         return;
     noteChangeStarting();
+    stateWhenArmed = audioProcessor.apvts.copyState();
     undoPending = true;
     undoDebounceTimer->stopTimer();
     undoDebounceTimer->startTimer (undoDebounceMs);

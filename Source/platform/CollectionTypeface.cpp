@@ -12,7 +12,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -139,7 +138,8 @@ private:
 // the family in the style asked for, else in "Regular", else in any style, with the faces in the
 // order below. The files are found here through fontconfig, and only those naming the family
 // are read.
-std::optional<FaceLocation> faceAsTheFrameworkFindsIt (const juce::String& family, const juce::String& style)
+// Files that could not be opened at all are noted in unopened.
+std::optional<FaceLocation> faceAsTheFrameworkFindsIt (const juce::String& family, const juce::String& style, bool& unopened)
 {
     struct Known
     {
@@ -176,8 +176,11 @@ std::optional<FaceLocation> faceAsTheFrameworkFindsIt (const juce::String& famil
         if (! candidate.file.hasFileExtension ("ttf;pfb;pcf;otf"))
             continue;
         FT_Face face = nullptr;
-        if (FT_New_Face (library, candidate.file.getFullPathName().toRawUTF8(), candidate.index, &face) != 0)
+        if (const auto error = FT_New_Face (library, candidate.file.getFullPathName().toRawUTF8(), candidate.index, &face); error != 0)
+        {
+            unopened = unopened || error == FT_Err_Cannot_Open_Resource;
             continue;
+        }
         const auto name = juce::String::fromUTF8 (face->family_name != nullptr ? face->family_name : "");
         if ((face->face_flags & FT_FACE_FLAG_SCALABLE) != 0 && name == family)
             known.push_back ({ { candidate.file, candidate.index, name, juce::String::fromUTF8 (face->style_name != nullptr ? face->style_name : "") },
@@ -199,39 +202,16 @@ std::optional<FaceLocation> faceAsTheFrameworkFindsIt (const juce::String& famil
     return std::nullopt;
 }
 
-// The kerning pairs a face's 'kern' table lists, by left glyph: only a listed pair can have a
-// value other than zero. Each subtable of the format FreeType reads is taken whatever its
-// coverage, and its pairs are read up to the table's end (a large subtable's length overflows
-// its 16-bit field): the values themselves come from FreeType. Nothing when the table is of a
-// version FreeType does not read, or is cut short before its first subtable.
-std::optional<std::map<FT_UInt, std::vector<FT_UInt>>> listedKerningPairs (FT_Face face)
+// The 'kern' table's whole bytes; nothing when they cannot be read.
+std::optional<std::vector<FT_Byte>> kernTableOf (FT_Face face)
 {
     FT_ULong length = 0;
-    if (FT_Load_Sfnt_Table (face, TTAG_kern, 0, nullptr, &length) != 0 || length < 4)
+    if (FT_Load_Sfnt_Table (face, TTAG_kern, 0, nullptr, &length) != 0)
         return std::nullopt;
     std::vector<FT_Byte> table (length);
     if (FT_Load_Sfnt_Table (face, TTAG_kern, 0, table.data(), &length) != 0)
         return std::nullopt;
-    const auto u16 = [&table] (std::size_t at) { return (FT_UInt) ((table[at] << 8) | table[at + 1]); };
-    if (u16 (0) != 0)
-        return std::nullopt;
-
-    std::map<FT_UInt, std::vector<FT_UInt>> pairs;
-    std::size_t at = 4;
-    for (FT_UInt n = 0, count = u16 (2); n < count && at + 6 <= length; ++n)
-    {
-        const auto subtableLength = u16 (at + 2), coverage = u16 (at + 4);
-        if ((coverage >> 8) == 0 && at + 14 <= length)
-        {
-            std::size_t pair = at + 14;
-            for (FT_UInt i = 0, listed = u16 (at + 6); i < listed && pair + 6 <= length; ++i, pair += 6)
-                pairs[u16 (pair)].push_back (u16 (pair + 2));
-        }
-        if (subtableLength < 6)
-            break;
-        at += subtableLength;
-    }
-    return pairs;
+    return table;
 }
 
 // A glyph's outline as a path one unit high, y pointing down, built as the framework's own
@@ -290,7 +270,8 @@ bool pathAsTheFrameworkBuildsIt (const FT_Outline& outline, float scale, juce::P
 // and each glyph read gets the kerning pairs it gives, with every other character of the face on
 // its right. The framework's typeface walks the face's whole character map and asks FreeType for
 // each character's pair to find them, for every glyph it reads (for DejaVu Sans some 6,000
-// characters a glyph); this walks the map once and asks only for the pairs the face lists.
+// characters a glyph); this walks the map once and takes the pairs and their values from the
+// face's 'kern' table, read once as FreeType reads it.
 class FileTypeface final : public juce::CustomTypeface
 {
 public:
@@ -300,9 +281,10 @@ public:
     {
         if (FT_Init_FreeType (&library) != 0)
             return;
-        if (FT_New_Face (library, location.file.getFullPathName().toRawUTF8(), location.index, &face) != 0)
+        if (const auto error = FT_New_Face (library, location.file.getFullPathName().toRawUTF8(), location.index, &face); error != 0)
         {
             face = nullptr;
+            unopened = error == FT_Err_Cannot_Open_Resource;
             return;
         }
         // As the framework does, a face without a Unicode map is read through its first map.
@@ -311,6 +293,17 @@ public:
 
         unitsPerHeight = (float) (face->ascender - face->descender);
         kerning = listed && FT_HAS_KERNING (face);
+        if (kerning)
+        {
+            // A table that cannot be read leaves the face to the framework's typeface.
+            const auto table = kernTableOf (face);
+            if (! table)
+            {
+                unitsPerHeight = 0.0f;
+                return;
+            }
+            kerningPairs = kerningPairsIn (table->data(), table->size());
+        }
         setCharacteristics (calledName, calledStyle, (float) face->ascender / unitsPerHeight, L' ');
     }
 
@@ -323,6 +316,8 @@ public:
     }
 
     [[nodiscard]] bool isValid() const { return face != nullptr && unitsPerHeight > 0.0f; }
+    // Whether its file could not be opened at all (as against read).
+    [[nodiscard]] bool couldNotBeOpened() const { return unopened; }
 
     bool loadGlyphIfPossible (juce::juce_wchar character) override
     {
@@ -388,38 +383,22 @@ private:
     {
         if (! characterMapRead)
         {
-            // The characters of each glyph, in the map's order, and the pairs the face lists.
+            // The characters of each glyph, in the map's order.
             FT_UInt glyph = 0;
             for (auto code = FT_Get_First_Char (face, &glyph); glyph != 0; code = FT_Get_Next_Char (face, code, &glyph))
-            {
-                characterMap.emplace_back ((juce::juce_wchar) code, glyph);
                 charactersOf[glyph].push_back ((juce::juce_wchar) code);
-            }
-            listedPairs = listedKerningPairs (face);
             characterMapRead = true;
         }
 
-        const auto add = [&] (FT_UInt rightGlyph, juce::juce_wchar right) {
-            FT_Vector amount {};
-            if (FT_Get_Kerning (face, glyphIndex, rightGlyph, FT_KERNING_UNSCALED, &amount) == 0 && amount.x != 0)
-                addKerningPair (character, right, (float) amount.x / unitsPerHeight);
-        };
-        if (! listedPairs)
-        {
-            // A table this cannot read: every character of the map is asked for.
-            for (const auto& [code, glyph] : characterMap)
-                add (glyph, code);
+        // The table's glyph numbers have 16 bits.
+        if (glyphIndex > 0xffff)
             return;
-        }
-        const auto pairs = listedPairs->find (glyphIndex);
-        if (pairs == listedPairs->end())
-            return;
-        std::set<FT_UInt> asked;
-        for (const auto rightGlyph : pairs->second)
-            if (asked.insert (rightGlyph).second)
-                if (const auto right = charactersOf.find (rightGlyph); right != charactersOf.end())
-                    for (const auto code : right->second)
-                        add (rightGlyph, code);
+        const auto byLeft = [] (const KerningPair& pair, std::uint32_t left) { return (pair.glyphs >> 16) < left; };
+        for (auto pair = std::lower_bound (kerningPairs.begin(), kerningPairs.end(), (std::uint32_t) glyphIndex, byLeft);
+             pair != kerningPairs.end() && (pair->glyphs >> 16) == glyphIndex; ++pair)
+            if (const auto right = charactersOf.find ((FT_UInt) (pair->glyphs & 0xffff)); right != charactersOf.end())
+                for (const auto code : right->second)
+                    addKerningPair (character, code, (float) pair->value / unitsPerHeight);
     }
 
     FT_Library library = nullptr;
@@ -427,10 +406,10 @@ private:
     float unitsPerHeight = 0.0f;
     const bool listed;
     bool kerning = false;
+    bool unopened = false;
     bool characterMapRead = false;
-    std::vector<std::pair<juce::juce_wchar, FT_UInt>> characterMap;
     std::unordered_map<FT_UInt, std::vector<juce::juce_wchar>> charactersOf;
-    std::optional<std::map<FT_UInt, std::vector<FT_UInt>>> listedPairs;
+    std::vector<KerningPair> kerningPairs;
     std::mutex lock;
 };
 
@@ -493,9 +472,118 @@ juce::Typeface::Ptr ListedFaces::typefaceFor (const juce::String& family, const 
         return it->second;
 
     juce::Typeface::Ptr result;
-    if (const auto location = faceAsTheFrameworkFindsIt (family, style))
-        result = validOrNull (new FileTypeface (*location, family, style, true));
+    bool unopened = false;
+    if (const auto location = faceAsTheFrameworkFindsIt (family, style, unopened))
+    {
+        auto* typeface = new FileTypeface (*location, family, style, true);
+        unopened = typeface->couldNotBeOpened();
+        result = validOrNull (typeface);
+    }
+    if (result == nullptr && unopened)
+    {
+        // The framework's typeface would open the same file and crash on the face it could not
+        // open: a face already open stands in (of the family where there is one), and the face
+        // is sought again next time.
+        for (const auto& [listedKey, open] : c.listedTypefaces)
+            if (open != nullptr && (listedKey.first == family || result == nullptr))
+                result = open;
+        for (const auto& [collectionKey, open] : c.collectionTypefaces)
+            if (open != nullptr && result == nullptr)
+                result = open;
+        return result != nullptr ? result : juce::Typeface::Ptr (new juce::CustomTypeface());
+    }
     c.listedTypefaces[key] = result;
     return result;
+}
+
+juce::Typeface::Ptr ListedFaces::typefaceOfFile (const juce::File& file, int index, const juce::String& family, const juce::String& style)
+{
+    return validOrNull (new FileTypeface ({ file, index, family, style }, family, style, true));
+}
+
+std::vector<KerningPair> kerningPairsIn (const std::uint8_t* table, std::size_t size)
+{
+    // FreeType reads at most 32 subtables and stops at the first one of 14 bytes or less; each
+    // ends at the table's end at the latest, and only a horizontal one of format 0 has pairs, as
+    // many as fit in it. A pair's value is that of the first entry of a subtable listing it (in
+    // a subtable whose pairs are in order, the entry its binary search meets), added up over the
+    // subtables, or taken alone from one that overrides the ones before.
+    constexpr std::size_t headerSize = 4, subtableHeaderSize = 6, pairsHeaderSize = 8, pairSize = 6;
+    constexpr unsigned readSubtables = 32, horizontal = 1, orientationBits = 3, overrides = 8;
+    if (size < headerSize)
+        return {};
+    const auto u16 = [table] (std::size_t at) { return (unsigned) ((table[at] << 8) | table[at + 1]); };
+    const auto keyAt = [&] (std::size_t at) { return (std::uint32_t) (u16 (at) << 16 | u16 (at + 2)); };
+    const auto valueAt = [&] (std::size_t at) { return (int) (std::int16_t) u16 (at + 4); };
+
+    // Each subtable's own entry for each pair it lists, by pair, then subtable, then position.
+    struct Entry
+    {
+        std::uint32_t glyphs;
+        unsigned subtable;
+        std::size_t position;
+        int value;
+    };
+    std::vector<Entry> entries;
+    std::vector<bool> overriding;
+    std::size_t at = headerSize;
+    for (unsigned n = 0, count = std::min (u16 (2), readSubtables); n < count && at + subtableHeaderSize <= size; ++n)
+    {
+        const std::size_t length = u16 (at + 2);
+        const auto coverage = u16 (at + 4);
+        overriding.push_back ((coverage & overrides) != 0);
+        if (length <= subtableHeaderSize + pairsHeaderSize)
+            break;
+        const auto end = std::min (at + length, size), first = at + subtableHeaderSize + pairsHeaderSize;
+        if ((coverage >> 8) == 0 && (coverage & orientationBits) == horizontal && first <= end)
+        {
+            const auto listed = std::min<std::size_t> (u16 (at + subtableHeaderSize), (end - first) / pairSize);
+            bool ordered = listed > 0;
+            for (std::size_t i = 1; i < listed && ordered; ++i)
+                ordered = keyAt (first + i * pairSize) >= keyAt (first + (i - 1) * pairSize);
+            for (std::size_t i = 0; i < listed; ++i)
+            {
+                const auto glyphs = keyAt (first + i * pairSize);
+                if (! ordered)
+                {
+                    entries.push_back ({ glyphs, n, i, valueAt (first + i * pairSize) });
+                    continue;
+                }
+                if (i > 0 && glyphs == keyAt (first + (i - 1) * pairSize))
+                    continue;
+                // The entry FreeType's binary search meets first.
+                for (std::size_t low = 0, high = listed; low < high;)
+                {
+                    const auto middle = (low + high) / 2;
+                    const auto key = keyAt (first + middle * pairSize);
+                    if (key == glyphs)
+                    {
+                        entries.push_back ({ glyphs, n, i, valueAt (first + middle * pairSize) });
+                        break;
+                    }
+                    if (key < glyphs)
+                        low = middle + 1;
+                    else
+                        high = middle;
+                }
+            }
+        }
+        at = end;
+    }
+
+    std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) {
+        return std::tie (a.glyphs, a.subtable, a.position) < std::tie (b.glyphs, b.subtable, b.position);
+    });
+    std::vector<KerningPair> pairs;
+    for (std::size_t e = 0; e < entries.size();)
+    {
+        KerningPair pair { entries[e].glyphs, 0 };
+        for (; e < entries.size() && entries[e].glyphs == pair.glyphs; ++e)
+            if (e == 0 || entries[e - 1].glyphs != pair.glyphs || entries[e - 1].subtable != entries[e].subtable)
+                pair.value = overriding[entries[e].subtable] ? entries[e].value : pair.value + entries[e].value;
+        if (pair.value != 0)
+            pairs.push_back (pair);
+    }
+    return pairs;
 }
 } // namespace quillmarsh

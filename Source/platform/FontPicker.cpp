@@ -190,6 +190,14 @@ juce::String FontPicker::faceForText (const juce::String& requestedFamily, const
     return isInstalled (family) ? family : faceFor (requestedFamily, 0);
 }
 
+void makeFrameworkDefaultFaces()
+{
+    for (const auto flags : { juce::Font::plain, juce::Font::bold })
+        juce::Font (juce::Font::getDefaultSansSerifFontName(), FontOptions().height, flags).getTypefacePtr();
+    // Characters a face lacks (a line break) are measured in this one.
+    juce::Font (juce::Font::getFallbackFontName(), juce::Font::getFallbackFontStyle(), FontOptions().height).getTypefacePtr();
+}
+
 juce::Font makeFont (const FontOptions& options, int languageIndex)
 {
     return build (options, FontPicker::faceFor (options.name, languageIndex));

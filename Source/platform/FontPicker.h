@@ -63,6 +63,12 @@ public:
     static void setInstalledFamiliesForTesting (const juce::StringArray& families);
 };
 
+// Makes the framework's own default faces, regular and bold, in which its boxes measure their text
+// before they have a look, and its face for characters a face lacks. Made while the process can open files, they are not made when a box is
+// built out of file descriptors, where the framework crashes on a face it cannot open. The
+// framework keeps them until its cache is cleared: whatever clears it makes them again.
+void makeFrameworkDefaultFaces();
+
 // Makes a font from options with a face that is installed, for the given language.
 [[nodiscard]] juce::Font makeFont (const FontOptions& options, int languageIndex = 0);
 

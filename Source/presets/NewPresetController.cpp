@@ -281,7 +281,11 @@ void NewPresetController::savePreset (const juce::String& requestedName)
         preset.appendChild (values, nullptr);
 
         if (! presetManager->saveUserPreset (preset))
+        {
+            if (onSaveFailed)
+                onSaveFailed (name, presetManager->lastSaveFailure());
             return;
+        }
 
         if (presetUI != nullptr)
             presetUI->refreshPresetList();
@@ -291,6 +295,8 @@ void NewPresetController::savePreset (const juce::String& requestedName)
     catch (const std::exception& e)
     {
         juce::Logger::writeToLog ("Failed to save preset: " + juce::String (e.what()));
+        if (onSaveFailed)
+            onSaveFailed (name, e.what());
     }
 }
 

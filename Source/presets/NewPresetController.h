@@ -34,6 +34,9 @@ public:
     // Told the name of each preset once it has been applied (the editor follows it).
     std::function<void (const juce::String&)> onPresetLoaded;
 
+    // Told the name and the cause when a save did not write the preset (the editor says so).
+    std::function<void (const juce::String& name, const juce::String& why)> onSaveFailed;
+
 private:
     [[nodiscard]] juce::ValueTree findPreset (const juce::String& name) const;
 

@@ -7,6 +7,7 @@
 #include "util/PathStatus.h"
 #include "util/ProcessLock.h"
 #include "util/SafeXml.h"
+#include "util/UnreadableFile.h"
 
 #include <exception>
 
@@ -126,12 +127,14 @@ juce::File NewPresetManager::getUserPresetsFile() const
     return locations.userFile;
 }
 
-juce::ValueTree NewPresetManager::readPresetsFile (const juce::File& file, juce::String& error, bool* missing) const
+juce::ValueTree NewPresetManager::readPresetsFile (const juce::File& file, juce::String& error, bool* missing, bool* damaged) const
 {
     const auto document = quillmarsh::SafeXml::readFile (file);
     error = document.error;
     if (missing != nullptr)
         *missing = document.state == quillmarsh::SafeXml::FileDocument::State::missing;
+    if (damaged != nullptr)
+        *damaged = document.state == quillmarsh::SafeXml::FileDocument::State::damaged;
     if (document.root == nullptr)
         return {};
 
@@ -172,11 +175,19 @@ void NewPresetManager::loadPresetsFromFile (juce::ValueTree& target, const juce:
 
 bool NewPresetManager::saveUserPreset (const juce::ValueTree& preset)
 {
+    lastFailure.clear();
+    // Each failure is kept, as the user is told it.
+    const auto failed = [this] (const juce::String& why) {
+        lastFailure = why;
+        juce::Logger::writeToLog ("Failed to save preset: " + why);
+        return false;
+    };
     try
     {
         if (! preset.isValid())
         {
             juce::Logger::writeToLog ("Invalid preset data");
+            lastFailure = "the preset holds no data";
             return false;
         }
 
@@ -184,6 +195,7 @@ bool NewPresetManager::saveUserPreset (const juce::ValueTree& preset)
         if (name.isEmpty())
         {
             juce::Logger::writeToLog ("Preset name is empty");
+            lastFailure = "the preset has no name";
             return false;
         }
 
@@ -197,28 +209,31 @@ bool NewPresetManager::saveUserPreset (const juce::ValueTree& preset)
         quillmarsh::AtomicFile::removeEndedTemporariesOf (file);
         const quillmarsh::ProcessLock lock (quillmarsh::ProcessLock::lockFileFor (file));
         if (lock.problem().isNotEmpty())
-        {
-            juce::Logger::writeToLog ("Failed to save preset: " + lock.problem());
-            return false;
-        }
+            return failed (lock.problem());
         if (! lock.isHeld() && ! lock.isUnavailable())
-        {
-            juce::Logger::writeToLog ("Failed to save preset: another program kept " + file.getFullPathName() + " busy");
-            return false;
-        }
+            return failed ("another program kept " + file.getFullPathName() + " busy");
 
         // Only a file that is not there starts the set empty: whether it is there is the
         // read's answer, as a check that failed for another reason would pass for "not there".
+        // A file read whole that is not a preset set is kept aside, never replaced, and the set
+        // held here starts it anew; one that could not be read at all may hold every preset.
         juce::String error;
-        bool missing = false;
-        auto merged = readPresetsFile (file, error, &missing);
+        bool missing = false, damaged = false;
+        auto merged = readPresetsFile (file, error, &missing, &damaged);
         if (missing)
             merged = juce::ValueTree ("PRESETS");
-        else if (! merged.isValid())
+        else if (damaged)
         {
-            juce::Logger::writeToLog ("Failed to save preset: " + file.getFullPathName() + " cannot be read (" + error + ")");
-            return false;
+            const auto keptAs = quillmarsh::UnreadableFile::keepAside (file);
+            if (keptAs == juce::File())
+                return failed (file.getFullPathName() + " cannot be read (" + error + ") and could not be kept aside");
+            juce::Logger::writeToLog ("User presets file could not be read; kept as: " + keptAs.getFullPathName());
+            merged = juce::ValueTree ("PRESETS");
+            for (const auto& held : userPresets)
+                merged.appendChild (held.createCopy(), nullptr);
         }
+        else if (! merged.isValid())
+            return failed (file.getFullPathName() + " cannot be read (" + error + ")");
 
         replacePreset (merged, preset);
         if (! savePresetsToFile (merged, file))
@@ -230,15 +245,15 @@ bool NewPresetManager::saveUserPreset (const juce::ValueTree& preset)
     }
     catch (const std::exception& e)
     {
-        juce::Logger::writeToLog ("Failed to save preset: " + juce::String (e.what()));
-        return false;
+        return failed (e.what());
     }
 }
 
 bool NewPresetManager::savePresetsToFile (const juce::ValueTree& presets, const juce::File& file)
 {
-    const auto fail = [&file] (const juce::String& why) {
+    const auto fail = [this, &file] (const juce::String& why) {
         juce::Logger::writeToLog ("Failed to save presets to file: " + why + ": " + file.getFullPathName());
+        lastFailure = "could not write " + file.getFullPathName() + ": " + why;
         return false;
     };
 

@@ -36,8 +36,12 @@ public:
     void loadPresetsFromFile (juce::ValueTree& target, const juce::File& file);
 
     // Re-reads the user file, puts the preset in place of every preset of its name and
-    // writes the file; true only when the file now holds it.
+    // writes the file; true only when the file now holds it. A file read whole that is not a
+    // preset set is moved aside first, and the set held here is written in its place.
     [[nodiscard]] bool saveUserPreset (const juce::ValueTree& preset);
+
+    // Why the last saveUserPreset or savePresetsToFile failed, as the user is told; empty after one that worked.
+    [[nodiscard]] const juce::String& lastSaveFailure() const noexcept { return lastFailure; }
 
     // Writes the whole file or nothing; false (logged) when it was not written.
     [[nodiscard]] bool savePresetsToFile (const juce::ValueTree& presets, const juce::File& file);
@@ -46,13 +50,15 @@ public:
     juce::ValueTree userPresets { "USER_PRESETS" };
 
 private:
-    // The file's presets in a fresh tree, or an invalid tree (reason in error, and whether the
-    // file was not there).
-    [[nodiscard]] juce::ValueTree readPresetsFile (const juce::File& file, juce::String& error, bool* missing = nullptr) const;
+    // The file's presets in a fresh tree, or an invalid tree (reason in error, whether the file
+    // was not there, and whether it was read whole and is not a preset set).
+    [[nodiscard]] juce::ValueTree readPresetsFile (const juce::File& file, juce::String& error, bool* missing = nullptr,
+                                                   bool* damaged = nullptr) const;
 
     // One log line per unreadable file until it changes, however often it is reloaded.
     void reportUnreadable (const juce::File& file, const juce::String& error);
 
     Locations locations;
     std::map<juce::String, juce::String> reportedUnreadableFiles;
+    juce::String lastFailure;
 };

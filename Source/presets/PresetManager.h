@@ -175,8 +175,9 @@ public:
     // The user presets folder, created when missing.
     [[nodiscard]] juce::File getUserPresetsDirectory() const;
 
-    // True when the folder exists or could be made; logs a failure.
-    [[nodiscard]] bool ensureDirectoryExists (const juce::File& folder) const;
+    // True when the folder exists or could be made; logs a failure, and says why in `problem`
+    // when given.
+    [[nodiscard]] bool ensureDirectoryExists (const juce::File& folder, juce::String* problem = nullptr) const;
 
     [[nodiscard]] juce::String sanitizeFileName (const juce::String& name) const;
 
@@ -215,8 +216,10 @@ public:
     // and its cause say why.
     bool deletePresetFile (const juce::String& name, const juce::String& category);
 
-    // The same in every category folder, in getPresetCategories' order, then in the top
-    // folder, stopping at the first place where a file of the name may be left.
+    // The same in every category folder, in getPresetCategories' order, each with the folders
+    // below it that the listing reads, then in the top folder, stopping at the first place where
+    // a file of the name may be left. A file that could not be read stops it only when its file
+    // name may be one of this name's.
     [[nodiscard]] quillmarsh::presets::PresetFileDeletion deleteEveryPresetFile (const juce::String& name);
 
     // The file that loading that name reads: the first file storing exactly that name in the
@@ -321,13 +324,21 @@ protected:
     // changed name), every other name takes the file's entry, or goes when it has none.
     void followList (const juce::XmlElement& list, const juce::String& changedName);
 
-    // Keeps a copy of the list file (at most a few) before a save removes entries it had read.
-    void keepCopyBeforeOverwriting (const juce::File& listFile) const;
+    // Keeps a copy of the list file (at most a few) before a save removes entries it had read;
+    // false, with why, when none could be kept.
+    [[nodiscard]] bool keepCopyBeforeOverwriting (const juce::File& listFile, juce::String& why) const;
 
     void setLastProblem (quillmarsh::presets::SaveProblem problem, const juce::String& cause = {});
 
-    // The delete in one folder, added to `outcome` (PresetManagerUserFiles.cpp).
-    void deleteFilesIn (const juce::String& category, const juce::String& name, quillmarsh::presets::PresetFileDeletion& outcome);
+    // The delete in one category folder (the top folder for an empty one), added to `outcome`,
+    // and with belowToo in the folders below it that the listing reads (PresetManagerUserFiles.cpp).
+    void deleteFilesIn (const juce::String& category, const juce::String& name, quillmarsh::presets::PresetFileDeletion& outcome,
+                        bool belowToo = false);
+
+    // The same in the folder, and, unless depth is negative, in the folders below it as far as the
+    // listing reads (the folder being that deep below the user presets folder).
+    void deleteFilesInFolder (const juce::File& folder, const juce::String& name, quillmarsh::presets::PresetFileDeletion& outcome,
+                              int depth);
 
     // What removing one file of a folder's listing came to.
     enum class Removed

@@ -341,8 +341,14 @@ bool PresetManager::writeListFile (const juce::String& changedName, std::unique_
         return false;
     }
 
-    if (dropsEntryRead)
-        keepCopyBeforeOverwriting (file);
+    // An entry no host shows goes only once its bytes are kept: without the copy nothing is written.
+    if (juce::String why; dropsEntryRead && ! keepCopyBeforeOverwriting (file, why))
+    {
+        log ("Failed to write preset file: " + file.getFullPathName());
+        setLastProblem (SaveProblem::other, "the preset list holds another entry of the name '" + changedName
+                                                + "' that no host shows, and no copy of the list could be kept before removing it: " + why);
+        return false;
+    }
 
     juce::String error;
     if (const auto problem = quillmarsh::AtomicFile::write (file, xml->toString(), error);
@@ -472,14 +478,19 @@ void PresetManager::followList (const juce::XmlElement& list, const juce::String
     presets = std::move (followed);
 }
 
-void PresetManager::keepCopyBeforeOverwriting (const juce::File& listFile) const
+bool PresetManager::keepCopyBeforeOverwriting (const juce::File& listFile, juce::String& why) const
 {
-    const auto kept = quillmarsh::UnreadableFile::keepCopy (listFile, beforeSaveMarker);
-    log (kept != juce::File() ? "Preset list file held entries this save replaces; kept a copy as: " + kept.getFullPathName()
-                              : "Preset list file held entries this save replaces; no copy could be kept: " + listFile.getFullPathName());
+    const auto kept = quillmarsh::UnreadableFile::keepCopy (listFile, beforeSaveMarker, &why);
+    if (kept == juce::File())
+    {
+        log ("Preset list file held entries this save replaces; no copy could be kept, so it is not written: " + why);
+        return false;
+    }
+    log ("Preset list file held entries this save replaces; kept a copy as: " + kept.getFullPathName());
 
     // A few copies are enough to find an entry again; more would only fill the disk.
     quillmarsh::UnreadableFile::removeOldCopies (listFile, beforeSaveMarker, maximumCopiesKept);
+    return true;
 }
 
 bool PresetManager::keepUnreadableListFileAside (const juce::File& listFile)

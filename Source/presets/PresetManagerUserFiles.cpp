@@ -13,6 +13,7 @@
 #include "util/ProcessLock.h"
 #include "util/SafeXml.h"
 
+#include <cstring>
 #include <memory>
 #include <unordered_set>
 #include <exception>
@@ -128,6 +129,28 @@ void scanInto (juce::StringArray& names, const juce::File& folder, bool recursiv
             scanInto (names, sub, true, depth + 1);
 }
 
+// Whether a preset file may store the name, by its file name: a save names a preset's file
+// after the preset (numbered when names share a file name), so such a file name tells which
+// names its file may store; a file name no save gives (a person's own) tells nothing.
+bool mayStoreName (const juce::File& file, const juce::String& name)
+{
+    const auto fileName = file.getFileName();
+    if (! fileName.endsWith (presetExtension))
+        return true;
+    const auto stem = fileName.dropLastCharacters ((int) std::strlen (presetExtension));
+    if (fileNameFor (stem) != stem)
+        return true;
+
+    const auto base = fileNameFor (name);
+    if (stem == numberedFileName (base, 1))
+        return true;
+    const auto number = stem.fromLastOccurrenceOf ("_", false, false);
+    if (number.isEmpty() || number.length() > 5 || ! number.containsOnly ("0123456789"))
+        return false;
+    const auto n = number.getIntValue();
+    return n >= 2 && n <= maximumNumberedFiles && stem == numberedFileName (base, n);
+}
+
 // The file in the folder that stores exactly this name, or none.
 juce::File storedFileIn (const juce::File& folder, const juce::String& name)
 {
@@ -171,12 +194,13 @@ enum class NameCheck
     notRead
 };
 
-NameCheck checkNameIn (const juce::File& file, const juce::String& name)
+NameCheck checkNameIn (const juce::File& file, const juce::String& name, juce::String& why)
 {
     const auto document = SafeXml::readFile (file, maximumPresetFileBytes);
     if (document.state == SafeXml::FileDocument::State::notRead)
     {
-        log ("Preset not saved: " + file.getFullPathName() + " could not be read - " + document.error);
+        why = file.getFullPathName() + " could not be read - " + document.error;
+        log ("Preset not saved: " + why);
         return NameCheck::notRead;
     }
     return document.root != nullptr && document.root->getStringAttribute (nameProperty) == name ? NameCheck::stores
@@ -212,12 +236,14 @@ struct SaveTarget
 
 // Only the files this name's file names can have are read here, so that the time spent under
 // the lock does not grow with the library. `underLock`: no other save is running, so an empty
-// numbered file was claimed by a save that was killed, and is taken again.
-SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& name, const FolderIndex& index, bool underLock)
+// numbered file was claimed by a save that was killed, and is taken again. No file, with why,
+// when none could be had.
+SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& name, const FolderIndex& index, bool underLock,
+                                 juce::String& why)
 {
     if (index.stored != juce::File())
     {
-        const auto check = checkNameIn (index.stored, name);
+        const auto check = checkNameIn (index.stored, name, why);
         if (check != NameCheck::other)
             return { check == NameCheck::stores ? index.stored : juce::File(), false };
     }
@@ -230,7 +256,8 @@ SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& n
         const auto status = PathStatus::ofLinkItself (candidate);
         if (status.kind == PathStatus::Kind::unknown)
         {
-            log ("Preset not saved: " + status.problem (candidate));
+            why = status.problem (candidate);
+            log ("Preset not saved: " + why);
             return {};
         }
         if (! status.isMissing())
@@ -239,7 +266,7 @@ SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& n
             // unchanged since it was read to hold another name is not read again, so that a
             // save among many files of one file name does not read them all.
             const auto remembered = rememberedNameOf (candidate);
-            const auto check = remembered.has_value() && *remembered != name ? NameCheck::other : checkNameIn (candidate, name);
+            const auto check = remembered.has_value() && *remembered != name ? NameCheck::other : checkNameIn (candidate, name, why);
             if (check != NameCheck::other)
                 return { check == NameCheck::stores ? candidate : juce::File(), false };
             if (const auto now = underLock ? PathStatus::ofLinkItself (candidate) : PathStatus(); now.isFile() && now.size == 0)
@@ -253,11 +280,13 @@ SaveTarget claimFileForPresetIn (const juce::File& folder, const juce::String& n
             case AtomicFile::Claim::created: return { candidate, true };
             case AtomicFile::Claim::alreadyExists: continue;
             case AtomicFile::Claim::failed:
+                why = "could not create " + candidate.getFullPathName() + ": " + error;
                 log ("Failed to create preset file: " + candidate.getFullPathName() + " - " + error);
                 return {};
         }
     }
 
+    why = "every file name for the preset in " + folder.getFullPathName() + " is taken";
     return {};
 }
 
@@ -269,8 +298,8 @@ void removeStaleTemporaries (const juce::Array<juce::File>& temporaries)
         log ("Removed a preset file's temporary left by a save that was interrupted: " + file.getFullPathName());
 }
 
-// Writes the tree as a preset file, whole or not at all.
-AtomicFile::Problem writePresetFile (const juce::ValueTree& tree, const juce::File& target)
+// Writes the tree as a preset file, whole or not at all; `why`, when given, says why not.
+AtomicFile::Problem writePresetFile (const juce::ValueTree& tree, const juce::File& target, juce::String* why = nullptr)
 {
     const auto xml = tree.createXml();
     juce::String error = "no XML";
@@ -279,6 +308,8 @@ AtomicFile::Problem writePresetFile (const juce::ValueTree& tree, const juce::Fi
     {
         log ("Failed to write preset file: " + target.getFullPathName());
         log ("Preset file kept as it was: " + error);
+        if (why != nullptr)
+            *why = "could not write " + target.getFullPathName() + ": " + error;
     }
     return problem;
 }
@@ -359,7 +390,7 @@ juce::File PresetManager::getUserPresetsDirectory() const
     return folder;
 }
 
-bool PresetManager::ensureDirectoryExists (const juce::File& folder) const
+bool PresetManager::ensureDirectoryExists (const juce::File& folder, juce::String* problem) const
 {
     if (PathStatus::of (folder).isFolder())
         return true;
@@ -367,6 +398,8 @@ bool PresetManager::ensureDirectoryExists (const juce::File& folder) const
     if (const auto created = AtomicFile::createFolder (folder); created.failed())
     {
         log ("Failed to create directory: " + folder.getFullPathName() + " - " + created.getErrorMessage());
+        if (problem != nullptr)
+            *problem = "could not create the folder " + folder.getFullPathName() + ": " + created.getErrorMessage();
         return false;
     }
 
@@ -413,12 +446,17 @@ juce::File PresetManager::getPresetFile (const juce::String& name, const juce::S
 bool PresetManager::savePresetToFile (const juce::String& name, const juce::ValueTree& state, const juce::String& category)
 {
     setLastProblem (SaveProblem::other);
+    // Every failure names its cause, as the user is told it.
+    const auto failed = [this] (const juce::String& cause) {
+        setLastProblem (SaveProblem::other, cause);
+        return false;
+    };
     try
     {
         if (const auto problem = problemWithName (name); problem.isNotEmpty())
         {
             log ("Preset not saved: " + problem);
-            return false;
+            return failed (problem.upToLastOccurrenceOf (".", false, false));
         }
 
         if (category.isNotEmpty())
@@ -426,11 +464,11 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
             if (! isUsableCategory (category))
             {
                 log ("Preset not saved: unusable category: " + category);
-                return false;
+                return failed ("the category '" + category + "' is no folder name");
             }
 
-            if (! ensureDirectoryExists (getUserPresetsDirectory().getChildFile (category)))
-                return false;
+            if (juce::String problem; ! ensureDirectoryExists (getUserPresetsDirectory().getChildFile (category), &problem))
+                return failed (problem);
         }
 
         const auto folder = presetFolderFor (category);
@@ -442,8 +480,7 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
         if (lock->problem().isNotEmpty())
         {
             log ("Preset not saved: " + lock->problem());
-            setLastProblem (SaveProblem::other, lock->problem());
-            return false;
+            return failed (lock->problem());
         }
         if (! lock->isHeld() && ! lock->isUnavailable())
         {
@@ -455,11 +492,13 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
         if (lock->isHeld())
             removeStaleTemporaries (index.temporaries);
 
-        const auto target = folder == juce::File() ? SaveTarget() : claimFileForPresetIn (folder, name, index, lock->isHeld());
+        juce::String why = "the category folder " + getUserPresetsDirectory().getChildFile (category).getFullPathName()
+                           + " is not a folder of its own";
+        const auto target = folder == juce::File() ? SaveTarget() : claimFileForPresetIn (folder, name, index, lock->isHeld(), why);
         if (target.file == juce::File() || target.file.getParentDirectory() != folder)
         {
             log ("Preset not saved: no file inside the user presets folder for: " + name);
-            return false;
+            return failed (why);
         }
 
         juce::ValueTree tree (presetType);
@@ -477,9 +516,9 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
                 tree.setProperty (property, state.getProperty (property), nullptr);
         }
 
-        if (const auto problem = writePresetFile (tree, target.file); problem != AtomicFile::Problem::none)
+        if (const auto problem = writePresetFile (tree, target.file, &why); problem != AtomicFile::Problem::none)
         {
-            setLastProblem (saveProblemFor (problem));
+            setLastProblem (saveProblemFor (problem), why);
             // The empty file that held the name for this save is no preset; one it could not
             // remove is taken by the next save of the name.
             juce::String removalError;
@@ -499,6 +538,7 @@ bool PresetManager::savePresetToFile (const juce::String& name, const juce::Valu
     catch (const std::exception& e)
     {
         log ("Exception in savePresetToFile: " + juce::String (e.what()));
+        return failed (e.what());
     }
 
     return false;
@@ -620,13 +660,14 @@ PresetFileDeletion PresetManager::deleteEveryPresetFile (const juce::String& nam
     PresetFileDeletion outcome;
     try
     {
-        // The category folders as listed now: one missed would keep a file of the name.
+        // The category folders as listed now, and the folders below them that the listing reads:
+        // one missed would keep a file of the name.
         const auto reading = readPresetFolder (getUserPresetsDirectory());
         if (reading->problem.isNotEmpty())
             failDeletion (outcome, reading->problem);
         for (int i = 0; outcome.complete() && i < reading->subFolders.size(); ++i)
             if (const auto category = reading->subFolders.getReference (i).getFileName(); isUsableCategory (category))
-                deleteFilesIn (category, name, outcome);
+                deleteFilesIn (category, name, outcome, true);
         if (outcome.complete())
             deleteFilesIn ({}, name, outcome);
     }
@@ -639,7 +680,7 @@ PresetFileDeletion PresetManager::deleteEveryPresetFile (const juce::String& nam
     return outcome;
 }
 
-void PresetManager::deleteFilesIn (const juce::String& category, const juce::String& name, PresetFileDeletion& outcome)
+void PresetManager::deleteFilesIn (const juce::String& category, const juce::String& name, PresetFileDeletion& outcome, bool belowToo)
 {
     juce::String problem;
     const auto folder = presetFolderFor (category, &problem);
@@ -648,6 +689,12 @@ void PresetManager::deleteFilesIn (const juce::String& category, const juce::Str
     // Not a folder presets are read from (a link, a file): no preset of it shows.
     if (folder == juce::File())
         return;
+    deleteFilesInFolder (folder, name, outcome, belowToo ? 1 : -1);
+}
+
+void PresetManager::deleteFilesInFolder (const juce::File& folder, const juce::String& name, PresetFileDeletion& outcome, int depth)
+{
+    juce::Array<juce::File> below;
 
     // Each file is confirmed to store the name and removed as one step across processes: no
     // save of another may put a preset under that file name in between.
@@ -670,9 +717,14 @@ void PresetManager::deleteFilesIn (const juce::String& category, const juce::Str
             const auto reading = readPresetFolder (folder);
             if (reading->problem.isNotEmpty())
                 return failDeletion (outcome, reading->problem);
+            below = reading->subFolders;
 
-            // The files listed under the name, and those that could not be read, which may store it.
-            juce::Array<juce::File> candidates = reading->unread;
+            // The files listed under the name, and those that could not be read whose file names
+            // may store it: an unreadable file of another preset's file name stops no delete.
+            juce::Array<juce::File> candidates;
+            for (const auto& file : reading->unread)
+                if (mayStoreName (file, name))
+                    candidates.add (file);
             for (const auto& entry : reading->presets)
                 if (entry.name == name)
                     candidates.add (entry.file);
@@ -695,6 +747,21 @@ void PresetManager::deleteFilesIn (const juce::String& category, const juce::Str
     outcome.removed.addArray (removedHere);
     if (! removedHere.isEmpty())
         notifyPresetChanged(); // outside the lock: the listeners may save in their turn
+
+    // The folders below, as deep as the listing reads them, and only real folders: a link
+    // could lead anywhere.
+    if (depth < 0 || depth >= maximumCategoryDepth)
+        return;
+    for (int i = 0; outcome.complete() && i < below.size(); ++i)
+    {
+        const auto& sub = below.getReference (i);
+        if (! isUsableCategory (sub.getFileName()))
+            continue;
+        if (const auto status = PathStatus::ofLinkItself (sub); status.kind == PathStatus::Kind::unknown)
+            failDeletion (outcome, status.problem (sub));
+        else if (status.isFolder())
+            deleteFilesInFolder (sub, name, outcome, depth + 1);
+    }
 }
 
 PresetManager::Removed PresetManager::removeIfStoring (const juce::File& file, const juce::String& name, PresetFileDeletion& outcome)
@@ -826,6 +893,6 @@ std::unique_ptr<LinkOpener::Watch> PresetManager::openPresetsFolder (std::functi
     // A folder that cannot be made is refused by the opener, which tells whenEnded so.
     const auto folder = UserFolders::userPresetsFolder();
     if (! folder.isDirectory())
-        ensureDirectoryExists (folder);
+        [[maybe_unused]] const bool made = ensureDirectoryExists (folder);
     return LinkOpener::revealFolderAndWatch (folder, std::move (whenEnded));
 }

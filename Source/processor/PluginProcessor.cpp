@@ -6,6 +6,7 @@
 #include "displays/WaveformComponent.h"
 #include "engine/AmbienceSettings.h"
 #include "engine/KeyFilterDesign.h"
+#include "platform/FontPicker.h"
 
 #include <iostream>
 
@@ -30,6 +31,7 @@ void clearTypefaceCacheQuietly()
     try
     {
         juce::Typeface::clearTypefaceCache();
+        quillmarsh::makeFrameworkDefaultFaces();
     }
     catch (...)
     {
@@ -355,8 +357,9 @@ void PluginProcessor::releaseResources()
     inputLevel = 0.0f;
     outputLevel = 0.0f;
 
+    // Only what tells no one: a host may hold its own locks around this call.
     if (juce::MessageManager::existsAndIsCurrentThread())
-        runMessageThreadWork();
+        runMessageThreadHousekeeping();
 }
 
 void PluginProcessor::resetDSPStateSafely()
@@ -525,7 +528,7 @@ void PluginProcessor::flushAudioThreadLog()
     audioThreadLog.flush();
 }
 
-void PluginProcessor::runMessageThreadWork()
+void PluginProcessor::runMessageThreadHousekeeping()
 {
     audioThreadLog.flush();
     {
@@ -533,6 +536,11 @@ void PluginProcessor::runMessageThreadWork()
         keyFilterMailbox.collectRetired();
     }
     reverbMailbox.collectRetired();
+}
+
+void PluginProcessor::runMessageThreadWork()
+{
+    runMessageThreadHousekeeping();
 
     if (pendingOldBypassClear.exchange (false))
         clearBypassSavedFromHostSwitch();
@@ -548,11 +556,12 @@ void PluginProcessor::runMessageThreadWork()
     if (pendingWindowRefresh.exchange (false))
         refreshWaveformWindow();
 
-    if (pendingHostDisplayUpdate.exchange (false))
-        updateHostDisplay();
-
+    // The program's values first: the display update that follows tells of their program.
     if (pendingProgramReport.exchange (false))
         reportProgramValuesToHost();
+
+    if (pendingHostDisplayUpdate.exchange (false))
+        updateHostDisplay();
 
     if (pendingRestoreCallbacks.exchange (false))
     {

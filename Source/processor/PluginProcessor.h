@@ -49,6 +49,8 @@ struct SlotExtras
     bool faderIsAdvanced = false;
     // The name of the preset the slot's settings were (empty: none); message thread only.
     juce::String presetName;
+    // The settings were no preset's (the preset they came from had gone).
+    bool noPreset = false;
 };
 
 namespace CommercialOptimization
@@ -216,6 +218,10 @@ public:
     // one names it and steps and saves from it. Any thread but the audio thread.
     void setCurrentPresetName (const juce::String& name);
     [[nodiscard]] juce::String getCurrentPresetName() const;
+    // What runs is no preset's state (the preset it was is gone): no name is shown for it, not
+    // even "Default", which an empty name means for a new instance. A name set later ends it.
+    void setRunsNoPreset();
+    [[nodiscard]] bool runsNoPreset() const;
 
     // Capture the current core values and settings into slot A or B of this instance.
     void saveCurrentStateToSlotA();
@@ -245,6 +251,7 @@ private:
     // Read by the editor and the state calls, which a host may make from any thread.
     mutable juce::CriticalSection currentPresetNameLock;
     mutable juce::String currentPresetName;
+    mutable bool noPresetRuns = false;
     // A program change the host made (on whatever thread, the audio thread too) names its
     // program: the index is left here without a lock and taken up at the next read of the name.
     mutable std::atomic<int> programToName { -1 };
@@ -272,8 +279,22 @@ private:
     void handBypassToEditor (bool on);
     // Switches the open editor into or out of its mini layout; defined beside createEditor.
     void handMiniModeToEditor (bool mini);
+    // Tells the host that the program or the parameters changed, from the message thread and
+    // never inside the calling thread's own call; the rest of the work pending then goes too.
     void requestHostDisplayUpdate();
+    // Message thread: the host hears the values the last program changes set.
     void reportProgramValuesToHost();
+    // Whether the parameter tree (what the engine plays and a saved state holds) has the value
+    // the parameter object holds.
+    [[nodiscard]] bool treeHolds (const juce::RangedAudioParameter& param) const;
+    // A saved state holds the program values that the host and the tree have yet to hear.
+    void writeUnheardProgramValues (juce::ValueTree& state) const;
+    // Before a restore: the parameter objects take back what the tree holds, so the restored
+    // values are the ones that go out.
+    void dropUnheardProgramValues();
+    // What the message thread must do whenever it runs, before any notification (log lines,
+    // retired hand-over objects).
+    void runMessageThreadHousekeeping();
 
     // Host formats (PluginProcessorHosts.cpp). Whether the host's bypass switch reaches the
     // processor as processBlockBypassed calls (LV2's enabled port) rather than as "bypass".
@@ -325,6 +346,9 @@ private:
     std::atomic<bool> pendingProgramReport { false };
     // The program values (one bit each, "reverse" last) that the last program changes changed.
     std::atomic<juce::uint32> programValuesToReport { 0 };
+    // Those of them set, during a host's call on the message thread, in the parameter objects
+    // alone: the tree, the engine, the listeners and the host hear of them from the pump.
+    std::atomic<juce::uint32> programValuesUnheard { 0 };
     std::atomic<bool> pendingOldBypassClear { false };
 
     // Audio thread only: whether the last block came while the host had the plug-in off.

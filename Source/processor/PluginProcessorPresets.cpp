@@ -142,6 +142,7 @@ void captureSlot (PluginProcessor& p, Slot slot)
         extras.faderButtonState = p.faderButtonState;
         extras.faderIsAdvanced = p.faderIsAdvanced;
         extras.presetName = p.getCurrentPresetName();
+        extras.noPreset = p.runsNoPreset();
 
         juce::ValueTree core ("CORE_PARAMETERS");
 
@@ -234,7 +235,10 @@ void recallSlot (PluginProcessor& p, Slot slot)
         p.faderIsAdvanced = extras.faderIsAdvanced;
         apply.set (bypassId, extras.bypass ? 1.0 : 0.0, 0.0);
         // What runs now is the slot's settings, under the name they had.
-        p.setCurrentPresetName (extras.presetName);
+        if (extras.noPreset)
+            p.setRunsNoPreset();
+        else
+            p.setCurrentPresetName (extras.presetName);
 
         p.updateParameters();
         p.updateHostDisplay();
@@ -356,6 +360,22 @@ void PluginProcessor::setCurrentPresetName (const juce::String& name)
     // Named after a program change: the newer name holds.
     programToName = -1;
     currentPresetName = name;
+    noPresetRuns = false;
+}
+
+void PluginProcessor::setRunsNoPreset()
+{
+    const juce::ScopedLock lock (currentPresetNameLock);
+    programToName = -1;
+    currentPresetName = {};
+    noPresetRuns = true;
+}
+
+bool PluginProcessor::runsNoPreset() const
+{
+    const juce::ScopedLock lock (currentPresetNameLock);
+    // A program the host chose since is a preset that runs.
+    return noPresetRuns && programToName.load() < 0;
 }
 
 juce::String PluginProcessor::getCurrentPresetName() const
@@ -363,6 +383,9 @@ juce::String PluginProcessor::getCurrentPresetName() const
     const juce::ScopedLock lock (currentPresetNameLock);
     // The program list is fixed before any program can be chosen.
     if (const int program = programToName.exchange (-1); program >= 0)
+    {
         currentPresetName = programList[program];
+        noPresetRuns = false;
+    }
     return currentPresetName;
 }

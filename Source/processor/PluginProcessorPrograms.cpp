@@ -199,14 +199,24 @@ void PluginProcessor::setCurrentProgram (int index)
             return;
         }
 
-        // Each value that changes goes to the host inside its own change gesture, limited to its
-        // range; the host hears nothing of the values the program leaves as they are.
+        // A host that calls on the message thread waits there, holding locks of its own (Ardour
+        // does), and JUCE's VST3 wrapper would call it back from inside this call for every
+        // gesture, value and display update. There the values go into the parameter objects
+        // alone; the host, the engine and the listeners hear of them, each inside its own change
+        // gesture, once the call has returned. Elsewhere each value goes out at once.
+        const bool hostWaitsOnThisThread = juce::MessageManager::existsAndIsCurrentThread();
+
+        // Only the values that change, limited to their ranges; the host hears nothing of the
+        // values the program leaves as they are.
         juce::uint32 changed = 0;
-        const auto setParam = [this, &changed] (int row, float value) {
+        const auto setParam = [this, &changed, hostWaitsOnThisThread] (int row, float value) {
             if (auto* param = apvts.getParameter (programValueId (row)))
                 if (! quillmarsh::presets::holdsValue (*param, value, value))
                 {
-                    quillmarsh::presets::setParameterNotifyingHost (*param, value, value);
+                    if (hostWaitsOnThisThread)
+                        param->setValue (param->convertTo0to1 (quillmarsh::presets::legalValueFor (*param, value, value)));
+                    else
+                        quillmarsh::presets::setParameterNotifyingHost (*param, value, value);
                     changed |= 1u << row;
                 }
         };
@@ -215,22 +225,29 @@ void PluginProcessor::setCurrentProgram (int index)
 
         const bool reverse = quillmarsh::presets::reverseFlagFrom (state.getProperty ("reverse", false));
         setParam (reverseIndex, reverse ? 1.0f : 0.0f);
-        reverseMode.exchange (reverse);
         // The program's name goes with its values, after them: a state seen with the new name
         // holds the new values.
         programToName = index;
 
-        // Both steps are safe from any thread; the host notification waits for the message thread.
-        updateParameters();
-        requestHostDisplayUpdate();
-
-        // Some wrappers (JUCE's VST3 program parameter) swallow parameter reports made during
-        // a program change; the changed values are reported once more from the message thread.
-        if (changed != 0)
+        if (hostWaitsOnThisThread)
         {
-            programValuesToReport.fetch_or (changed);
+            programValuesUnheard.fetch_or (changed);
             pendingProgramReport = true;
         }
+        else
+        {
+            reverseMode.exchange (reverse);
+            updateParameters();
+
+            // Some wrappers (JUCE's VST3 program parameter) swallow parameter reports made during
+            // a program change; the changed values are reported once more from the message thread.
+            if (changed != 0)
+            {
+                programValuesToReport.fetch_or (changed);
+                pendingProgramReport = true;
+            }
+        }
+        requestHostDisplayUpdate();
 
         audioThreadLog.write (AudioThreadLog::Line() << "DAW native preset loaded: " << name.toRawUTF8());
     }
@@ -246,17 +263,71 @@ void PluginProcessor::setCurrentProgram (int index)
 
 void PluginProcessor::reportProgramValuesToHost()
 {
+    const auto unheard = programValuesUnheard.exchange (0);
     const auto changed = programValuesToReport.exchange (0);
     for (int i = 0; i <= reverseIndex; ++i)
-        if ((changed & (1u << i)) != 0)
+    {
+        auto* param = apvts.getParameter (programValueId (i));
+        if (param == nullptr)
+            continue;
+
+        // A value the parameter object took during a host's call goes out now, in a gesture;
+        // one the host has since written over is the host's own.
+        if ((unheard & (1u << i)) != 0 && ! treeHolds (*param))
+        {
+            param->beginChangeGesture();
+            param->setValueNotifyingHost (param->getValue());
+            param->endChangeGesture();
+        }
+        else if ((changed & (1u << i)) != 0)
+        {
+            param->sendValueChangedMessageToListeners (param->getValue());
+        }
+    }
+
+    // The gate starts again from rest at the program's range.
+    if (unheard != 0)
+        updateParameters();
+}
+
+bool PluginProcessor::treeHolds (const juce::RangedAudioParameter& param) const
+{
+    const auto* value = apvts.getRawParameterValue (param.paramID);
+    return value != nullptr && value->load() == param.convertFrom0to1 (param.getValue());
+}
+
+void PluginProcessor::writeUnheardProgramValues (juce::ValueTree& state) const
+{
+    static const juce::Identifier idProperty ("id");
+    static const juce::Identifier valueProperty ("value");
+
+    const auto unheard = programValuesUnheard.load();
+    for (int i = 0; i <= reverseIndex; ++i)
+        if ((unheard & (1u << i)) != 0)
+            if (const auto* param = apvts.getParameter (programValueId (i)))
+                if (auto entry = state.getChildWithProperty (idProperty, param->paramID); entry.isValid())
+                    entry.setProperty (valueProperty, param->convertFrom0to1 (param->getValue()), nullptr);
+}
+
+void PluginProcessor::dropUnheardProgramValues()
+{
+    const auto unheard = programValuesUnheard.exchange (0);
+    for (int i = 0; i <= reverseIndex; ++i)
+        if ((unheard & (1u << i)) != 0)
             if (auto* param = apvts.getParameter (programValueId (i)))
-                param->sendValueChangedMessageToListeners (param->getValue());
+                if (const auto* value = apvts.getRawParameterValue (param->paramID))
+                    param->setValue (param->convertTo0to1 (value->load()));
 }
 
 void PluginProcessor::requestHostDisplayUpdate()
 {
+    // Never from inside the caller's call, which may be a host's: the host may hold its own
+    // locks around it. The pump takes it up; on the message thread a posted call brings it as
+    // soon as the call has returned.
+    pendingHostDisplayUpdate = true;
     if (juce::MessageManager::existsAndIsCurrentThread())
-        updateHostDisplay();
-    else
-        pendingHostDisplayUpdate = true;
+        juce::MessageManager::callAsync ([processor = juce::WeakReference<PluginProcessor> (this)] {
+            if (processor != nullptr)
+                processor->runMessageThreadWork();
+        });
 }

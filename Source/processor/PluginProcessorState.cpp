@@ -93,6 +93,7 @@ juce::ValueTree parametersOf (const juce::ValueTree& state, juce::AudioProcessor
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parametersOf (apvts.copyState(), apvts);
+    writeUnheardProgramValues (state);
     state.setProperty ("autoBufferEnabled", autoBufferEnabled, nullptr);
     state.setProperty ("autoDensityEnabled", autoDensityEnabled, nullptr);
     state.setProperty ("currentBufferSize", currentBufferSize.load(), nullptr);
@@ -116,8 +117,11 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty (ownBypassAttribute, true, nullptr);
 
     // The preset the session runs, for the editor to name; earlier versions ignore it.
+    // An empty name says that no preset runs; none at all, as earlier versions save, is "Default".
     if (const auto name = getCurrentPresetName(); name.isNotEmpty())
         state.setProperty (presetNameAttribute, name, nullptr);
+    else if (runsNoPreset())
+        state.setProperty (presetNameAttribute, juce::String(), nullptr);
 
     destData.reset();
     if (auto xml = state.createXml())
@@ -156,6 +160,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (const auto kept = quillmarsh::presets::makeStateValuesLegal (restored, apvts); ! kept.isEmpty())
         juce::Logger::writeToLog ("PluginProcessor::setStateInformation - values that are not numbers left as they were: "
                                   + kept.joinIntoString (", "));
+    dropUnheardProgramValues();
     apvts.replaceState (parametersOf (restored, apvts));
 
     autoBufferEnabled = readBool (*xml, "autoBufferEnabled", true);
@@ -190,9 +195,15 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // A state without a name (an earlier version's) runs no named preset: the editor says "Default".
     const auto restoredName = xml->getStringAttribute (presetNameAttribute).trim();
-    setCurrentPresetName (isPresetNameText (restoredName) ? restoredName : juce::String());
+    if (xml->hasAttribute (presetNameAttribute) && restoredName.isEmpty())
+        setRunsNoPreset();
+    else
+        setCurrentPresetName (isPresetNameText (restoredName) ? restoredName : juce::String());
 
     noteRestoredBypass (readBool (*xml, ownBypassAttribute, false));
+    // The next block plays the restored session from rest, as an instance restored before it
+    // ran does, whatever the gate did before and whenever the host restores.
+    updateParameters();
     reportEveryValueToHost();
 
     // The editor's theme update touches components: it runs on the message thread only.

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -29,8 +30,9 @@ std::atomic<juce::int64> timeForTestingMs { 0 };
 namespace
 {
 // A free name beside the file, made of its name, the marker and the time; an invalid file when
-// every numbered name is taken, or when a name could not be looked at, which may be taken.
-juce::File freeNameBeside (const juce::File& file, const juce::String& marker)
+// every numbered name is taken, or when a name could not be looked at, which may be taken (the
+// reason then in `why`).
+juce::File freeNameBeside (const juce::File& file, const juce::String& marker, juce::String* why = nullptr)
 {
     const auto fixedMs = timeForTestingMs.load();
     const auto now = fixedMs != 0 ? juce::Time (fixedMs) : juce::Time::getCurrentTime();
@@ -42,8 +44,14 @@ juce::File freeNameBeside (const juce::File& file, const juce::String& marker)
         if (const auto status = PathStatus::ofLinkItself (name); status.isMissing())
             return name;
         else if (status.kind == PathStatus::Kind::unknown)
+        {
+            if (why != nullptr)
+                *why = status.problem (name);
             return {};
+        }
     }
+    if (why != nullptr)
+        *why = "every name for it beside " + file.getFullPathName() + " is taken";
     return {};
 }
 
@@ -69,15 +77,30 @@ juce::File UnreadableFile::keepAside (const juce::File& file)
     return keptAs;
 }
 
-juce::File UnreadableFile::keepCopy (const juce::File& file, const juce::String& marker)
+juce::File UnreadableFile::keepCopy (const juce::File& file, const juce::String& marker, juce::String* why)
 {
+    juce::String reason;
+    const auto failed = [why, &reason] {
+        if (why != nullptr)
+            *why = reason;
+        return juce::File();
+    };
+
     juce::MemoryBlock data;
-    juce::String error;
-    const auto keptAs = freeNameBeside (file, marker);
+    const auto keptAs = freeNameBeside (file, marker, &reason);
+    if (keptAs == juce::File())
+        return failed();
     struct stat original {};
-    if (keptAs == juce::File() || ::stat (file.getFullPathName().toRawUTF8(), &original) != 0
-        || AtomicFile::read (file, std::numeric_limits<size_t>::max(), data, error) != AtomicFile::Reading::whole)
-        return {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &original) != 0)
+    {
+        reason = file.getFullPathName() + ": " + juce::String (std::strerror (errno));
+        return failed();
+    }
+    if (AtomicFile::read (file, std::numeric_limits<size_t>::max(), data, reason) != AtomicFile::Reading::whole)
+    {
+        reason = file.getFullPathName() + ": " + reason;
+        return failed();
+    }
 
     // The copy is made with the original's permissions before any byte goes in, so that a
     // private file's copy is never readable by others; the writer keeps a file's mode, and
@@ -85,15 +108,28 @@ juce::File UnreadableFile::keepCopy (const juce::File& file, const juce::String&
     const auto mode = (mode_t) (original.st_mode & 0777);
     const auto fd = ::open (keptAs.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        return {};
+    {
+        reason = keptAs.getFullPathName() + ": " + juce::String (std::strerror (errno));
+        return failed();
+    }
     const bool madePrivate = ::fchmod (fd, mode | S_IWUSR) == 0;
+    if (! madePrivate)
+        reason = keptAs.getFullPathName() + ": " + juce::String (std::strerror (errno));
     ::close (fd);
-    if (! madePrivate || ! AtomicFile::writeText (keptAs, data.toString(), error)
-        || ((mode & S_IWUSR) == 0 && ::chmod (keptAs.getFullPathName().toRawUTF8(), mode) != 0))
+    bool kept = madePrivate && AtomicFile::writeText (keptAs, data.toString(), reason);
+    if (madePrivate && ! kept)
+        reason = keptAs.getFullPathName() + ": " + reason;
+    if (kept && (mode & S_IWUSR) == 0 && ::chmod (keptAs.getFullPathName().toRawUTF8(), mode) != 0)
+    {
+        reason = keptAs.getFullPathName() + ": " + juce::String (std::strerror (errno));
+        kept = false;
+    }
+    if (! kept)
     {
         // The copy this call made, never the original: what is left of it keeps its marker.
+        juce::String error;
         [[maybe_unused]] const auto removal = AtomicFile::remove (keptAs, error);
-        return {};
+        return failed();
     }
     return keptAs;
 }

@@ -13,8 +13,9 @@ struct UnreadableFile
     [[nodiscard]] static juce::File keepAside (const juce::File& file);
 
     // Keeps a copy of a file that is still read, under its name followed by the marker, the
-    // time and, when that name is taken, a number; an invalid file when it could not be copied.
-    [[nodiscard]] static juce::File keepCopy (const juce::File& file, const juce::String& marker);
+    // time and, when that name is taken, a number; an invalid file when it could not be copied,
+    // and then, when `why` is given, the reason, naming the file or name that failed.
+    [[nodiscard]] static juce::File keepCopy (const juce::File& file, const juce::String& marker, juce::String* why = nullptr);
 
     // Removes the copies kept with that marker beside the file, all but the newest `keep`.
     static void removeOldCopies (const juce::File& file, const juce::String& marker, int keep);

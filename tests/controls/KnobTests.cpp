@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace knob_tests
 {
@@ -419,8 +421,7 @@ TEST (KnobValueEditor, ReturnCommitsOnlyValuesInRange)
         { 0.0, 10.0, "-0.0001", false, 0.0 },
         { 0.0, 50.0, "12abc", true, 12.0 },
         { 0.0, 50.0, "   7", true, 7.0 },
-        { -60.0, 0.0, "abc", true, 0.0 },
-        { 0.1, 50.0, "abc", false, 0.0 },
+        { 0.1, 50.0, "0", false, 0.0 },
     };
 
     for (const auto& c : cases)
@@ -451,6 +452,42 @@ TEST (KnobValueEditor, ReturnCommitsOnlyValuesInRange)
         }
         EXPECT_FALSE (knob->isEditingValue());
         EXPECT_EQ (knob->getValueEditor().getParentComponent(), nullptr);
+    }
+}
+
+// A box given no number (a bare sign, nothing, spaces, letters) sets nothing, even on a knob
+// whose range holds 0, such as THRESHOLD; a number, with or without text after it, is set exactly.
+TEST (KnobValueEditor, ATextWithoutANumberSetsNothing)
+{
+    struct Case
+    {
+        const char* typed;
+        std::optional<double> set;
+    };
+    const Case cases[] = {
+        { "-", {} },        { "", {} },          { " ", {} },         { "abc", {} },      { "-.", {} },
+        { "+", {} },        { ".", {} },         { "- 5", {} },       { "-abc", {} },     { "nan", {} },
+        { "-25", -25.0 },   { "0", 0.0 },        { "-0.5", -0.5 },    { "-.5", -0.5 },    { "  -3", -3.0 },
+        { "-7abc", -7.0 },  { "+0", 0.0 },       { "-60", -60.0 },    { "-1e1", -10.0 },  { "-31.5", -31.5 },
+    };
+    constexpr double before = -12.0;
+
+    for (const auto& c : cases)
+    {
+        RecordingLogger log;
+        auto knob = makeKnob ("THRESH", KnobType::Threshold, -60.0, 0.0, before);
+        knob->setRange (-60.0, 0.0, 0.1);
+        int changes = 0;
+        knob->onValueChange = [&] { ++changes; };
+
+        knob->showValueEditor();
+        knob->getValueEditor().setText (c.typed, false);
+        knob->getValueEditor().onReturnKey();
+
+        EXPECT_NEAR (knob->getValue(), c.set.value_or (before), 1.0e-9) << "typed '" << c.typed << "'";
+        EXPECT_EQ (changes, c.set ? 1 : 0) << "typed '" << c.typed << "'";
+        EXPECT_EQ (log.countStartingWith ("Knob value set to: "), c.set ? 1 : 0) << "typed '" << c.typed << "'";
+        EXPECT_FALSE (knob->isEditingValue()) << "typed '" << c.typed << "'";
     }
 }
 

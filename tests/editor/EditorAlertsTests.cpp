@@ -3,9 +3,11 @@
 // with their owner, and pictures of the name window and of an overwrite question.
 
 #include "helpers/AlertResponder.h"
+#include "helpers/EditorHarness.h"
 #include "helpers/MessagePump.h"
 #include "helpers/PixelProbe.h"
 #include "helpers/ScreenPlacement.h"
+#include "helpers/SharedHomeChildren.h"
 #include "helpers/XTestInput.h"
 
 #include "editor/EditorAlerts.h"
@@ -13,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <set>
+#include <sys/resource.h>
+#include <unistd.h>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace editor_alerts_tests
@@ -290,6 +295,62 @@ TEST (EditorAlerts, ABoxWrapsItsTextOncePerSize)
         EXPECT_TRUE (sameImages (renderComponent (*box), first));
     EXPECT_EQ (box->getTextWrappings(), 1);
     box->answer (0);
+}
+
+namespace
+{
+// The lowest descriptor number this process has free: with its limit there, no open succeeds.
+[[nodiscard]] int lowestFreeDescriptor()
+{
+    std::set<int> open;
+    for (const auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFiles, false, "*"))
+        open.insert (entry.getFileName().getIntValue());
+    int lowest = 0;
+    while (open.count (lowest) != 0)
+        ++lowest;
+    return lowest;
+}
+} // namespace
+
+// A host with the editor open runs out of file descriptors, and "Save as" fails: the "Save Failed"
+// box is the process's first framework box, and its constructor measures its text in the
+// framework's own faces before the box has its look; the process crashed there on a face it
+// could not open. The box is built and says the save failed.
+TEST (EditorAlerts, OutOfFileDescriptorsTheSaveFailedBoxIsBuilt)
+{
+    shared_home::Children child ("EditorAlertsChild.SavesAsOutOfFileDescriptors", { "host" });
+    ASSERT_TRUE (child.started);
+    const auto output = child.finish().joinIntoString ("\n");
+    EXPECT_TRUE (output.contains ("out of descriptors: yes")) << output;
+    EXPECT_TRUE (output.contains ("box: Save Failed")) << output;
+}
+
+// Runs only as a child of the test above.
+TEST (EditorAlertsChild, SavesAsOutOfFileDescriptors)
+{
+    if (shared_home::homeOfChild().isEmpty())
+        GTEST_SKIP() << "started by EditorAlerts.OutOfFileDescriptorsTheSaveFailedBoxIsBuilt";
+    EditorHarness harness;
+    auto& editor = harness.editor();
+    pumpMessages (100);
+    AlertResponder alerts (1);
+
+    rlimit limit {};
+    ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &limit), 0);
+    const auto before = limit;
+    limit.rlim_cur = (rlim_t) lowestFreeDescriptor();
+    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &limit), 0);
+    const auto probe = ::dup (0);
+    const bool outOfDescriptors = probe < 0 && errno == EMFILE;
+    if (probe >= 0)
+        ::close (probe);
+
+    editor.savePresetWithName ("New One");
+    const bool answered = pumpUntil ([&] { return alerts.titles.size() == 1; });
+    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &before), 0);
+    std::printf ("out of descriptors: %s\nbox: %s\n", outOfDescriptors ? "yes" : "no",
+                 answered ? alerts.titles[0].toRawUTF8() : "none");
+    std::fflush (stdout);
 }
 
 } // namespace editor_alerts_tests

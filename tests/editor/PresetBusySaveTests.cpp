@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -250,8 +251,8 @@ TEST_F (PresetBusySave, ASaveOutOfFileHandlesNamesTheCause)
 }
 
 // A delete stopped by a lock it could not take (this user may not open the library's folder
-// for a moment) says "Delete Failed" with why, and names every file it had deleted before: it
-// never reports failure over files it removed without saying so.
+// for a moment) says why; once it had deleted a file it says first every file it deleted: it
+// never reports failure over files it removed.
 TEST_F (PresetBusySave, AFailedDeleteSaysWhatItDeletedAndWhy)
 {
     struct Case
@@ -280,8 +281,10 @@ TEST_F (PresetBusySave, AFailedDeleteSaysWhatItDeletedAndWhy)
             e.activeDialog->press (ModernMessageDialog::ButtonKind::confirm);
             ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() != "Delete Preset"; }, 60000));
         }
-        EXPECT_EQ (e.activeDialog->getTitle(), "Delete Failed");
         const auto message = e.activeDialog->getMessage();
+        const bool removedAny = std::any_of (files.begin(), files.end(), [] (const juce::File& file) { return ! file.existsAsFile(); });
+        EXPECT_EQ (e.activeDialog->getTitle(), removedAny ? "Preset File Deleted" : "Delete Failed");
+        EXPECT_TRUE (! removedAny || message.startsWith ("Preset 'Twin' was deleted from ")) << message;
         EXPECT_TRUE (message.contains (libraryLockFolder().getFullPathName()) && message.contains (std::strerror (EACCES))) << message;
         int left = 0;
         for (const auto& file : files)
@@ -294,7 +297,7 @@ TEST_F (PresetBusySave, AFailedDeleteSaysWhatItDeletedAndWhy)
         EXPECT_GT (left, 0);
         pumpMessages (100);
         if (c.failedOpen > 1)
-            writePng (renderComponent (*e.activeDialog, 2.0f), "preset-workflow/delete-failed-after-deleting-one-file.png");
+            writePng (renderComponent (*e.activeDialog, 2.0f), "preset-workflow/delete-stopped-after-deleting-one-file.png");
         e.activeDialog->press (ModernMessageDialog::ButtonKind::close);
         for (const auto& folder : c.folders)
             if (folder.isNotEmpty())

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace preset_delete_faults_tests
@@ -109,7 +110,8 @@ void layOut (const DeleteCase& c)
 struct Outcome
 {
     bool saidDeleted = false, saidFailed = false;
-    juce::String failure; // the failed box's message
+    bool saidPartly = false; // files were deleted before the delete stopped
+    juce::String failure;    // the failed box's message
     int checks = 0;       // checks of the watched path the delete made
 };
 
@@ -130,10 +132,11 @@ Outcome deleteThroughTheEditor (PluginEditor& e, const juce::String& name, const
     const auto decided = [&] {
         outcome.saidDeleted = log.lines().contains ("Preset deletion completed: " + name);
         outcome.saidFailed = e.activeDialog != nullptr && e.activeDialog->getTitle() == "Delete Failed";
-        return outcome.saidDeleted || outcome.saidFailed;
+        outcome.saidPartly = e.activeDialog != nullptr && e.activeDialog->getTitle() == "Preset File Deleted";
+        return outcome.saidDeleted || outcome.saidFailed || outcome.saidPartly;
     };
     EXPECT_TRUE (pumpUntil (decided, watchdogMs)) << "the delete neither ended in the default preset nor said it failed";
-    if (outcome.saidFailed)
+    if (outcome.saidFailed || outcome.saidPartly)
     {
         outcome.failure = e.activeDialog->getMessage();
         e.activeDialog->press (ModernMessageDialog::ButtonKind::close);
@@ -177,11 +180,12 @@ void runCase (const DeleteCase& c)
         const auto stored = filesStoring (presetName);
         const auto listed = listHolds (presetName);
         std::cout << "round " << nth << ": " << outcome.checks << " checks of " << path << ", said "
-                  << (outcome.saidDeleted ? "deleted" : outcome.saidFailed ? "failed" : "nothing") << ", "
+                  << (outcome.saidDeleted ? "deleted" : outcome.saidFailed ? "failed" : outcome.saidPartly ? "partly deleted" : "nothing") << ", "
                   << stored.size() << " files store it, list entry " << (listed ? "kept" : "gone") << std::endl;
         const bool toldGone = outcome.saidDeleted && ! stored.isEmpty();
         // A failed delete takes nothing more: the list entry stays, and the box says why.
-        const bool tookMore = c.throughEditor && outcome.saidFailed && (! listed || ! outcome.failure.contains (std::strerror (EIO)));
+        const bool tookMore = c.throughEditor && (outcome.saidFailed || outcome.saidPartly)
+                              && (! listed || ! outcome.failure.contains (std::strerror (EIO)));
         if (toldGone || tookMore)
         {
             ++faults;
@@ -326,6 +330,153 @@ TEST (PresetDeleteFaultsChild, DeletesAsAnotherUser)
 }
 namespace
 {
+void writePresetFile (const juce::File& file, const juce::String& name);
+
+// A preset file laid out for a host of another user: where it lies below the user presets
+// folder, the name it stores, and whether that user may read it.
+struct LaidOutFile
+{
+    const char* path;
+    const char* name;
+    bool readable;
+};
+
+// What a delete through the editor of such a host came to, as its output tells it.
+struct ToldOutcome
+{
+    juce::String said, message;
+};
+
+ToldOutcome toldIn (const juce::String& output)
+{
+    const auto said = output.fromFirstOccurrenceOf ("said: ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    const auto message = output.fromFirstOccurrenceOf ("said: " + said + "\n", false, false).upToFirstOccurrenceOf ("\nend of message", false, false);
+    return { said, message };
+}
+} // namespace
+
+// A host of another user deletes "Drum" through the editor while files or folders it may not
+// read lie in the library: a file whose file name is another preset's stops no delete; one whose
+// name may be this preset's, or tells nothing (a name no save gives), or a folder that cannot be
+// listed does, and once a file was removed the box says first what was deleted, then why a file
+// of the name may be left.
+TEST (PresetDeleteFaults, UnreadableFilesOnlyStopTheDeletesTheyMayConcern)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make files the user may not read and to start a host of that user";
+    const auto user = unusedUid();
+    if (! mayBecome (user))
+        GTEST_SKIP() << "this system refuses to let a root process become another user";
+
+    struct Case
+    {
+        const char* what;
+        std::vector<LaidOutFile> files;
+        const char* unreadableFolder; // laid out with a file inside, that the user may not list; "" none
+        const char* said;             // "deleted", or the title of the box the delete ends in
+        std::vector<const char*> named; // what the message names, in this order
+        std::vector<const char*> left;  // the files that stay
+    };
+    const Case cases[] = {
+        { "a file of another preset beside the preset's", { { "Drum.qmp", "Drum", true }, { "Other.qmp", "Other", false } }, "",
+          "deleted", {}, { "Other.qmp" } },
+        { "a file of another preset in a later category folder", { { "Kit/Drum.qmp", "Drum", true }, { "Pads/Other.qmp", "Other", false } },
+          "", "deleted", {}, { "Pads/Other.qmp" } },
+        { "a folder that cannot be listed after the removal", { { "Kit/Drum.qmp", "Drum", true } }, "Pads", "Preset File Deleted",
+          { "Preset 'Drum' was deleted from ", "Kit/Drum.qmp", "Pads" }, {} },
+        { "a file of a name the preset's files may have after the removal",
+          { { "Kit/Drum.qmp", "Drum", true }, { "Pads/Drum_2.qmp", "Drum", false } }, "", "Preset File Deleted",
+          { "Preset 'Drum' was deleted from ", "Kit/Drum.qmp", "Pads/Drum_2.qmp" }, { "Pads/Drum_2.qmp" } },
+        { "the preset in a folder inside a category folder, beside a file of another preset",
+          { { "Kit/Deep/Drum.qmp", "Drum", true }, { "Kit/Deep/Other.qmp", "Other", false } }, "", "deleted", {}, { "Kit/Deep/Other.qmp" } },
+        { "a folder inside a category folder that cannot be listed after the removal", { { "Kit/Drum.qmp", "Drum", true } }, "Kit/Deep",
+          "Preset File Deleted", { "Preset 'Drum' was deleted from ", "Kit/Drum.qmp", "Kit/Deep" }, {} },
+        { "a file whose name tells nothing, before any removal", { { "Drum.qmp", "Drum", true }, { "old drum.qmp", "Other", false } },
+          "", "Delete Failed", { "Failed to delete preset 'Drum'", "old drum.qmp" }, { "Drum.qmp", "old drum.qmp" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TemporaryHome::wipe();
+        const auto home = TemporaryHome::root();
+        const auto folder = UserFolders::userPresetsFolder();
+        for (const auto& file : c.files)
+            writePresetFile (folder.getChildFile (file.path), file.name);
+        const juce::String unreadable (c.unreadableFolder);
+        if (unreadable.isNotEmpty())
+            writePresetFile (folder.getChildFile (unreadable).getChildFile ("Hidden.qmp"), "Hidden");
+        giveTo (home, user);
+        for (const auto& file : c.files)
+            if (! file.readable)
+            {
+                const auto path = folder.getChildFile (file.path).getFullPathName();
+                ASSERT_EQ (::lchown (path.toRawUTF8(), 0, 0), 0);
+                ASSERT_EQ (::chmod (path.toRawUTF8(), 0600), 0);
+            }
+        if (unreadable.isNotEmpty())
+        {
+            const auto path = folder.getChildFile (unreadable).getFullPathName();
+            ASSERT_EQ (::lchown (path.toRawUTF8(), 0, 0), 0);
+            ASSERT_EQ (::chmod (path.toRawUTF8(), 0700), 0);
+        }
+
+        Children child ("PresetDeleteFaultsChild.DeletesDrumAsAnotherUser", { juce::String ((juce::uint64) user) });
+        ASSERT_TRUE (child.started);
+        const auto output = child.finish().joinIntoString ("\n");
+        giveTo (home, 0);
+
+        const auto told = toldIn (output);
+        EXPECT_EQ (told.said, c.said) << output;
+        int from = 0;
+        for (const auto* part : c.named)
+        {
+            const auto at = told.message.indexOf (from, juce::String (part));
+            EXPECT_GE (at, from) << "the message does not name " << part << " where it should:\n" << told.message;
+            from = juce::jmax (from, at);
+        }
+        juce::StringArray left;
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.qmp"))
+            if (file.getFileName() != "Hidden.qmp")
+                left.add (file.getRelativePathFrom (folder));
+        left.sort (false);
+        juce::StringArray expected;
+        for (const auto* path : c.left)
+            expected.add (path);
+        expected.sort (false);
+        EXPECT_EQ (left, expected) << output;
+    }
+}
+
+// Runs only as a child of the test above, as the user its role names: deletes "Drum" through the
+// editor and prints what it said.
+TEST (PresetDeleteFaultsChild, DeletesDrumAsAnotherUser)
+{
+    const auto homePath = homeOfChild();
+    if (homePath.isEmpty())
+        GTEST_SKIP() << "started by PresetDeleteFaults.UnreadableFilesOnlyStopTheDeletesTheyMayConcern";
+
+    ASSERT_TRUE (becomeUserIn (juce::File (homePath), (uid_t) roleOfChild().getIntValue())) << std::strerror (errno);
+
+    const LogCapture log;
+    EditorHarness open;
+    auto& e = open.editor();
+    ASSERT_TRUE (pumpUntil ([&e] { return e.presetDropdown.getNumItems() > 0; }, watchdogMs));
+    e.currentLoadedPresetName = presetName;
+    e.deletePreset();
+    ASSERT_TRUE (pumpUntil ([&] { return e.activeDialog != nullptr && e.activeDialog->getTitle() == "Delete Preset"; }, watchdogMs))
+        << (e.activeDialog != nullptr ? e.activeDialog->getTitle() + ": " + e.activeDialog->getMessage() : juce::String ("no box"));
+    e.activeDialog->press (ModernMessageDialog::ButtonKind::confirm);
+    const auto completed = [&log] { return log.lines().contains ("Preset deletion completed: " + juce::String (presetName)); };
+    ASSERT_TRUE (pumpUntil ([&] { return (e.activeDialog != nullptr && e.activeDialog->getTitle() != "Delete Preset") || completed(); },
+                            watchdogMs));
+    const bool deleted = completed();
+    std::cout << "said: " << (deleted ? juce::String ("deleted") : e.activeDialog->getTitle()) << "\n"
+              << (deleted ? juce::String() : e.activeDialog->getMessage()) << "\nend of message\n"
+              << log.lines().joinIntoString ("\n") << std::endl;
+}
+namespace
+{
 // Two hosts sharing one home: one deletes its presets through the editor while one check of a
 // path the delete looks at fails (a random one each round), the other saves presets of its own
 // names into the same folders and the list.
@@ -376,10 +527,11 @@ void deleteWithRandomFaults (juce::Random& random)
         const auto stored = filesStoring (name);
         const auto listed = listHolds (name);
         std::cout << name << ": check " << nth << " of " << path << " failed (" << std::strerror (error) << "), said "
-                  << (outcome.saidDeleted ? "deleted" : outcome.saidFailed ? "failed" : "nothing") << ", " << stored.size()
-                  << " files store it" << std::endl;
+                  << (outcome.saidDeleted ? "deleted" : outcome.saidFailed ? "failed" : outcome.saidPartly ? "partly deleted" : "nothing")
+                  << ", " << stored.size() << " files store it" << std::endl;
+        // Once a file went, the delete says so first: whether another stores the name it cannot tell.
         if ((outcome.saidDeleted && ! stored.isEmpty()) || (outcome.saidFailed && (! listed || stored.isEmpty()))
-            || ! (outcome.saidDeleted || outcome.saidFailed))
+            || (outcome.saidPartly && ! listed) || ! (outcome.saidDeleted || outcome.saidFailed || outcome.saidPartly))
         {
             ++faults;
             std::cout << "fault: " << stored.joinIntoString (", ") << (listed ? ", listed" : "") << " - " << outcome.failure << std::endl;

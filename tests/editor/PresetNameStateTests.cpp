@@ -32,6 +32,9 @@ struct GateValues
 constexpr GateValues u1 { -30.0f, -40.0f }, u2 { -10.0f, -5.0f }, unnamed { -20.0f, 0.0f };
 constexpr float userChange = -15.0f;
 
+// The dropdown's first row over values that no preset holds: no preset's name.
+const juce::String noPresetNamed ("Current: ");
+
 // A spot on the editor's background: a click there keeps the keyboard with the editor.
 const juce::Point<int> backgroundSpot { 500, 588 };
 
@@ -228,9 +231,9 @@ TEST_F (PresetNameState, UndoBringsBackEachStateWithItsNameAndSavePresetWritesOn
     }
 }
 
-// THRESHOLD under a lane in Play: after each UNDO the host writes the lane's value back at
-// once. The second UNDO still reaches the state before the load for RANGE, which the lane
-// does not hold, and what runs is what the knobs show.
+// THRESHOLD under a lane in Play: after the load and each UNDO the host writes the lane's
+// value back at once. The lane's writing back is no step: one UNDO reaches the state before
+// the load for RANGE, which the lane does not hold, and what runs is what the knobs show.
 TEST_F (PresetNameState, ALaneInPlayWritingBackAfterEachUndoDoesNotHoldUndoAtTheLoad)
 {
     auto& e = openEditorWithKeys();
@@ -242,16 +245,10 @@ TEST_F (PresetNameState, ALaneInPlayWritingBackAfterEachUndoDoesNotHoldUndoAtThe
     ASSERT_TRUE (pumpUntil ([&] { return raw ("range") == u1.range && raw ("threshold") == unnamed.threshold; }));
     ASSERT_TRUE (undoSettles (e));
 
-    // The first UNDO brings back U1 as it was seen before the lane wrote over it.
     undo (e);
     ASSERT_TRUE (pumpUntil ([&] { return raw ("threshold") == unnamed.threshold; }));
     ASSERT_TRUE (undoSettles (e));
-    EXPECT_EQ (raw ("range"), u1.range);
-    EXPECT_EQ (e.presetDropdown.getText(), "Current: U1");
-
-    undo (e);
-    ASSERT_TRUE (undoSettles (e));
-    EXPECT_EQ (raw ("range"), unnamed.range) << "the second UNDO only undid the lane's write";
+    EXPECT_EQ (raw ("range"), unnamed.range) << "the UNDO only undid the lane's write";
     EXPECT_EQ (raw ("threshold"), unnamed.threshold);
     EXPECT_EQ (e.presetDropdown.getText(), "Current: Default");
     EXPECT_NEAR (e.rangeKnob.getValue(), raw ("range"), 0.001);
@@ -272,8 +269,9 @@ TEST_F (PresetNameState, APresetGoneElsewhereIsNoLongerNamed)
     ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }));
     EXPECT_TRUE (dialogs.messages[0].startsWith ("Preset not found: U2")) << dialogs.messages[0];
     EXPECT_FALSE (hasRow (e.presetDropdown, "U2"));
-    EXPECT_EQ (e.presetDropdown.getText(), "Current: Default");
+    EXPECT_EQ (e.presetDropdown.getText(), noPresetNamed) << "U2's values run under another preset's name";
     EXPECT_EQ (processor().getCurrentPresetName(), "");
+    EXPECT_TRUE (processor().runsNoPreset());
     EXPECT_EQ (raw ("threshold"), u2.threshold);
     EXPECT_TRUE (writePng (e.createComponentSnapshot (e.presetDropdown.getBounds().expanded (120, 6).getIntersection (e.getLocalBounds()), true, 2.0f),
                            "preset-name/after-preset-gone-elsewhere.png"));
@@ -282,6 +280,56 @@ TEST_F (PresetNameState, APresetGoneElsewhereIsNoLongerNamed)
     ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 2; }));
     EXPECT_EQ (dialogs.titles[1], "Cannot Save");
     EXPECT_FALSE (fileU2.exists());
+}
+// "Current: Default" only over Default's values: after U2 is deleted "Default" loads and is
+// named; UNDO brings back U2's values, which no preset holds now, and the dropdown names none;
+// "Save preset" and "Delete preset..." then ask for a preset rather than act on one. The same
+// after the editor is closed and opened again.
+TEST_F (PresetNameState, UndoAfterDeletingThePresetThatRanNamesNoPreset)
+{
+    const GateValues ran { -35.0f, -50.0f };
+    fileU2 = writePreset ({}, "U2", { { "threshold", "-35" }, { "range", "-50" } });
+    auto& e = openEditorWithKeys();
+    choose (e, "U2");
+    ASSERT_EQ (e.presetDropdown.getText(), "Current: U2");
+    ASSERT_TRUE (undoSettles (e));
+
+    {
+        DialogResponder dialogs;
+        choose (e, "Delete preset...");
+        ASSERT_TRUE (pumpUntil ([&] { return ! fileU2.exists(); }));
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return raw ("threshold") == -12.0f; })) << "Default was not loaded";
+    EXPECT_EQ (e.presetDropdown.getText(), "Current: Default");
+    ASSERT_TRUE (undoSettles (e));
+
+    undo (e);
+    ASSERT_TRUE (undoSettles (e));
+    EXPECT_EQ (raw ("threshold"), ran.threshold);
+    EXPECT_EQ (raw ("range"), ran.range);
+    EXPECT_EQ (e.presetDropdown.getText(), noPresetNamed) << "U2's values run under another preset's name";
+    EXPECT_TRUE (writePng (e.createComponentSnapshot (e.presetDropdown.getBounds().expanded (120, 6).getIntersection (e.getLocalBounds()), true, 2.0f),
+                           "preset-name/after-undo-of-a-delete.png"));
+
+    DialogResponder dialogs;
+    choose (e, "Save preset");
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }));
+    choose (e, "Delete preset...");
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 2; })) << dialogs.titles.joinIntoString (", ");
+    EXPECT_EQ (dialogs.titles[0], "Cannot Save");
+    EXPECT_EQ (dialogs.titles[1], "Cannot Delete");
+    EXPECT_EQ (dialogs.messages[1], "Please select a user preset to delete.");
+    EXPECT_FALSE (fileU2.exists());
+
+    // Closed and opened again, as a host does: the instance still runs no preset.
+    open->close();
+    std::unique_ptr<juce::AudioProcessorEditor> view (processor().createEditorIfNeeded());
+    auto* reopened = dynamic_cast<PluginEditor*> (view.get());
+    ASSERT_NE (reopened, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return reopened->presetDropdown.getNumItems() > 0; }));
+    EXPECT_EQ (reopened->presetDropdown.getText(), noPresetNamed) << "the reopened editor names a preset that does not run";
+    view.reset();
+    pumpMessages (5);
 }
 } // namespace
 

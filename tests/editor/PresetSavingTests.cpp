@@ -8,6 +8,17 @@
 #include "helpers/DialogResponder.h"
 #include "helpers/LogCapture.h"
 
+#include "presets/NewPresetController.h"
+#include "presets/NewPresetManager.h"
+#include "presets/NewPresetUI.h"
+#include "util/AtomicFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace preset_saving_tests
 {
@@ -124,26 +135,101 @@ TEST_F (PresetSaving, SaveUnderAnotherSpellingListsOnlyTheNewSpelling)
     }
 }
 
+// A save that fails says why, naming the file or folder, in the "Save preset" box and in the
+// "Save as" box alike, as the delete boxes do; "Save as" leaves the current name as it was.
 TEST_F (PresetSaving, FailedWritesAreReported)
 {
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange, putBack;
+        std::function<juce::StringArray()> said; // what the message names
+    };
+    const Case cases[] = {
+        { "a file where the user presets folder belongs", [] { blockUserFolder(); }, [] {},
+          [] { return juce::StringArray { UserFolders::userPresetsFolder().getFullPathName(), std::strerror (ENOTDIR) }; } },
+        { "every write fails with EIO",
+          [] { AtomicFile::setWriteCallForTesting ([] (int, const void*, size_t) -> ssize_t { errno = EIO; return -1; }); },
+          [] { AtomicFile::setWriteCallForTesting ({}); },
+          [] { return juce::StringArray { UserFolders::userPresetsFolder().getFullPathName(), std::strerror (EIO) }; } },
+        { "every rename is abandoned",
+          [] { AtomicFile::setBeforeReplaceForTesting ([] (const juce::File&, const juce::File&) { return false; }); },
+          [] { AtomicFile::setBeforeReplaceForTesting ({}); },
+          [] { return juce::StringArray { UserFolders::userPresetsFolder().getFullPathName(), "before the rename" }; } },
+    };
+    const auto namesAll = [] (const juce::String& message, const juce::StringArray& said) {
+        for (const auto& part : said)
+            if (! message.contains (part))
+                return false;
+        return true;
+    };
     auto& e = openEditor();
-    blockUserFolder();
-    e.currentLoadedPresetName = "Anything";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.arrange();
+        e.currentLoadedPresetName = "Anything";
+        {
+            DialogResponder dialogs;
+            e.savePreset();
+            ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }));
+            EXPECT_EQ (dialogs.titles[0], "Save Failed");
+            EXPECT_TRUE (dialogs.messages[0].startsWith ("Failed to save preset 'Anything':") && namesAll (dialogs.messages[0], c.said()))
+                << dialogs.messages[0];
+        }
+        {
+            AlertResponder alerts (1);
+            e.savePresetWithName ("New One");
+            ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }));
+            EXPECT_EQ (alerts.titles[0], "Save Failed");
+            EXPECT_TRUE (alerts.messages[0].startsWith ("Failed to save preset 'New One':") && namesAll (alerts.messages[0], c.said()))
+                << alerts.messages[0];
+            EXPECT_EQ (e.currentLoadedPresetName, "Anything");
+        }
+        c.putBack();
+        UserFolders::userPresetsFolder().deleteRecursively();
+        UserFolders::userPresetsFolder().deleteFile();
+    }
+}
+
+// The second preset panel's save: a damaged user file is kept aside and the save goes on; a file
+// that cannot be read fails the save, and the editor says so and why.
+TEST_F (PresetSaving, SecondPanelSavesPastDamageAndSaysWhenOneFails)
+{
+    auto& e = openEditor();
+    ASSERT_NE (e.newPresetController, nullptr);
+    ASSERT_NE (e.newPresetController->presetUI, nullptr);
+    const auto file = NewPresetManager::defaultLocations().userFile;
+    const auto keptAside = [&file] { return file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "UserPresets.xml.unreadable-*"); };
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+
+    // Damaged: its bytes go aside, whole, and the file holds the preset saved.
+    ASSERT_TRUE (file.replaceWithText ("<PRESETS><PRESET name=\"cut"));
+    e.newPresetController->presetUI->selectedPresetName = "Panel Take";
+    {
+        DialogResponder dialogs;
+        e.savePreset();
+        pumpMessages (100);
+        EXPECT_TRUE (dialogs.titles.isEmpty()) << dialogs.messages.joinIntoString ("\n");
+    }
+    EXPECT_TRUE (file.loadFileAsString().contains ("Panel Take"));
+    ASSERT_EQ (keptAside().size(), 1);
+    EXPECT_EQ (keptAside()[0].loadFileAsString(), "<PRESETS><PRESET name=\"cut");
+
+    // Not read at all (a pipe in its place): the save fails, and the box names the file.
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0);
+    e.newPresetController->presetUI->selectedPresetName = "Panel Take";
     {
         DialogResponder dialogs;
         e.savePreset();
         ASSERT_TRUE (pumpUntil ([&] { return dialogs.titles.size() == 1; }));
         EXPECT_EQ (dialogs.titles[0], "Save Failed");
-        EXPECT_EQ (dialogs.messages[0], "Failed to save preset.\n\nPlease check file permissions.");
+        EXPECT_TRUE (dialogs.messages[0].startsWith ("Failed to save preset 'Panel Take':") && dialogs.messages[0].contains (file.getFullPathName()))
+            << dialogs.messages[0];
     }
-    {
-        AlertResponder alerts (1);
-        e.savePresetWithName ("New One");
-        ASSERT_TRUE (pumpUntil ([&] { return alerts.titles.size() == 1; }));
-        EXPECT_EQ (alerts.titles[0], "Save Failed");
-        EXPECT_EQ (alerts.messages[0], "Failed to save preset. Please try again.");
-        EXPECT_EQ (e.currentLoadedPresetName, "Anything");
-    }
+    EXPECT_EQ (keptAside().size(), 1);
+    ASSERT_TRUE (file.deleteFile());
 }
 
 TEST_F (PresetSaving, SaveAsNamesTheOutcome)
@@ -492,7 +578,9 @@ TEST_F (PresetDelete, DeletesTheUserPresetShownOrSaysWhyNot)
         { "Vocal Gate", true, "Cannot Delete", "Factory presets cannot be deleted.", [] { return false; }, false },
         { "", true, "Cannot Delete", "Factory presets cannot be deleted.", [] { return false; }, false },
         { "Save as...", true, "Cannot Delete", "Please select a user preset to delete.", [] { return false; }, false },
-        { "Buried", true, "Delete Failed", "Failed to delete preset 'Buried'.", [] { return false; }, false },
+        // Listed from a folder inside a category folder: deleted from there too.
+        { "Buried", true, "Delete Preset", "Are you sure you want to delete preset 'Buried'?\n\nThis action cannot be undone.",
+          noFile ("Drums/Deep/Buried.qmp"), true },
     };
     for (const auto& c : cases)
     {
@@ -500,7 +588,7 @@ TEST_F (PresetDelete, DeletesTheUserPresetShownOrSaysWhyNot)
         TearDown();
         SetUp();
         writeFullFixture();
-        writePreset ("Drums/Deep", "Buried"); // listed, but in no folder a preset is deleted from
+        writePreset ("Drums/Deep", "Buried"); // listed from a folder inside a category folder
         auto& e = openEditor();
         e.currentLoadedPresetName = c.current;
         e.setupPresetDropdown();

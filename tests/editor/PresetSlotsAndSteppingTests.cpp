@@ -7,7 +7,10 @@
 #include "helpers/LogCapture.h"
 #include "helpers/XTestInput.h"
 
+#include <X11/keysym.h>
+
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -433,6 +436,51 @@ TEST (PresetStepChild, SavesAPreset)
     ChildLibrary library;
     if (library.savePresetToFile (addedByAnotherHost, juce::ValueTree ("STATE").setProperty ("threshold", -17.0, nullptr), {}))
         std::cout << "saved" << std::endl;
+}
+
+// A click on a button of the editor leaves the keys with the editor: a Return typed next (for
+// a value box that a busy window manager has not opened yet) clicks nothing again. ">" and "<"
+// step once, BYPASS toggles once, UNDO undoes once.
+TEST_F (PresetStepping, AReturnAfterAClickDoesNotClickAgain)
+{
+    XTestInput input;
+    ASSERT_TRUE (input.isAvailable());
+    auto& e = openEditor();
+    input.focus (e);
+    input.click (e, { 500, 588 }); // the editor's background: the keys are the editor's
+    pumpMessages (60);
+
+    LogCapture log;
+    const auto logged = [&log] (const char* text) {
+        int n = 0;
+        for (const auto& line : log.lines())
+            n += line.contains (text) ? 1 : 0;
+        return n;
+    };
+    struct Case
+    {
+        const char* what;
+        juce::Button& button;
+        std::function<int()> actions; // how often the click's action has been done
+    };
+    const bool bypassBefore = e.bypassButton.getToggleState();
+    const Case cases[] = {
+        { ">", e.nextPresetButton, [&] { return logged ("loadNextPreset: '"); } },
+        { "<", e.previousPresetButton, [&] { return logged ("loadPreviousPreset: '"); } },
+        { "UNDO", e.undoButton, [&] { return logged ("Undo successful"); } },
+        { "BYPASS", e.bypassButton, [&] { return e.bypassButton.getToggleState() != bypassBefore ? 1 : 0; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (undoSettles (e));
+        input.click (c.button, c.button.getLocalBounds().getCentre());
+        ASSERT_TRUE (pumpUntil ([&] { return c.actions() == 1; })) << "the click did nothing";
+        input.key (XK_Return);
+        pumpMessages (200);
+        EXPECT_EQ (c.actions(), 1) << "Return clicked " << c.what << " again";
+        EXPECT_TRUE (e.hasKeyboardFocus (false)) << c.what << " took the keys";
+    }
 }
 
 } // namespace preset_slots_and_stepping_tests

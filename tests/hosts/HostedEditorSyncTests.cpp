@@ -1,7 +1,7 @@
 // The shipped VST3's and LV2's editor in the test host, used as a person does while the host
 // writes too: REVERSE shows the "reverse" value the host writes, on and off, and tells the
 // host nothing back; each UNDO click after one, two or three knob drags brings back one drag;
-// and one drag of FADER OPACITY is one host gesture.
+// one drag of FADER OPACITY is one host gesture; and a lane moving in Play makes no undo step.
 
 #include "hosts/TestHostRun.h"
 #include "helpers/BuildPaths.h"
@@ -179,6 +179,26 @@ TEST_P (HostedEditorSync, ReverseFollowsTheHostEachUndoTakesBackOneDragAndAnOpac
     EXPECT_EQ (opacity.count ("faderOpacity") > 0 ? opacity.at ("faderOpacity") : juce::String(), expected);
     EXPECT_EQ (opacity.size(), 1u) << "the opacity drag told the host of other parameters";
     EXPECT_EQ (run.valueOf ("faderOpacity").value_or (-1.0f), 4.0f) << run.summary();
+}
+
+// A lane in Play moves THRESHOLD a little every block from before anything of the editor's
+// touched it, while the pointer goes about the editor: its playback is no undo step, and the
+// UNDO click after it finds nothing to undo.
+TEST_P (HostedEditorSync, ALaneMovingInPlayMakesNoUndoStep)
+{
+    const auto folder = freshTestFolder ("hosted-editor-lane-" + formatArgument (GetParam()));
+    const juce::StringArray options { "--print-only", "--open-editor", "--host-lane", "threshold=-20,0.005",
+                                      "--move",       at (knob (rangeSlot)), "--move", at (knob (holdSlot)),
+                                      "--move",       undoButton(),          "--click", undoButton(),
+                                      "--move",       at (knob (rangeSlot)) };
+    const auto run = [&] {
+        const DisplayLock turn;
+        return runTestHost (GetParam(), options, folder);
+    }();
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+    EXPECT_TRUE (run.errors.contains ("No undo history available")) << run.summary();
+    EXPECT_FALSE (run.errors.contains ("Undo successful")) << "the lane's playback was kept as a step";
+    EXPECT_NEAR (run.valueOf ("threshold").value_or (0.0f), -19.0f, 1.01f) << "THRESHOLD is not the lane's";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditorSync, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),

@@ -7,6 +7,7 @@
 #include "hosts/TestHostRun.h"
 #include "helpers/BuildPaths.h"
 #include "helpers/DisplayLock.h"
+#include "helpers/FontTables.h"
 #include "helpers/PixelProbe.h"
 
 #include <gtest/gtest.h>
@@ -169,3 +170,114 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (HostedFormat
 } // namespace
 
 } // namespace hosted_editor_tests
+
+// A font in the user's fonts is outside input: the shipped plug-in reads a face's kerning table
+// within its size, so that a hostile one neither stalls the host nor runs it out of memory.
+namespace hosted_font_tests
+{
+
+namespace
+{
+using namespace quillmarsh::test;
+
+const juce::File systemFace ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+// 65,535 subtables of 6 bytes after the face's own: a reader that walks them all lists some two
+// billion pairs.
+constexpr std::size_t hostileKernBytes = 393 * 1024;
+// The host's address space: several times what it takes to open the editor, a small part of what
+// those pairs would take, so that such a reader ends the run in seconds rather than taking the
+// machine's memory.
+constexpr const char* addressSpaceLimit = "--as=3000000000";
+// Longer than any run prints nothing.
+constexpr int quietLimitMs = 120000;
+
+// A home whose own fonts folder holds a copy of the face with a hostile kerning table.
+juce::File homeWithHostileFace (const juce::String& name)
+{
+    const auto home = freshTestFolder (name);
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (systemFace.loadFileAsData (bytes)) << systemFace.getFullPathName();
+    auto font = font_tables::readFont (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+    EXPECT_TRUE (font.has_value());
+    if (! font)
+        return home;
+    font->tables["kern"] = font_tables::overlappingKernTable (font->tables["kern"], hostileKernBytes);
+    const auto written = font_tables::writeFont (*font);
+    const auto file = home.getChildFile (".fonts").getChildFile (systemFace.getFileName());
+    EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    EXPECT_TRUE (file.replaceWithData (written.data(), written.size()));
+    return home;
+}
+
+std::vector<std::string> environmentOf (const juce::File& home)
+{
+    const auto path = [&] (const char* variable, const char* folder) {
+        return std::string (variable) + "=" + home.getChildFile (folder).getFullPathName().toStdString();
+    };
+    return { path ("HOME", "."), path ("XDG_CONFIG_HOME", ".config"), path ("XDG_DATA_HOME", ".local/share"),
+             path ("XDG_CACHE_HOME", ".cache") };
+}
+
+// Runs the program to its end with the home's environment; what it printed, and how it ended.
+std::pair<std::optional<ExitStatus>, juce::String> run (const std::vector<std::string>& arguments, const juce::File& home)
+{
+    SpawnedProcess::Spec spec;
+    spec.arguments = arguments;
+    spec.environment = environmentOf (home);
+    spec.standardOutput = home.getChildFile ("out.txt");
+    spec.standardError = home.getChildFile ("err.txt");
+    SpawnedProcess process (spec);
+    if (! process.started())
+        return { std::nullopt, process.startError() };
+    std::optional<ExitStatus> status;
+    for (juce::int64 printed = -1; ! status && spec.standardOutput.getSize() != printed;)
+    {
+        printed = spec.standardOutput.getSize();
+        status = process.waitForExit (quietLimitMs);
+    }
+    if (! status)
+        process.stop();
+    return { status, spec.standardOutput.loadFileAsString() + spec.standardError.loadFileAsString().getLastCharacters (2000) };
+}
+} // namespace
+
+// A copy of DejaVu Sans whose 'kern' table has 65,535 overlapping subtables after its own, in the
+// user's ~/.fonts, where fontconfig lists it as "DejaVu Sans": the plug-in's editor opens and
+// draws in the test host, in an address space where walking every subtable ran out of memory.
+TEST (HostedFonts, AKerningTableOfOverlappingSubtablesLeavesTheEditorDrawn)
+{
+    ASSERT_TRUE (systemFace.existsAsFile());
+    const auto home = homeWithHostileFace ("hostile-kerning");
+    const auto copy = home.getChildFile (".fonts").getChildFile (systemFace.getFileName());
+    ASSERT_TRUE (copy.existsAsFile());
+
+    const auto fcList = SpawnedProcess::findProgram ("fc-list");
+    const auto prlimit = SpawnedProcess::findProgram ("prlimit");
+    ASSERT_TRUE (fcList && prlimit);
+    const auto [listedStatus, listed] = run ({ *fcList, "DejaVu Sans:style=Book", "file", "family" }, home);
+    ASSERT_TRUE (listedStatus && listedStatus->succeeded()) << listed;
+    EXPECT_TRUE (listed.contains (copy.getFullPathName() + ": DejaVu Sans")) << listed;
+
+    const auto picture = home.getChildFile ("editor.png");
+    const DisplayLock turn;
+    const auto [status, said] = run ({ *prlimit, addressSpaceLimit, "--", build_paths::testHost(), "vst3", build_paths::vst3Bundle(),
+                                       "--print-only", "--open-editor", "--screenshot", picture.getFullPathName().toStdString() },
+                                     home);
+    ASSERT_TRUE (status.has_value()) << "still running after printing nothing for a long while\n" << said;
+    ASSERT_TRUE (status->succeeded()) << status->describe() << "\n" << said;
+    EXPECT_TRUE (said.contains ("editor 1000x600")) << said;
+
+    // The plug-in's own drawing, not an empty window.
+    const auto screen = juce::ImageFileFormat::loadFrom (picture);
+    ASSERT_TRUE (screen.isValid()) << said;
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < screen.getHeight(); y += 7)
+        for (int x = 0; x < screen.getWidth(); x += 7)
+            colours.insert (screen.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 20u);
+    const auto looks = juce::File (build_paths::binaryDir()).getChildFile ("looks/hosts/editor-with-hostile-kerning-face.png");
+    looks.getParentDirectory().createDirectory();
+    picture.copyFileTo (looks);
+}
+
+} // namespace hosted_font_tests

@@ -1,12 +1,15 @@
 // The shipped VST3's and LV2's editor in the test host, with real clicks and keys and the
 // host's own parameter writes: each UNDO click brings back one state the user saw, a loaded
-// preset among the host's writes too, with its name, and past the writes of a lane in Play; a reopened editor (and a reopened session) names the
-// preset that runs, and steps and saves from it; deleting a preset that another program has
-// renamed, rewritten or moved away says so and takes its row away.
+// preset among the host's writes too, with its name, and past the writes of a lane in Play,
+// flat or moving, with one UNDO; a reopened editor (and a reopened session) names the
+// preset that runs, and steps and saves from it, one preset a click on ">" however the keys
+// typed next are held up; deleting a preset that another program has renamed, rewritten or
+// moved away says so and takes its row away.
 
 #include "hosts/TestHostRun.h"
 #include "helpers/BuildPaths.h"
 #include "helpers/DisplayLock.h"
+#include "hosts/WindowManager.h"
 
 #include "editor/EditorLayout.h"
 #include "platform/UserFolders.h"
@@ -190,6 +193,45 @@ TEST_P (HostedPresetName, ALaneInPlayWritingBackAfterEachUndoDoesNotHoldUndoAtTh
     EXPECT_TRUE (run.errors.contains ("savePreset: Extracted preset name = 'Default'")) << run.summary();
     EXPECT_EQ (u1.loadFileAsString(), u1Content);
     picture.copyFileTo (looksFolder().getChildFile (picture.getFileName()));
+}
+
+// A lane in Play holds THRESHOLD: before every block the host writes the lane's value, the
+// same each time or moving a little each block, and goes on through the load of U1 (-30 / -40)
+// over RANGE -60 and the UNDO after it. That one UNDO brings RANGE, which no lane holds, back
+// to -60; THRESHOLD stays the lane's, and "Save preset" leaves U1's file as it was.
+TEST_P (HostedPresetName, OneUndoPassesALoadWhileALaneInPlayHoldsThreshold)
+{
+    struct Lane
+    {
+        const char* name;
+        float stepPerBlock; // dB
+    };
+    const Lane lanes[] = { { "flat", 0.0f }, { "sloped", 0.005f } };
+    constexpr float laneStart = -20.0f, laneSweep = 2.0f, rangeBefore = -60.0f;
+    for (const auto& lane : lanes)
+    {
+        SCOPED_TRACE (lane.name);
+        const auto folder = freshTestFolder ("hosted-undo-under-" + juce::String (lane.name) + "-lane-" + format());
+        emptyUserFolder();
+        const auto u1 = writeUserPreset ("U1", -30.0f, -40.0f);
+        const auto u1Content = u1.loadFileAsString();
+
+        juce::StringArray options { "--print-only", "--set", "range=" + juce::String (rangeBefore), "--host-lane",
+                                    "threshold=" + juce::String (laneStart) + "," + juce::String (lane.stepPerBlock) };
+        options.addArray (chooseFromDropdown (upsToLastUserPreset));
+        options.addArray ({ "--await-log", "Preset loaded from ValueTree: U1", "--move", item (undoItem) });
+        options.addArray ({ "--click", item (undoItem), "--await-log", "Undo successful", "--move", item (dropdownItem) });
+        const auto picture = folder.getChildFile (format() + "-undo-past-the-load-under-a-" + lane.name + "-lane.png");
+        const auto run = runThenPictureAndSave (options, picture, folder);
+        ASSERT_TRUE (run.status.succeeded()) << run.summary();
+        EXPECT_NEAR (run.valueOf ("range").value_or (1.0f), rangeBefore, 0.01f) << "one UNDO left the load's RANGE";
+        const auto threshold = run.valueOf ("threshold").value_or (1.0f);
+        EXPECT_TRUE (threshold >= laneStart - 0.01f && threshold <= laneStart + laneSweep + 0.01f)
+            << "THRESHOLD " << threshold << " is not the lane's";
+        EXPECT_TRUE (run.errors.contains ("savePreset: Extracted preset name = 'Default'")) << run.summary();
+        EXPECT_EQ (u1.loadFileAsString(), u1Content);
+        picture.copyFileTo (looksFolder().getChildFile (picture.getFileName()));
+    }
 }
 
 // The host closes the editor and opens it again (as it does whenever the user closes the
@@ -386,6 +428,36 @@ TEST_P (HostedPresetName, DeletingAPresetChangedByAnotherProgramSaysItWasNotFoun
         const auto picture = folder.getChildFile (format() + "-delete-after-other-program.png");
         picture.copyFileTo (looksFolder().getChildFile (juce::String (format() + "-delete-") + juce::File::createLegalFileName (c.what).replace (" ", "-") + ".png"));
     }
+}
+
+// Twenty times: the host closes the editor and opens it again, one click on ">", then, while a
+// busy window manager holds the double-click on THRESHOLD, a value typed with Return. Each
+// click steps exactly one preset, on from the one before: the keys typed while the manager
+// held the click went to the window, and ">" had kept them from its click, so Return stepped
+// again about a second later.
+TEST_P (HostedPresetName, OneClickOnNextStepsOnePresetAfterEachReopen)
+{
+    constexpr int reopens = 20;
+    const auto folder = freshTestFolder ("hosted-one-step-" + format());
+    emptyUserFolder();
+
+    const DisplayLock turn;
+    const WindowManager manager (folder);
+    ASSERT_TRUE (manager.failure.isEmpty()) << manager.failure;
+    const auto wm = juce::String (manager.processId());
+
+    juce::StringArray steps { "--print-only", "--open-editor", "--step-settle", "100" };
+    for (int i = 0; i < reopens; ++i)
+        steps.addArray ({ "--close-editor", "--reopen-editor", "--click", item (nextItem), "--await-log", "loadNextPreset: '",
+                          "--stop-process", wm, "--double-click", "188,533", "--type", "-25", "--key", "Return",
+                          "--continue-process", wm, "--await-log", "Knob double-clicked" });
+    const auto run = runTestHost (GetParam(), steps, folder);
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+
+    const auto stepped = presetSteps (run.errors);
+    EXPECT_EQ ((int) stepped.size(), reopens) << "steps: " << juce::String ((int) stepped.size()) << "\n" << run.summary();
+    for (size_t i = 1; i < stepped.size(); ++i)
+        EXPECT_EQ (stepped[i].first, stepped[i - 1].second) << "step " << i << " did not go on from the one before";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPresetName, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),

@@ -1,7 +1,11 @@
 // The shipped plug-ins' program lists and their robustness against damaged state, as a
-// host sees them.
+// host sees them; and a host that holds a lock of its own around each call it makes into the
+// plug-in and takes it again in each call the plug-in makes back, as Ardour does: a program
+// chosen from its menu and a parameter it writes, with the editor open (which makes the host's
+// thread the plug-in's message thread), return before the plug-in calls back.
 
 #include "hosts/TestHostRun.h"
+#include "helpers/DisplayLock.h"
 
 #include "processor/PluginProcessor.h"
 #include "presets/PresetManager.h"
@@ -53,6 +57,19 @@ float reported (const TestHostRun& run, const juce::String& id)
 class ShippedPrograms : public ::testing::TestWithParam<HostedFormat>
 {
 };
+
+constexpr float hostsThreshold = -25.0f;
+
+// A program's value as the parameter holds it.
+float programValue (const juce::String& program, const juce::String& id)
+{
+    juce::ValueTree preset;
+    if (! PresetManager::getInstance().loadPreset (program, preset))
+        ADD_FAILURE() << "no preset " << program;
+    return PluginProcessor().apvts.getParameterRange (id).snapToLegalValue (preset.getProperty (id).toString().getFloatValue());
+}
+
+juce::String setting (const juce::String& id, float value) { return id + "=" + juce::String (value); }
 } // namespace
 
 TEST_P (ShippedPrograms, ListTheFactoryPresets)
@@ -81,9 +98,6 @@ TEST_P (ShippedPrograms, ListTheFactoryPresets)
 TEST_P (ShippedPrograms, LoadingAProgramChangesTheValuesTheSoundAndTheSavedState)
 {
     const auto format = GetParam();
-    juce::ValueTree preset;
-    ASSERT_TRUE (PresetManager::getInstance().loadPreset ("Hard Gate", preset));
-
     const auto plainFolder = freshTestFolder ("plain" + formatArgument (format));
     const auto loadedFolder = freshTestFolder ("loaded" + formatArgument (format));
     const auto plain = renderBursts (format, plainFolder, {});
@@ -94,11 +108,7 @@ TEST_P (ShippedPrograms, LoadingAProgramChangesTheValuesTheSoundAndTheSavedState
     // The host reads the program's values back, and a fresh instance restored from the state
     // saved after the load has every one of them.
     for (const char* id : { "threshold", "range", "attack", "release" })
-    {
-        const auto& range = PluginProcessor().apvts.getParameterRange (id);
-        const float expected = range.snapToLegalValue (preset.getProperty (id).toString().getFloatValue());
-        EXPECT_NEAR (reported (loaded, id), expected, 1.0e-3f) << id;
-    }
+        EXPECT_NEAR (reported (loaded, id), programValue ("Hard Gate", id), 1.0e-3f) << id;
     EXPECT_EQ (loaded.lineStartingWith ("state round trip:"), "state round trip: all 35 parameters match");
 
     EXPECT_NE (readWav (plainFolder.getChildFile ("out.wav"))[0], readWav (loadedFolder.getChildFile ("out.wav"))[0]);
@@ -120,6 +130,30 @@ TEST_P (ShippedPrograms, AMissingInputFileIsSaidAndFailsTheRun)
     EXPECT_TRUE (run.status.exited) << run.summary();
     EXPECT_EQ (run.status.code, 1) << run.summary();
     EXPECT_TRUE (run.errors.contains (missing.getFullPathName() + ": there is no such file")) << run.summary();
+}
+
+TEST_P (ShippedPrograms, ProgramsAndWritesUnderTheHostsLockReturnBeforeThePluginCallsBack)
+{
+    const auto hardGate = programValue ("Hard Gate", "threshold");
+    const auto pianoRange = programValue ("Piano", "range");
+
+    // Each program and write, then a wait until the host has heard what it brought.
+    const juce::StringArray options {
+        "--print-only", "--host-lock",
+        "--host-program", "Hard Gate", "--await-value", setting ("threshold", hardGate),
+        "--host-write", setting ("threshold", hostsThreshold), "--await-value", setting ("threshold", hostsThreshold),
+        "--host-program", "Piano", "--await-value", setting ("range", pianoRange),
+    };
+
+    const auto run = [&] {
+        const DisplayLock turn;
+        return runTestHost (GetParam(), options, freshTestFolder ("host-lock-" + formatArgument (GetParam())));
+    }();
+
+    EXPECT_FALSE (run.errors.contains ("host call re-entered")) << run.summary();
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+    EXPECT_EQ (run.valueOf ("range"), pianoRange) << run.summary();
+    EXPECT_EQ (run.lineStartingWith ("state round trip:"), "state round trip: all 35 parameters match");
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, ShippedPrograms, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),

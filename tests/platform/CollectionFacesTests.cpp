@@ -5,6 +5,9 @@
 
 #include "platform/CollectionTypeface.h"
 
+#include "helpers/FontTables.h"
+#include "helpers/TemporaryHome.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -207,6 +210,70 @@ TEST (ListedFaces, EachIsTheFaceJuceReadsWithItsGlyphsAdvancesAndKerning)
         EXPECT_TRUE (samePixels (picture (ours, "AVA To Ty Wo Yo LT P. F, r. \"A\" 'Y' f' AW"), picture (theirs, "AVA To Ty Wo Yo LT P. F, r. \"A\" 'Y' f' AW")));
     }
     EXPECT_EQ (ListedFaces::typefaceFor ("Futura", "Regular"), nullptr);
+}
+
+// A face's kerning table is read where FreeType reads it, and no further: in small faces with
+// tables FreeType reads only in part, the pairs are those of JUCE's own typeface of the same file,
+// each listed once and no more than the table holds.
+TEST (ListedFaces, KerningTablesAreReadAsFarAsFreeTypeReadsThem)
+{
+    namespace ft = quillmarsh::test::font_tables;
+    const std::u16string characters = u"AVTWoy.";
+    const std::vector<ft::KernPair> pairs { { 1, 2, -80 }, { 2, 1, -80 }, { 3, 5, -60 }, { 4, 5, -40 }, { 1, 4, -70 }, { 6, 1, 30 } };
+    const std::vector<ft::KernPair> more { { 7, 3, -25 }, { 5, 6, 15 }, { 2, 7, -35 } };
+    // 6-byte subtables that overlap, each counting 65,535 pairs that run to the table's end.
+    std::string overlapping;
+    for (int i = 0; i < 8000; ++i)
+        overlapping += std::string ("\xff\xff\x00\x06\x00\x01", 6);
+    std::vector<std::string> many;
+    for (unsigned i = 0; i < 40; ++i)
+        many.push_back (ft::kernSubtable ({ { 1 + i % 7, 1 + (i * 3) % 7, -10 - (int) i } }));
+
+    struct Case
+    {
+        const char* name;
+        std::string table;
+    };
+    const Case cases[] = {
+        { "one subtable", ft::kernTable ({ ft::kernSubtable (pairs) }) },
+        { "overlapping short subtables after it", ft::kernTable ({ ft::kernSubtable (pairs) + overlapping }, 0xffff) },
+        { "a subtable of 14 bytes ends the table", ft::kernTable ({ ft::kernSubtable (pairs), ft::kernSubtable ({}), ft::kernSubtable (more) }) },
+        { "40 subtables", ft::kernTable (many) },
+        { "vertical, cross-stream, format 2 and overriding ones", ft::kernTable ({ ft::kernSubtable (more, 0x0000), ft::kernSubtable (more, 0x0005),
+                                                                                 ft::kernSubtable (more, 0x0201), ft::kernSubtable (pairs),
+                                                                                 ft::kernSubtable (more, 0x0009) }) },
+        { "a count beyond the subtable's length", ft::kernTable ({ ft::kernSubtable (pairs, 0x0001, 0xffff), ft::kernSubtable (more) }) },
+        { "repeated pairs of other values, out of order", ft::kernTable ({ ft::kernSubtable ({ pairs[3], pairs[0], { 4, 5, -10 }, pairs[1], { 1, 2, 40 } }) }) },
+        { "repeated pairs of other values, in order", ft::kernTable ({ ft::kernSubtable ({ { 1, 2, -80 }, { 1, 2, -20 }, { 1, 2, -50 }, { 1, 2, 10 },
+                                                                                         { 1, 4, -70 }, { 2, 1, -80 }, { 2, 1, 60 }, { 3, 5, -60 } }),
+                                                                      ft::kernSubtable ({ { 1, 2, 20 }, { 3, 5, 60 } }) }) },
+        { "cut short after two pairs", ft::kernTable ({ ft::kernSubtable (pairs) }).substr (0, 30) },
+    };
+    const auto text = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (characters.c_str())));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto read = quillmarsh::kerningPairsIn (reinterpret_cast<const std::uint8_t*> (c.table.data()), c.table.size());
+        EXPECT_TRUE (std::adjacent_find (read.begin(), read.end(), [] (const auto& a, const auto& b) { return a.glyphs >= b.glyphs; })
+                     == read.end());
+        EXPECT_LE (read.size(), c.table.size() / 6);
+
+        const auto bytes = ft::smallFont (characters, c.table);
+        const auto file = quillmarsh::test::TemporaryHome::root().getChildFile ("small-face.ttf");
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        const auto ours = ListedFaces::typefaceOfFile (file, 0, "Small", "Regular");
+        const auto theirs = juce::Typeface::createSystemTypefaceFor (bytes.data(), bytes.size());
+        ASSERT_NE (ours, nullptr);
+        int kerned = 0;
+        for (int i = 0; i < text.length(); ++i)
+            for (int j = 0; j < text.length(); ++j)
+            {
+                const auto pair = juce::String::charToString (text[i]) + juce::String::charToString (text[j]);
+                EXPECT_EQ (ours->getStringWidth (pair), theirs->getStringWidth (pair)) << pair;
+                kerned += ours->getStringWidth (pair) != ours->getStringWidth (pair.substring (0, 1)) + ours->getStringWidth (pair.substring (1));
+            }
+        EXPECT_GT (kerned, 0);
+    }
 }
 
 } // namespace collection_faces_tests

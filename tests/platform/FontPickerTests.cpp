@@ -2,7 +2,13 @@
 
 #include "platform/FontPicker.h"
 
+#include "helpers/SharedHomeChildren.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
+#include <sys/resource.h>
+#include <unistd.h>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace font_picker_tests
@@ -74,6 +80,56 @@ TEST (FontPicker, FontsCarryTheOptions)
     korean.getGlyphPositions (juce::String::fromUTF8 ("한"), glyphs, offsets);
     ASSERT_EQ (glyphs.size(), 1);
     EXPECT_NE (glyphs[0], 0);
+}
+
+namespace
+{
+// The lowest descriptor number this process has free: with its limit there, no open succeeds.
+[[nodiscard]] int lowestFreeDescriptor()
+{
+    std::set<int> open;
+    for (const auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFiles, false, "*"))
+        open.insert (entry.getFileName().getIntValue());
+    int lowest = 0;
+    while (open.count (lowest) != 0)
+        ++lowest;
+    return lowest;
+}
+} // namespace
+
+// A process that has drawn text runs out of file descriptors, then makes the first font of a
+// style it has not drawn yet (the title of a "Save Failed" box): the face cannot be opened, and
+// the font falls back to one that draws instead of crashing the process.
+TEST (FontPicker, OutOfFileDescriptorsANewFontFallsBack)
+{
+    quillmarsh::test::shared_home::Children child ("FontPickerChild.MakesAFontOutOfFileDescriptors", { "host" });
+    ASSERT_TRUE (child.started);
+    const auto output = child.finish().joinIntoString ("\n");
+    EXPECT_TRUE (output.contains ("out of descriptors: yes")) << output;
+    EXPECT_TRUE (output.contains ("drawn: yes")) << output;
+}
+
+// Runs only as a child of the test above.
+TEST (FontPickerChild, MakesAFontOutOfFileDescriptors)
+{
+    if (quillmarsh::test::shared_home::homeOfChild().isEmpty())
+        GTEST_SKIP() << "started by FontPicker.OutOfFileDescriptorsANewFontFallsBack";
+    const auto text = juce::String ("Failed to save preset.");
+    ASSERT_GT (quillmarsh::makeFont (quillmarsh::FontOptions (16.0f)).getStringWidthFloat (text), 0.0f);
+
+    rlimit limit {};
+    ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &limit), 0);
+    limit.rlim_cur = (rlim_t) lowestFreeDescriptor();
+    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &limit), 0);
+    const auto probe = ::dup (0);
+    const bool outOfDescriptors = probe < 0 && errno == EMFILE;
+    if (probe >= 0)
+        ::close (probe);
+
+    const auto title = quillmarsh::makeFont (quillmarsh::FontOptions (18.0f).bold());
+    const bool drawn = title.getStringWidthFloat ("Save Failed") > 0.0f;
+    std::printf ("out of descriptors: %s\ndrawn: %s\n", outOfDescriptors ? "yes" : "no", drawn ? "yes" : "no");
+    std::fflush (stdout);
 }
 
 } // namespace font_picker_tests

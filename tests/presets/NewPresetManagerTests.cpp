@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -246,7 +248,9 @@ TEST_F (NewPresetStore, TwoStoresSavingInTurnKeepBothPresets)
     EXPECT_EQ (namesOf (reader.userPresets), all);
 }
 
-TEST_F (NewPresetStore, UnreadableFileKeepsThePreviousSetLogsOnceAndIsNeverOverwritten)
+// A damaged file leaves the set held here as it was and is told once; the next save keeps its
+// bytes aside, whole, and writes the set held here with the new preset in its place.
+TEST_F (NewPresetStore, DamagedFileKeepsThePreviousSetLogsOnceAndIsKeptAsideBySave)
 {
     struct Case
     {
@@ -288,15 +292,38 @@ TEST_F (NewPresetStore, UnreadableFileKeepsThePreviousSetLogsOnceAndIsNeverOverw
         EXPECT_EQ (countLines (log, "Failed to parse XML file: " + locations.userFile.getFullPathName()), 1);
         EXPECT_EQ (countLines (log, "User presets loaded: 1"), 2);
 
-        // Saving would replace what the user may still repair: the file is left as it is.
-        EXPECT_FALSE (store.saveUserPreset (preset ("New", -6.0)));
-        EXPECT_FALSE (log.contains ("Preset saved: New"));
-        juce::MemoryBlock after;
-        ASSERT_TRUE (locations.userFile.loadFileAsData (after));
+        // The damaged bytes are kept aside, whole, once; the file starts anew from the set held here.
+        const auto keptAside = [this] {
+            return locations.userFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "UserPresets.xml.unreadable-*");
+        };
+        EXPECT_TRUE (store.saveUserPreset (preset ("New", -6.0))) << store.lastSaveFailure();
+        const auto kept = keptAside();
+        ASSERT_EQ (kept.size(), 1);
+        juce::MemoryBlock keptBytes;
+        ASSERT_TRUE (kept[0].loadFileAsData (keptBytes));
         // The framework compares two empty blocks through a null pointer: sizes first.
-        EXPECT_TRUE (after.getSize() == c.bytes.getSize() && (after.isEmpty() || after == c.bytes));
-        EXPECT_EQ (namesOf (store.userPresets), juce::StringArray ({ "Kept" }));
+        EXPECT_TRUE (keptBytes.getSize() == c.bytes.getSize() && (keptBytes.isEmpty() || keptBytes == c.bytes));
+        EXPECT_EQ (namesOf (store.userPresets), juce::StringArray ({ "Kept", "New" }));
+        EXPECT_EQ (namesOf (NewPresetManager (locations).userPresets), juce::StringArray ({ "Kept", "New" }));
+
+        EXPECT_TRUE (store.saveUserPreset (preset ("Newer", -7.0)));
+        EXPECT_EQ (keptAside().size(), 1) << "one copy per damage";
+        ASSERT_TRUE (kept[0].deleteFile());
     }
+}
+
+// A file that could not be read at all (here a pipe in its place) is no damage: it may hold
+// every preset, so a save is refused, says why, and moves and replaces nothing.
+TEST_F (NewPresetStore, AFileThatCannotBeReadFailsTheSaveAndStays)
+{
+    ASSERT_TRUE (locations.userFile.getParentDirectory().createDirectory().wasOk());
+    ASSERT_EQ (::mkfifo (locations.userFile.getFullPathName().toRawUTF8(), 0644), 0);
+    NewPresetManager store (locations);
+    EXPECT_FALSE (store.saveUserPreset (preset ("New", -6.0)));
+    EXPECT_TRUE (store.lastSaveFailure().contains (locations.userFile.getFullPathName())) << store.lastSaveFailure();
+    EXPECT_TRUE (locations.userFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, "UserPresets.xml.*").isEmpty());
+    struct stat status {};
+    EXPECT_TRUE (::lstat (locations.userFile.getFullPathName().toRawUTF8(), &status) == 0 && S_ISFIFO (status.st_mode));
 }
 
 TEST_F (NewPresetStore, FailedWriteIsReportedAndChangesNothing)

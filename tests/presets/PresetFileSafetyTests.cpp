@@ -1,14 +1,24 @@
 // Reading user preset files back for loading, saving under a chosen name whatever the state
 // carries, and a preset list file that could not be read surviving the next save.
 
+#include "helpers/FailedCheckShim.h"
 #include "helpers/LogCapture.h"
+#include "helpers/SharedHomeChildren.h"
+#include "helpers/SmallDisk.h"
 #include "helpers/TemporaryHome.h"
 
 #include "platform/UserFolders.h"
 #include "presets/PresetManager.h"
+#include "util/AtomicFile.h"
 #include "util/UnreadableFile.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <memory>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
 namespace preset_file_safety_tests
@@ -396,6 +406,157 @@ TEST_F (PresetFileSafety, ASaveWritesBackEveryEntryItRead)
             EXPECT_TRUE (copies().isEmpty());
         }
     }
+}
+
+// A list holding a second "Dup" entry that no host shows: a delete of "Dup" would drop its
+// bytes, so it keeps a copy of the list first; when that copy cannot be kept (its name cannot
+// be had, its write or its rename fails, the disk is full) the delete writes nothing, says it
+// failed and why, and the list keeps both entries.
+TEST_F (PresetFileSafety, ADeleteThatCannotKeepACopyWritesNothingAndSaysWhy)
+{
+    const auto listFile = listFolder().getChildFile ("presets.xml");
+    // The second entry is large, so that a disk with room for the list without it has no room for a copy.
+    juce::String hidden;
+    for (int i = 0; i < 200; ++i)
+        hidden << " extra" << i << "=\"" << juce::String::repeatedString ("x", 200) << "\"";
+    const auto text = "<PRESETS><PRESET name=\"Dup\"><PRESET threshold=\"-1\" category=\"User\"/></PRESET>"
+                      "<PRESET name=\"Dup\"><PRESET threshold=\"-2\" category=\"User\"" + hidden + "/></PRESET>"
+                      "<PRESET name=\"Other\"><PRESET threshold=\"-3\" category=\"User\"/></PRESET></PRESETS>";
+    const auto fixedTime = juce::Time (2001, 0, 2, 3, 4, 5);
+
+    // The copy's write is the first write of the delete: the list's own comes after it.
+    const auto failFirstWrite = [] (int error) {
+        return [error] {
+            AtomicFile::setWriteCallForTesting ([error, writes = std::make_shared<int> (0)] (int fd, const void* bytes, size_t count) -> ssize_t {
+                if (++*writes == 1)
+                {
+                    errno = error;
+                    return -1;
+                }
+                return ::write (fd, bytes, count);
+            });
+            return std::function<void()> ([] { AtomicFile::setWriteCallForTesting ({}); });
+        };
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<std::function<void()>()> arrange; // returns what puts things back
+        const char* said;                               // a part of the cause the library names
+    };
+    const Case cases[] = {
+        { "its write fails with EIO", failFirstWrite (EIO), std::strerror (EIO) },
+        { "its write fails with ENOSPC", failFirstWrite (ENOSPC), AtomicFile::diskFullReason },
+        { "its rename is abandoned",
+          [] {
+              AtomicFile::setBeforeReplaceForTesting ([renames = std::make_shared<int> (0)] (const juce::File&, const juce::File&) {
+                  return ++*renames > 1;
+              });
+              return std::function<void()> ([] { AtomicFile::setBeforeReplaceForTesting ({}); });
+          },
+          "before the rename" },
+        { "every name for it is taken",
+          [&] {
+              UnreadableFile::setTimeForTesting (fixedTime);
+              const auto base = "presets.xml.before-save-" + fixedTime.formatted ("%Y%m%d-%H%M%S");
+              for (int n = 1; n <= 1000; ++n)
+                  listFolder().getChildFile (n == 1 ? base : base + "-" + juce::String (n)).create();
+              return std::function<void()> ([] {});
+          },
+          "is taken" },
+    };
+
+    const auto oneCase = [&] (const char* what, const std::function<std::function<void()>()>& arrange, const char* said) {
+        SCOPED_TRACE (what);
+        const auto before = listFolder().findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false).size();
+        LogCapture log;
+        TestLibrary library;
+        const auto putBack = arrange();
+        const auto filesArranged = listFolder().findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false).size();
+        const bool deleted = library.deletePreset ("Dup");
+        putBack();
+
+        EXPECT_FALSE (deleted);
+        const auto after = listFile.loadFileAsString();
+        EXPECT_TRUE (after == text) << "the list was written without its hidden entry kept: " << after.length() << " characters of "
+                                    << text.length() << "\n" << log.lines().joinIntoString ("\n");
+        EXPECT_NE (library.lastSaveProblem(), presets::SaveProblem::none);
+        const auto cause = library.lastProblemCause();
+        EXPECT_TRUE (cause.contains ("no copy") && cause.contains (said)) << cause;
+        EXPECT_EQ (listFolder().findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false).size(), filesArranged) << "something was left";
+        EXPECT_GE (filesArranged, before);
+        juce::ValueTree values;
+        EXPECT_TRUE (library.loadPreset ("Dup", values)) << "the list held here lost the entry the file keeps";
+        EXPECT_TRUE (library.loadPreset ("Other", values));
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryHome::wipe();
+        writeBytes (listFile, bytesOf (text));
+        oneCase (c.what, c.arrange, c.said);
+        UnreadableFile::setTimeForTesting ({});
+    }
+
+    // A real disk with room for the list without the hidden entry, and none for a copy of it.
+    TemporaryHome::wipe();
+    SmallDisk disk (listFolder(), 256);
+    if (! disk.mounted())
+    {
+        std::cout << "no small disk (" << disk.whyNot() << "): the full disk's case is left out" << std::endl;
+        return;
+    }
+    writeBytes (listFile, bytesOf (text));
+    disk.fill (5 * 4096);
+    oneCase ("the disk is full", [] { return std::function<void()> ([] {}); }, AtomicFile::diskFullReason);
+}
+
+namespace
+{
+// The list with a second "Dup" entry that no host shows, for a host whose looks fail.
+const char* const listWithAHiddenEntry = "<PRESETS><PRESET name=\"Dup\"><PRESET threshold=\"-1\" category=\"User\"/></PRESET>"
+                                         "<PRESET name=\"Dup\"><PRESET threshold=\"-2\" category=\"User\"/></PRESET></PRESETS>";
+const juce::Time copyTime (2001, 0, 2, 3, 4, 5);
+} // namespace
+
+// A host whose look at the copy's name fails (EIO, ENOMEM): that name may be taken, so no copy is
+// made there, and the delete writes nothing and says why.
+TEST_F (PresetFileSafety, ADeleteWhoseLookAtTheCopysNameFailsWritesNothing)
+{
+    const auto listFile = listFolder().getChildFile ("presets.xml");
+    for (const int error : { EIO, ENOMEM })
+    {
+        SCOPED_TRACE (std::strerror (error));
+        TemporaryHome::wipe();
+        writeBytes (listFile, bytesOf (listWithAHiddenEntry));
+        const auto output = childrenWithFailingChecks ("PresetFileSafetyChild.DeletesWhileTheCopysLookFails", { juce::String (error) })
+                                ->finish()
+                                .joinIntoString ("\n");
+        EXPECT_TRUE (output.contains ("deleted: no") && output.contains ("cause: ") && output.contains (std::strerror (error))) << output;
+        EXPECT_EQ (listFile.loadFileAsString(), juce::String (listWithAHiddenEntry));
+    }
+}
+
+// Runs only as a child of the test above, with the looks at the copy's name failing with the error its role names.
+TEST (PresetFileSafetyChild, DeletesWhileTheCopysLookFails)
+{
+    const auto homePath = shared_home::homeOfChild();
+    if (homePath.isEmpty())
+        GTEST_SKIP() << "started by PresetFileSafety.ADeleteWhoseLookAtTheCopysNameFailsWritesNothing";
+    shared_home::useHome (juce::File (homePath));
+    const FailedCheck shim;
+    ASSERT_TRUE (shim.isLoaded()) << "the shim is not loaded";
+
+    const shared_home::SilentLog silent;
+    UnreadableFile::setTimeForTesting (copyTime);
+    TestLibrary library;
+    const auto copyName = UserFolders::presetListFolder().getChildFile ("presets.xml.before-save-" + copyTime.formatted ("%Y%m%d-%H%M%S"));
+    shim.armKinds (copyName.getFullPathName().toRawUTF8(), FailedCheck::statChecks, 1, FailedCheck::everyOne,
+                   shared_home::roleOfChild().getIntValue());
+    const bool deleted = library.deletePreset ("Dup");
+    shim.armKinds (nullptr, 0, 0, 0, 0);
+    UnreadableFile::setTimeForTesting ({});
+    std::cout << "deleted: " << (deleted ? "yes" : "no") << "\ncause: " << library.lastProblemCause() << std::endl;
 }
 
 // ---------------------------------------------------------------------------------------

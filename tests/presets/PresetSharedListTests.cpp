@@ -478,18 +478,26 @@ constexpr int secondStoreNamesPerProcess = 20;
 }
 
 // Processes saving presets into the second store's one file, at the same moment or one after
-// the other: every preset is kept.
+// the other: every preset is kept. A file damaged before they start is kept aside once, whole,
+// by the first save, and the others save into the file it wrote.
 TEST (PresetSharedList, SecondStoreKeepsEveryPresetOfSeveralProcesses)
 {
     struct Case
     {
         int processes;
         bool atOnce;
+        bool damaged = false;
     };
-    for (const auto [processes, atOnce] : { Case { 2, true }, Case { 4, true }, Case { 8, true }, Case { 2, false } })
+    const juce::String damage = "<PRESETS><PRESET name=\"cut";
+    for (const auto [processes, atOnce, damaged] :
+         { Case { 2, true }, Case { 4, true }, Case { 8, true }, Case { 2, false }, Case { 8, true, true }, Case { 2, false, true } })
     {
-        SCOPED_TRACE (juce::String (processes) + (atOnce ? " processes at once" : " processes in turn"));
+        SCOPED_TRACE (juce::String (processes) + (atOnce ? " processes at once" : " processes in turn") + (damaged ? ", damaged" : ""));
         TemporaryHome::wipe();
+        const auto file = NewPresetManager::defaultLocations().userFile;
+        const auto keptAside = [&file] { return file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "UserPresets.xml.unreadable-*"); };
+        if (damaged)
+            ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk() && file.replaceWithText (damage));
         juce::StringArray roles;
         for (int p = 0; p < processes; ++p)
             roles.add (juce::String (p));
@@ -513,6 +521,10 @@ TEST (PresetSharedList, SecondStoreKeepsEveryPresetOfSeveralProcesses)
         const SilentLog silent;
         const NewPresetManager reader;
         EXPECT_EQ (reader.userPresets.getNumChildren(), processes * secondStoreNamesPerProcess);
+        const auto kept = keptAside();
+        ASSERT_EQ (kept.size(), damaged ? 1 : 0);
+        if (damaged)
+            EXPECT_EQ (kept[0].loadFileAsString(), damage);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "presets/PresetManager.h"
 #include "helpers/LogCapture.h"
+#include "helpers/MessagePump.h"
 #include "helpers/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,10 @@ TEST (HostPrograms, InvalidIndexChangesNothing)
     EXPECT_EQ (p.getCurrentProgram(), 3);
 }
 
-TEST (HostPrograms, LoadWritesParametersThroughTheHostPath)
+// A host choosing a program on the message thread waits there for the call and may hold its own
+// locks (Ardour does): the plug-in tells it nothing before the call returns, and then tells it
+// each value the program changed, each in its own gesture.
+TEST (HostPrograms, LoadWritesParametersThroughTheHostPathOnceTheCallHasReturned)
 {
     ProcessorHarness h { 2 };
     auto& p = h.processor();
@@ -61,36 +65,59 @@ TEST (HostPrograms, LoadWritesParametersThroughTheHostPath)
     struct Recorder : juce::AudioProcessorListener
     {
         void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++updates; }
         void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
-        int changes = 0, gestures = 0;
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestureEnds; }
+        int changes = 0, updates = 0, gestures = 0, gestureEnds = 0;
     } recorder;
     p.addListener (&recorder);
 
     p.setCurrentProgram (index);
-    p.removeListener (&recorder);
-
     EXPECT_EQ (p.getCurrentProgram(), index);
-    EXPECT_FLOAT_EQ (h.get ("threshold"), -20.0f);
-    EXPECT_FLOAT_EQ (h.get ("range"), -30.0f);
-    EXPECT_FLOAT_EQ (h.get ("hysteresis"), 0.0f); // 4.0 in the preset, held to the range
-    EXPECT_FLOAT_EQ (h.get ("reverse"), 1.0f);
-    EXPECT_TRUE (p.reverseMode.load());
-    // One gesture per value the program changes (threshold, range, attack, hold, release, curve
-    // and reverse); those it leaves at a new instance's values are not touched.
-    EXPECT_EQ (recorder.gestures, 7);
-    EXPECT_GE (recorder.changes, 5);
+    EXPECT_EQ (recorder.changes + recorder.updates + recorder.gestures + recorder.gestureEnds, 0);
 
-    // A state saved right after the load holds the program's values.
+    // A state saved right after the call holds the program's values.
     juce::MemoryBlock block;
     p.getStateInformation (block);
     ProcessorHarness fresh { 2 };
     fresh.processor().setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FLOAT_EQ (fresh.get ("threshold"), -20.0f);
+    EXPECT_FLOAT_EQ (fresh.get ("hysteresis"), 0.0f); // 4.0 in the preset, held to the range
     EXPECT_FLOAT_EQ (fresh.get ("reverse"), 1.0f);
+
+    // One gesture per value the program changes (threshold, range, attack, hold, release, curve
+    // and reverse); those it leaves at a new instance's values are not touched.
+    ASSERT_TRUE (pumpUntil ([&] { return recorder.gestureEnds == 7 && recorder.updates > 0; }))
+        << recorder.gestures << " gestures, " << recorder.updates << " updates";
+    p.removeListener (&recorder);
+    EXPECT_EQ (recorder.gestures, 7);
+    EXPECT_GE (recorder.changes, 7);
+    EXPECT_FLOAT_EQ (h.get ("threshold"), -20.0f);
+    EXPECT_FLOAT_EQ (h.get ("range"), -30.0f);
+    EXPECT_FLOAT_EQ (h.get ("reverse"), 1.0f);
+    EXPECT_TRUE (p.reverseMode.load());
 
     // The gate starts from rest at the program's range level.
     EXPECT_NEAR (p.currentGain.load(), std::pow (10.0f, -30.0f / 20.0f), 1.0e-6f);
+
+    // A session the host restores, or a value it writes, before it has heard of a program is
+    // what then runs.
+    ProcessorHarness restored { 2 }, written { 2 };
+    juce::MemoryBlock before;
+    restored.processor().getStateInformation (before);
+    restored.processor().setCurrentProgram (index);
+    restored.processor().setStateInformation (before.getData(), (int) before.getSize());
+    written.processor().setCurrentProgram (index);
+    written.set ("threshold", -5.0f);
+    bool laterCallRan = false;
+    juce::MessageManager::callAsync ([&laterCallRan] { laterCallRan = true; });
+    ASSERT_TRUE (pumpUntil ([&] { return laterCallRan; }));
+    auto* threshold = restored.processor().apvts.getParameter ("threshold");
+    EXPECT_FLOAT_EQ (restored.get ("threshold"), -12.0f);
+    EXPECT_FLOAT_EQ (threshold->convertFrom0to1 (threshold->getValue()), -12.0f);
+    EXPECT_FALSE (restored.processor().reverseMode.load());
+    EXPECT_FLOAT_EQ (written.get ("threshold"), -5.0f);
+    EXPECT_FLOAT_EQ (written.get ("range"), -30.0f);
 }
 
 TEST (HostPrograms, ProgramChangesTheSound)
@@ -98,6 +125,7 @@ TEST (HostPrograms, ProgramChangesTheSound)
     const auto in = makeBursts (2, 48000, 48000.0, 200.0, 0.3f, 50.0, 150.0);
     ProcessorHarness plain { 2 }, programmed { 2 };
     programmed.processor().setCurrentProgram (PresetManager::getInstance().getFactoryPresetNames().indexOf ("Hard Gate"));
+    ASSERT_TRUE (pumpUntil ([&] { return programmed.get ("threshold") != plain.get ("threshold"); }));
     plain.prepare (48000.0, 512);
     programmed.prepare (48000.0, 512);
     EXPECT_NE (plain.render (in)[0], programmed.render (in)[0]);

@@ -244,6 +244,33 @@ TEST (SavedState, ThePresetNameTravelsWithTheSessionAndOlderStatesNameNone)
     }
 }
 
+// An instance that runs no preset's values (their preset is gone) names none after a session is
+// saved and opened again, or after an A/B recall; a state saved without any name is "Default".
+TEST (SavedState, AStateNoPresetHoldsStaysUnnamedThroughASessionAndASlot)
+{
+    PluginProcessor saved;
+    saved.setRunsNoPreset();
+    const auto block = saveState (saved);
+    ASSERT_TRUE (xmlOf (block)->hasAttribute ("presetName"));
+
+    PluginProcessor p;
+    p.setCurrentPresetName ("Before");
+    restore (p, block);
+    EXPECT_TRUE (p.runsNoPreset());
+    EXPECT_EQ (p.getCurrentPresetName(), "");
+
+    auto withoutName = xmlOf (block);
+    withoutName->removeAttribute ("presetName");
+    restore (p, blockFor (withoutName->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())));
+    EXPECT_FALSE (p.runsNoPreset());
+
+    p.setRunsNoPreset();
+    p.saveCurrentStateToSlotA();
+    p.setCurrentPresetName ("U1");
+    p.loadStateFromSlotA();
+    EXPECT_TRUE (p.runsNoPreset());
+}
+
 // A host's program change names its program, made on the message thread or on the audio
 // thread, and the session saved after it carries that name; a name set afterwards holds.
 TEST (SavedState, AHostProgramChangeNamesItsProgramInTheSession)
@@ -267,6 +294,34 @@ TEST (SavedState, AHostProgramChangeNamesItsProgramInTheSession)
         p.setCurrentPresetName ("Mine");
         EXPECT_EQ (p.getCurrentPresetName(), "Mine");
     }
+}
+
+// A session restored while the instance runs plays from the first block after the restore as
+// it plays in an instance that was restored before it ran: the gate comes from rest at the
+// restored range, whatever it did before.
+TEST (SavedState, TheFirstBlockAfterARestorePlaysTheRestoredState)
+{
+    ProcessorHarness saved { 2 };
+    saved.set ("range", -60.0f);
+    saved.set ("threshold", -20.0f);
+    const auto session = saveState (saved.processor());
+
+    // A quiet signal below both thresholds: the gate stays shut at its range.
+    const auto quiet = makeConstant (2, 4800, 0.01f);
+    ProcessorHarness restoredFirst { 2 };
+    restore (restoredFirst.processor(), session);
+    restoredFirst.prepare (48000.0, 512);
+    const auto expected = restoredFirst.render (quiet);
+
+    ProcessorHarness running { 2 };
+    running.prepare (48000.0, 512);
+    juce::ignoreUnused (running.render (quiet));
+    restore (running.processor(), session);
+    const auto played = running.render (quiet);
+
+    for (size_t ch = 0; ch < expected.size(); ++ch)
+        for (size_t i = 0; i < expected[ch].size(); ++i)
+            ASSERT_NEAR (played[ch][i], expected[ch][i], 1.0e-6f) << "channel " << ch << ", sample " << i;
 }
 
 TEST (SavedState, RefusedBlocksChangeNothing)

@@ -7,8 +7,10 @@
 # searched first, one that shadows a precompiled header's input and one that shadows a header
 # main includes itself, committed, left untracked, ignored by git, or in a copy outside git or
 # inside another repository: each must print its header's value; a clone that adds none takes
-# main from the cache without the preprocessor. Each compiler's builds use a compiler cache of
-# their own, so what the first build stored is what a later one could wrongly serve.
+# main from the cache without the preprocessor. A precompiled header's input edited while the
+# build makes the header is in a rebuild and in a fresh clone, and no clone is served what was
+# compiled from it. Each compiler's builds use a compiler cache of their own, so what the first
+# build stored is what a later one could wrongly serve.
 # Usage: launcher-check.sh SOURCE_ROOT
 set -euo pipefail
 root="$(cd "${1:-$(dirname "$0")/../..}" && pwd)"
@@ -142,12 +144,60 @@ check() {
     echo "ok: $compiler"
 }
 
+# A precompiled header's input edited while the build makes the header: a stand-in for the
+# compiler, named as it is, runs it and then edits the header, once, right after the header's
+# preprocessor pass (which the compiler cache keys it on) or right after its compile. That build
+# may print the old value; a rebuild and a fresh clone with the edit must print the new one, and
+# a fresh clone without it the old one: the cache keeps nothing built from inputs its key does not
+# name.
+edited_while_compiled() {
+    local compiler="$1" when="$2" base="$work/$1-edited-after-$2"
+    local source="$base/my clone" sdk="$base/sdk dir/include" stand_in="$base/compiler/$1" got=() out value
+    mkdir -p "$base/compiler"
+    cat >"$stand_in" <<STANDIN
+#!/bin/sh
+"$(command -v "$compiler")" "\$@" || exit
+case " \$* " in *" -E "*) pass=preprocessor ;; *) pass=compile ;; esac
+case " \$* " in *" c++-header "*) [ "\$pass" = "$when" ] && rm "$base/edit" 2>/dev/null || exit 0 ;; *) exit 0 ;; esac
+printf 'constexpr int libValue = 5;\n' >"$sdk/lib.h"
+STANDIN
+    chmod +x "$stand_in"
+    export CCACHE_DIR="$base/cache"
+    write_project "$source" "$sdk"
+    commit_all "$source" || return 1
+    touch "$base/edit"
+    if ! out="$(build "$source" "$source/build" "$sdk" "$stand_in")"; then
+        echo "FAILED: $compiler, its header edited after the $when, did not build:"
+        printf '%s\n' "$out" | sed 's/^/    /'
+        return 1
+    fi
+    [ ! -e "$base/edit" ] || { echo "FAILED: $compiler, its header edited after the $when: the header was never made"; return 1; }
+    out="$(build "$source" "$source/build" "$sdk" "$stand_in")" || out="build failed"
+    got+=("$out")
+    for value in 5 1; do
+        write_project "$base/clone $value" "$sdk"
+        commit_all "$base/clone $value" || return 1
+        printf 'constexpr int libValue = %s;\n' "$value" >"$sdk/lib.h"
+        out="$(build "$base/clone $value" "$base/clone $value/build" "$sdk" "$stand_in")" || out="build failed"
+        got+=("$out")
+    done
+    if [ "${got[*]}" != "511 511 111" ]; then
+        echo "FAILED: $compiler, its header edited after the $when, printed '${got[0]}' rebuilt, '${got[1]}' in a fresh clone with the edit, '${got[2]}' in one without (want 511, 511, 111)"
+        return 1
+    fi
+    echo "ok: $compiler, its header edited after the $when"
+}
+
 # The compilers' builds are independent (each has its folders and cache): they run side by side.
 pids=()
 for compiler in g++ clang++; do
     command -v "$compiler" >/dev/null || { echo "skipped: $compiler not installed"; continue; }
     check "$compiler" &
     pids+=("$!")
+    for when in preprocessor compile; do
+        edited_while_compiled "$compiler" "$when" &
+        pids+=("$!")
+    done
 done
 for pid in "${pids[@]}"; do
     wait "$pid" || failures=$((failures + 1))

@@ -5,9 +5,10 @@
 # (a runner's cancel and then its terminate, Ctrl-C pressed twice) does not cut it short. As soon
 # as the script has ended, nothing of the run is left, running or held still. A kill of the script
 # during that stop (a runner escalating its cancel, `timeout -k`) leaves nothing held still, and
-# the rest ends without it. The real scripts run against small build folders; a stand-in for cmake
-# "configures" each with the case's tests and builds the Release folder slowly; ctest, xvfb-run
-# and Xvfb are the real ones.
+# the rest ends without it. A script whose keeper was killed stops its run itself. The real
+# scripts run against small build folders; a stand-in for cmake "configures" each with the case's
+# tests and builds the Release folder (or the sanitizer folder) slowly; ctest, xvfb-run and Xvfb
+# are the real ones.
 # Usage: stop-check.sh SOURCE_ROOT
 set -uo pipefail
 root="$(cd "${1:-$(dirname "$0")/../..}" && pwd)"
@@ -109,7 +110,7 @@ fuzz_folder() {
     mkdir -p "$folder/fuzz"
     cp "$work/passing" "$folder/CTestTestfile.cmake"
     for target in fuzz_state fuzz_preset_file fuzz_preset_list fuzz_favourites fuzz_second_store \
-        fuzz_notice_reply fuzz_news_feed; do
+        fuzz_notice_reply fuzz_news_feed fuzz_font; do
         if [ "$slow" = lingering ]; then
             printf '#!/bin/sh\nexec "%s" fuzz\n' "$work/lingering" >"$folder/fuzz/$target"
         else
@@ -137,11 +138,24 @@ named_after() {
 
 # signal_as_sent SIGNAL PID: a termination or a kill to the script alone, as a runner's cancel or
 # `timeout` sends it; an interrupt to the script's process group, as Ctrl-C in a terminal sends it.
+# KEEPER kills the script's keeper (the process that stops its run), as an out-of-memory killer or
+# a careless `kill -9` may.
 signal_as_sent() {
     case "$1" in
         INT) kill -INT -- "-$2" 2>/dev/null ;;
+        KEEPER) kill -KILL $(keeper_of "$2") 2>/dev/null ;;
         *) kill -"$1" "$2" 2>/dev/null ;;
     esac
+}
+# keeper_of PID prints the keeper the script PID started: its child that runs quillmarsh_keep.
+keeper_of() {
+    local file pid state parent
+    for file in $(grep -laF quillmarsh_keep /proc/[0-9]*/cmdline 2>/dev/null); do
+        pid="${file#/proc/}"
+        pid="${pid%/cmdline}"
+        look_at "$pid"
+        [ "$parent" != "$1" ] || echo "$pid"
+    done
 }
 
 # stop NAME MARKS_WANTED TESTS HOW SCRIPT ARGS... [-- VARIABLE=VALUE...]: starts the script with
@@ -279,7 +293,9 @@ done
 # Two signals to each script, at the sanitizer suite and at the fuzz targets (the entry point and
 # the test command with the Release build beside): a termination or an interrupt, then a second
 # one 0.05 to 1 s later; or a termination and then a kill 0.3 or 1 s later, while the stop runs
-# (a runner escalating its cancel, `timeout -k`). The cases run side by side, each a run of its own.
+# (a runner escalating its cancel, `timeout -k`). Or the script's keeper is killed, and the
+# script terminated 0.5 s later, at the sanitizer build as well: the script, left to stop its
+# run itself, ends all it started. The cases run side by side, each a run of its own.
 #    case               script                                 at     first,second,seconds
 twice=(
     "ci-suite           $work/tree/.ci/run                     suite  TERM,TERM,0.05"
@@ -296,23 +312,38 @@ twice=(
     "tests-suite-kill-1 $root/scripts/run-tests.sh             suite  TERM,KILL,1"
     "tests-fuzz-kill    $root/scripts/run-tests.sh             fuzz   TERM,KILL,0.3"
     "tests-fuzz-kill-1  $root/scripts/run-tests.sh             fuzz   TERM,KILL,1"
+    "ci-build-keeper    $work/tree/.ci/run                     build  KEEPER,TERM,0.5"
+    "ci-suite-keeper    $work/tree/.ci/run                     suite  KEEPER,TERM,0.5"
+    "ci-fuzz-keeper     $work/tree/.ci/run                     fuzz   KEEPER,TERM,0.5"
+    "tests-build-keeper $root/scripts/run-tests.sh             build  KEEPER,TERM,0.5"
+    "tests-suite-keeper $root/scripts/run-tests.sh             suite  KEEPER,TERM,0.5"
+    "tests-fuzz-keeper  $root/scripts/run-tests.sh             fuzz   KEEPER,TERM,0.5"
+    "sanitize-build-keeper $root/scripts/sanitize-and-fuzz.sh  build  KEEPER,TERM,0.5"
+    "sanitize-suite-keeper $root/scripts/sanitize-and-fuzz.sh  suite  KEEPER,TERM,0.5"
+    "sanitize-fuzz-keeper  $root/scripts/sanitize-and-fuzz.sh  fuzz   KEEPER,TERM,0.5"
 )
 names=()
 for row in "${twice[@]}"; do
     read -r name script at signals <<<"$row"
     names+=("$name")
-    args=() marks="build"
+    args=() marks="build" slow="$work/$name/build"
     if [[ "$script" = *sanitize-and-fuzz.sh ]]; then
         args=(run) marks=""
     fi
     fuzz_folder "$work/$name/build-sanitize" lingering
-    if [ "$at" = suite ]; then
-        tests=lingering-tests marks="$marks test"
-        cp "$work/lingering-tests" "$work/$name/build-sanitize/CTestTestfile.cmake"
-    else
-        tests=passing marks="$marks fuzz"
-    fi
-    stop "$name" "$marks" "$tests" "$signals" "$script" "${args[@]}" -- SLOW_BUILD="$work/$name/build" \
+    tests=passing
+    case "$at" in
+        build)
+            # The sanitizer build takes until it is stopped.
+            slow="$work/$name/build-sanitize" marks="build"
+            [ "${#args[@]}" -eq 0 ] || args=(all) ;;
+        suite)
+            tests=lingering-tests marks="$marks test"
+            cp "$work/lingering-tests" "$work/$name/build-sanitize/CTestTestfile.cmake" ;;
+        fuzz)
+            marks="$marks fuzz" ;;
+    esac
+    stop "$name" "$marks" "$tests" "$signals" "$script" "${args[@]}" -- SLOW_BUILD="$slow" \
         >"$work/$name/result" &
 done
 wait

@@ -412,7 +412,7 @@ TEST_F (CraftedDocuments, FavouritesFilesAreReadAsTextOrSkipped)
     }
 }
 
-TEST_F (CraftedDocuments, SecondStoreFilesKeepThePreviousSet)
+TEST_F (CraftedDocuments, SecondStoreFilesKeepThePreviousSetAndASaveKeepsTheDamageAside)
 {
     using namespace quillmarsh::newpresets;
     const auto folder = TemporaryHome::root().getChildFile ("crafted-second-store");
@@ -462,9 +462,13 @@ TEST_F (CraftedDocuments, SecondStoreFilesKeepThePreviousSet)
         EXPECT_EQ (linesStartingWith (log, "Failed to parse XML file: " + locations.factoryFile.getFullPathName()), 1);
         EXPECT_EQ (linesStartingWith (log, "Failed to parse XML file: " + locations.userFile.getFullPathName()), 1);
 
-        // A save never replaces a file the user may still repair.
-        EXPECT_FALSE (store.saveUserPreset (presetNamed ("New")));
-        EXPECT_EQ (bytesOf (locations.userFile), c.bytes);
+        // A save keeps the damaged bytes aside, whole, and writes the set held here in their
+        // place; the factory file, which no save writes, stays as it is.
+        EXPECT_TRUE (store.saveUserPreset (presetNamed ("New"))) << store.lastSaveFailure();
+        const auto kept = folder.findChildFiles (juce::File::findFiles, false, "user.xml.unreadable-*");
+        ASSERT_EQ (kept.size(), 1);
+        EXPECT_EQ (bytesOf (kept[0]), c.bytes);
+        EXPECT_EQ (namesOf (NewPresetManager (locations).userPresets), juce::StringArray ({ "Kept", "New" }));
         EXPECT_EQ (bytesOf (locations.factoryFile), c.bytes);
     }
 }

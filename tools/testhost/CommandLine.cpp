@@ -73,6 +73,25 @@ const std::map<juce::String, InputStep::Kind> bareSteps {
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
+
+// "--host-lane id=value[,step]" as one step: empty when it reads, else what is wrong.
+[[nodiscard]] juce::String parseHostLane (const juce::String& value, Options& o)
+{
+    const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto numbers = value.fromFirstOccurrenceOf ("=", false, false);
+    const auto start = parseNumber (numbers.upToFirstOccurrenceOf (",", false, false));
+    const auto step = numbers.contains (",") ? parseNumber (numbers.fromFirstOccurrenceOf (",", false, false)) : std::optional<double> (0.0);
+    if (id.isEmpty() || ! value.contains ("=") || ! start || ! step)
+        return "expected --host-lane id=value[,step], got " + value;
+    InputStep lane;
+    lane.kind = InputStep::Kind::hostLane;
+    lane.text = id;
+    lane.value = (float) *start;
+    lane.toValue = (float) *step;
+    o.steps.push_back (lane);
+    o.openEditor = true;
+    return {};
+}
 } // namespace
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
@@ -133,6 +152,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         if (option == "--log-traffic")
         {
             o.logTraffic = true;
+            continue;
+        }
+        if (option == "--host-lock")
+        {
+            o.hostLock = true;
             continue;
         }
         if (const auto bare = bareSteps.find (option); bare != bareSteps.end())
@@ -306,6 +330,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             o.steps.push_back (step);
             o.openEditor = true;
         }
+        else if (option == "--host-lane")
+        {
+            if (const auto error = parseHostLane (value, o); error.isNotEmpty())
+                return fail (error);
+        }
         else if (option == "--grab")
         {
             InputStep step;
@@ -347,6 +376,14 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             if (! index || *index < 0 || *index != std::floor (*index))
                 return fail ("invalid program index: " + value);
             o.program = (int) *index;
+        }
+        else if (option == "--host-program")
+        {
+            InputStep step;
+            step.kind = InputStep::Kind::hostProgram;
+            step.text = value;
+            o.steps.push_back (step);
+            o.openEditor = true;
         }
         else
         {
@@ -400,6 +437,13 @@ juce::String usageText()
            "  --editor-at <x>,<y>     open the editor there in the screen's user area (default near its corner)\n"
            "  --restore-open <file>   the host opens a session that --save-state wrote, with the editor open\n"
            "  --host-write <id>=<value>  the host writes a parameter with the editor open, as automation does\n"
+           "  --host-program <name>   the host chooses a program from its own menu with the editor open\n"
+           "  --host-lock             the host holds a lock of its own around each program change and\n"
+           "                          parameter write, and takes it again in each call the plug-in makes\n"
+           "                          back (as Ardour does): a call back before the host's call returns\n"
+           "                          ends the run with \"host call re-entered\"\n"
+           "  --host-lane <id>=<value>[,<step>]  from here on the host writes the parameter before every\n"
+           "                          block, as a lane in Play: at the value, moving by step each block\n"
            "  --await-file <file>     wait with the editor open until the file exists (a test's other program is done)\n"
            "  --await-value <id>=<value>  wait until the host hears the parameter at that value\n"
            "  --await-log <text>      wait until the plug-in's log (standard error) holds one more line with\n"

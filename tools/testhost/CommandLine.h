@@ -46,6 +46,8 @@ struct InputStep
         grab,         // the screen under the editor is written to the file named by text
         restoreState, // the host opens the session saved in the file named by text, editor open
         hostWrite,    // the host writes value to the parameter text, as its automation does
+        hostLane,     // from now on the host writes the parameter text before every block, as a lane in Play
+                      // does: value, then moving by toValue each block (0: a flat lane)
         awaitCovered, // waits until another window (a menu, a box) stands over (x, y)
         awaitUncovered, // waits until none does
         awaitFile,    // waits until the file named by text exists (another program's turn is over)
@@ -57,13 +59,15 @@ struct InputStep
         awaitValue,     // waits until the parameter text has value, as the host hears it
         awaitLog,       // waits until the plug-in's log holds one more line with text than at the last such wait
         stopProcess,    // stops the process processId (SIGSTOP): a window manager kept busy holds the clicks it handles
-        continueProcess // lets it go on (SIGCONT); the host lets every process it stopped go on when it ends
+        continueProcess, // lets it go on (SIGCONT); the host lets every process it stopped go on when it ends
+        hostProgram     // the host chooses the program named text from its own preset menu
     };
 
     Kind kind = Kind::click;
     int x = 0, y = 0, toX = 0, toY = 0;
     int notches = 0;
-    float value = 0.0f; // hostWrite, awaitValue: in the parameter's own units
+    float value = 0.0f; // hostWrite, awaitValue, hostLane: in the parameter's own units
+    float toValue = 0.0f; // hostLane: how far the lane moves in each block
     juce::String text;
     int processId = 0; // stopProcess, continueProcess
 };
@@ -107,6 +111,7 @@ struct Options
     static constexpr int defaultStepSettleMs = 400;
     int stepSettleMs = defaultStepSettleMs; // the message loop runs this long after each step
     bool logTraffic = false;      // prints what the host hears of the parameters after each step
+    bool hostLock = false;        // holds a lock of the host's own around its calls into the plug-in, as Ardour does
     juce::File stateText;    // XML text handed to the plug-in as its own saved state after the settings
     juce::File restoreState; // a state block an earlier run saved, restored after the settings, as a host opens a session
     juce::File saveState;    // where the host's state block goes at the end of the run, as a host saves a session

@@ -2,6 +2,7 @@
 // WAV file through it, and prints its parameters, its programs and a state round trip.
 
 #include "CommandLine.h"
+#include "HostLock.h"
 #include "ParameterMap.h"
 #include "PluginLoader.h"
 #include "TrafficLog.h"
@@ -16,6 +17,7 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -238,7 +240,7 @@ void settle (juce::AudioPluginInstance& instance, const Options& options, Transp
     juce::ignoreUnused (renderWithPrecision (instance, silence, {}, options, playHead));
 }
 
-void applySettings (const ParameterLayoutTable& layout, const ParameterMap& map, const Options& options)
+void applySettings (const ParameterLayoutTable& layout, const ParameterMap& map, const Options& options, HostLock* hostLock)
 {
     for (const auto& s : options.settings)
     {
@@ -250,7 +252,7 @@ void applySettings (const ParameterLayoutTable& layout, const ParameterMap& map,
         if (s.value < range.start || s.value > range.end)
             throw Failure { "value " + formatValue (s.value) + " is outside the range of \"" + s.id + "\"" };
 
-        map.setValue (index, s.value);
+        callIntoPlugin (hostLock, "parameter set", [&] { map.setValue (index, s.value); });
     }
 }
 
@@ -602,10 +604,47 @@ int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
     return editor;
 }
 
+// The host's index of the program shown under the name (hosts order an LV2's presets their own way).
+[[nodiscard]] std::optional<int> programNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (int i = 0; i < instance.getNumPrograms(); ++i)
+        if (instance.getProgramName (i) == name)
+            return i;
+    return std::nullopt;
+}
+
+// A lane in Play: before every block the host writes the parameter as its automation does,
+// moving by a step each block and back to its start every few seconds (a flat lane with no
+// step). Started on the main thread, written on the audio thread.
+class HostLane
+{
+public:
+    void start (int layoutIndex, float value, float step)
+    {
+        index = -1;
+        from = value;
+        perBlock = step;
+        blocks = 0;
+        index = layoutIndex;
+    }
+
+    void writeBeforeBlock (const ParameterMap& map)
+    {
+        if (const int lane = index.load(); lane >= 0)
+            map.setValue (lane, from.load() + perBlock.load() * (float) (blocks++ % blocksPerSweep));
+    }
+
+private:
+    static constexpr int blocksPerSweep = 400;
+    std::atomic<int> index { -1 };
+    std::atomic<float> from { 0.0f }, perBlock { 0.0f };
+    std::atomic<int> blocks { 0 };
+};
+
 // Opens the plug-in's editor as a host does while another thread keeps processing audio,
 // performs the input steps on it, and closes it again.
 void runEditorSession (juce::AudioPluginInstance& instance, const Options& options, int mainChannels, TransportPlayHead& playHead,
-                       const ParameterLayoutTable& layout, const ParameterMap& map)
+                       const ParameterLayoutTable& layout, const ParameterMap& map, HostLock* hostLock)
 {
     XSetErrorHandler (ignoreXErrors);
     std::unique_ptr<XInput> input;
@@ -625,6 +664,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
 
     std::atomic<bool> playing { true };
     std::atomic<bool> sounding { true };
+    HostLane lane;
     std::thread audio ([&] {
         // One channel for every input and output of every bus: an LV2 instance's key bus is
         // always on, and a channel missing here would reach the plug-in as a null port.
@@ -646,6 +686,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
                 for (int ch = 0; ch < mainChannels; ++ch)
                     block.setSample (instance.getChannelIndexInProcessBlockBuffer (true, 0, ch), i, (float) (0.5 * std::sin (phase)));
             }
+            lane.writeBeforeBlock (map);
             instance.processBlock (block, midi);
             playHead.position += options.blockSize;
             std::this_thread::sleep_for (std::chrono::milliseconds (blockMs));
@@ -730,8 +771,19 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
                 throw;
             }
         }
+        else if (step.kind == InputStep::Kind::hostProgram)
+        {
+            const auto program = programNamed (instance, step.text);
+            if (! program)
+            {
+                editor.reset();
+                stopAudio();
+                throw Failure { "there is no program named " + step.text };
+            }
+            chooseProgram (instance, options.format, *program, hostLock);
+        }
         else if (step.kind == InputStep::Kind::restoreState || step.kind == InputStep::Kind::hostWrite
-                 || step.kind == InputStep::Kind::awaitValue)
+                 || step.kind == InputStep::Kind::hostLane || step.kind == InputStep::Kind::awaitValue)
         {
             try
             {
@@ -745,7 +797,9 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
                     if (index < 0)
                         throw Failure { "unknown parameter ID \"" + step.text + "\"" };
                     if (step.kind == InputStep::Kind::hostWrite)
-                        map.setValue (index, step.value);
+                        callIntoPlugin (hostLock, "parameter set", [&] { map.setValue (index, step.value); });
+                    else if (step.kind == InputStep::Kind::hostLane)
+                        lane.start (index, step.value, step.toValue);
                     else
                         awaitValue (map, index, step);
                 }
@@ -860,13 +914,15 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
     if (! map.isValid())
         throw Failure { map.getError() };
 
+    std::unique_ptr<HostLock> hostLock;
+    if (options.hostLock)
+        hostLock = std::make_unique<HostLock> (*instance, options.format == PluginFormatKind::lv2 ? instance->getBypassParameter() : nullptr);
+
     // After prepareToPlay, so every format applies them at the same point: before the first block.
     auto program = options.program;
     if (options.programName.isNotEmpty())
     {
-        for (int i = 0; i < instance->getNumPrograms() && ! program; ++i)
-            if (instance->getProgramName (i) == options.programName)
-                program = i;
+        program = programNamed (*instance, options.programName);
         if (! program)
             throw Failure { "there is no program named " + options.programName };
     }
@@ -877,7 +933,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         std::unique_ptr<TrafficLog> traffic;
         if (options.logTraffic)
             traffic = std::make_unique<TrafficLog> (layout, map);
-        instance->setCurrentProgram (*program);
+        chooseProgram (*instance, options.format, *program, hostLock.get());
 
         // A plug-in may report the program's values to its host from the message loop, as it
         // would in a DAW; let those reports arrive before anything reads the values.
@@ -885,7 +941,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
         if (traffic != nullptr)
             traffic->printAndClear ("program");
     }
-    applySettings (layout, map, options);
+    applySettings (layout, map, options, hostLock.get());
     if (options.hostBypass)
     {
         switchHostBypass (*instance, true);
@@ -906,7 +962,7 @@ void runEditorSession (juce::AudioPluginInstance& instance, const Options& optio
 
     if (options.openEditor)
     {
-        runEditorSession (*instance, options, mainChannels, playHead, layout, map);
+        runEditorSession (*instance, options, mainChannels, playHead, layout, map, hostLock.get());
         settle (*instance, options, playHead);
     }
     if (options.printOnly)

@@ -72,6 +72,17 @@ juce::String hostParameterIdFor (PluginFormatKind format, const juce::String& pa
     return juce::String (lv2HostIdPrefix) + QUILLMARSH_LV2_URI + ":" + parameterId;
 }
 
+juce::AudioProcessorParameter* programSwitchOf (PluginFormatKind format, juce::AudioPluginInstance& instance)
+{
+    if (format != PluginFormatKind::vst3)
+        return nullptr;
+    for (auto* p : instance.getParameters())
+        if (const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+            hosted != nullptr && hosted->getParameterID() == juce::String (vst3ProgramParameterId))
+            return p;
+    return nullptr;
+}
+
 ParameterMap::ParameterMap (const ParameterLayoutTable& table, PluginFormatKind format, juce::AudioPluginInstance& instance)
     : layout (table)
 {
@@ -95,13 +106,9 @@ ParameterMap::ParameterMap (const ParameterLayoutTable& table, PluginFormatKind 
 
     // A host may add its own bypass switch (LV2's enabled port), and a JUCE VST3 with
     // several programs shows the program list as a parameter; anything else is unexpected.
-    const auto isProgramSwitch = [format] (juce::AudioProcessorParameter* p) {
-        const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
-        return format == PluginFormatKind::vst3 && hosted != nullptr
-               && hosted->getParameterID() == juce::String (vst3ProgramParameterId);
-    };
+    const auto* programSwitch = programSwitchOf (format, instance);
     for (auto* p : instance.getParameters())
-        if (p != instance.getBypassParameter() && ! isProgramSwitch (p)
+        if (p != instance.getBypassParameter() && p != programSwitch
             && std::find (hostedParameters.begin(), hostedParameters.end(), p) == hostedParameters.end())
         {
             error = "the plug-in shows a parameter the layout does not have: \"" + p->getName (maximumNameLength) + "\"";

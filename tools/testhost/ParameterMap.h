@@ -31,6 +31,9 @@ private:
 // VST3, the property URI (plug-in URI and ID) for a JUCE-built LV2.
 [[nodiscard]] juce::String hostParameterIdFor (PluginFormatKind format, const juce::String& parameterId);
 
+// The program list as a JUCE-built VST3 shows it, one parameter; none in another format.
+[[nodiscard]] juce::AudioProcessorParameter* programSwitchOf (PluginFormatKind format, juce::AudioPluginInstance& instance);
+
 // Hosted parameters of one plug-in instance, in layout order.
 class ParameterMap
 {

@@ -560,11 +560,13 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
         case Kind::grab:
         case Kind::restoreState:
         case Kind::hostWrite:
+        case Kind::hostLane:
         case Kind::awaitFile:
         case Kind::awaitValue:
         case Kind::awaitLog:
         case Kind::stopProcess:
         case Kind::continueProcess:
+        case Kind::hostProgram:
             break;
     }
 }
@@ -597,6 +599,7 @@ juce::String describe (const InputStep& step)
         case Kind::grab: return "grab " + juce::File (step.text).getFileName();
         case Kind::restoreState: return "state restored with the editor open: " + juce::File (step.text).getFileName();
         case Kind::hostWrite: return "host wrote " + step.text + " " + juce::String (step.value);
+        case Kind::hostLane: return "host lane " + step.text + " " + juce::String (step.value) + " moving " + juce::String (step.toValue);
         case Kind::awaitCovered: return "covered " + at;
         case Kind::awaitUncovered: return "uncovered " + at;
         case Kind::awaitFile: return "file " + juce::File (step.text).getFileName();
@@ -609,6 +612,7 @@ juce::String describe (const InputStep& step)
         case Kind::awaitLog: return "logged " + step.text;
         case Kind::stopProcess: return "stopped process " + juce::String (step.processId);
         case Kind::continueProcess: return "process " + juce::String (step.processId) + " goes on";
+        case Kind::hostProgram: return "host chose program " + step.text;
     }
     return {};
 }
