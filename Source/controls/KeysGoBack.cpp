@@ -56,6 +56,7 @@ private:
     {
         held = nullptr;
         activeAtClose = closing = 0;
+        handedToHost = false;
         juce::Desktop::getInstance().removeFocusChangeListener (this);
         quillmarsh::X11PressWatch::removeListener (this);
     }
@@ -88,7 +89,9 @@ private:
             end();
             return;
         }
-        if (! peer->isFocused() || ! target->hasKeyboardFocus (true))
+        const bool takenBack = ! quillmarsh::windowIsOrHolds (quillmarsh::keyboardFocusWindow(), peer->getNativeHandle())
+                               || ! peer->isFocused() || ! target->hasKeyboardFocus (true);
+        if (takenBack)
         {
             // The framework may still name the target as focused, having seen the window get the
             // keys only after they had left again: its own grab would then do nothing.
@@ -97,12 +100,22 @@ private:
         }
         // Once the manager has named the window it hands the keys to, it hands them on no more.
         const auto active = quillmarsh::X11PressWatch::activeWindow();
-        if (! active || (*active != 0 && *active != activeAtClose && *active != closing))
-            end();
+        if (active && (*active == 0 || *active == activeAtClose || *active == closing))
+            return;
+        // Named the host's window around the editor: the host answers the hand-over by taking the
+        // keys into that window a moment later, which is taken back once more.
+        const auto own = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+        if (active && *active != own && quillmarsh::windowIsOrHolds (*active, peer->getNativeHandle()) && ! (handedToHost && takenBack))
+        {
+            handedToHost = true;
+            return;
+        }
+        end();
     }
 
     juce::Component::SafePointer<juce::Component> held;
     unsigned long activeAtClose = 0, closing = 0;
+    bool handedToHost = false;
     std::optional<std::uint32_t> pressedUpTo;
 };
 

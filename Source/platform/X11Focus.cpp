@@ -52,6 +52,30 @@ bool keyboardFocusIsNowhereElseThanAround (void* nativeWindow)
     return managerWindow != None && focused == managerWindow;
 }
 
+bool windowIsOrHolds (unsigned long other, void* nativeWindow)
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = system != nullptr ? system->getDisplay() : nullptr;
+    if (display == nullptr || other == 0)
+        return false;
+    auto& x = *juce::X11Symbols::getInstance();
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto root = x.xDefaultRootWindow (display);
+    for (auto w = (::Window) (juce::pointer_sized_uint) nativeWindow; w != None && w != root;)
+    {
+        if (w == (::Window) other)
+            return true;
+        ::Window rootReturn = None, parent = None, *children = nullptr;
+        unsigned int count = 0;
+        if (! x.xQueryTree (display, w, &rootReturn, &parent, &children, &count))
+            break;
+        if (children != nullptr)
+            x.xFree (children);
+        w = parent;
+    }
+    return false;
+}
+
 unsigned long keyboardFocusWindow()
 {
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
@@ -66,6 +90,7 @@ unsigned long keyboardFocusWindow()
 }
 #else
 bool keyboardFocusIsNowhereElseThanAround (void*) { return false; }
+bool windowIsOrHolds (unsigned long, void*) { return false; }
 unsigned long keyboardFocusWindow() { return 0; }
 #endif
 } // namespace quillmarsh

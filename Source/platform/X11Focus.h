@@ -7,6 +7,9 @@ namespace quillmarsh
 // back to none), or on a window that holds the given one (a host's window around its plug-in's).
 [[nodiscard]] bool keyboardFocusIsNowhereElseThanAround (void* nativeWindow);
 
+// Whether the X window `other` is the given window or holds it (a host's window around its plug-in's).
+[[nodiscard]] bool windowIsOrHolds (unsigned long other, void* nativeWindow);
+
 // The X window with the keyboard focus (0 for none or the pointer's root).
 [[nodiscard]] unsigned long keyboardFocusWindow();
 } // namespace quillmarsh
