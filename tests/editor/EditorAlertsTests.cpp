@@ -321,15 +321,10 @@ TEST (EditorAlertsChild, SavesAsOutOfFileDescriptors)
     pumpMessages (100);
     AlertResponder alerts (1);
 
-    rlimit limit {};
-    ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &limit), 0);
-    const auto before = limit;
-    limit.rlim_cur = (rlim_t) quillmarsh::test::lowestFreeDescriptor();
-    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &limit), 0);
-    const auto probe = ::dup (0);
-    const bool outOfDescriptors = probe < 0 && errno == EMFILE;
-    if (probe >= 0)
-        ::close (probe);
+    const auto ranOut = quillmarsh::test::runOutOfDescriptors();
+    ASSERT_TRUE (ranOut.has_value());
+    const auto before = ranOut->before;
+    const bool outOfDescriptors = ranOut->outOfDescriptors;
 
     editor.savePresetWithName ("New One");
     const bool answered = pumpUntil ([&] { return alerts.titles.size() == 1; });

@@ -103,14 +103,9 @@ TEST (FontPickerChild, MakesAFontOutOfFileDescriptors)
     const auto text = juce::String ("Failed to save preset.");
     ASSERT_GT (quillmarsh::makeFont (quillmarsh::FontOptions (16.0f)).getStringWidthFloat (text), 0.0f);
 
-    rlimit limit {};
-    ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &limit), 0);
-    limit.rlim_cur = (rlim_t) quillmarsh::test::lowestFreeDescriptor();
-    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &limit), 0);
-    const auto probe = ::dup (0);
-    const bool outOfDescriptors = probe < 0 && errno == EMFILE;
-    if (probe >= 0)
-        ::close (probe);
+    const auto ranOut = quillmarsh::test::runOutOfDescriptors();
+    ASSERT_TRUE (ranOut.has_value());
+    const bool outOfDescriptors = ranOut->outOfDescriptors;
 
     const auto title = quillmarsh::makeFont (quillmarsh::FontOptions (18.0f).bold());
     const bool drawn = title.getStringWidthFloat ("Save Failed") > 0.0f;
