@@ -4,6 +4,7 @@
 
 #include "helpers/AlertResponder.h"
 #include "helpers/EditorHarness.h"
+#include "helpers/FreeDescriptors.h"
 #include "helpers/MessagePump.h"
 #include "helpers/PixelProbe.h"
 #include "helpers/ScreenPlacement.h"
@@ -297,21 +298,6 @@ TEST (EditorAlerts, ABoxWrapsItsTextOncePerSize)
     box->answer (0);
 }
 
-namespace
-{
-// The lowest descriptor number this process has free: with its limit there, no open succeeds.
-[[nodiscard]] int lowestFreeDescriptor()
-{
-    std::set<int> open;
-    for (const auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFiles, false, "*"))
-        open.insert (entry.getFileName().getIntValue());
-    int lowest = 0;
-    while (open.count (lowest) != 0)
-        ++lowest;
-    return lowest;
-}
-} // namespace
-
 // A host with the editor open runs out of file descriptors, and "Save as" fails: the "Save Failed"
 // box is the process's first framework box, and its constructor measures its text in the
 // framework's own faces before the box has its look; the process crashed there on a face it
@@ -335,15 +321,10 @@ TEST (EditorAlertsChild, SavesAsOutOfFileDescriptors)
     pumpMessages (100);
     AlertResponder alerts (1);
 
-    rlimit limit {};
-    ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &limit), 0);
-    const auto before = limit;
-    limit.rlim_cur = (rlim_t) lowestFreeDescriptor();
-    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &limit), 0);
-    const auto probe = ::dup (0);
-    const bool outOfDescriptors = probe < 0 && errno == EMFILE;
-    if (probe >= 0)
-        ::close (probe);
+    const auto ranOut = quillmarsh::test::runOutOfDescriptors();
+    ASSERT_TRUE (ranOut.has_value());
+    const auto before = ranOut->before;
+    const bool outOfDescriptors = ranOut->outOfDescriptors;
 
     editor.savePresetWithName ("New One");
     const bool answered = pumpUntil ([&] { return alerts.titles.size() == 1; });

@@ -2,6 +2,7 @@
 
 #include "platform/FontPicker.h"
 
+#include "helpers/FreeDescriptors.h"
 #include "helpers/SharedHomeChildren.h"
 
 #include <gtest/gtest.h>
@@ -82,21 +83,6 @@ TEST (FontPicker, FontsCarryTheOptions)
     EXPECT_NE (glyphs[0], 0);
 }
 
-namespace
-{
-// The lowest descriptor number this process has free: with its limit there, no open succeeds.
-[[nodiscard]] int lowestFreeDescriptor()
-{
-    std::set<int> open;
-    for (const auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFiles, false, "*"))
-        open.insert (entry.getFileName().getIntValue());
-    int lowest = 0;
-    while (open.count (lowest) != 0)
-        ++lowest;
-    return lowest;
-}
-} // namespace
-
 // A process that has drawn text runs out of file descriptors, then makes the first font of a
 // style it has not drawn yet (the title of a "Save Failed" box): the face cannot be opened, and
 // the font falls back to one that draws instead of crashing the process.
@@ -117,14 +103,9 @@ TEST (FontPickerChild, MakesAFontOutOfFileDescriptors)
     const auto text = juce::String ("Failed to save preset.");
     ASSERT_GT (quillmarsh::makeFont (quillmarsh::FontOptions (16.0f)).getStringWidthFloat (text), 0.0f);
 
-    rlimit limit {};
-    ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &limit), 0);
-    limit.rlim_cur = (rlim_t) lowestFreeDescriptor();
-    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &limit), 0);
-    const auto probe = ::dup (0);
-    const bool outOfDescriptors = probe < 0 && errno == EMFILE;
-    if (probe >= 0)
-        ::close (probe);
+    const auto ranOut = quillmarsh::test::runOutOfDescriptors();
+    ASSERT_TRUE (ranOut.has_value());
+    const bool outOfDescriptors = ranOut->outOfDescriptors;
 
     const auto title = quillmarsh::makeFont (quillmarsh::FontOptions (18.0f).bold());
     const bool drawn = title.getStringWidthFloat ("Save Failed") > 0.0f;
