@@ -108,14 +108,38 @@ private:
             return juce::TextEditor::keyPressed (key);
         }
 
+        // Opened by a double-click: the further clicks of that same quick run land in the box as
+        // it opens (a busy window manager may hand them on after the keys typed behind them), and
+        // are no one's wish to put the caret there or pick out a word of the text to replace.
+        void openedByClicks (bool byClicks) { inOpeningClicks = byClicks; }
+
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            inOpeningClicks = inOpeningClicks && e.getNumberOfClicks() > 1;
+            if (! inOpeningClicks)
+                juce::TextEditor::mouseDown (e);
+        }
+        void mouseDrag (const juce::MouseEvent& e) override
+        {
+            if (! inOpeningClicks)
+                juce::TextEditor::mouseDrag (e);
+        }
         void mouseUp (const juce::MouseEvent& e) override
         {
-            juce::TextEditor::mouseUp (e);
+            if (! inOpeningClicks)
+                juce::TextEditor::mouseUp (e);
             if (onClickedInside)
                 onClickedInside();
         }
+        void mouseDoubleClick (const juce::MouseEvent& e) override
+        {
+            if (! inOpeningClicks)
+                juce::TextEditor::mouseDoubleClick (e);
+        }
 
     private:
+        bool inOpeningClicks = false;
+
         void returnPressed() override
         {
             if (onReturnPressed)

@@ -59,10 +59,16 @@ void KnobWithMeter::resized()
     // The face is painted whole by paint(): the slider's own text box stays unplaced and unseen.
 }
 
-void KnobWithMeter::mouseDoubleClick (const juce::MouseEvent&)
+void KnobWithMeter::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    // A third click of the same run came after its double-click had opened a box, which the keys
+    // typed behind the run may have closed already: it opens no second one.
+    if (e.getNumberOfClicks() > 2)
+        return;
     const bool opening = ! editing;
     showValueEditor (TypingFocus::OpenedBy::person);
+    if (opening)
+        valueEditor.openedByClicks (true);
     juce::Logger::writeToLog ("Knob double-clicked: entering value input mode");
     if (opening)
         typeKeysPressedSinceTheClick();
@@ -105,6 +111,7 @@ void KnobWithMeter::showValueEditor (TypingFocus::OpenedBy openedBy)
     // Selected once, as it opens: selected again when the window's focus comes back mid-typing,
     // the keys typed so far would be replaced by the next one.
     valueEditor.setSelectAllWhenFocused (false);
+    valueEditor.openedByClicks (false);
     valueEditor.setJustification (juce::Justification::centred);
 
     valueEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFF2A2A2A));

@@ -223,9 +223,12 @@ bool X11PressWatch::pressNotHereBetween (std::uint32_t after, std::uint32_t upTo
     if (w.display == nullptr)
         return false;
     catchUp();
+    // Read from the framework's connection is not yet handled: a press the manager let go of just
+    // now may wait behind the one being handled, after keys typed behind it were handled first.
+    const auto handled = X11PressTimes::ofLastHandled (X11PressTimes::Press::button);
     return std::any_of (w.presses.begin(), w.presses.end(), [&] (std::uint32_t stamp) {
         return stamp != after && X11PressTimes::notBefore (stamp, after) && X11PressTimes::notBefore (upTo, stamp)
-               && ! X11PressTimes::wasRead (stamp);
+               && ! (X11PressTimes::wasRead (stamp) && handled && X11PressTimes::notBefore (*handled, stamp));
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
@@ -245,6 +246,37 @@ TEST_P (HostedValueBox, KeysTypedBehindTheNextDoubleClickGoIntoItsBoxNotTheOneOp
         EXPECT_EQ (changesHeard (run, id, start), wanted.joinIntoString (" ")) << id << "\n" << run.summary();
     }
     // The last box took its Return: no box is left open over a knob.
+    EXPECT_FALSE (run.errors.contains ("Invalid value")) << run.summary();
+}
+
+// The third click of a quick run reaches the editor after its double-click has opened the box, and
+// after the keys typed behind it, while the window manager is stopped: it leaves the box's text
+// selected whole, so the keys replace it rather than land beside a caret that click put there.
+TEST_P (HostedValueBox, AThirdClickHeldBackWithTheKeysLeavesTheBoxTextToBeReplaced)
+{
+    const auto format = formatArgument (GetParam());
+    const auto folder = freshTestFolder ("hosted-value-box-third-click-" + format);
+
+    const DisplayLock turn;
+    const WindowManager manager (folder);
+    ASSERT_TRUE (manager.failure.isEmpty()) << manager.failure;
+    const auto wm = juce::String (manager.processId());
+
+    const std::vector<Entry> entries { { releaseKnob, "release", "235" }, { attackKnob, "attack", "25" }, { rangeKnob, "range", "-33" } };
+    juce::StringArray steps { "--print-only", "--open-editor", "--log-traffic", "--step-settle", "0" };
+    for (const auto& entry : entries)
+        steps.addArray ({ "--stop-process", wm, "--triple-click", entry.knob, "--type", entry.typed, "--key", "Return",
+                          "--continue-process", wm, "--await-value", juce::String (entry.id) + "=" + entry.typed });
+    const auto run = runTestHost (GetParam(), steps, folder);
+    ASSERT_TRUE (run.status.succeeded()) << run.summary();
+
+    for (const auto& [id, start] : std::map<juce::String, juce::String> { { "release", "50" }, { "attack", "1" }, { "range", "0" } })
+    {
+        const auto typed = std::find_if (entries.begin(), entries.end(), [&id = id] (const Entry& e) { return id == e.id; })->typed;
+        EXPECT_EQ (changesHeard (run, id, start), GetParam() == HostedFormat::vst3 ? "begin value=" + juce::String (typed) + " end"
+                                                                                 : "value=" + juce::String (typed))
+            << id << "\n" << run.summary();
+    }
     EXPECT_FALSE (run.errors.contains ("Invalid value")) << run.summary();
 }
 

@@ -30,6 +30,7 @@ const std::map<juce::String, PointShape> pointOptions {
     { "--click", { InputStep::Kind::click, 2, false, "x,y" } },
     { "--drag", { InputStep::Kind::drag, 4, false, "x1,y1,x2,y2" } },
     { "--double-click", { InputStep::Kind::doubleClick, 2, false, "x,y" } },
+    { "--triple-click", { InputStep::Kind::tripleClick, 2, false, "x,y" } },
     { "--alt-click", { InputStep::Kind::altClick, 2, false, "x,y" } },
     { "--wheel", { InputStep::Kind::wheel, 3, true, "x,y,notches" } },
     { "--ctrl-wheel", { InputStep::Kind::ctrlWheel, 3, true, "x,y,notches" } },
@@ -421,6 +422,7 @@ juce::String usageText()
            "  --click <x>,<y>         a real click on the editor, in its pixels (opens it; repeatable)\n"
            "  --drag <x1>,<y1>,<x2>,<y2>  a real drag on the editor (opens it; repeatable)\n"
            "  --double-click <x>,<y>  --alt-click <x>,<y>  a double click, a click with Alt held\n"
+           "  --triple-click <x>,<y>  three quick clicks\n"
            "  --wheel <x>,<y>,<n>     --ctrl-wheel <x>,<y>,<n>  n wheel notches (up when positive), Control held\n"
            "  --press <x>,<y>  --move <x>,<y>  --release  the button held down, the pointer moved, the button up\n"
            "  --type <text>           --key <keysym>  keys typed on the editor (\"Return\", \"Right\" ...)\n"

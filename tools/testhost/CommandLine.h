@@ -30,6 +30,7 @@ struct InputStep
         click,        // press and release at (x, y)
         drag,         // press at (x, y), move to (toX, toY) with the button held, release
         doubleClick,
+        tripleClick,
         altClick,     // a click with the Alt key held
         wheel,        // notches of the wheel at (x, y): up when positive
         ctrlWheel,    // the same with the Control key held

@@ -436,10 +436,11 @@ void XInput::perform (const InputStep& step, juce::Component* editor)
             button (false);
             break;
         case Kind::doubleClick:
+        case Kind::tripleClick:
             moveTo (at);
             // The X server keeps the gap: a host that runs its message loop between the clicks
             // can be held up on a busy machine past the double-click time.
-            for (int i = 0; i < 2; ++i)
+            for (int i = 0; i < (step.kind == Kind::tripleClick ? 3 : 2); ++i)
             {
                 XTestFakeButtonEvent (asDisplay (display), leftButton, True, i == 0 ? CurrentTime : doubleClickGapMs);
                 XTestFakeButtonEvent (asDisplay (display), leftButton, False, CurrentTime);
@@ -583,6 +584,7 @@ juce::String describe (const InputStep& step)
             return step.x == step.toX && step.y == step.toY ? "click " + at
                                                              : "drag " + at + " " + juce::String (step.toX) + "," + juce::String (step.toY);
         case Kind::doubleClick: return "double-click " + at;
+        case Kind::tripleClick: return "triple-click " + at;
         case Kind::altClick: return "alt-click " + at;
         case Kind::wheel: return "wheel " + at + " " + juce::String (step.notches);
         case Kind::ctrlWheel: return "ctrl-wheel " + at + " " + juce::String (step.notches);
