@@ -86,19 +86,16 @@ struct Answerer
     // What the host lets the notify port hold, read before the framework writes over it.
     [[nodiscard]] uint32_t outputCapacity() const noexcept { return output != nullptr ? output->atom.size : 0; }
 
-    void answerRequests (uint32_t capacity) noexcept
+    void answerRequests (uint32_t capacity, uint32_t sampleCount) noexcept
     {
         if (input == nullptr || output == nullptr || ! readRequests() || output->atom.type != atomSequence)
             return;
 
-        int64_t frames = 0; // appended events keep the sequence in time order
         quillmarsh::lv2::forEachPatchMessage (output, sizeof (LV2_Atom) + (uint64_t) output->atom.size, urids, patchSet,
-                                              [this, &frames] (int64_t time, LV2_URID property)
-        {
-            frames = time;
-            markAnswered (property);
-        });
+                                              [this] (int64_t, LV2_URID property) { markAnswered (property); });
 
+        // At the block's last frame the answers follow every event the framework wrote, in time order.
+        const int64_t frames = sampleCount > 0 ? sampleCount - 1 : 0;
         for (size_t i = 0; i < properties.size(); ++i)
             if (asked[i] && ! append (properties[i], frames, capacity))
                 return;
@@ -253,7 +250,7 @@ void run (LV2_Handle handle, uint32_t sampleCount)
     const auto capacity = answerer != nullptr ? answerer->outputCapacity() : 0;
     framework().run (handle, sampleCount);
     if (answerer != nullptr)
-        answerer->answerRequests (capacity);
+        answerer->answerRequests (capacity, sampleCount);
 }
 
 void cleanup (LV2_Handle handle)
