@@ -7,6 +7,7 @@ set(QUILLMARSH_PROCESSOR_SOURCES
     Source/processor/PluginProcessorEngine.cpp
     Source/processor/PluginProcessorEngine.h
     Source/processor/PluginProcessorFactory.cpp
+    Source/processor/PluginProcessorFactory.h
     Source/processor/PluginProcessorHosts.cpp
     Source/processor/PluginProcessorListener.cpp
     Source/processor/PluginProcessorParameters.cpp
@@ -15,6 +16,7 @@ set(QUILLMARSH_PROCESSOR_SOURCES
     Source/processor/PluginProcessorPrograms.cpp
     Source/processor/PluginProcessorState.cpp
 )
+# processor/Lv2PatchAnswer.cpp is the LV2's entry point: CMakeLists.txt adds it to that format alone.
 
 # engine/: the gate's arithmetic and the real-time hand-over helpers
 set(QUILLMARSH_ENGINE_SOURCES
@@ -251,6 +253,7 @@ set(QUILLMARSH_PLATFORM_SOURCES
 set(QUILLMARSH_UTIL_SOURCES
     Source/util/AtomicFile.cpp
     Source/util/AtomicFile.h
+    Source/util/Lv2PatchMessages.h
     Source/util/PathStatus.cpp
     Source/util/PathStatus.h
     Source/util/ProcessLock.cpp

@@ -26,7 +26,7 @@ test_jobs="${QUILLMARSH_TEST_JOBS:-$(( 2 * $(nproc) + 1 ))}"
 . "$root/scripts/displays.sh"
 # Stopped by any signal, it stops the build, the suite, the displays and the fuzz targets.
 stop_all_on_signal
-targets=(fuzz_state fuzz_preset_file fuzz_preset_list fuzz_favourites fuzz_second_store fuzz_notice_reply fuzz_news_feed fuzz_font)
+targets=(fuzz_state fuzz_preset_file fuzz_preset_list fuzz_favourites fuzz_second_store fuzz_notice_reply fuzz_news_feed fuzz_font fuzz_patch_messages)
 # The largest saved state the plug-in accepts: the state target runs with inputs up to it.
 state_cap=$((4 * 1024 * 1024))
 

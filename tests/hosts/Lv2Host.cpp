@@ -108,8 +108,21 @@ std::map<std::string, float> Lv2Host::runBlock()
         lv2_atom_forge_float (&forge, number);
         lv2_atom_forge_pop (&forge, &object);
     }
+    for (const auto& property : requests)
+    {
+        lv2_atom_forge_frame_time (&forge, 0);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object (&forge, &object, 0, urids.map (LV2_PATCH__Get));
+        if (property.isNotEmpty())
+        {
+            lv2_atom_forge_key (&forge, urids.map (LV2_PATCH__property));
+            lv2_atom_forge_urid (&forge, urids.map (property.toRawUTF8()));
+        }
+        lv2_atom_forge_pop (&forge, &object);
+    }
     lv2_atom_forge_pop (&forge, &sequence);
     parametersToSet.clear();
+    requests.clear();
     auto* out = reinterpret_cast<LV2_Atom_Sequence*> (atomOut.data());
     out->atom = { (uint32_t) (atomCapacity - sizeof (LV2_Atom)), urids.map (LV2_ATOM__Chunk) };
 
@@ -146,6 +159,11 @@ bool Lv2Host::saveAndRestoreState()
 void Lv2Host::setParameter (const juce::String& id, float value)
 {
     parametersToSet.emplace_back (juce::String (QUILLMARSH_LV2_URI) + ":" + id, value);
+}
+
+void Lv2Host::requestValues (const juce::String& id)
+{
+    requests.push_back (id.isEmpty() ? id : juce::String (QUILLMARSH_LV2_URI) + ":" + id);
 }
 
 void Lv2Host::connectPorts()

@@ -51,6 +51,10 @@ public:
     // Sets one of the plug-in's parameters by patch:Set, as hosts do, with the next block.
     void setParameter (const juce::String& id, float value);
 
+    // Asks by patch:Get, with the next block, for one parameter's value, or for every one
+    // without an id, as hosts do to learn the values they did not see reported.
+    void requestValues (const juce::String& id = {});
+
     // Frees the instance, as a host closing a session does, and starts a new one.
     [[nodiscard]] bool restart();
     // Frees the instance.
@@ -76,6 +80,7 @@ private:
     std::vector<std::vector<float>> audio;
     std::vector<float> controls;
     std::vector<std::pair<juce::String, float>> parametersToSet;
+    std::vector<juce::String> requests; // properties asked for; an empty one asks for all
     std::vector<uint8_t> atomIn = std::vector<uint8_t> (atomCapacity), atomOut = std::vector<uint8_t> (atomCapacity);
 };
 } // namespace quillmarsh::test

@@ -48,4 +48,35 @@ TEST (Lv2Reports, EveryValueAtStartAndAfterEachRestoreNothingWhileNothingChanges
     }
 }
 
+// A host that asks by patch:Get (Ardour's generic editor, Qtractor after a preset or a reopened
+// session) learns the current values, a value it set among them, and after a restore the
+// restored ones, in a block where the plug-in had nothing of its own to report.
+TEST (Lv2Reports, PatchGetIsAnsweredWithTheCurrentValues)
+{
+    Lv2Host host;
+    ASSERT_TRUE (host.isRunning()) << "the shipped LV2 did not load";
+    (void) host.runBlock();
+    host.setParameter ("threshold", -30.0f);
+    (void) host.runBlock();
+
+    const auto value = [] (const std::map<std::string, float>& reported, const char* id)
+    { return reported.count (propertyOf (id)) ? reported.at (propertyOf (id)) : 0.0f; };
+    for (int round = 0; round < 2; ++round)
+    {
+        host.requestValues();
+        const auto all = host.runBlock();
+        EXPECT_EQ ((int) all.size(), numParameters) << "round " << round;
+        EXPECT_FLOAT_EQ (value (all, "threshold"), -30.0f) << "round " << round;
+        EXPECT_FLOAT_EQ (value (all, "timeWindow"), 1000.0f) << "round " << round;
+
+        host.requestValues ("hold");
+        const auto one = host.runBlock();
+        EXPECT_EQ ((int) one.size(), 1) << "round " << round;
+        EXPECT_FLOAT_EQ (value (one, "hold"), 50.0f) << "round " << round;
+
+        ASSERT_TRUE (host.saveAndRestoreState());
+        (void) host.runBlock();
+    }
+}
+
 } // namespace lv2_report_tests

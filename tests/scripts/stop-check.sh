@@ -110,7 +110,7 @@ fuzz_folder() {
     mkdir -p "$folder/fuzz"
     cp "$work/passing" "$folder/CTestTestfile.cmake"
     for target in fuzz_state fuzz_preset_file fuzz_preset_list fuzz_favourites fuzz_second_store \
-        fuzz_notice_reply fuzz_news_feed fuzz_font; do
+        fuzz_notice_reply fuzz_news_feed fuzz_font fuzz_patch_messages; do
         if [ "$slow" = lingering ]; then
             printf '#!/bin/sh\nexec "%s" fuzz\n' "$work/lingering" >"$folder/fuzz/$target"
         else
