@@ -159,6 +159,8 @@ private:
     bool editing = false;
     // The server's stamp of the press that opened the box (a double-click's second press).
     std::optional<std::uint32_t> openedAt;
+    // The server's stamp of the last key handled as the box closed.
+    std::optional<std::uint32_t> closedByKeyAt;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobWithMeter)
 };

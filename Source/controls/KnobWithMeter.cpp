@@ -61,10 +61,13 @@ void KnobWithMeter::resized()
 
 void KnobWithMeter::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    // A third click of the same run came after its double-click had opened a box, which the keys
-    // typed behind the run may have closed already: it opens no second one.
-    if (e.getNumberOfClicks() > 2)
-        return;
+    // A further click of a run whose double-click opened a box that keys typed after this click
+    // have closed already (they overtook it while the window manager held it): it opens no second
+    // box. A run begun again after the box was closed opens one as any double-click does.
+    if (e.getNumberOfClicks() > 2 && closedByKeyAt)
+        if (const auto pressed = quillmarsh::X11PressTimes::ofLastHandled (quillmarsh::X11PressTimes::Press::button);
+            pressed && ! quillmarsh::X11PressTimes::notBefore (*pressed, *closedByKeyAt))
+            return;
     const bool opening = ! editing;
     showValueEditor (TypingFocus::OpenedBy::person);
     if (opening)
@@ -191,6 +194,7 @@ void KnobWithMeter::closeValueEditor()
 
     valueTyping.release();
     editing = false;
+    closedByKeyAt = quillmarsh::X11PressTimes::ofLastHandled (quillmarsh::X11PressTimes::Press::key);
     valueEditor.setVisible (false);
     removeChildComponent (&valueEditor);
     repaint();

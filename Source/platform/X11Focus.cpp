@@ -8,6 +8,29 @@
 namespace quillmarsh
 {
 #if JUCE_LINUX || JUCE_BSD
+namespace
+{
+// Whether `other` is `window` or one of the windows it lies in, up to the root (display locked).
+[[nodiscard]] bool isOrHolds (::Display* display, ::Window other, ::Window window)
+{
+    auto& x = *juce::X11Symbols::getInstance();
+    const auto root = x.xDefaultRootWindow (display);
+    for (auto w = window; w != None && w != root;)
+    {
+        if (w == other)
+            return true;
+        ::Window rootReturn = None, parent = None, *children = nullptr;
+        unsigned int count = 0;
+        if (! x.xQueryTree (display, w, &rootReturn, &parent, &children, &count))
+            break;
+        if (children != nullptr)
+            x.xFree (children);
+        w = parent;
+    }
+    return false;
+}
+} // namespace
+
 bool keyboardFocusIsNowhereElseThanAround (void* nativeWindow)
 {
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
@@ -23,18 +46,8 @@ bool keyboardFocusIsNowhereElseThanAround (void* nativeWindow)
     const auto root = x.xDefaultRootWindow (display);
     if (focused == None || focused == PointerRoot || focused == root)
         return true;
-    for (auto w = (::Window) (juce::pointer_sized_uint) nativeWindow; w != None && w != root;)
-    {
-        if (w == focused)
-            return true;
-        ::Window rootReturn = None, parent = None, *children = nullptr;
-        unsigned int count = 0;
-        if (! x.xQueryTree (display, w, &rootReturn, &parent, &children, &count))
-            break;
-        if (children != nullptr)
-            x.xFree (children);
-        w = parent;
-    }
+    if (isOrHolds (display, focused, (::Window) (juce::pointer_sized_uint) nativeWindow))
+        return true;
 
     // The window manager names its own window on the root.
     const auto check = x.xInternAtom (display, "_NET_SUPPORTING_WM_CHECK", True);
@@ -58,22 +71,8 @@ bool windowIsOrHolds (unsigned long other, void* nativeWindow)
     auto* display = system != nullptr ? system->getDisplay() : nullptr;
     if (display == nullptr || other == 0)
         return false;
-    auto& x = *juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
-    const auto root = x.xDefaultRootWindow (display);
-    for (auto w = (::Window) (juce::pointer_sized_uint) nativeWindow; w != None && w != root;)
-    {
-        if (w == (::Window) other)
-            return true;
-        ::Window rootReturn = None, parent = None, *children = nullptr;
-        unsigned int count = 0;
-        if (! x.xQueryTree (display, w, &rootReturn, &parent, &children, &count))
-            break;
-        if (children != nullptr)
-            x.xFree (children);
-        w = parent;
-    }
-    return false;
+    return isOrHolds (display, (::Window) other, (::Window) (juce::pointer_sized_uint) nativeWindow);
 }
 
 unsigned long keyboardFocusWindow()

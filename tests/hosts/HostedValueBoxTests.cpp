@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 
 // Test files are compiled several to a unit: this namespace keeps this file's names its own.
@@ -204,35 +203,30 @@ TEST_P (HostedValueBox, KeysTypedAtOnceAfterTheDoubleClickGoIntoTheBoxHoweverLon
     }
 }
 
-// Several boxes in a row while the window manager is stopped, as a busy machine keeps it from
-// running: every click reaches the editor after the keys typed behind it, so the box still open
-// is offered the keys of the next one. Each key goes to the box its double-click opened, a box
-// left without Return sets nothing, and no box stays open.
-TEST_P (HostedValueBox, KeysTypedBehindTheNextDoubleClickGoIntoItsBoxNotTheOneOpenBefore)
+namespace
 {
-    const auto format = formatArgument (GetParam());
-    const auto folder = freshTestFolder ("hosted-value-box-in-a-row-" + format);
+// Rows typed with the window manager stopped, as a busy machine keeps it from running: each knob
+// clicked with `click` and its value typed at once, Return after the row's last, then the manager
+// goes on. Only each row's last value is set, as one change on its own knob; no box stays open.
+void expectEachRowSetsOnlyItsLastValue (HostedFormat format, const char* click, const std::vector<std::vector<Entry>>& rows)
+{
+    const auto folder = freshTestFolder ("hosted-value-box-held" + juce::String (click) + "-" + formatArgument (format));
 
     const DisplayLock turn;
     const WindowManager manager (folder);
     ASSERT_TRUE (manager.failure.isEmpty()) << manager.failure;
     const auto wm = juce::String (manager.processId());
 
-    // Each row is typed with the manager stopped; its last box gets Return and sets its value.
-    const std::vector<std::vector<Entry>> rows { { { holdKnob, "hold", "-5" }, { releaseKnob, "release", "235" } },
-                                                 { { attackKnob, "attack", "25" } },
-                                                 { { thresholdKnob, "threshold", "-20" }, { rangeKnob, "range", "-33" } },
-                                                 { { holdKnob, "hold", "104" }, { releaseKnob, "release", "205" } } };
     juce::StringArray steps { "--print-only", "--open-editor", "--log-traffic", "--step-settle", "0" };
     for (const auto& row : rows)
     {
         steps.addArray ({ "--stop-process", wm });
         for (const auto& entry : row)
-            steps.addArray ({ "--double-click", entry.knob, "--type", entry.typed });
+            steps.addArray ({ click, entry.knob, "--type", entry.typed });
         steps.addArray ({ "--key", "Return", "--continue-process", wm, "--await-value",
                           juce::String (row.back().id) + "=" + row.back().typed });
     }
-    const auto run = runTestHost (GetParam(), steps, folder);
+    const auto run = runTestHost (format, steps, folder);
     ASSERT_TRUE (run.status.succeeded()) << run.summary();
 
     for (const auto& [id, start] : std::map<juce::String, juce::String> {
@@ -241,43 +235,34 @@ TEST_P (HostedValueBox, KeysTypedBehindTheNextDoubleClickGoIntoItsBoxNotTheOneOp
         juce::StringArray wanted;
         for (const auto& row : rows)
             if (id == row.back().id)
-                wanted.add (GetParam() == HostedFormat::vst3 ? "begin value=" + juce::String (row.back().typed) + " end"
-                                                             : "value=" + juce::String (row.back().typed));
+                wanted.add (format == HostedFormat::vst3 ? "begin value=" + juce::String (row.back().typed) + " end"
+                                                         : "value=" + juce::String (row.back().typed));
         EXPECT_EQ (changesHeard (run, id, start), wanted.joinIntoString (" ")) << id << "\n" << run.summary();
     }
     // The last box took its Return: no box is left open over a knob.
     EXPECT_FALSE (run.errors.contains ("Invalid value")) << run.summary();
 }
+} // namespace
+
+// Several boxes in a row: every click reaches the editor after the keys typed behind it, so the
+// box still open is offered the keys of the next one. Each key goes to the box its double-click
+// opened, and a box left without Return sets nothing.
+TEST_P (HostedValueBox, KeysTypedBehindTheNextDoubleClickGoIntoItsBoxNotTheOneOpenBefore)
+{
+    expectEachRowSetsOnlyItsLastValue (GetParam(), "--double-click",
+                                       { { { holdKnob, "hold", "-5" }, { releaseKnob, "release", "235" } },
+                                         { { attackKnob, "attack", "25" } },
+                                         { { thresholdKnob, "threshold", "-20" }, { rangeKnob, "range", "-33" } },
+                                         { { holdKnob, "hold", "104" }, { releaseKnob, "release", "205" } } });
+}
 
 // The third click of a quick run reaches the editor after its double-click has opened the box, and
-// after the keys typed behind it, while the window manager is stopped: it leaves the box's text
-// selected whole, so the keys replace it rather than land beside a caret that click put there.
+// after the keys typed behind it: it leaves the box's text selected whole, so the keys replace it
+// rather than land beside a caret that click put there, and it opens no second box over the knob.
 TEST_P (HostedValueBox, AThirdClickHeldBackWithTheKeysLeavesTheBoxTextToBeReplaced)
 {
-    const auto format = formatArgument (GetParam());
-    const auto folder = freshTestFolder ("hosted-value-box-third-click-" + format);
-
-    const DisplayLock turn;
-    const WindowManager manager (folder);
-    ASSERT_TRUE (manager.failure.isEmpty()) << manager.failure;
-    const auto wm = juce::String (manager.processId());
-
-    const std::vector<Entry> entries { { releaseKnob, "release", "235" }, { attackKnob, "attack", "25" }, { rangeKnob, "range", "-33" } };
-    juce::StringArray steps { "--print-only", "--open-editor", "--log-traffic", "--step-settle", "0" };
-    for (const auto& entry : entries)
-        steps.addArray ({ "--stop-process", wm, "--triple-click", entry.knob, "--type", entry.typed, "--key", "Return",
-                          "--continue-process", wm, "--await-value", juce::String (entry.id) + "=" + entry.typed });
-    const auto run = runTestHost (GetParam(), steps, folder);
-    ASSERT_TRUE (run.status.succeeded()) << run.summary();
-
-    for (const auto& [id, start] : std::map<juce::String, juce::String> { { "release", "50" }, { "attack", "1" }, { "range", "0" } })
-    {
-        const auto typed = std::find_if (entries.begin(), entries.end(), [&id = id] (const Entry& e) { return id == e.id; })->typed;
-        EXPECT_EQ (changesHeard (run, id, start), GetParam() == HostedFormat::vst3 ? "begin value=" + juce::String (typed) + " end"
-                                                                                 : "value=" + juce::String (typed))
-            << id << "\n" << run.summary();
-    }
-    EXPECT_FALSE (run.errors.contains ("Invalid value")) << run.summary();
+    expectEachRowSetsOnlyItsLastValue (GetParam(), "--triple-click",
+                                       { { { releaseKnob, "release", "235" } }, { { attackKnob, "attack", "25" } }, { { rangeKnob, "range", "-33" } } });
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedValueBox, ::testing::Values (HostedFormat::vst3, HostedFormat::lv2),
