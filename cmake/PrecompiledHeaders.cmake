@@ -39,6 +39,7 @@ function(quillmarsh_precompile_framework target)
         "${PROJECT_SOURCE_DIR}/Source/platform/X11PressTimes.cpp"
         "${PROJECT_SOURCE_DIR}/Source/platform/X11Focus.cpp"
         "${PROJECT_SOURCE_DIR}/Source/platform/X11PressWatch.cpp"
+        "${PROJECT_SOURCE_DIR}/Source/platform/X11Display.cpp"
         TARGET_DIRECTORY ${target}
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()

@@ -239,6 +239,8 @@ set(QUILLMARSH_PLATFORM_SOURCES
     Source/platform/UserFolders.cpp
     Source/platform/UserFolders.h
     Source/platform/WebAddresses.h
+    Source/platform/X11Display.cpp
+    Source/platform/X11Display.h
     Source/platform/X11Focus.cpp
     Source/platform/X11Focus.h
     Source/platform/X11PressTimes.cpp

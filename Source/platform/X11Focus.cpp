@@ -3,6 +3,8 @@
 
 #include "platform/X11Focus.h"
 
+#include "platform/X11Display.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quillmarsh
@@ -33,8 +35,7 @@ namespace
 
 bool keyboardFocusIsNowhereElseThanAround (void* nativeWindow)
 {
-    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = system != nullptr ? system->getDisplay() : nullptr;
+    auto* display = frameworkDisplay();
     if (display == nullptr)
         return false;
 
@@ -67,8 +68,7 @@ bool keyboardFocusIsNowhereElseThanAround (void* nativeWindow)
 
 bool windowIsOrHolds (unsigned long other, void* nativeWindow)
 {
-    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = system != nullptr ? system->getDisplay() : nullptr;
+    auto* display = frameworkDisplay();
     if (display == nullptr || other == 0)
         return false;
     const juce::XWindowSystemUtilities::ScopedXLock lock;
@@ -77,8 +77,7 @@ bool windowIsOrHolds (unsigned long other, void* nativeWindow)
 
 unsigned long keyboardFocusWindow()
 {
-    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = system != nullptr ? system->getDisplay() : nullptr;
+    auto* display = frameworkDisplay();
     if (display == nullptr)
         return 0;
     const juce::XWindowSystemUtilities::ScopedXLock lock;

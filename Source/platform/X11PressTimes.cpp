@@ -3,6 +3,8 @@
 
 #include "platform/X11PressTimes.h"
 
+#include "platform/X11Display.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -52,13 +54,6 @@ Noting& noting()
 {
     static Noting n;
     return n;
-}
-
-// The framework's display connection, when it has one; never opens one.
-::Display* frameworkDisplay()
-{
-    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    return system != nullptr ? system->getDisplay() : nullptr;
 }
 
 template <int type>

@@ -3,6 +3,7 @@
 
 #include "platform/X11PressWatch.h"
 
+#include "platform/X11Display.h"
 #include "platform/X11PressTimes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -50,12 +51,6 @@ Watch& watch()
 {
     static Watch w;
     return w;
-}
-
-::Display* frameworkDisplay()
-{
-    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    return system != nullptr ? system->getDisplay() : nullptr;
 }
 
 // Takes every event the connection has read; what they tell waits for delivery.

@@ -3,21 +3,13 @@
 
 #include "platform/X11QueueWake.h"
 
+#include "platform/X11Display.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quillmarsh
 {
 #if JUCE_LINUX || JUCE_BSD
-namespace
-{
-// The framework's display connection, when it has one; never opens one.
-::Display* frameworkDisplay()
-{
-    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    return system != nullptr ? system->getDisplay() : nullptr;
-}
-} // namespace
-
 X11QueueWake::X11QueueWake()
 {
     startTimer (lookEveryMs);
